@@ -1,0 +1,104 @@
+#include "dialogs.h"
+
+#include <QDebug>
+
+namespace Dialogs {
+
+Seam::~Seam() = default;
+
+namespace {
+
+// Headless fallback: logs the box and takes its default answer.
+class SilentSeam : public Seam {
+public:
+    int box(const Box& b) override
+    {
+        qWarning().noquote() << "[dialog]" << b.title << ":" << b.text;
+        if (b.defaultButton != NoButton)
+            return b.defaultButton;
+        if (b.buttons & Ok)
+            return Ok;
+        if (b.buttons & No)
+            return No;
+        if (b.buttons & Cancel)
+            return Cancel;
+        return NoButton;
+    }
+    QString fileName(const FileRequest&) override { return QString(); }
+    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
+    bool font(QFont&, const QString&, QWidget*) override { return false; }
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
+    void openReport(const QString& name, bool) override
+    {
+        qWarning().noquote() << "[report]" << name;
+    }
+};
+
+SilentSeam silent;
+Seam* current = nullptr;
+
+} // namespace
+
+Seam& seam()
+{
+    return current ? *current : silent;
+}
+
+void install(Seam* s)
+{
+    current = s;
+}
+
+int message(Icon icon, const QString& title, const QString& text, QWidget* parent)
+{
+    Box b;
+    b.icon = icon;
+    b.title = title;
+    b.text = text;
+    b.buttons = Ok;
+    b.parent = parent;
+    return seam().box(b);
+}
+
+void warning(const QString& text, const QString& title, QWidget* parent)
+{
+    message(Icon::Warning, title, text, parent);
+}
+
+void information(const QString& text, QWidget* parent)
+{
+    message(Icon::Warning, QStringLiteral("Информация"), text, parent);
+}
+
+void error(const QString& text, QWidget* parent)
+{
+    message(Icon::Warning, QStringLiteral("Ошибка"), text, parent);
+}
+
+bool askYes(const QString& title, const QString& text, bool defaultYes, QWidget* parent)
+{
+    Box b;
+    b.icon = Icon::Question;
+    b.title = title;
+    b.text = text;
+    b.buttons = Yes | No;
+    b.defaultButton = defaultYes ? Yes : No;
+    b.parent = parent;
+    return seam().box(b) == Yes;
+}
+
+} // namespace Dialogs
+
+bool MsgBox(const QString& text, const QString& title)
+{
+    Dialogs::Box b;
+    b.icon = Dialogs::Icon::Question;
+    b.title = title;
+    b.text = text;
+    b.buttons = Dialogs::Yes | Dialogs::No;
+    b.defaultButton = Dialogs::No;
+    b.fontFamily = QStringLiteral("Arial");
+    b.fontPointSize = 12;
+    b.bold = true;
+    return Dialogs::seam().box(b) != Dialogs::Yes;
+}

@@ -1,0 +1,44 @@
+#include "safefile.h"
+
+namespace {
+std::function<bool(const QString&)> failHook;
+}
+
+SafeFile::SafeFile(const QString& path) : m_path(path), m_file(path) {}
+
+bool SafeFile::open(QIODevice::OpenMode mode)
+{
+    return m_file.open(mode);
+}
+
+bool SafeFile::commit()
+{
+    if (failHook && failHook(m_path)) {
+        cancel();
+        return false;
+    }
+    return m_file.commit();
+}
+
+void SafeFile::cancel()
+{
+    m_file.cancelWriting();
+    m_file.commit();
+}
+
+void SafeFile::setFailHook(std::function<bool(const QString&)> hook)
+{
+    failHook = std::move(hook);
+}
+
+bool writeFileSafely(const QString& path, const QByteArray& data)
+{
+    SafeFile f(path);
+    if (!f.open())
+        return false;
+    if (f.device()->write(data) != data.size()) {
+        f.cancel();
+        return false;
+    }
+    return f.commit();
+}

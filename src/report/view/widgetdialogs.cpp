@@ -1,0 +1,74 @@
+#include "widgetdialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+int WidgetDialogs::box(const Dialogs::Box& b)
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (b.icon) {
+    case Dialogs::Icon::NoIcon: icon = QMessageBox::NoIcon; break;
+    case Dialogs::Icon::Information: icon = QMessageBox::Information; break;
+    case Dialogs::Icon::Warning: icon = QMessageBox::Warning; break;
+    case Dialogs::Icon::Critical: icon = QMessageBox::Critical; break;
+    case Dialogs::Icon::Question: icon = QMessageBox::Question; break;
+    }
+    QMessageBox box(icon, b.title, b.text, QMessageBox::StandardButtons(b.buttons), b.parent);
+    if (b.defaultButton != Dialogs::NoButton)
+        box.setDefaultButton(QMessageBox::StandardButton(b.defaultButton));
+    if (!b.fontFamily.isEmpty() || b.fontPointSize > 0 || b.bold) {
+        QFont f = box.font();
+        if (!b.fontFamily.isEmpty())
+            f.setFamily(b.fontFamily);
+        if (b.fontPointSize > 0)
+            f.setPointSize(b.fontPointSize);
+        f.setBold(b.bold);
+        box.setFont(f);
+    }
+    return box.exec();
+}
+
+QString WidgetDialogs::fileName(const Dialogs::FileRequest& r)
+{
+    switch (r.mode) {
+    case Dialogs::FileMode::Open:
+        return QFileDialog::getOpenFileName(r.parent, r.caption, r.dir, r.filter);
+    case Dialogs::FileMode::Save:
+        return QFileDialog::getSaveFileName(r.parent, r.caption, r.dir, r.filter);
+    case Dialogs::FileMode::Directory:
+        return QFileDialog::getExistingDirectory(r.parent, r.caption, r.dir);
+    }
+    return QString();
+}
+
+QColor WidgetDialogs::color(const QColor& initial, const QString& title, QWidget* parent)
+{
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+void WidgetDialogs::printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, parent);
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
+                     [&paint](QPrinter* p) { paint(p); });
+    preview.exec();
+}
+
+void WidgetDialogs::openReport(const QString&, bool)
+{
+    // The report viewer takes this over once it exists.
+}

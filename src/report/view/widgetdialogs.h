@@ -1,0 +1,14 @@
+#pragma once
+// The toolkit's dialogs behind the dialog seam, as the user sees them.
+
+#include "dialogs.h"
+
+class WidgetDialogs : public Dialogs::Seam {
+public:
+    int box(const Dialogs::Box& b) override;
+    QString fileName(const Dialogs::FileRequest& r) override;
+    QColor color(const QColor& initial, const QString& title, QWidget* parent) override;
+    bool font(QFont& font, const QString& title, QWidget* parent) override;
+    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent) override;
+    void openReport(const QString& name, bool isHtml) override;
+};

@@ -1,0 +1,200 @@
+#include "testsupport.h"
+
+#include "vocabulary.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+QString fixturePath(const QString& name)
+{
+    return QStringLiteral(VELMOR_FIXTURES) + "/" + name;
+}
+
+TestWorkDir::TestWorkDir(const QStringList& files)
+{
+    m_oldCwd = QDir::currentPath();
+    m_oldPath = Velmor_PATH;
+    QDir::setCurrent(m_dir.path());
+    Velmor_PATH = m_dir.path() + "/";
+    for (const QString& f : files)
+        copyFixture(f);
+}
+
+TestWorkDir::~TestWorkDir()
+{
+    QDir::setCurrent(m_oldCwd);
+    Velmor_PATH = m_oldPath;
+}
+
+QString TestWorkDir::path() const
+{
+    return m_dir.path() + "/";
+}
+
+QString TestWorkDir::file(const QString& name) const
+{
+    return path() + name;
+}
+
+static bool copyTree(const QString& from, const QString& to)
+{
+    QFileInfo fi(from);
+    if (fi.isDir()) {
+        QDir().mkpath(to);
+        bool ok = true;
+        QDir d(from);
+        for (const QFileInfo& e : d.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            ok = copyTree(e.filePath(), to + "/" + e.fileName()) && ok;
+        return ok;
+    }
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::remove(to);
+    const bool ok = QFile::copy(from, to);
+    QFile(to).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                             | QFile::ReadOther);
+    return ok;
+}
+
+bool TestWorkDir::copyFixture(const QString& fixture, const QString& as)
+{
+    return copyTree(fixturePath(fixture), file(as.isEmpty() ? fixture : as));
+}
+
+bool TestWorkDir::write(const QString& name, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(file(name)).path());
+    QFile f(file(name));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(data) == data.size();
+}
+
+QByteArray TestWorkDir::read(const QString& name) const
+{
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+bool TestWorkDir::exists(const QString& name) const
+{
+    return QFileInfo::exists(file(name));
+}
+
+DialogRecorder::DialogRecorder()
+{
+    Dialogs::install(this);
+}
+
+DialogRecorder::~DialogRecorder()
+{
+    Dialogs::install(nullptr);
+}
+
+int DialogRecorder::box(const Dialogs::Box& b)
+{
+    RecordedDialog d;
+    d.kind = "box";
+    d.title = b.title;
+    d.text = b.text;
+    d.icon = int(b.icon);
+    d.buttons = b.buttons;
+    d.defaultButton = b.defaultButton;
+    d.fontFamily = b.fontFamily;
+    d.fontPointSize = b.fontPointSize;
+    d.bold = b.bold;
+    dialogs << d;
+    if (!buttons.isEmpty())
+        return buttons.dequeue();
+    if (b.defaultButton != Dialogs::NoButton)
+        return b.defaultButton;
+    if (b.buttons & Dialogs::Ok)
+        return Dialogs::Ok;
+    if (b.buttons & Dialogs::No)
+        return Dialogs::No;
+    return Dialogs::Cancel;
+}
+
+QString DialogRecorder::fileName(const Dialogs::FileRequest& r)
+{
+    RecordedDialog d;
+    d.kind = "file";
+    d.title = r.caption;
+    d.text = r.dir;
+    dialogs << d;
+    return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+}
+
+QColor DialogRecorder::color(const QColor&, const QString& title, QWidget*)
+{
+    RecordedDialog d;
+    d.kind = "color";
+    d.title = title;
+    dialogs << d;
+    return colors.isEmpty() ? QColor() : colors.dequeue();
+}
+
+bool DialogRecorder::font(QFont& f, const QString& title, QWidget*)
+{
+    RecordedDialog d;
+    d.kind = "font";
+    d.title = title;
+    dialogs << d;
+    if (fonts.isEmpty())
+        return false;
+    f = fonts.dequeue();
+    return true;
+}
+
+void DialogRecorder::printPreview(const std::function<void(QPrinter*)>&, QWidget*)
+{
+    RecordedDialog d;
+    d.kind = "preview";
+    dialogs << d;
+}
+
+void DialogRecorder::openReport(const QString& name, bool isHtml)
+{
+    RecordedDialog d;
+    d.kind = "report";
+    d.text = name;
+    dialogs << d;
+    if (onReport)
+        onReport(name, isHtml);
+}
+
+QStringList DialogRecorder::texts() const
+{
+    QStringList r;
+    for (const RecordedDialog& d : dialogs)
+        if (d.kind == "box")
+            r << d.text;
+    return r;
+}
+
+QStringList DialogRecorder::titles() const
+{
+    QStringList r;
+    for (const RecordedDialog& d : dialogs)
+        if (d.kind == "box")
+            r << d.title;
+    return r;
+}
+
+int DialogRecorder::count(const QString& kind) const
+{
+    int n = 0;
+    for (const RecordedDialog& d : dialogs)
+        n += d.kind == kind;
+    return n;
+}
+
+void prepareTestEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QLocale::setDefault(QLocale::c());
+}
