@@ -1,0 +1,36 @@
+#include "c_urcalc.h"
+
+C_URcalc::C_URcalc() = default;
+C_URcalc::~C_URcalc() = default;
+
+void C_URcalc::clear()
+{
+    number.clear();
+    type.clear();
+    NB.clear();
+    NE.clear();
+    ip.clear();
+    iq.clear();
+    name.clear();
+    nameV.clear();
+    numberText.clear();
+    id.clear();
+    Qmax.clear();
+    Qmin.clear();
+    Pn.clear();
+    Qn.clear();
+    Pg.clear();
+    Qg.clear();
+    Unom.clear();
+    U.clear();
+    Gsch.clear();
+    Bsch.clear();
+    TR1.clear();
+    TR2.clear();
+    R.clear();
+    X.clear();
+    gV.clear();
+    bV.clear();
+    GC.clear();
+    BC.clear();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// One steady-state load-flow problem and its solution. Nodes and branches
+// are addressed by index once the regime input has filled the arrays.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class C_URcalc {
+public:
+    C_URcalc();
+    ~C_URcalc();
+
+    // Empties the input arrays before the regime input fills them; counts,
+    // work arrays, results, totals and the log stay.
+    void clear();
+
+    bool contr();  // data checks and preparation
+    void ickl();   // sparse elimination ordering
+    void neut();   // Newton-Raphson iteration with its recovery
+    void prnts();  // flows, currents, losses and totals
+
+    int nFill = 0;
+    int n = 0;
+    int m = 0;
+    int status = 0;
+    int print = 2;
+    double eps = 0.01;
+    double Qreg = 50.0;
+
+    std::vector<double> Qmax, Qmin;
+    std::vector<int> number;
+    std::vector<int> type;
+    std::vector<int> type0;
+    std::vector<int> adjStart, adjCount;
+    std::vector<int> colStart, rowP, rowQ, order;
+    std::vector<double> Pn, Qn;
+    std::vector<double> Pg, Qg;
+    std::vector<double> Unom;
+    std::vector<double> U;
+    std::vector<double> G, B;
+    std::vector<double> Gsch, Bsch;
+    std::vector<double> s;
+    std::vector<double> cosA, sinA;
+    std::vector<double> Ubase;
+    std::vector<QString> name;
+    std::vector<QString> nameV;
+    std::vector<QString> numberText;
+    std::vector<QString> id;
+    std::vector<int> NB, NE;
+    std::vector<int> ip, iq;
+    std::vector<int> adjNode, adjBranch;
+    std::vector<double> TR1, TR2;
+    std::vector<double> R, X;
+    std::vector<double> gV, bV;
+    std::vector<double> GC, BC;
+    std::vector<double> dp, dq;
+    std::vector<double> ptk1, ptk2, qtk1, qtk2;
+    std::vector<double> tok1, tok2;
+    std::vector<double> qvl;
+    std::vector<double> dPGC;
+    std::vector<double> duvl;
+    double sumDPn = 0, sumDQ = 0, sumDPxx = 0, sumDQxx = 0, sumPn = 0, sumQn = 0;
+    QStringList log;
+};
