@@ -1,0 +1,145 @@
+#include "readmodel.h"
+
+#include "nettables.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+#include <QSet>
+
+namespace {
+
+int wholeNumber(const QStringList& row, int col)
+{
+    bool ok = false;
+    const int v = cell(row, col).toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+// Fraction cut toward zero.
+int cutDouble(const QStringList& row, int col)
+{
+    return int(cellDouble(row, col));
+}
+
+} // namespace
+
+ReadModel::ReadModel(const QString& netName)
+{
+    ShablonTable nodes;
+    ShablonTable branches;
+    if (netName.isEmpty()) {
+        nodes = readUzl();
+        branches = readVtv();
+    } else {
+        const QString file = QStringLiteral("net/") + netName;
+        TableRead st = TableRead::Ok;
+        nodes = ReadShablonXML(file, attrUzl, QStringLiteral("Node"), &st);
+        // One warning for a missing network file is enough.
+        if (st != TableRead::Missing)
+            branches = ReadShablonXML(file, attrVtv, QStringLiteral("Branch"));
+    }
+
+    const size_t nn = size_t(nodes.size());
+    for (auto* v : {&Unom, &U, &Qmax, &Qmin, &Gsch, &Bsch, &Pn, &Pg, &Qn, &Qg, &WPn, &WQn,
+                    &WPg, &WQg})
+        v->reserve(nn);
+
+    QSet<int> seenNumber;
+    QSet<int> dupNumberSet;
+    for (const QStringList& row : nodes) {
+        const int pos = int(number.size());
+        const int num = wholeNumber(row, UzlCol::number);
+        number.push_back(num);
+        if (seenNumber.contains(num)) {
+            if (!dupNumberSet.contains(num)) {
+                dupNumberSet.insert(num);
+                dupNumber.push_back(num);
+            }
+        } else {
+            seenNumber.insert(num);
+        }
+        uzlIndex[num] = pos;
+        numberText.push_back(cell(row, UzlCol::number));
+        name.push_back(cell(row, UzlCol::name));
+        raion.push_back(cell(row, UzlCol::raion));
+        type.push_back(nodeTypeCode(cell(row, UzlCol::type)));
+        Unom.push_back(cellDouble(row, UzlCol::Unom));
+        U.push_back(cellDouble(row, UzlCol::U));
+        Pn.push_back(cellDouble(row, UzlCol::Pn));
+        Qn.push_back(cellDouble(row, UzlCol::Qn));
+        Pg.push_back(cellDouble(row, UzlCol::Pg));
+        Qg.push_back(cellDouble(row, UzlCol::Qg));
+        Qmin.push_back(cellDouble(row, UzlCol::Qmin));
+        Qmax.push_back(cellDouble(row, UzlCol::Qmax));
+        WPn.push_back(cellDouble(row, UzlCol::WPn));
+        WQn.push_back(cellDouble(row, UzlCol::WQn));
+        WPg.push_back(cellDouble(row, UzlCol::WPg));
+        WQg.push_back(cellDouble(row, UzlCol::WQg));
+        Gsch.push_back(cellDouble(row, UzlCol::Gsch) * 1e-6);
+        Bsch.push_back(cellDouble(row, UzlCol::Bsch) * 1e-6);
+        otkl.push_back(cutDouble(row, UzlCol::otkl));
+        UVN.push_back(cell(row, UzlCol::UVN));
+    }
+    nUzl = int(number.size());
+
+    QSet<QString> seenId;
+    QSet<QString> dupIdSet;
+    for (const QStringList& row : branches) {
+        const int pos = int(id.size());
+        const QString key = cell(row, VtvCol::id);
+        id.push_back(key);
+        if (seenId.contains(key)) {
+            if (!dupIdSet.contains(key)) {
+                dupIdSet.insert(key);
+                dupId.push_back(key);
+            }
+        } else {
+            seenId.insert(key);
+        }
+        vtvIndex[key] = pos;
+        NB.push_back(wholeNumber(row, VtvCol::NB));
+        NE.push_back(wholeNumber(row, VtvCol::NE));
+        nameV.push_back(cell(row, VtvCol::name));
+        raionV.push_back(cell(row, VtvCol::raion));
+        State.push_back(isSwitchedOff(cell(row, VtvCol::State)) ? 1 : 0);
+        R.push_back(cellDouble(row, VtvCol::R));
+        X.push_back(cellDouble(row, VtvCol::X));
+        TR1.push_back(cellDouble(row, VtvCol::TR1));
+        TR2.push_back(cellDouble(row, VtvCol::TR2));
+        UnomV.push_back(cellDouble(row, VtvCol::Unom));
+        L.push_back(cellDouble(row, VtvCol::L));
+        GC.push_back(cellDouble(row, VtvCol::GC) * 1e-6);
+        BC.push_back(cellDouble(row, VtvCol::BC) * 1e-6);
+        Sint.push_back(cutDouble(row, VtvCol::S));
+        S.push_back(cellDouble(row, VtvCol::S));
+        Info.push_back(cell(row, VtvCol::Info));
+
+        // The balance flags count only with a reporting voltage.
+        const double uoth = cellDouble(row, VtvCol::Uoth);
+        int otp = 0;
+        int pot = 0;
+        if (uoth > 0) {
+            const QString o = cell(row, VtvCol::Otp);
+            otp = o == QLatin1String("1") ? 1 : o == QLatin1String("2") ? 2 : 0;
+            pot = cell(row, VtvCol::Pot) == QLatin1String("1") ? 1 : 0;
+        }
+        Uoth.push_back(uoth > 0 ? uoth : 0.0);
+        Otp.push_back(otp);
+        Pot.push_back(pot);
+    }
+    nVtv = int(id.size());
+}
+
+ReadModel::~ReadModel() = default;
+
+int ReadModel::uzlRow(int nodeNumber) const
+{
+    const auto it = uzlIndex.find(nodeNumber);
+    return it == uzlIndex.end() ? -1 : it->second;
+}
+
+int ReadModel::vtvRow(const QString& branchId) const
+{
+    const auto it = vtvIndex.find(branchId);
+    return it == vtvIndex.end() ? -1 : it->second;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The numeric form of one network, built once from the node and branch
+// tables (or from a network file) and never changed afterwards. Node vectors
+// hold one entry per node row, branch vectors one per branch row, in file
+// order.
+
+#include <QString>
+#include <map>
+#include <vector>
+
+class ReadModel {
+public:
+    // "" reads "uzl.xml" and "vtv.xml"; any other name the network file
+    // Velmor_PATH + "net/" + name + ".xml".
+    explicit ReadModel(const QString& name = QString());
+    ~ReadModel();
+
+    int nUzl = 0;
+    int nVtv = 0;
+    std::vector<double> Unom;  // kV
+    std::vector<double> U;     // kV
+    std::vector<double> Qmax;  // Mvar
+    std::vector<double> Qmin;  // Mvar
+    std::vector<double> Gsch;  // S (table µS x 1e-6)
+    std::vector<double> Bsch;  // S
+    std::vector<double> Pn;    // MW
+    std::vector<double> Pg;    // MW
+    std::vector<double> Qn;    // Mvar
+    std::vector<double> Qg;    // Mvar
+    std::vector<double> WPn;   // MWh
+    std::vector<double> WQn;   // Mvarh
+    std::vector<double> WPg;   // MWh
+    std::vector<double> WQg;   // Mvarh
+    std::vector<double> R;     // Ohm
+    std::vector<double> X;     // Ohm
+    std::vector<double> BC;    // S (table µS x 1e-6)
+    std::vector<double> GC;    // S
+    std::vector<double> TR1;
+    std::vector<double> TR2;
+    std::vector<double> UnomV; // kV
+    std::vector<double> L;     // km
+    std::vector<double> S;     // mm² of a line, kVA of a transformer
+    std::vector<double> Uoth;  // kV when > 0, else 0
+    std::vector<int> Otp;      // 1 or 2 only when Uoth > 0, else 0
+    std::vector<int> Pot;      // 1 only when Uoth > 0 and "Pot" is "1"
+    std::vector<QString> raion;
+    std::vector<QString> raionV;
+    std::vector<QString> name;
+    std::vector<QString> numberText; // "number" as written
+    std::vector<QString> nameV;
+    std::vector<QString> id;
+    std::vector<QString> Info;
+    std::vector<QString> UVN;
+    std::vector<int> number;
+    std::vector<int> NB;
+    std::vector<int> NE;
+    std::vector<int> type;     // -2 "БУ", 1 "ОУ", 0 otherwise
+    std::vector<int> State;    // 1 when "Откл"
+    std::vector<int> Sint;     // "S" cut toward zero
+    std::vector<int> otkl;     // hours, cut toward zero
+    std::map<int, int> uzlIndex;     // node number -> node row (last row wins)
+    std::map<QString, int> vtvIndex; // branch id -> branch row (last row wins)
+
+    // Keys that stand in more than one row, each listed once, in the order
+    // their second row was met. The lookups above point at the last row;
+    // the engine's data checks refuse a network with any of these.
+    std::vector<int> dupNumber;
+    std::vector<QString> dupId;
+
+    // Row of a node number / branch id, or -1.
+    int uzlRow(int nodeNumber) const;
+    int vtvRow(const QString& branchId) const;
+};

@@ -1,0 +1,256 @@
+#include "nettables.h"
+#include "readmodel.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+class TestReadModel : public QObject {
+    Q_OBJECT
+private slots:
+    void columnsFollowAttributeLists();
+    void codes_data();
+    void codes();
+    void nodesConverted();
+    void branchesConverted();
+    void balanceFlags_data();
+    void balanceFlags();
+    void lookups();
+    void duplicatesRecorded();
+    void networkFile();
+    void missingTables();
+};
+
+void TestReadModel::columnsFollowAttributeLists()
+{
+    QCOMPARE(int(UzlCol::Count), attrUzl.size());
+    QCOMPARE(int(VtvCol::Count), attrVtv.size());
+    QCOMPARE(attrUzl[UzlCol::Gsch], QString("Gsch"));
+    QCOMPARE(attrUzl[UzlCol::otkl], QString("otkl"));
+    QCOMPARE(attrUzl[UzlCol::Cnt], QString("Cnt"));
+    QCOMPARE(attrVtv[VtvCol::State], QString("State"));
+    QCOMPARE(attrVtv[VtvCol::Unom], QString("Unom"));
+    QCOMPARE(attrVtv[VtvCol::Info4], QString("Info4"));
+    QCOMPARE(attrVtv[VtvCol::Uoth], QString("Uoth"));
+}
+
+void TestReadModel::codes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("off");
+    QTest::newRow("slack, off") << "БУ" << -2 << "Откл" << true;
+    QTest::newRow("pv, on") << "ОУ" << 1 << "Вкл" << false;
+    QTest::newRow("empty") << "" << 0 << "" << false;
+    QTest::newRow("latin ou, lower case") << "ou" << 0 << "откл" << false;
+    QTest::newRow("digit") << "1" << 0 << "1" << false;
+}
+
+void TestReadModel::codes()
+{
+    QFETCH(QString, type);
+    QFETCH(int, code);
+    QFETCH(QString, state);
+    QFETCH(bool, off);
+    QCOMPARE(nodeTypeCode(type), code);
+    QCOMPARE(isSwitchedOff(state), off);
+    if (code != 0)
+        QCOMPARE(nodeTypeText(code), type);
+    QCOMPARE(nodeTypeText(0), QString());
+}
+
+void TestReadModel::nodesConverted()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/uzl.xml", "uzl.xml");
+    wd.copyFixture("model/vtv.xml", "vtv.xml");
+    DialogRecorder rec;
+    ReadModel m("");
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(m.nUzl, 5);
+    QCOMPARE(m.number, (std::vector<int>{1, 2, 3, 4, 5}));
+    QCOMPARE(m.numberText[2], QString("3"));
+    QCOMPARE(m.name[1], QString("ПС Северная 110"));
+    QCOMPARE(m.raion[3], QString("2"));
+    QCOMPARE(m.type, (std::vector<int>{-2, 0, 1, 0, 0}));
+    QCOMPARE(m.Unom, (std::vector<double>{220, 110, 110, 10, 10}));
+    QCOMPARE(m.U, (std::vector<double>{230, 115, 112, 10.5, 10.4}));
+    QCOMPARE(m.Pn[1], 20.5);
+    QCOMPARE(m.Qn[1], 8.2);
+    QCOMPARE(m.Pg[2], 15.0);
+    QCOMPARE(m.Qg[2], 5.0);
+    QCOMPARE(m.Qmin[2], -10.0);
+    QCOMPARE(m.Qmax[2], 20.0);
+    // Shunts: µS in the table, S in the model; empty and unreadable give 0.
+    QCOMPARE(m.Gsch[1], 1e-4);
+    QCOMPARE(m.Bsch[1], -2.5e-4);
+    QCOMPARE(m.Gsch[3], 0.0);
+    QCOMPARE(m.Gsch[4], 2.5e-6);
+    QCOMPARE(m.Bsch[4], 0.0);
+    QCOMPARE(m.WPn[1], 14760.0);
+    QCOMPARE(m.WQn[3], 1562.4);
+    QCOMPARE(m.WPg[2], 10800.0);
+    QCOMPARE(m.WQg[2], 3600.0);
+    // Hours switched off: fraction cut toward zero.
+    QCOMPARE(m.otkl, (std::vector<int>{0, 0, 0, 12, -3}));
+    QCOMPARE(m.UVN[3], QString("110"));
+    QCOMPARE(int(m.Pn.size()), 5);
+    QCOMPARE(int(m.WQg.size()), 5);
+}
+
+void TestReadModel::branchesConverted()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/uzl.xml", "uzl.xml");
+    wd.copyFixture("model/vtv.xml", "vtv.xml");
+    ReadModel m;
+    QCOMPARE(m.nVtv, 5);
+    QCOMPARE(m.id, (std::vector<QString>{"1", "2", "3", "4", "12"}));
+    QCOMPARE(m.NB, (std::vector<int>{1, 2, 3, 4, 2}));
+    QCOMPARE(m.NE, (std::vector<int>{2, 3, 4, 5, 3}));
+    QCOMPARE(m.nameV[3], QString("ВЛ 10 Южная-Западный"));
+    QCOMPARE(m.raionV[2], QString("2"));
+    // Only the exact text "Откл" switches off; "" and "вкл" are in service.
+    QCOMPARE(m.State, (std::vector<int>{0, 0, 0, 1, 0}));
+    QCOMPARE(m.R[2], 2.54);
+    QCOMPARE(m.X[0], 60.5);
+    QCOMPARE(m.GC[0], 2.5e-6);
+    QCOMPARE(m.BC[0], 1.5e-5);   // transformer magnetising, positive
+    QCOMPARE(m.BC[1], -2.7e-6);  // line charging, negative
+    QCOMPARE(m.GC[4], 0.0);
+    QCOMPARE(m.TR1, (std::vector<double>{0.5, 0, 0.0955, 0, 0}));
+    QCOMPARE(m.TR2[2], 0.01);
+    QVERIFY(isTransformer(m.TR1[0]) && isTransformer(m.TR1[2]) && !isTransformer(m.TR1[1]));
+    QCOMPARE(m.UnomV, (std::vector<double>{220, 110, 110, 10, 110}));
+    QCOMPARE(m.L[1], 20.0);
+    // Transformer rating in kVA and a line section, both with fractions.
+    QCOMPARE(m.S[0], 125000.0);
+    QCOMPARE(m.S[1], 95.5);
+    QCOMPARE(m.S[2], 25000.9);
+    QCOMPARE(m.Sint, (std::vector<int>{125000, 95, 25000, 70, 95}));
+    QCOMPARE(m.Info[0], QString("АТДЦТН-125000/220"));
+    QCOMPARE(m.Info[1], QString("АС-95/16"));
+}
+
+void TestReadModel::balanceFlags_data()
+{
+    QTest::addColumn<QString>("otp");
+    QTest::addColumn<QString>("pot");
+    QTest::addColumn<QString>("uoth");
+    QTest::addColumn<double>("mUoth");
+    QTest::addColumn<int>("mOtp");
+    QTest::addColumn<int>("mPot");
+    QTest::newRow("minus, counted") << "2" << "1" << "110" << 110.0 << 2 << 1;
+    QTest::newRow("plus") << "1" << "0" << "220" << 220.0 << 1 << 0;
+    QTest::newRow("no Uoth") << "2" << "1" << "" << 0.0 << 0 << 0;
+    QTest::newRow("Uoth zero") << "1" << "1" << "0" << 0.0 << 0 << 0;
+    QTest::newRow("Uoth negative") << "1" << "1" << "-110" << 0.0 << 0 << 0;
+    QTest::newRow("unknown Otp") << "3" << "2" << "150" << 150.0 << 0 << 0;
+}
+
+void TestReadModel::balanceFlags()
+{
+    QFETCH(QString, otp);
+    QFETCH(QString, pot);
+    QFETCH(QString, uoth);
+    QFETCH(double, mUoth);
+    QFETCH(int, mOtp);
+    QFETCH(int, mPot);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QStringList row;
+    for (int i = 0; i < VtvCol::Count; ++i)
+        row << QString();
+    row[VtvCol::id] = "7";
+    row[VtvCol::Otp] = otp;
+    row[VtvCol::Pot] = pot;
+    row[VtvCol::Uoth] = uoth;
+    QVERIFY(saveVtv({row}));
+    ReadModel m;
+    QCOMPARE(m.nVtv, 1);
+    QCOMPARE(m.Uoth[0], mUoth);
+    QCOMPARE(m.Otp[0], mOtp);
+    QCOMPARE(m.Pot[0], mPot);
+}
+
+void TestReadModel::lookups()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/uzl.xml", "uzl.xml");
+    wd.copyFixture("model/vtv.xml", "vtv.xml");
+    ReadModel m;
+    QCOMPARE(int(m.uzlIndex.size()), 5);
+    QCOMPARE(m.uzlIndex.at(4), 3);
+    QCOMPARE(m.vtvIndex.at("12"), 4);
+    QCOMPARE(m.uzlRow(5), 4);
+    QCOMPARE(m.uzlRow(6), -1);
+    QCOMPARE(m.vtvRow("3"), 2);
+    QCOMPARE(m.vtvRow("99"), -1);
+    QVERIFY(m.dupNumber.empty());
+    QVERIFY(m.dupId.empty());
+}
+
+void TestReadModel::duplicatesRecorded()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("uzl.xml", "<Nodes>"
+                        "<Node number=\"3\" name=\"a\"/><Node number=\"5\" name=\"b\"/>"
+                        "<Node number=\"3\" name=\"c\"/><Node number=\"5\" name=\"d\"/>"
+                        "<Node number=\"3\" name=\"e\"/><Node number=\"8\" name=\"f\"/>"
+                        "</Nodes>");
+    wd.write("vtv.xml", "<Branches>"
+                        "<Branch id=\"10\" NB=\"3\" NE=\"5\"/><Branch id=\"11\" NB=\"5\" NE=\"8\"/>"
+                        "<Branch id=\"10\" NB=\"3\" NE=\"8\"/><Branch id=\"10\" NB=\"8\" NE=\"3\"/>"
+                        "</Branches>");
+    ReadModel m;
+    QCOMPARE(rec.count(), 0);
+    // Every row stays, the lookup points at the last one.
+    QCOMPARE(m.nUzl, 6);
+    QCOMPARE(m.name[m.uzlRow(3)], QString("e"));
+    QCOMPARE(m.name[m.uzlRow(5)], QString("d"));
+    QCOMPARE(m.nVtv, 4);
+    QCOMPARE(m.vtvRow("10"), 3);
+    QCOMPARE(m.dupNumber, (std::vector<int>{3, 5}));
+    QCOMPARE(m.dupId, (std::vector<QString>{"10"}));
+}
+
+void TestReadModel::networkFile()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/uzl.xml", "uzl.xml");
+    wd.copyFixture("model/vtv.xml", "vtv.xml");
+    wd.copyFixture("model/net/sever.xml", "net/sever.xml");
+    DialogRecorder rec;
+    ReadModel m("sever");
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(m.nUzl, 2);
+    QCOMPARE(m.name[0], QString("Сеть: ПС Северная 110"));
+    QCOMPARE(m.type[0], -2);
+    QCOMPARE(m.nVtv, 1);
+    QCOMPARE(m.id[0], QString("2"));
+    QCOMPARE(m.Sint[0], 95);
+}
+
+void TestReadModel::missingTables()
+{
+    TestWorkDir wd;
+    {
+        DialogRecorder rec;
+        ReadModel m;
+        QCOMPARE(m.nUzl, 0);
+        QCOMPARE(m.nVtv, 0);
+        QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("uzl.xml"),
+                                           "Отсутствует файл -" + wd.file("vtv.xml")}));
+    }
+    {
+        DialogRecorder rec;
+        ReadModel m("nothere");
+        QCOMPARE(m.nUzl + m.nVtv, 0);
+        QCOMPARE(rec.texts(), QStringList{"Отсутствует файл -" + wd.file("net/nothere.xml")});
+    }
+}
+
+VELMOR_TEST_MAIN_CORE(TestReadModel)
+#include "tst_readmodel.moc"
