@@ -1,0 +1,149 @@
+#include "reftables.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+class TestRefTables : public QObject {
+    Q_OBJECT
+private slots:
+    void wires();
+    void windings();
+    void districts();
+    void nestedRowsOfNetworkFile();
+    void emptyOrMissing_data();
+    void emptyOrMissing();
+    void damagedFileNamed();
+    void tableInfo();
+};
+
+void TestRefTables::wires()
+{
+    TestWorkDir wd;
+    wd.copyFixture("reference/kat_lin.xml", "kat_lin.xml");
+    DialogRecorder rec;
+    ReadKatLin k;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(int(k.name.size()), 4);
+    QCOMPARE(int(k.B.size()), 4);
+    QCOMPARE(k.name[1], QString("ААШв-3х120"));
+    QCOMPARE(k.Unom[1], 6.3);
+    QCOMPARE(k.S[1], 120);
+    QCOMPARE(k.KL[1], 1);
+    QCOMPARE(k.R[1], 0.258);
+    QCOMPARE(k.X[1], 0.076);
+    QCOMPARE(k.B[1], 104.0);
+    // Missing "KL" is "" (0); padded number trimmed.
+    QCOMPARE(k.KL[2], 0);
+    QCOMPARE(k.R[2], 0.306);
+    // An integer column refuses a fraction; a word is 0.
+    QCOMPARE(k.S[3], 0);
+    QCOMPARE(k.KL[3], 0);
+    // The repeated mark points at its later row; both rows stay.
+    QCOMPARE(int(k.nameIndex.size()), 3);
+    QCOMPARE(k.nameIndex.at("АС-70/11"), 3);
+    QCOMPARE(k.Unom[0], 10.0);
+}
+
+void TestRefTables::windings()
+{
+    TestWorkDir wd;
+    wd.copyFixture("reference/kat_tr.xml", "kat_tr.xml");
+    ReadKatTR t;
+    QCOMPARE(int(t.name.size()), 3);
+    QCOMPARE(t.S[0], 25000);
+    QCOMPARE(t.Unom[0], 115.0);
+    QCOMPARE(t.R[0], 2.54);
+    QCOMPARE(t.X[0], 55.9);
+    QCOMPARE(t.Px[0], 25.0);
+    QCOMPARE(t.Qx[0], 175.0);
+    QCOMPARE(t.S[1], 0); // missing: default text "0"
+    QCOMPARE(t.nameIndex.at("АТДЦТН-125000/220"), 2);
+    QCOMPARE(int(t.nameIndex.size()), 2);
+}
+
+void TestRefTables::districts()
+{
+    TestWorkDir wd;
+    wd.copyFixture("reference/region.xml", "region.xml");
+    ReadRaion r;
+    QCOMPARE(r.number, (std::vector<QString>{"1", "01", "3"}));
+    QCOMPARE(r.name[0], QString("Северный РЭС"));
+    QCOMPARE(r.print, (std::vector<int>{1, 0, 0}));
+    QCOMPARE(r.color[1], QString("rgb(0,128,255)"));
+    QCOMPARE(r.name[2], QString("0")); // missing: default text "0"
+    // Numbers are keys as text: "1" and "01" differ.
+    QCOMPARE(r.numberIndex.at("1"), 0);
+    QCOMPARE(r.numberIndex.at("01"), 1);
+    QVERIFY(r.numberIndex.find("2") == r.numberIndex.end());
+}
+
+void TestRefTables::nestedRowsOfNetworkFile()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/net/sever.xml", "kat_lin.xml");
+    ReadKatLin k;
+    QCOMPARE(int(k.name.size()), 1);
+    QCOMPARE(k.name[0], QString("АС-95/16"));
+    QCOMPARE(k.B[0], 2.61);
+    ReadKatTR t; // no file at all
+    QVERIFY(t.name.empty());
+}
+
+void TestRefTables::emptyOrMissing_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("present");
+    QTest::newRow("missing") << QByteArray() << false;
+    QTest::newRow("root only") << QByteArray("<?xml version=\"1.0\"?>\n<regions/>\n") << true;
+}
+
+void TestRefTables::emptyOrMissing()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, present);
+    TestWorkDir wd;
+    if (present) {
+        wd.write("region.xml", content);
+        wd.write("kat_lin.xml", content);
+        wd.write("kat_tr.xml", content);
+    }
+    DialogRecorder rec;
+    ReadRaion r;
+    ReadKatLin k;
+    ReadKatTR t;
+    QVERIFY(r.number.empty() && r.numberIndex.empty());
+    QVERIFY(k.name.empty() && k.nameIndex.empty());
+    QVERIFY(t.name.empty() && t.nameIndex.empty());
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestRefTables::damagedFileNamed()
+{
+    TestWorkDir wd;
+    wd.write("kat_tr.xml", "<k><Obm_tr name=\"A\" S=\"100\"/><Obm_tr name=\"B\" S=\"160\"/>"
+                           "<Obm_tr name=\"C\" S=</k>");
+    DialogRecorder rec;
+    ReadKatTR t;
+    QCOMPARE(int(t.name.size()), 2);
+    QCOMPARE(t.S[1], 160);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("kat_tr.xml")});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+}
+
+void TestRefTables::tableInfo()
+{
+    QCOMPARE(KoronaKonstr.size(), 14);
+    QCOMPARE(KoronaKonstr[10], QString("220-3х500"));
+    QCOMPARE(int(KorCol::Count), attrKor.size());
+    QCOMPARE(attrKor[KorCol::konstr], QString("konstr"));
+    QCOMPARE(int(LinCol::Count), attrLin.size());
+    QCOMPARE(attrLin[LinCol::KL], QString("KL"));
+    QCOMPARE(int(TrCol::Count), attrTR.size());
+    QCOMPARE(attrTR[TrCol::Qx], QString("Qx"));
+    QCOMPARE(*regionTable.attrs, attrRegion);
+    QCOMPARE(koronaTable.netGroup, QString("Kors"));
+}
+
+VELMOR_TEST_MAIN_CORE(TestRefTables)
+#include "tst_reftables.moc"
