@@ -1,5 +1,7 @@
 #include "widgetdialogs.h"
 
+#include "cviewhtml.h"
+
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -61,14 +63,15 @@ bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
 
 void WidgetDialogs::printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter printer(QPrinter::ScreenResolution);
     QPrintPreviewDialog preview(&printer, parent);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                      [&paint](QPrinter* p) { paint(p); });
     preview.exec();
 }
 
-void WidgetDialogs::openReport(const QString&, bool)
+void WidgetDialogs::openReport(const QString& name, bool isHtml)
 {
-    // The report viewer takes this over once it exists.
+    // Top-level and self-deleting: nobody keeps the pointer.
+    new CViewHtml(name, isHtml ? QStringLiteral("html") : QStringLiteral("txt"), nullptr);
 }
