@@ -7,6 +7,7 @@ void C_URcalc::clear()
 {
     number.clear();
     type.clear();
+    type0.clear();
     NB.clear();
     NE.clear();
     ip.clear();

@@ -1,0 +1,17 @@
+#pragma once
+// printf-style fields for the solver log, built with Qt so that numbers do
+// not depend on the locale. A text field width counts UTF-8 bytes, as the
+// log has always been aligned that way.
+
+#include <QString>
+
+namespace UrFmt {
+
+// %<width>i
+QString i(long long v, int width = 0);
+// %<width>.<prec>f
+QString f(double v, int width, int prec);
+// %<width>s, right-aligned; width in UTF-8 bytes, never truncated
+QString s(const QString& v, int width = 0);
+
+} // namespace UrFmt
