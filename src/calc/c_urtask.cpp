@@ -1,0 +1,373 @@
+#include "c_urtask.h"
+
+#include "c_urcalc.h"
+#include "dialogs.h"
+#include "readmodel.h"
+#include "tablefiles.h"
+#include "tablestore.h"
+#include "taskfmt.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <cmath>
+
+using TaskFmt::f;
+using TaskFmt::i;
+
+namespace {
+
+// Settings the task reads, in the order of the settings table.
+const QStringList settingsAttrs = {"print", "pQreg", "korPn", "korQn", "period", "year", "kz",
+                                   "temp", "kfor", "useKf", "Tay", "useTay", "kholi", "tgfi",
+                                   "dPLin", "dPtr", "dPxx", "Izol", "Korona"};
+
+// Values of the settings form: what a first run without a saved file shows,
+// and what keeps insulation and corona off when nothing was chosen.
+const double settingsDefaults[] = {1, 50, 1.0, 1.0, 0, 2023, 0.70, 15.0, 1.20, 0,
+                                   560, 0, 0.80, 0.40, 0, 0, 0, 0, 0};
+
+// A whole number written in decimal ("7", "7.0"); false for anything else.
+bool wholeNumber(const QString& text, int& value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    if (ok)
+        return true;
+    const double d = text.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 2e9)
+        return false;
+    value = int(d);
+    return true;
+}
+
+} // namespace
+
+C_URtask::C_URtask()
+{
+    for (int k = 0; k < 11; ++k)
+        zero11 << 0.0;
+    classU2 = {25, 45, 80, 130, 180, 250, 400, 600};
+    const char* names[8] = {"до 20 кВ", "35 кВ", "60 кВ", "110 кВ",
+                            "150 кВ", "220 кВ", "330 кВ", "500 кВ"};
+    for (int k = 0; k < 8; ++k)
+        className[k] = QString::fromUtf8(names[k]);
+    tdCenter = "<td align='center'>";
+    spanBold = "<span style=\" font-weight:600; \">";
+    tdBold = tdCenter + spanBold;
+    spanEnd = "</span></p>";
+    trWhite = "<tr BGCOLOR = '#FFFFFF'>";
+    getini();
+}
+
+C_URtask::~C_URtask()
+{
+    delete pCalc;
+    delete pModel;
+}
+
+void C_URtask::getini()
+{
+    print = 0;
+    korPn = 1.0;
+    korQn = 1.0;
+    pQreg = 50.0;
+
+    const ShablonTable table = ReadShablonXML("taskparam", settingsAttrs, "Params");
+    const QStringList row = table.isEmpty() ? QStringList() : table.first();
+    QStringList absent;
+    double value[19];
+    QString text[19];
+    for (int k = 0; k < settingsAttrs.size(); ++k) {
+        text[k] = cell(row, k).trimmed();
+        if (text[k].isEmpty()) {
+            value[k] = settingsDefaults[k];
+            absent << settingsAttrs[k];
+        } else {
+            value[k] = cellDouble(row, k);
+        }
+    }
+    if (table.isEmpty())
+        taskLog << "Нет настроек расчета (taskparam.xml), приняты значения по умолчанию";
+    else if (!absent.isEmpty())
+        taskLog << "В настройках расчета нет параметров " + absent.join(", ")
+                       + ", приняты значения по умолчанию";
+
+    // Integers as the settings tab writes them; a fraction is cut off.
+    auto whole = [&](int k) {
+        return text[k].isEmpty() ? int(value[k]) : cellInt(row, k);
+    };
+    print = whole(0);
+    pQreg = value[1];
+    korPn = value[2];
+    korQn = value[3];
+    kz = value[6];
+    temp = value[7];
+    kfor = value[8];
+    useKf = whole(9);
+    Tay = value[10];
+    useTay = whole(11);
+    kholi = value[12];
+    tgfi = value[13];
+    dPLin = value[14];
+    dPtr = value[15];
+    dPxx = value[16];
+    Izol = whole(17);
+    Korona = whole(18);
+
+    // The period indexes the month lengths, the period names and the corona
+    // split, so a hand-edited value outside them is refused, not clamped.
+    period = int(settingsDefaults[4]);
+    year = int(settingsDefaults[5]);
+    int v = 0;
+    if (!text[5].isEmpty()) {
+        if (wholeNumber(text[5], v))
+            year = v;
+        else
+            settingsError = "Неверный год в настройках расчета: " + text[5];
+    }
+    if (!text[4].isEmpty()) {
+        if (wholeNumber(text[4], v) && v >= 0 && v <= 12)
+            period = v;
+        else
+            settingsError = "Неверный расчетный период в настройках расчета: " + text[4]
+                            + " (допустимо от 0 до 12)";
+    }
+
+    if (korPn != 1.0)
+        taskLog << "Коэффициент коррекции активной нагрузки = " + f(korPn, 6, 2);
+    if (korQn != 1.0)
+        taskLog << "Коэффициент коррекции реактивной нагрузки = " + f(korQn, 6, 2);
+    if (print == 0)
+        taskLog << "Печать промежуточных результатов расчета отключена";
+
+    if (settingsOk()) {
+        days = monthDays[period];
+        if (year % 4 == 0) {
+            if (period == 1)
+                days = 29;
+            if (period == 12)
+                days = 366;
+        }
+        if (print > 1)
+            taskLog << "Расчетный период, дней = " + i(days, 3);
+        periodText = Period[period] + " " + QString::number(year) + " года";
+    } else {
+        taskLog << settingsError;
+    }
+
+    const ShablonTable regions = ReadShablonXML("region", {"number", "name", "print"}, "region");
+    for (const QStringList& r : regions) {
+        raionIzol << zero11;
+        raionKor << zero11;
+        raionNumber << cell(r, 0);
+        raionName << cell(r, 1);
+        raionPrint << cell(r, 2);
+    }
+
+    const ShablonTable distr = ReadShablonXML("distrkor", attrDistrK, "Distr");
+    if (!distr.isEmpty() && settingsOk())
+        kDistr = cell(distr.first(), period).toInt() / 100.0;
+
+    if (!settingsOk())
+        return;
+    if (Izol == 1)
+        CalcIzol();
+    if (Korona == 1)
+        CalcKorona();
+}
+
+double C_URtask::tauMaximum(double kzap, double T)
+{
+    return (0.667 * kzap + 0.333) * kzap * T * 1.04;
+}
+
+double C_URtask::tauAverage(double kzap, double T)
+{
+    return (0.333 / kzap + 0.667) * T * 1.03;
+}
+
+int C_URtask::lossHours(int lossMode, double& T, double& tau)
+{
+    T = days * 24;
+    tau = 0;
+    QString problem;
+    if (lossMode == 11 && useTay != 0) {
+        if (Tay > 0)
+            tau = Tay;
+        else
+            problem = "Время максимальных потерь Tay = " + QString::number(Tay)
+                      + " должно быть больше 0, расчет потерь невозможен";
+    } else if (lossMode != 11 && useKf == 1 && kfor > 1.0) {
+        tau = kfor * T * 1.03;
+    } else if (kz > 0) {
+        tau = lossMode == 11 ? tauMaximum(kz, T) : tauAverage(kz, T);
+    } else {
+        // A zero fill factor would divide by zero or silently give no losses.
+        problem = "Коэффициент заполнения графика kz = " + QString::number(kz)
+                  + " должен быть больше 0, расчет потерь невозможен";
+    }
+    if (problem.isEmpty())
+        return 0;
+    taskLog << problem;
+    Dialogs::warning(problem);
+    return 1;
+}
+
+int C_URtask::voltageClass(double Uk) const
+{
+    const double v = float(Uk);
+    for (int c = 0; c < 8; ++c)
+        if (classU[c] > v)
+            return c;
+    return -1;
+}
+
+void C_URtask::takeModel(ReadModel* model)
+{
+    if (model != pModel)
+        delete pModel;
+    pModel = model;
+    State.clear();
+    WPg.clear();
+    WQg.clear();
+    WPn.clear();
+    WQn.clear();
+    if (!model)
+        return;
+    for (int b = 0; b < model->nVtv; ++b)
+        State << model->State[b];
+    for (int k = 0; k < model->nUzl; ++k) {
+        WPg << model->WPg[k];
+        WQg << model->WQg[k];
+        WPn << model->WPn[k];
+        WQn << model->WQn[k];
+    }
+}
+
+void C_URtask::notBuilt(const QString& what)
+{
+    taskLog << "Недоступно в этой версии программы: " + what;
+    ++missingSteps;
+}
+
+int C_URtask::mainUR(int mode_, QString name)
+{
+    mode = mode_;
+    urName = name;
+    result = 0;
+    balanceBoxShown = false;
+    korBoxShown = false;
+    time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
+    taskLog << "Старт расчета " + time;
+
+    // A step counts as failed when it says so or when a piece it needs is
+    // not available (then nothing may pass for a result).
+    auto failed = [this](int r) {
+        if (r <= 0 && missingSteps > 0)
+            r = 1;
+        if (r > 0)
+            result = r;
+        return r > 0;
+    };
+    auto start = [this](const QString& caption, int taskType) {
+        title = caption;
+        if (!title.isEmpty())
+            taskLog << title;
+        pTaskPot = taskType;
+    };
+
+    if (!settingsOk()) {
+        Dialogs::warning(settingsError);
+        result = 1;
+    } else {
+        takeModel(new ReadModel(QString()));
+        htmlRows.clear();
+        potSum.clear();
+        pTaskPot = 0;
+        double T = 0, tau = 0;
+        switch (mode) {
+        case 0:
+            start(QString(), 0);
+            CalcParam();
+            failed(0);
+            break;
+        case 1:
+            start("Расчет установившегося режима", 1);
+            failed(CalcPotEn());
+            break;
+        case 2:
+            start("Расчет установившегося режима с выводом структуры потерь", 1);
+            if (failed(CalcPotEn()))
+                break;
+            SaveRegim();
+            if (!failed(0))
+                emit TaskCalculated();
+            break;
+        case 3:
+            start("Расчет токов короткого замыкания", 1);
+            if (!failed(CalcTKZ()))
+                emit TaskCalculated();
+            break;
+        case 10:
+            start("Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок", 3);
+            CalcSxemes2();
+            SavePoteri();
+            failed(0);
+            break;
+        case 11:
+        case 12:
+            if (mode == 11)
+                start("Расчет потерь электроэнергии методом максимальных нагрузок", 1);
+            else
+                start("Расчет потерь электроэнергии методом средних нагрузок", 0);
+            if (failed(lossHours(mode, T, tau)) || failed(CalcPotEn()))
+                break;
+            SumPotEn(T, tau);
+            PrintPotEn();
+            SaveRegim();
+            SavePoteri();
+            failed(0);
+            break;
+        case 20:
+            start("Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок", 2);
+            CalcSxemes();
+            SavePoteri();
+            failed(0);
+            break;
+        case 21:
+            start("Расчет потерь электроэнергии с учетом отключений", 4);
+            CalcOtkl();
+            SavePoteri();
+            failed(0);
+            break;
+        case 22:
+            start("Расчет потерь электроэнергии с учетом реверса", 5);
+            CalcRevers();
+            SavePoteri();
+            failed(0);
+            break;
+        case 23:
+            start("Расчет потерь электроэнергии без учета транзитных перетоков", 6);
+            CalcTranzit();
+            SavePoteri();
+            failed(0);
+            break;
+        case 7777:
+            start(QString(), 0);
+            CDUexport();
+            failed(0);
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (result > 0)
+        taskLog << "*** Ошибка расчета ***";
+    time = QDateTime::currentDateTime().toString("hh:mm:ss");
+    taskLog << "Завершение работы " + time;
+    SaveLog(Velmor_PATH + "task.log", taskLog);
+    SaveLog(Velmor_PATH + "ur.log", urLog);
+    AnalizRegim();
+    return result;
+}

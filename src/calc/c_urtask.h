@@ -1,0 +1,149 @@
+#pragma once
+// One calculation request: the settings of the calculations, the model and
+// solver of the regime being computed, and every array, total, log and
+// report piece that the calculation methods share.
+//
+// Use: `new C_URtask`, then one `mainUR(mode, "")` (or one direct operation),
+// then `deleteLater()`. mainUR returns 0 on success.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class C_URcalc;
+class ReadModel;
+
+class C_URtask : public QObject {
+    Q_OBJECT
+public:
+    C_URtask();
+    ~C_URtask() override;
+
+    // Reads the settings, the districts and the corona split (constructor only).
+    void getini();
+    // One calculation; 0 on success, a positive code on failure. name is kept
+    // and not used.
+    int mainUR(int mode, QString name);
+
+    // Regime input: fills pCalc from pModel; 0 or the number of problems.
+    int vvUR();
+    // One regime: 0, or 1 input, 2 data checks, 3 iteration failed.
+    int CalcPotEn();
+
+    // Hours of the period (T) and load-loss hours (tau) of the average-load
+    // (12) and maximum-load (11) modes; 0, or 1 with a task-log line when a
+    // factor makes the formula meaningless.
+    int lossHours(int lossMode, double& T, double& tau);
+    // Load-loss hours of a fill factor kzap over T hours: maximum loads and
+    // average loads. kzap must be above 0 (callers check it).
+    static double tauMaximum(double kzap, double T);
+    static double tauAverage(double kzap, double T);
+
+    // Report voltage class 0..7 of a nominal voltage, -1 when none.
+    int voltageClass(double U) const;
+
+    // False when the stored settings cannot be calculated with (bad period or
+    // year); settingsError then holds the reason, already in the task log.
+    bool settingsOk() const { return settingsError.isEmpty(); }
+
+    // Makes model the task's model (owned; the previous one is deleted) and
+    // takes its branch states and node energies as the working copies.
+    void takeModel(ReadModel* model);
+
+    // Methods of the later calculation steps.
+    void getUR();
+    void SaveRegim();
+    void AnalizRegim();
+    void SumPotEn(double T, double tau);
+    void PrintPotEn();
+    void SavePoteri();
+    int CalcSxemes();
+    int CalcSxemes2();
+    int CalcOtkl();
+    int CalcRevers();
+    int CalcTranzit();
+    int CalcTKZ();
+    void CalcIzol();
+    void CalcKorona();
+    void CalcParam();
+    void CDUexport();
+
+signals:
+    void TaskCalculated();
+
+public:
+    C_URcalc* pCalc = nullptr;
+    ReadModel* pModel = nullptr;
+    int nUzl = 0, nVtv = 0;
+    int print = 2;
+    int period = 0, year = 0;
+    int useKf = 0, useTay = 0;
+    int mode = 0;
+    int result = 0;
+    int noBalance = 0;
+    double korPn = 1.0;
+    double korPg = 1.0;
+    double korQn = 1.0;
+    double korQg = 1.0;
+    double pQreg = 0;
+    double kz = 0;
+    double kholi = 0;
+    double tgfi = 0;
+    double kfor = 0;
+    double Tay = 0;
+    double temp = 0;
+    double dPLin = 0, dPtr = 0, dPxx = 0;
+    QVector<int> type;
+    QVector<double> Pn, Qn, Pg, Qg;
+    QVector<double> U;
+    QVector<double> Gsch, Bsch;
+    QVector<double> s;
+    QVector<double> UVN;
+    QVector<int> State;
+    QVector<double> dp, dq, ptk1, ptk2, qtk1, qtk2, tok1, tok2, qvl, duvl;
+    QVector<double> dPsch, dQsch, dPsch0;
+    QVector<double> dPGC;
+    QVector<double> wdp, wdq, wptk, wqtk;
+    QVector<double> WPxx, WQxx;
+    QVector<double> WPg, WQg, WPn, WQn;
+    int nUplus = 0, nUminus = 0, nQlim = 0, nOffUzl = 0;
+    double sumPn = 0, sumP = 0, offPn = 0, sumDP = 0, sumDPxx = 0, sumQn = 0, sumDQxx = 0;
+    double Ppostup = 0, postup = 0;
+    double potClass[13][9] = {};
+    QStringList offList;
+    QStringList shortReport;
+    QStringList taskLog;
+    QStringList urLog;
+    QVector<QStringList> potRows, potSum;
+    QString title;
+    QString time;
+    QString periodText;
+    QVector<QList<double>> raionKor, raionIzol;
+    QList<double> zero11;
+    QList<double> classU2;
+    QStringList raionNumber, raionName, raionPrint;
+    QStringList htmlRows;
+    QString tdBold, spanEnd, tdCenter, spanBold, trWhite;
+    double classU[8] = {25, 50, 80, 130, 180, 270, 400, 2000};
+    QString className[8];
+    int monthDays[13] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 365};
+    int days = 30;
+    double kDistr = 0.08;
+    int Korona = 1, Izol = 1;
+
+    // Beyond the shared members: the name handed to mainUR, the reason the
+    // settings were refused, and whether a balance or correction box was
+    // already shown in this call (a method with many regimes asks once).
+    QString urName;
+    QString settingsError;
+    bool balanceBoxShown = false;
+    bool korBoxShown = false;
+
+protected:
+    // A step whose calculation is not available yet: logs it and makes the
+    // current request fail instead of reporting an empty success.
+    void notBuilt(const QString& what);
+    int missingSteps = 0;
+};

@@ -1,0 +1,21 @@
+#include "c_urtask.h"
+
+// Steps of the task that are not available yet. Each one says so in the task
+// log and makes the request fail; its own file replaces the line here.
+
+void C_URtask::getUR() { notBuilt("отчет по установившемуся режиму"); }
+void C_URtask::SaveRegim() { notBuilt("запись файла режима regim.xml"); }
+void C_URtask::AnalizRegim() { notBuilt("анализ перегруженных элементов сети"); }
+void C_URtask::SumPotEn(double, double) { notBuilt("потери электроэнергии за период"); }
+void C_URtask::PrintPotEn() { notBuilt("отчет о потерях электроэнергии"); }
+void C_URtask::SavePoteri() { notBuilt("запись файла потерь poteri.xml"); }
+int C_URtask::CalcSxemes() { notBuilt("расчет по расчетным схемам (метод 1)"); return 1; }
+int C_URtask::CalcSxemes2() { notBuilt("расчет по расчетным схемам (метод 2)"); return 1; }
+int C_URtask::CalcOtkl() { notBuilt("расчет с учетом отключений оборудования"); return 1; }
+int C_URtask::CalcRevers() { notBuilt("расчет с учетом реверсивных перетоков"); return 1; }
+int C_URtask::CalcTranzit() { notBuilt("расчет без учета транзитных перетоков"); return 1; }
+int C_URtask::CalcTKZ() { notBuilt("расчет токов короткого замыкания"); return 1; }
+void C_URtask::CalcIzol() { notBuilt("расчет потерь в изоляции кабельных линий"); }
+void C_URtask::CalcKorona() { notBuilt("расчет потерь на корону"); }
+void C_URtask::CalcParam() { notBuilt("обобщенная характеристика сети"); }
+void C_URtask::CDUexport() { notBuilt("выгрузка сети в формат ЦДУ"); }

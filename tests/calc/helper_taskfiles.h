@@ -1,0 +1,29 @@
+#pragma once
+// Working-directory files for the calculation-task tests.
+
+#include "testsupport.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+namespace TaskFiles {
+
+using Row = QMap<QString, QString>;
+
+// Settings of April 2024 (30 days) with the form's values, two districts and
+// a corona split whose April share is 7 %.
+void copyFixtures(TestWorkDir& wd);
+
+// taskparam.xml with the fixture's settings, changed by changes; the value
+// "-" leaves the attribute out.
+void writeSettings(TestWorkDir& wd, const Row& changes);
+
+// A flat table root/elem with the given rows (attributes in map order).
+void writeTable(TestWorkDir& wd, const QString& file, const QString& root, const QString& elem,
+                const QList<Row>& rows);
+
+// uzl.xml and vtv.xml.
+void writeNetwork(TestWorkDir& wd, const QList<Row>& nodes, const QList<Row>& branches);
+
+} // namespace TaskFiles
