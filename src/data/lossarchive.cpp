@@ -1,0 +1,205 @@
+#include "lossarchive.h"
+
+#include "dialogs.h"
+#include "safefile.h"
+#include "vocabulary.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+struct Parsed {
+    QVector<RaionPoter> records;
+    // Per record: "period" and "type" stood there as integers.
+    QVector<bool> keyGiven;
+    bool damaged = false;
+};
+
+Parsed parse(const QByteArray& data, bool keepEmpty)
+{
+    Parsed p;
+    bool open = false;
+    auto close = [&]() {
+        if (open && !keepEmpty && p.records.last().rows.isEmpty()) {
+            p.records.removeLast();
+            p.keyGiven.removeLast();
+        }
+        open = false;
+    };
+
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == QLatin1String("PoteriEn")) {
+            close();
+            RaionPoter r;
+            bool periodOk = false, typeOk = false;
+            if (a.hasAttribute("period"))
+                r.period = a.value("period").trimmed().toInt(&periodOk);
+            if (a.hasAttribute("year"))
+                r.year = a.value("year").trimmed().toInt();
+            if (a.hasAttribute("type"))
+                r.type = a.value("type").trimmed().toInt(&typeOk);
+            p.records.append(r);
+            p.keyGiven.append(periodOk && typeOk);
+            open = true;
+        } else if (xml.name() == QLatin1String("RaionU") && open) {
+            QStringList row;
+            row.reserve(attrArx.size());
+            for (const QString& n : attrArx)
+                row << a.value(n).trimmed().toString();
+            p.records.last().rows.append(row);
+        }
+    }
+    close();
+    p.damaged = xml.hasError();
+    return p;
+}
+
+bool readFile(const QString& path, QByteArray& data)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    data = f.readAll();
+    return f.error() == QFileDevice::NoError;
+}
+
+void damagedFile(const QString& path)
+{
+    Dialogs::error("Файл поврежден, архив не изменен -" + path);
+}
+
+} // namespace
+
+QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, bool keepEmpty)
+{
+    const Parsed p = parse(data, keepEmpty);
+    if (status)
+        *status = p.damaged ? ArxivRead::Damaged : ArxivRead::Ok;
+    return p.records;
+}
+
+QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status)
+{
+    QByteArray data;
+    if (!readFile(path, data)) {
+        if (status)
+            *status = ArxivRead::Missing;
+        return {};
+    }
+    return parseArxivXML(data, status);
+}
+
+QByteArray arxivXML(const QVector<RaionPoter>& records)
+{
+    QByteArray out;
+    QXmlStreamWriter xml(&out);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement("ArxivPot");
+    xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
+    xml.writeAttribute("modeling_authority", "TARNO");
+    for (const RaionPoter& r : records) {
+        xml.writeStartElement("PoteriEn");
+        xml.writeAttribute("period", QString::number(r.period));
+        xml.writeAttribute("year", QString::number(r.year));
+        xml.writeAttribute("type", QString::number(r.type));
+        for (const QStringList& row : r.rows) {
+            xml.writeEmptyElement("RaionU");
+            for (int k = 0; k < attrArx.size(); ++k)
+                xml.writeAttribute(attrArx[k], cell(row, k));
+        }
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return out;
+}
+
+bool saveArxivXML(const QString& path, const QVector<RaionPoter>& records)
+{
+    return writeFileSafely(path, arxivXML(records));
+}
+
+int SaveArxiv()
+{
+    const QString potPath = Velmor_PATH + "poteri.xml";
+    const QString arxPath = Velmor_PATH + "arxivpot.xml";
+
+    // The caller ignores the result, so every refusal is shown here.
+    QByteArray potData;
+    if (!readFile(potPath, potData)) {
+        Dialogs::warning("Отсутствует файл -" + potPath);
+        return 1;
+    }
+    const Parsed pot = parse(potData, true);
+    if (pot.damaged || pot.records.size() > 1) {
+        damagedFile(potPath);
+        return 1;
+    }
+    if (pot.records.isEmpty() || !pot.keyGiven[0] || pot.records[0].period < 0
+        || pot.records[0].period >= Period.size() || pot.records[0].type < 0
+        || pot.records[0].type >= TaskDescr.size()) {
+        Dialogs::error("Ошибочный период или метод расчета в файле -" + potPath);
+        return 1;
+    }
+    const RaionPoter& last = pot.records[0];
+    // A result without rows would only empty an archived record.
+    if (last.rows.isEmpty()) {
+        damagedFile(potPath);
+        return 1;
+    }
+
+    if (!QFileInfo::exists(arxPath)) {
+        if (!writeFileSafely(arxPath, potData)) {
+            Dialogs::warning("Невозможно создать файл -" + arxPath);
+            return 1;
+        }
+        return 0;
+    }
+
+    // Read before asking: a damaged archive must not be rewritten from the
+    // records that stand before its error.
+    QByteArray arxData;
+    if (!readFile(arxPath, arxData)) {
+        Dialogs::warning("Отсутствует файл -" + arxPath);
+        return 1;
+    }
+    Parsed arx = parse(arxData, false);
+    if (arx.damaged) {
+        damagedFile(arxPath);
+        return 1;
+    }
+
+    const QString question = "Сохранить данные последнего расчета в архив? "
+                             + QString("Расчетный период: %1 %2 г. Расчет проведен %3")
+                                   .arg(Period[last.period], QString::number(last.year),
+                                        TaskDescr[last.type]);
+    if (MsgBox(question, "Сохранение данных в архив потерь"))
+        return 0;
+
+    bool replaced = false;
+    for (RaionPoter& r : arx.records) {
+        if (r.period == last.period && r.year == last.year && r.type == last.type) {
+            r.rows = last.rows;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        arx.records.append(last);
+
+    if (!saveArxivXML(arxPath, arx.records)) {
+        Dialogs::warning("Невозможно создать файл -" + arxPath);
+        return 1;
+    }
+    Dialogs::information("Данные добалены в архив");
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The loss archive format, shared by the last result "poteri.xml", the
+// archive "arxivpot.xml" and its copies in "arxives": a root "ArxivPot"
+// holding one "PoteriEn" per calculation (period, year, method type), each
+// holding one "RaionU" row per district and voltage class in attrArx order.
+
+#include "tablestore.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+struct RaionPoter {
+    int year = 0;
+    int period = 0;    // 0..11 months, 12 the year (index into Period)
+    int type = 0;      // method type 0..6 (index into TaskDescr)
+    ShablonTable rows; // fourteen cells per row, attrArx order
+};
+
+enum class ArxivRead {
+    Ok,
+    Missing, // cannot be opened; no records
+    Damaged  // XML error; the records before it are returned
+};
+
+// Reads a file of the format. Records without rows are dropped, as every
+// rewrite of the archive drops them. No message is shown.
+QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status = nullptr);
+
+// The same for a document already in memory.
+QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status = nullptr,
+                                  bool keepEmpty = false);
+
+// The whole document for the records; "created" is stamped now.
+QByteArray arxivXML(const QVector<RaionPoter>& records);
+
+// Replaces the file through a temporary one; false (and the old file as it
+// was) when it cannot be written. No message is shown.
+bool saveArxivXML(const QString& path, const QVector<RaionPoter>& records);
+
+// Adds the last loss result "poteri.xml" to "arxivpot.xml" after asking,
+// replacing the record of the same period, year and method. Shows its own
+// messages; returns 0 when the archive was written or created, or the user
+// declined, and 1 when nothing could be done.
+int SaveArxiv();

@@ -1,0 +1,131 @@
+#include "readregim.h"
+
+#include <QFile>
+#include <QHash>
+#include <QXmlStreamReader>
+#include <QtGlobal>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+typedef QVector<double> ReadRegim::*NumList;
+
+// Anything that is not a finite number reads as 0.
+double number(const QStringRef& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int truncated(const QStringRef& text)
+{
+    const double v = std::trunc(number(text));
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
+const QHash<QString, NumList>& nodeNumbers()
+{
+    static const QHash<QString, NumList> h{
+        {"unom", &ReadRegim::unom}, {"u", &ReadRegim::u},       {"s", &ReadRegim::s},
+        {"pg", &ReadRegim::pg},     {"qg", &ReadRegim::qg},     {"pl", &ReadRegim::pl},
+        {"ql", &ReadRegim::ql},     {"dPxx", &ReadRegim::dPxx}, {"dQxx", &ReadRegim::dQxx},
+        {"WPxx", &ReadRegim::WPxx}, {"WQxx", &ReadRegim::WQxx},
+    };
+    return h;
+}
+
+const QHash<QString, NumList>& lineNumbers()
+{
+    static const QHash<QString, NumList> h{
+        {"unom", &ReadRegim::unomV}, {"ptk1", &ReadRegim::ptk1}, {"qtk1", &ReadRegim::qtk1},
+        {"tok1", &ReadRegim::tok1},  {"dp", &ReadRegim::dp},     {"dq", &ReadRegim::dq},
+        {"qvl", &ReadRegim::qvl},    {"duvl", &ReadRegim::duvl}, {"kz", &ReadRegim::kz},
+        {"wptk", &ReadRegim::wptk},  {"wqtk", &ReadRegim::wqtk}, {"wdp", &ReadRegim::wdp},
+        {"wdq", &ReadRegim::wdq},
+    };
+    return h;
+}
+
+} // namespace
+
+ReadRegim::ReadRegim(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (xml.name() == QLatin1String("Nodes"))
+                addNode(xml.attributes());
+            else if (xml.name() == QLatin1String("Lines"))
+                addLine(xml.attributes());
+        }
+        damaged = xml.hasError();
+    }
+    nUzl = nNodes = id.size();
+    nVtv = nLines = idV.size();
+}
+
+ReadRegim::~ReadRegim() = default;
+
+void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
+{
+    const int k = id.size();
+    for (auto it = nodeNumbers().cbegin(); it != nodeNumbers().cend(); ++it)
+        (this->*it.value()).append(0.0);
+    tip_uzl.append(0);
+    id.append(QString());
+    name.append(QString());
+
+    for (const QXmlStreamAttribute& a : attrs) {
+        const QStringRef n = a.name();
+        if (n == QLatin1String("id")) {
+            id[k] = a.value().toString();
+            uzlIndex[id[k]] = k;
+        } else if (n == QLatin1String("name")) {
+            name[k] = a.value().toString();
+        } else if (n == QLatin1String("tip_uzl")) {
+            tip_uzl[k] = truncated(a.value());
+        } else {
+            const auto it = nodeNumbers().constFind(n.toString());
+            if (it != nodeNumbers().cend())
+                (this->*it.value())[k] = number(a.value());
+        }
+    }
+}
+
+void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
+{
+    const int j = idV.size();
+    for (auto it = lineNumbers().cbegin(); it != lineNumbers().cend(); ++it)
+        (this->*it.value()).append(0.0);
+    idV.append(QString());
+    nameV.append(QString());
+    Node1.append(QString());
+    Node2.append(QString());
+
+    for (const QXmlStreamAttribute& a : attrs) {
+        const QStringRef n = a.name();
+        if (n == QLatin1String("id")) {
+            idV[j] = a.value().toString();
+            vtvIndex[idV[j]] = j;
+        } else if (n == QLatin1String("name")) {
+            nameV[j] = a.value().toString();
+        } else if (n == QLatin1String("Node1")) {
+            Node1[j] = a.value().toString();
+        } else if (n == QLatin1String("Node2")) {
+            Node2[j] = a.value().toString();
+        } else {
+            const auto it = lineNumbers().constFind(n.toString());
+            if (it != lineNumbers().cend())
+                (this->*it.value())[j] = number(a.value());
+        }
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// A computed regime as the engine left it in "regim.xml" (or an archived
+// copy of it): per-node and per-line lists in file order. Every window that
+// shows or analyses a regime reads the file through this class only.
+
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+class QXmlStreamAttributes;
+
+class ReadRegim {
+public:
+    // path: the complete file path. A file that cannot be opened leaves the
+    // object empty; an XML error keeps what stood before it. No message.
+    explicit ReadRegim(const QString& path);
+    ~ReadRegim();
+
+    int nUzl = 0;              // node entries ("Nodes" elements)
+    int nVtv = 0;              // line entries ("Lines" elements)
+    QVector<double> unom;      // kV
+    QVector<double> pl;        // MW
+    QVector<double> pg;        // MW
+    QVector<double> ql;        // Mvar
+    QVector<double> qg;        // Mvar
+    QVector<double> u;         // kV
+    QVector<double> s;         // voltage angle, degrees
+    QVector<double> unomV;     // kV
+    QVector<double> ptk1;      // MW
+    QVector<double> qtk1;      // Mvar
+    QVector<double> tok1;      // A
+    QVector<double> dp;        // MW
+    QVector<double> dq;        // Mvar
+    QVector<double> qvl;       // Mvar
+    QVector<double> duvl;      // %
+    QVector<double> kz;
+    QVector<double> wdp;       // MWh
+    QVector<double> wdq;       // Mvarh
+    QVector<double> wptk;      // MWh
+    QVector<double> wqtk;      // Mvarh
+    QVector<double> WPxx;      // MWh
+    QVector<double> WQxx;      // Mvarh
+    QVector<double> dPxx;      // MW
+    QVector<double> dQxx;      // Mvar
+    QVector<QString> name;     // per node
+    QVector<QString> nameV;    // per line
+    QVector<QString> idV;      // per line
+    QVector<QString> id;       // per node: the node number as written
+    QVector<QString> Node1;    // per line: "id" of the start node
+    QVector<QString> Node2;    // per line: "id" of the end node
+    QVector<int> tip_uzl;      // -2 slack, 1 voltage-controlled, 0 load
+    QMap<QString, int> uzlIndex; // node "id" -> node entry (last one wins)
+    QMap<QString, int> vtvIndex; // line "id" -> line entry (last one wins)
+
+    // The same counts under the names the regime windows use.
+    int nNodes = 0;
+    int nLines = 0;
+    // True when reading stopped at an XML error (a cut-off file); the
+    // entries before it are kept.
+    bool damaged = false;
+
+private:
+    void addNode(const QXmlStreamAttributes& attrs);
+    void addLine(const QXmlStreamAttributes& attrs);
+};

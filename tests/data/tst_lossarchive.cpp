@@ -1,0 +1,278 @@
+#include "lossarchive.h"
+#include "safefile.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestLossArchive : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SafeFile::setFailHook(nullptr); }
+    void firstSaveCopiesWithoutQuestion();
+    void sameKeyAsksAndReplaces();
+    void otherMethodAppends();
+    void declineChangesNothing_data();
+    void declineChangesNothing();
+    void refusals_data();
+    void refusals();
+    void failedWriteKeepsArchive_data();
+    void failedWriteKeepsArchive();
+    void exactLayout();
+};
+
+namespace {
+
+const char* const question =
+    "Сохранить данные последнего расчета в архив? Расчетный период: Март 2023 г. "
+    "Расчет проведен методом средних нагрузок";
+
+// A result file holding one "PoteriEn" per item, with one row each.
+QByteArray poteriDoc(const QList<QByteArray>& records, bool withRow = true)
+{
+    QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<ArxivPot created=\"31.03.2023 17:40:12\" modeling_authority=\"TARNO\">\n";
+    for (const QByteArray& attrs : records) {
+        d += "  <PoteriEn " + attrs + ">\n";
+        if (withRow)
+            d += "    <RaionU name=\"Всего по сети\" id=\"itog\" unom=\"0\" pot_sum=\"5.0000000\"/>\n";
+        d += "  </PoteriEn>\n";
+    }
+    return d + "</ArxivPot>\n";
+}
+
+QString keys(const QVector<RaionPoter>& recs)
+{
+    QStringList k;
+    for (const RaionPoter& r : recs)
+        k << QString("%1/%2/%3:%4").arg(r.period).arg(r.year).arg(r.type).arg(r.rows.size());
+    return k.join(' ');
+}
+
+} // namespace
+
+void TestLossArchive::firstSaveCopiesWithoutQuestion()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/poteri.xml", "poteri.xml"));
+    DialogRecorder rec;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.dialogs.size(), 0);
+    QCOMPARE(wd.read("arxivpot.xml"), wd.read("poteri.xml"));
+
+    // From now on there is an archive, so the same result is asked about.
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts(), (QStringList{question, "Данные добалены в архив"}));
+    QCOMPARE(rec.titles(), (QStringList{"Сохранение данных в архив потерь", "Информация"}));
+    QCOMPARE(rec.dialogs[0].defaultButton, int(Dialogs::No));
+    const QVector<RaionPoter> a = ReadArxivXML(wd.file("arxivpot.xml"));
+    QCOMPARE(keys(a), QString("2/2023/0:3"));
+}
+
+void TestLossArchive::sameKeyAsksAndReplaces()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("archive/poteri_again.xml", "poteri.xml"));
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts(), (QStringList{question, "Данные добалены в архив"}));
+
+    ArxivRead st = ArxivRead::Missing;
+    const QVector<RaionPoter> a = ReadArxivXML(wd.file("arxivpot.xml"), &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    // Replaced in place; the record without rows is gone.
+    QCOMPARE(keys(a), QString("0/2023/0:2 2/2023/0:2 12/2022/1:1"));
+    const QVector<RaionPoter> pot = ReadArxivXML(wd.file("poteri.xml"));
+    QCOMPARE(a[1].rows, pot[0].rows);
+    QCOMPARE(a[1].rows[0][3], QString("398.0000000"));
+    // Untouched records keep their cells (trimmed), short rows get all
+    // fourteen attributes, foreign ones are dropped.
+    QCOMPARE(a[0].rows[0], (QStringList{"Южный - 35 кВ", "2", "5", "12.5000000", "", "", "", "",
+                                         "", "", "", "", "", ""}));
+    QCOMPARE(a[0].rows[1][3], QString("12.5000000"));
+    QCOMPARE(a[2].rows[0][10], QString("6422.000"));
+    const QString text = QString::fromUtf8(wd.read("arxivpot.xml"));
+    QVERIFY(!text.contains("note="));
+    QVERIFY(text.contains("<RaionU name=\"Южный - 35 кВ\" id=\"2\" unom=\"5\" pot_lin=\"12.5000000\" "
+                          "pot_tr=\"\" pot_nagr=\"\" pot_xx=\"\" pot_iz=\"\" pot_kor=\"\" "
+                          "potx_sum=\"\" pot_sum=\"\" postup=\"\" p_sob=\"\" otpusk=\"\"/>"));
+    QVERIFY(!text.contains("01.01.2020 00:00:00"));
+}
+
+void TestLossArchive::otherMethodAppends()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("archive/poteri_max.xml", "poteri.xml"));
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts().value(0),
+             QString("Сохранить данные последнего расчета в архив? Расчетный период: Март 2023 г. "
+                     "Расчет проведен методом максимальных нагрузок"));
+    const QVector<RaionPoter> a = ReadArxivXML(wd.file("arxivpot.xml"));
+    QCOMPARE(keys(a), QString("0/2023/0:2 2/2023/0:1 12/2022/1:1 2/2023/1:1"));
+    QCOMPARE(a[1].rows[0][3], QString("1.0000000"));
+    QCOMPARE(a[3].rows[0][3], QString("611.2000000"));
+}
+
+void TestLossArchive::declineChangesNothing_data()
+{
+    QTest::addColumn<bool>("explicitNo");
+    QTest::newRow("default button") << false;
+    QTest::newRow("No") << true;
+}
+
+void TestLossArchive::declineChangesNothing()
+{
+    QFETCH(bool, explicitNo);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("archive/poteri_again.xml", "poteri.xml"));
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    if (explicitNo)
+        rec.buttons << Dialogs::No;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts(), QStringList{question});
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+}
+
+// Every refusal leaves the archive as it was (or absent), asks nothing and
+// says why, since the caller ignores the result.
+void TestLossArchive::refusals_data()
+{
+    QTest::addColumn<QByteArray>("poteri");   // "" : no poteri.xml
+    QTest::addColumn<QString>("archive");     // fixture, or "" for none
+    QTest::addColumn<QString>("text");        // before the path
+    QTest::addColumn<QString>("pathOf");
+    QTest::addColumn<QString>("title");
+
+    QFile f(fixturePath("archive/poteri_cut.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray cut = f.readAll();
+    const QString damaged = "Файл поврежден, архив не изменен -";
+    const QString wrong = "Ошибочный период или метод расчета в файле -";
+    const QString arx = "archive/arxivpot.xml";
+
+    QTest::newRow("no result") << QByteArray() << arx << "Отсутствует файл -" << "poteri.xml"
+                               << "Предупреждение";
+    QTest::newRow("result cut off") << cut << arx << damaged << "poteri.xml" << "Ошибка";
+    QTest::newRow("result cut off, no archive") << cut << "" << damaged << "poteri.xml" << "Ошибка";
+    QTest::newRow("archive cut off") << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""})
+                                     << "archive/arxivpot_cut.xml" << damaged << "arxivpot.xml"
+                                     << "Ошибка";
+    QTest::newRow("result without rows")
+        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""}, false) << arx << damaged
+        << "poteri.xml" << "Ошибка";
+    QTest::newRow("two results")
+        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\"", "period=\"3\" year=\"2023\" type=\"0\""}) << arx << damaged
+        << "poteri.xml" << "Ошибка";
+    QTest::newRow("period 13") << poteriDoc({"period=\"13\" year=\"2023\" type=\"0\""}) << arx
+                               << wrong << "poteri.xml" << "Ошибка";
+    QTest::newRow("period 13, no archive") << poteriDoc({"period=\"13\" year=\"2023\" type=\"0\""})
+                                           << "" << wrong << "poteri.xml" << "Ошибка";
+    QTest::newRow("period -1") << poteriDoc({"period=\"-1\" year=\"2023\" type=\"0\""}) << arx
+                               << wrong << "poteri.xml" << "Ошибка";
+    QTest::newRow("type 7") << poteriDoc({"period=\"12\" year=\"2023\" type=\"7\""}) << arx << wrong
+                            << "poteri.xml" << "Ошибка";
+    QTest::newRow("type absent") << poteriDoc({"period=\"12\" year=\"2023\""}) << arx << wrong
+                                 << "poteri.xml" << "Ошибка";
+    QTest::newRow("period not a number") << poteriDoc({"period=\"март\" year=\"2023\" type=\"0\""})
+                                         << arx << wrong << "poteri.xml" << "Ошибка";
+    QTest::newRow("no record") << poteriDoc({}) << arx << wrong << "poteri.xml" << "Ошибка";
+}
+
+void TestLossArchive::refusals()
+{
+    QFETCH(QByteArray, poteri);
+    QFETCH(QString, archive);
+    QFETCH(QString, text);
+    QFETCH(QString, pathOf);
+    QFETCH(QString, title);
+
+    TestWorkDir wd;
+    if (!poteri.isEmpty())
+        QVERIFY(wd.write("poteri.xml", poteri));
+    if (!archive.isEmpty())
+        QVERIFY(wd.copyFixture(archive, "arxivpot.xml"));
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 1);
+    QCOMPARE(rec.texts(), QStringList{text + wd.file(pathOf)});
+    QCOMPARE(rec.titles(), QStringList{title});
+    QCOMPARE(wd.exists("arxivpot.xml"), !archive.isEmpty());
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+}
+
+void TestLossArchive::failedWriteKeepsArchive_data()
+{
+    QTest::addColumn<bool>("haveArchive");
+    QTest::newRow("replace") << true;
+    QTest::newRow("first save") << false;
+}
+
+void TestLossArchive::failedWriteKeepsArchive()
+{
+    QFETCH(bool, haveArchive);
+    TestWorkDir wd;
+    if (haveArchive)
+        QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("archive/poteri_again.xml", "poteri.xml"));
+    const QByteArray before = wd.read("arxivpot.xml");
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith("arxivpot.xml"); });
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 1);
+    QStringList expected;
+    if (haveArchive)
+        expected << question;
+    expected << "Невозможно создать файл -" + wd.file("arxivpot.xml");
+    QCOMPARE(rec.texts(), expected);
+    QCOMPARE(rec.titles().last(), QString("Предупреждение"));
+    QCOMPARE(wd.exists("arxivpot.xml"), haveArchive);
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+    QCOMPARE(QDir(wd.path()).entryList(QDir::Files).size(), haveArchive ? 2 : 1);
+}
+
+void TestLossArchive::exactLayout()
+{
+    RaionPoter r;
+    r.period = 12;
+    r.year = 2024;
+    r.type = 6;
+    r.rows << QStringList{"Район \"А\" & <Б> - 110 кВ", "3", "6", "1.2500000"};
+    QVector<RaionPoter> recs{r};
+    recs << RaionPoter{2023, 0, 4, {}};
+    QString out = QString::fromUtf8(arxivXML(recs));
+    const QRegularExpression stamp("created=\"(\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d)\"");
+    QVERIFY(stamp.match(out).hasMatch());
+    out.replace(stamp, "created=\"T\"");
+    QCOMPARE(out,
+             QString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<ArxivPot created=\"T\" modeling_authority=\"TARNO\">\n"
+                     "  <PoteriEn period=\"12\" year=\"2024\" type=\"6\">\n"
+                     "    <RaionU name=\"Район &quot;А&quot; &amp; &lt;Б&gt; - 110 кВ\" id=\"3\" "
+                     "unom=\"6\" pot_lin=\"1.2500000\" pot_tr=\"\" pot_nagr=\"\" pot_xx=\"\" "
+                     "pot_iz=\"\" pot_kor=\"\" potx_sum=\"\" pot_sum=\"\" postup=\"\" p_sob=\"\" "
+                     "otpusk=\"\"/>\n"
+                     "  </PoteriEn>\n"
+                     "  <PoteriEn period=\"0\" year=\"2023\" type=\"4\"/>\n"
+                     "</ArxivPot>\n"));
+    // Read back: same cells, and the record without rows is dropped.
+    ArxivRead st = ArxivRead::Missing;
+    const QVector<RaionPoter> back = parseArxivXML(out.toUtf8(), &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(back.size(), 1);
+    QCOMPARE(back[0].rows[0].mid(0, 4), r.rows[0]);
+    QCOMPARE(back[0].rows[0].size(), attrArx.size());
+    QCOMPARE(parseArxivXML(out.toUtf8(), nullptr, true).size(), 2);
+}
+
+VELMOR_TEST_MAIN_CORE(TestLossArchive)
+#include "tst_lossarchive.moc"
