@@ -1,0 +1,24 @@
+#pragma once
+// Deletes one chosen file of a folder after a question. Shows itself when
+// made; OK only hides it, its owner deletes it.
+
+#include "ui_cfiledeldlg.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class CFileDelDlg : public QWidget, public Ui_CFileDelDlg {
+    Q_OBJECT
+public:
+    CFileDelDlg(QString dir, QWidget* parent);
+    void CreateList();
+
+    QStringList entries() const { return m_List; }
+
+private slots:
+    void OK();
+
+private:
+    QStringList m_List;
+    QString m_Dir;
+};

@@ -1,0 +1,118 @@
+// Calculation commands of the main window and the report and log viewers.
+
+#include "velmor.h"
+
+#include "c_urtask.h"
+#include "dialogs.h"
+
+namespace {
+
+const QString pageUR = QStringLiteral("Расчет установившегося режима");
+const QString pageTKZ = QStringLiteral("Расчет токов короткого замыкания");
+const QString pageNet = QStringLiteral("Обобщенная характеристика сети");
+const QString pageMax = QStringLiteral("Расчет потерь электроэнергии методом максимальных нагрузок");
+const QString pageMid = QStringLiteral("Расчет потерь электроэнергии методом средних нагрузок");
+const QString pageIzol = QStringLiteral("Расчет потерь электроэнергии в изоляции кабельных линий");
+const QString pageOverload = QStringLiteral("Анализ перегруженных элементов сети");
+
+void openPage(const QString& name)
+{
+    Dialogs::seam().openReport(name, true);
+}
+
+void openText(const QString& file)
+{
+    Dialogs::seam().openReport(file, false);
+}
+
+} // namespace
+
+void Velmor::slot_RunUR()
+{
+    C_URtask* task = new C_URtask;
+    const int result = task->mainUR(2, "");
+    if (result == 0)
+        slot_URView();
+    task->deleteLater();
+}
+
+void Velmor::slot_RunTKZ()
+{
+    C_URtask* task = new C_URtask;
+    const int result = task->mainUR(3, "");
+    if (result == 0)
+        openPage(pageTKZ);
+    task->deleteLater();
+}
+
+void Velmor::slot_ViewNet()
+{
+    C_URtask* task = new C_URtask;
+    task->mainUR(0, "");
+    task->deleteLater();
+    openPage(pageNet);
+}
+
+void Velmor::slot_RunMetod1()
+{
+    C_URtask* task = new C_URtask;
+    const int result = task->mainUR(11, "");
+    if (result == 0)
+        slot_PotMaxView();
+    task->deleteLater();
+}
+
+void Velmor::slot_RunMetod2()
+{
+    C_URtask* task = new C_URtask;
+    const int result = task->mainUR(12, "");
+    if (result == 0)
+        slot_PotEnView();
+    task->deleteLater();
+}
+
+void Velmor::slot_RunMetodIzol()
+{
+    C_URtask* task = new C_URtask;
+    task->CalcIzol();
+    openPage(pageIzol);
+    task->deleteLater();
+}
+
+void Velmor::slot_ExportCDU()
+{
+    C_URtask* task = new C_URtask;
+    task->CDUexport();
+    task->deleteLater();
+}
+
+void Velmor::slot_URView()
+{
+    openPage(pageUR);
+}
+
+void Velmor::slot_PotEnView()
+{
+    openPage(pageMid);
+}
+
+void Velmor::slot_PotMaxView()
+{
+    openPage(pageMax);
+}
+
+void Velmor::slot_Analiz_Line()
+{
+    openPage(pageOverload);
+}
+
+void Velmor::slot_LogUR()
+{
+    openText("task.log");
+    openText("ur.log");
+}
+
+void Velmor::slot_LogPoter()
+{
+    openText("task.log");
+}

@@ -1,0 +1,89 @@
+// Opening the other windows, and the file commands of the main window.
+// The windows and commands of the later parts of the program answer with a
+// plain notice until they are built.
+
+#include "velmor.h"
+
+#include "cfiledeldlg.h"
+#include "cfiledlg.h"
+#include "dialogs.h"
+#include "lossarchive.h"
+#include "vocabulary.h"
+
+namespace {
+QString windowText(const QString& name)
+{
+    return "Окно \"" + name + "\" пока недоступно в этой версии программы";
+}
+QString commandText(const QString& name)
+{
+    return "Команда \"" + name + "\" пока недоступна в этой версии программы";
+}
+} // namespace
+
+void Velmor::slot_NodesDlg() { notAvailable(windowText("Информация об узлах")); }
+void Velmor::slot_BranchesDlg() { notAvailable(windowText("Информация о ветвях")); }
+void Velmor::slot_BalansEn() { notAvailable(windowText("Данные для уточнения баланса")); }
+void Velmor::slot_EditLoad() { notAvailable(windowText("Ввод данных об энергиях")); }
+void Velmor::slot_EditData(QString) { slot_EditLoad(); }
+void Velmor::slot_KatLinDlg() { notAvailable(windowText("Справочник проводов и кабелей")); }
+void Velmor::slot_KatTRDlg() { notAvailable(windowText("Справочник трансформаторов")); }
+void Velmor::slot_RegionDlg() { notAvailable(windowText("Районы сети")); }
+void Velmor::slot_GrafikDlg() { notAvailable(windowText("Графики нагрузки")); }
+void Velmor::slot_ArxivDlg() { notAvailable(windowText("Архив потерь")); }
+void Velmor::slot_RunKorona() { notAvailable(windowText("Расчет потерь на корону")); }
+void Velmor::slot_RunMetodA() { notAvailable(windowText("Расчетные схемы метода средних нагрузок")); }
+void Velmor::slot_RunMetodB() { notAvailable(windowText("Расчетные схемы метода максимальных нагрузок")); }
+void Velmor::slot_RunMetodOtkl() { notAvailable(windowText("Учет отключений оборудования")); }
+void Velmor::slot_RunRevers() { notAvailable(windowText("Учет реверса")); }
+void Velmor::slot_RunTranzit() { notAvailable(windowText("Расчет без учета транзита")); }
+void Velmor::slot_SxTool() { notAvailable(windowText("Настройки отображения графических элементов")); }
+void Velmor::slot_Graph_Create() { notAvailable(windowText("Редактор схемы")); }
+void Velmor::slot_Graph_Update() { notAvailable(windowText("Редактор схемы")); }
+void Velmor::slot_Graph_Edit() { notAvailable(windowText("Редактор схемы")); }
+void Velmor::slot_Graph_View() { notAvailable(windowText("Режим на схеме")); }
+void Velmor::slot_CDlgRegim() { notAvailable(windowText("Анализ текущего режима")); }
+void Velmor::slot_CDlgRegimArx(QString) { notAvailable(windowText("Анализ архивного режима")); }
+void Velmor::slot_Compare_Calc() { notAvailable(windowText("Сравнение режимов")); }
+void Velmor::slot_Load_Regim() { notAvailable(windowText("Анализ архивного режима")); }
+
+void Velmor::dlgCompareDel(QObject*)
+{
+    m_pDlgCompare = nullptr;
+}
+
+void Velmor::File_Dlg(int mode, QString dir, QString file)
+{
+    m_pFileDlg->CreateList(mode, dir, file);
+    m_pFileDlg->show();
+}
+
+void Velmor::File_DelDlg(QString dir)
+{
+    delete m_pFileDelDlg;
+    m_pFileDelDlg = new CFileDelDlg(dir, this);
+}
+
+void Velmor::slot_FilSelected(QString) {}
+void Velmor::slot_SaveModel() { notAvailable(commandText("Сохранить данные о сети в папку net")); }
+void Velmor::slot_LoadModel() { notAvailable(commandText("Загрузить данные о сети из папки net")); }
+void Velmor::slot_DelModel() { notAvailable(commandText("Удалить данные из папки net")); }
+void Velmor::slot_EmptyModel() { notAvailable(commandText("Создать пустую модель сети")); }
+void Velmor::slot_SaveModelA() { notAvailable(commandText("Сохранить архив потерь в папку arxives")); }
+void Velmor::slot_LoadModelA() { notAvailable(commandText("Загрузить архив потерь из папки arxives")); }
+void Velmor::slot_Save_Sxemes() { notAvailable(commandText("Сохранить схему")); }
+void Velmor::slot_Load_Sxemes() { notAvailable(commandText("Загрузить схему")); }
+void Velmor::slot_Del_Sxemes() { notAvailable(commandText("Удалить схему")); }
+void Velmor::slot_Sx_Convert() { notAvailable(commandText("Конвертировать схему")); }
+
+int Velmor::slot_ImportCDU()
+{
+    notAvailable(commandText("Чтение из формата ЦДУ"));
+    return 1;
+}
+
+// The archive asks and reports by itself.
+void Velmor::slot_SaveArxiv()
+{
+    SaveArxiv();
+}
