@@ -1,0 +1,234 @@
+#include "helper_app.h"
+#include "readregim.h"
+#include "ui_velmor.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+namespace {
+
+struct Opened {
+    QString name;
+    bool html;
+    bool operator==(const Opened& o) const { return name == o.name && html == o.html; }
+};
+
+// Steps of the engine that are still announced as missing in the task log.
+QStringList missingSteps(const TestWorkDir& wd)
+{
+    QStringList out;
+    const QString marker = "Недоступно в этой версии программы: ";
+    for (const QString& line : QString::fromUtf8(wd.read("task.log")).split('\n'))
+        if (line.startsWith(marker))
+            out << line.mid(marker.size());
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Opened)
+
+class TestCalc : public QObject {
+    Q_OBJECT
+private slots:
+    void reportAndLogButtons_data();
+    void reportAndLogButtons();
+    void rejectedNetworkOpensNothing();
+    void pagesOpenedWhateverTheResult_data();
+    void pagesOpenedWhateverTheResult();
+    void steadyStateOnTheDemo_data();
+    void steadyStateOnTheDemo();
+    void lossesOnTheDemo_data();
+    void lossesOnTheDemo();
+
+private:
+    QList<Opened> m_opened;
+    void record(DialogRecorder& rec)
+    {
+        m_opened.clear();
+        rec.onReport = [this](const QString& n, bool h) { m_opened << Opened{n, h}; };
+    }
+};
+
+void TestCalc::reportAndLogButtons_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("html");
+    QTest::newRow("UR_View") << "UR_View" << QStringList{"Расчет установившегося режима"} << true;
+    QTest::newRow("PotEn_View") << "PotEn_View"
+                                << QStringList{"Расчет потерь электроэнергии методом средних нагрузок"} << true;
+    QTest::newRow("Max_View") << "Max_View"
+                              << QStringList{"Расчет потерь электроэнергии методом максимальных нагрузок"} << true;
+    QTest::newRow("Reg_View_OverLoad") << "Reg_View_OverLoad"
+                                       << QStringList{"Анализ перегруженных элементов сети"} << true;
+    QTest::newRow("UR_View_log") << "UR_View_log" << QStringList{"task.log", "ur.log"} << false;
+    QTest::newRow("ShowLog") << "ShowLog" << QStringList{"task.log"} << false;
+    QTest::newRow("Poteri_log1") << "Poteri_log1" << QStringList{"task.log"} << false;
+    QTest::newRow("Poteri_log2") << "Poteri_log2" << QStringList{"task.log"} << false;
+}
+
+void TestCalc::reportAndLogButtons()
+{
+    QFETCH(QString, control);
+    QFETCH(QStringList, names);
+    QFETCH(bool, html);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    record(rec);
+    for (int press = 0; press < 2; ++press) {
+        if (auto* a = w.findChild<QAction*>(control))
+            a->trigger();
+        else
+            w.findChild<QAbstractButton*>(control)->click();
+    }
+    // Every press opens its own viewer; nothing is computed.
+    QList<Opened> expected;
+    for (int press = 0; press < 2; ++press)
+        for (const QString& n : names)
+            expected << Opened{n, html};
+    QCOMPARE(m_opened, expected);
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!wd.exists("task.log"));
+}
+
+void TestCalc::rejectedNetworkOpensNothing()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    copyDemo(wd);
+    // A branch in service whose end node is missing.
+    QFile::remove(wd.file("uzl.xml"));
+    wd.write("uzl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nodes>\n"
+                        "  <Node number=\"1\" name=\"A\" type=\"БУ\" Unom=\"110\" U=\"115\"/>\n</Nodes>\n");
+    Velmor w;
+    rec.clear();
+    record(rec);
+    w.form()->UR_Calc->click();
+    QVERIFY(m_opened.isEmpty());
+    QVERIFY(rec.texts().contains("Ошибка при вводе исходной информации"));
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains("*** Ошибка расчета ***"));
+    w.form()->MetodMid->click();
+    w.form()->MetodMax->click();
+    QVERIFY(m_opened.isEmpty());
+}
+
+void TestCalc::pagesOpenedWhateverTheResult_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("network characteristic") << "Param_View" << "Обобщенная характеристика сети";
+    QTest::newRow("cable insulation") << "Metod_Izol"
+                                      << "Расчет потерь электроэнергии в изоляции кабельных линий";
+    QTest::newRow("card export") << "UR_CDU" << "";
+}
+
+void TestCalc::pagesOpenedWhateverTheResult()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, page);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    record(rec);
+    w.findChild<QAbstractButton*>(control)->click();
+    QList<Opened> expected;
+    if (!page.isEmpty())
+        expected << Opened{page, true};
+    QCOMPARE(m_opened, expected);
+}
+
+void TestCalc::steadyStateOnTheDemo_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("button") << "UR_Calc";
+    QTest::newRow("toolbar") << "Run_UR";
+}
+
+void TestCalc::steadyStateOnTheDemo()
+{
+    QFETCH(QString, control);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(copyDemo(wd));
+    Velmor w;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(w.form()->tabMain1->currentIndex(), 4);
+    record(rec);
+    if (auto* a = w.findChild<QAction*>(control))
+        a->trigger();
+    else
+        w.findChild<QAbstractButton*>(control)->click();
+    const QStringList missing = missingSteps(wd);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable("engine steps not built yet: " + missing.join("; ")));
+
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(m_opened, (QList<Opened>{{"Расчет установившегося режима", true}}));
+    QVERIFY(wd.exists("html/Расчет установившегося режима.html"));
+    QVERIFY(wd.exists("ur.log"));
+    const QString log = QString::fromUtf8(wd.read("task.log"));
+    QVERIFY(log.contains("Старт расчета"));
+    QVERIFY(log.contains("Завершение работы"));
+    QVERIFY(!log.contains("Ошибка"));
+    // Every line of the demo is in the regime; the supply point covers the
+    // 54 MW of load and a few per cent of losses.
+    ReadRegim r(wd.file("regim.xml"));
+    QCOMPARE(r.nUzl, 48);
+    QCOMPARE(r.nVtv, 52);
+    double supply = 0;
+    for (int i = 0; i < r.nUzl; ++i) {
+        if (r.tip_uzl[i] == -2)
+            supply += r.pg[i];
+        QVERIFY2(r.u[i] > 0.95 * r.unom[i] && r.u[i] < 1.15 * r.unom[i], qPrintable(r.name[i]));
+    }
+    QVERIFY2(supply > 54.0 && supply < 56.5, qPrintable(QString::number(supply)));
+}
+
+void TestCalc::lossesOnTheDemo_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("average loads") << "MetodMid"
+                                   << "Расчет потерь электроэнергии методом средних нагрузок" << "0";
+    QTest::newRow("average loads, toolbar") << "Show_Metod2"
+                                            << "Расчет потерь электроэнергии методом средних нагрузок" << "0";
+    QTest::newRow("maximum loads") << "MetodMax"
+                                   << "Расчет потерь электроэнергии методом максимальных нагрузок" << "1";
+}
+
+void TestCalc::lossesOnTheDemo()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, page);
+    QFETCH(QString, type);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(copyDemo(wd));
+    Velmor w;
+    record(rec);
+    if (auto* a = w.findChild<QAction*>(control))
+        a->trigger();
+    else
+        w.findChild<QAbstractButton*>(control)->click();
+    const QStringList missing = missingSteps(wd);
+    if (!missing.isEmpty())
+        QSKIP(qPrintable("engine steps not built yet: " + missing.join("; ")));
+
+    // The demo's energies balance, so no box and no overload page pops up.
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(m_opened, (QList<Opened>{{page, true}}));
+    QVERIFY(wd.exists("html/" + page + ".html"));
+    QVERIFY(wd.exists("regim.xml"));
+    const QStringList rec0 = elementAttributes(wd.read("poteri.xml"), "PoteriEn");
+    QCOMPARE(rec0, (QStringList{"period=0", "year=2025", "type=" + type}));
+    QCOMPARE(pTaskPot, type.toInt());
+}
+
+VELMOR_TEST_MAIN_GUI(TestCalc)
+#include "tst_calc.moc"
