@@ -1,0 +1,537 @@
+#include "c_urnewton.h"
+#include "urformat.h"
+
+#include <cmath>
+
+namespace {
+
+bool outOfCalc(int t) { return t >= 91; }
+
+// The header keeps the Latin H and E of the original table.
+const QString kHeader = QStringLiteral(
+    "ШАГ Hебаланс по P  (Pn), УЗЕЛ  Hебаланс по Q  (Qn), УЗEЛ  Шаг по углу,УЗEЛ Шаг по напряж,УЗEЛ");
+
+// Limits of the recovery: added slack nodes and attempts of one call.
+const int kMaxNewSlacks = 10;
+const int kMaxAttempts = 60;
+
+QString num(int v) { return QString::number(v); }
+
+} // namespace
+
+C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n)
+{
+    const size_t nn = size_t(n);
+    for (auto* v : {&dP, &dQ, &Pcalc, &Qcalc, &Hd, &Nd, &Jd, &Ld, &w, &ds, &du})
+        v->assign(nn, 0.0);
+    cnt.assign(nn, 0);
+    cap.assign(nn, 0);
+    pos.assign(nn, -1);
+    for (int i = 0; i < n; ++i)
+        cap[i] = (i + 1 < n ? c.colStart[i + 1] : c.nFill - 10) - c.colStart[i];
+    col.assign(size_t(std::max(c.nFill, 0)), -1);
+    off.assign(size_t(std::max(c.nFill, 0)) * 4, 0.0);
+    c.cosA.resize(nn, 0.0);
+    c.sinA.resize(nn, 0.0);
+}
+
+void C_URnewton::angles()
+{
+    for (int i = 0; i < n; ++i) {
+        const double s = c.s[i];
+        const double d = 1.0 + s * s;
+        c.cosA[i] = (1.0 - s * s) / d;
+        c.sinA[i] = 2.0 * s / d;
+        w[i] = 2.0 * c.U[i] / d;
+    }
+}
+
+void C_URnewton::assemble()
+{
+    const std::vector<double>& cs = c.cosA;
+    const std::vector<double>& sn = c.sinA;
+    for (int i = 0; i < n; ++i) {
+        const int t = c.type[i];
+        cnt[i] = 0;
+        if (outOfCalc(t)) {
+            c.s[i] = c.U[i] = c.Pn[i] = c.Qn[i] = c.Pg[i] = c.Qg[i] = 0;
+            dP[i] = dQ[i] = Pcalc[i] = Qcalc[i] = 0;
+            Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
+            continue;
+        }
+        const bool slack = t == -2;
+        const bool held = t == 1;
+        const double ui = c.U[i], ci = cs[i], si = sn[i];
+        double gi = c.G[i], bi = c.B[i], s1 = 0, s2 = 0;
+        const int rowP = c.rowP[i], rowQ = c.rowQ[i], cols = c.colStart[i];
+        int prev = -1, block = -1;
+        for (int k = 0, count = c.adjCount[i]; k < count; ++k) {
+            const int j = c.adjNode[cols + k];
+            const int b = c.adjBranch[c.adjStart[i] + k];
+            const double g = c.gV[b], x = c.bV[b];
+            double e1 = g * cs[j] + x * sn[j];
+            double e2 = x * cs[j] - g * sn[j];
+            const double t1 = c.TR1[b];
+            if (t1 > 0) {
+                const double t2 = c.TR2[b];
+                const bool toEnd = j == c.iq[b];
+                if (t2 == 0) {
+                    e1 *= t1;
+                    e2 *= t1;
+                } else if (toEnd) {
+                    const double a = t1 * e1 - t2 * e2;
+                    e2 = t2 * e1 + t1 * e2;
+                    e1 = a;
+                } else {
+                    const double a = t1 * e1 + t2 * e2;
+                    e2 = t1 * e2 - t2 * e1;
+                    e1 = a;
+                }
+                if (toEnd) {
+                    const double k2 = t1 * t1 + t2 * t2;
+                    gi += g * k2;
+                    bi += x * k2;
+                }
+            }
+            s1 += c.U[j] * e1;
+            s2 += c.U[j] * e2;
+            if (slack)
+                continue;
+            if (j != prev) {
+                prev = j;
+                const int tj = c.type[j];
+                if (tj == -2 || outOfCalc(tj)) {
+                    block = -1;
+                } else {
+                    block = cnt[i]++;
+                    col[cols + block] = j;
+                    off[rowP + 2 * block] = off[rowP + 2 * block + 1] = 0;
+                    off[rowQ + 2 * block] = off[rowQ + 2 * block + 1] = 0;
+                }
+            }
+            if (block < 0)
+                continue;
+            const bool heldJ = c.type[j] == 1;
+            const double p1 = ci * e2 + si * e1;
+            const double p2 = ci * e1 - si * e2;
+            off[rowP + 2 * block] += -w[j] * ui * p1;
+            if (!heldJ)
+                off[rowP + 2 * block + 1] += -ui * p2;
+            if (!held) {
+                off[rowQ + 2 * block] += w[j] * ui * p2;
+                if (!heldJ)
+                    off[rowQ + 2 * block + 1] += -ui * p1;
+            }
+        }
+        const double p = ui * ui * gi - ui * (ci * s1 - si * s2);
+        const double q = ui * ui * bi - ui * (si * s1 + ci * s2);
+        Pcalc[i] = p;
+        Qcalc[i] = q;
+        if (slack) {
+            dP[i] = dQ[i] = 0;
+            Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
+            c.Pg[i] = c.Pn[i] + p;
+            c.Qg[i] = c.Qn[i] + q;
+            continue;
+        }
+        dP[i] = c.Pg[i] - c.Pn[i] - p;
+        Hd[i] = w[i] * (si * s1 + ci * s2);
+        if (held) {
+            dQ[i] = 0;
+            Nd[i] = Jd[i] = Ld[i] = 0;
+            c.Qg[i] = c.Qn[i] + q;
+        } else {
+            dQ[i] = c.Qg[i] - c.Qn[i] - q;
+            Nd[i] = 2.0 * ui * gi - (ci * s1 - si * s2);
+            Jd[i] = w[i] * (si * s2 - ci * s1);
+            Ld[i] = 2.0 * ui * bi - (si * s1 + ci * s2);
+        }
+    }
+}
+
+bool C_URnewton::block(int i, int j, double out[4]) const
+{
+    for (int k = 0; k < cnt[i]; ++k) {
+        if (col[c.colStart[i] + k] != j)
+            continue;
+        out[0] = off[c.rowP[i] + 2 * k];
+        out[1] = off[c.rowP[i] + 2 * k + 1];
+        out[2] = off[c.rowQ[i] + 2 * k];
+        out[3] = off[c.rowQ[i] + 2 * k + 1];
+        return true;
+    }
+    return false;
+}
+
+C_URnewton::Norms C_URnewton::norms() const
+{
+    Norms r;
+    for (int i = 0; i < n; ++i) {
+        if (outOfCalc(c.type[i]))
+            continue;
+        const double p = std::abs(dP[i]) / c.Unom[i];
+        const double q = std::abs(dQ[i]) / c.Unom[i];
+        if (!std::isfinite(p) || !std::isfinite(q))
+            r.finite = false;
+        if (p > r.dP) {
+            r.dP = p;
+            r.iP = i;
+        }
+        if (q > r.dQ) {
+            r.dQ = q;
+            r.iQ = i;
+        }
+    }
+    return r;
+}
+
+bool C_URnewton::eliminate()
+{
+    for (int step = 0; step < n; ++step) {
+        const int p = c.order[step];
+        const int np = cnt[p];
+        double* pP = off.data() + c.rowP[p];
+        double* pQ = off.data() + c.rowQ[p];
+        const int* pc = col.data() + c.colStart[p];
+
+        // Normalise the pivot rows; a row without its equation counts as 0.
+        if (Hd[p] != 0) {
+            const double h = Hd[p];
+            dP[p] /= h;
+            Nd[p] /= h;
+            for (int k = 0; k < 2 * np; ++k)
+                pP[k] /= h;
+        } else {
+            dP[p] = 0;
+            Nd[p] = 0;
+            for (int k = 0; k < 2 * np; ++k)
+                pP[k] = 0;
+        }
+        if (Ld[p] != 0) {
+            const double l = Ld[p] - Nd[p] * Jd[p];
+            Ld[p] = l;
+            dQ[p] = (dQ[p] - dP[p] * Jd[p]) / l;
+            for (int k = 0; k < 2 * np; ++k)
+                pQ[k] = (pQ[k] - Jd[p] * pP[k]) / l;
+        } else {
+            dQ[p] = 0;
+            for (int k = 0; k < 2 * np; ++k)
+                pQ[k] = 0;
+        }
+
+        for (int kb = 0; kb < np; ++kb) {
+            const int j = pc[kb];
+            const int base = c.colStart[j];
+            double* jP = off.data() + c.rowP[j];
+            double* jQ = off.data() + c.rowQ[j];
+            int* jc = col.data() + base;
+            int nj = cnt[j];
+            for (int k = 0; k < nj; ++k)
+                pos[jc[k]] = k;
+            const int at = pos[p];
+            if (at < 0)
+                return false;
+            const double hjp = jP[2 * at], njp = jP[2 * at + 1];
+            const double jjp = jQ[2 * at], ljp = jQ[2 * at + 1];
+            // Row j's block in column p goes; the others keep their order.
+            pos[p] = -1;
+            for (int k = at; k + 1 < nj; ++k) {
+                jc[k] = jc[k + 1];
+                pos[jc[k]] = k;
+                jP[2 * k] = jP[2 * k + 2];
+                jP[2 * k + 1] = jP[2 * k + 3];
+                jQ[2 * k] = jQ[2 * k + 2];
+                jQ[2 * k + 1] = jQ[2 * k + 3];
+            }
+            --nj;
+
+            const double np1 = njp - hjp * Nd[p];
+            const double lp1 = ljp - jjp * Nd[p];
+            dP[j] -= hjp * dP[p] + np1 * dQ[p];
+            dQ[j] -= jjp * dP[p] + lp1 * dQ[p];
+            for (int kc = 0; kc < np; ++kc) {
+                const int cc = pc[kc];
+                const double as = pP[2 * kc], au = pP[2 * kc + 1];
+                const double bs = pQ[2 * kc], bu = pQ[2 * kc + 1];
+                const double ps = hjp * as + np1 * bs;
+                const double pu = hjp * au + np1 * bu;
+                const double qs = jjp * as + lp1 * bs;
+                const double qu = jjp * au + lp1 * bu;
+                if (cc == j) {
+                    if (Hd[j] != 0) {
+                        Hd[j] -= ps;
+                        Nd[j] -= pu;
+                    }
+                    if (Ld[j] != 0) {
+                        Jd[j] -= qs;
+                        Ld[j] -= qu;
+                    }
+                    continue;
+                }
+                int k = pos[cc];
+                if (k < 0) {
+                    if (nj >= cap[j])
+                        return false;
+                    k = nj++;
+                    jc[k] = cc;
+                    pos[cc] = k;
+                    jP[2 * k] = jP[2 * k + 1] = jQ[2 * k] = jQ[2 * k + 1] = 0;
+                }
+                jP[2 * k] -= ps;
+                jP[2 * k + 1] -= pu;
+                jQ[2 * k] -= qs;
+                jQ[2 * k + 1] -= qu;
+            }
+            for (int k = 0; k < nj; ++k)
+                pos[jc[k]] = -1;
+            cnt[j] = nj;
+        }
+    }
+    return true;
+}
+
+bool C_URnewton::solve()
+{
+    if (!eliminate())
+        return false;
+    backSubstitute();
+    return true;
+}
+
+void C_URnewton::backSubstitute()
+{
+    for (int step = n - 1; step >= 0; --step) {
+        const int p = c.order[step];
+        const double* pP = off.data() + c.rowP[p];
+        const double* pQ = off.data() + c.rowQ[p];
+        const int* pc = col.data() + c.colStart[p];
+        const int np = cnt[p];
+        double u = 0;
+        if (Ld[p] != 0) {
+            u = dQ[p];
+            for (int k = 0; k < np; ++k)
+                u -= pQ[2 * k] * ds[pc[k]] + pQ[2 * k + 1] * du[pc[k]];
+        }
+        du[p] = u;
+        double a = 0;
+        if (Hd[p] != 0) {
+            a = dP[p] - Nd[p] * u;
+            for (int k = 0; k < np; ++k)
+                a -= pP[2 * k] * ds[pc[k]] + pP[2 * k + 1] * du[pc[k]];
+        }
+        ds[p] = a;
+    }
+}
+
+C_URnewton::Outcome C_URnewton::attempt(int& candidate)
+{
+    steps = 0;
+    double prevP = 0, prevQ = 0, stepS = 0, stepU = 0;
+    for (;;) {
+        angles();
+        assemble();
+        const Norms nm = norms();
+        if (nm.finite && c.eps > nm.dP + nm.dQ)
+            return Outcome::Converged;
+        if (!nm.finite)
+            return Outcome::Diverged;
+        if (steps > 0
+            && (nm.dP > prevP + 1.0 || nm.dQ > prevQ + 1.0 || stepS > 0.8 || stepU > 50.0))
+            return Outcome::Diverged;
+        if (steps >= maxSteps)
+            return Outcome::Diverged;
+        const double netP = nm.iP >= 0 ? c.Pg[nm.iP] - c.Pn[nm.iP] : 0.0;
+        const double netQ = nm.iQ >= 0 ? c.Qg[nm.iQ] - c.Qn[nm.iQ] : 0.0;
+        if (!solve())
+            return Outcome::Diverged;
+
+        stepS = stepU = 0;
+        int iS = -1, iU = -1;
+        for (int i = 0; i < n; ++i) {
+            c.s[i] += ds[i];
+            c.U[i] += du[i];
+            if (outOfCalc(c.type[i]))
+                continue;
+            const double a = std::abs(ds[i]);
+            const double u = std::abs(du[i]) / c.Unom[i];
+            if (a > stepS) {
+                stepS = a;
+                iS = i;
+            }
+            if (u > stepU) {
+                stepU = u;
+                iU = i;
+            }
+        }
+        if (steps == 0) {
+            if (c.print >= 1)
+                c.log << kHeader;
+            // The worst node of the first pass, unless it was a slack node
+            // in the task's data.
+            int cand = nm.iP >= 0 ? nm.iP : candidate;
+            for (int next : {nm.iQ, iS, iU}) {
+                if (c.type0[cand] >= 0)
+                    break;
+                if (next >= 0)
+                    cand = next;
+            }
+            candidate = cand;
+        }
+        ++steps;
+        auto numberOf = [this](int i) { return i >= 0 ? c.number[i] : 0; };
+        if (c.print >= 1)
+            c.log << UrFmt::i(steps, 3) + ' ' + UrFmt::f(nm.dP, 8, 1) + " (" + UrFmt::f(netP, 7, 1) + ") "
+                    + UrFmt::i(numberOf(nm.iP)) + ' ' + UrFmt::f(nm.dQ, 9, 1) + " (" + UrFmt::f(netQ, 7, 1)
+                    + ") " + UrFmt::i(numberOf(nm.iQ)) + ' ' + UrFmt::f(stepS, 8, 4) + ' '
+                    + UrFmt::i(numberOf(iS)) + ' ' + UrFmt::f(stepU, 10, 2) + ' ' + UrFmt::i(numberOf(iU));
+        prevP = nm.dP;
+        prevQ = nm.dQ;
+    }
+}
+
+void C_URcalc::neut()
+{
+    C_URnewton nr(*this);
+    status = 0;
+    typeChanged.clear();
+    loadDropped.clear();
+
+    const std::vector<int> typeEntry = type;
+    std::vector<int> refType = type;
+    std::vector<double> startU = U, fallbackS = s;
+    const std::vector<double> pgEntry = Pg, qgEntry = Qg;
+    const std::vector<double> uEntry = U, sEntry = s, pnEntry = Pn, qnEntry = Qn;
+
+    enum class Phase { Normal, ZeroAngles, NewSlack, Return };
+    Phase phase = Phase::Normal;
+    int candidate = 0;
+    int newSlacks = 0;
+    int back = -1;              // node being given back
+    double backPg = 0, backQg = 0;
+    int backType = 0;
+    bool zeroTried = false;
+    auto nodeText = [this](int i) { return num(number[i]) + QStringLiteral("  ") + name[i]; };
+
+    enum class End { Running, Solved, Failed };
+    End end = End::Running;
+    for (int attempt = 1; end == End::Running; ++attempt) {
+        if (attempt > kMaxAttempts) {
+            end = End::Failed;
+            break;
+        }
+        if (nr.attempt(candidate) == C_URnewton::Outcome::Converged) {
+            if (phase == Phase::Normal) {
+                end = End::Solved;
+                break;
+            }
+            startU = U;
+            fallbackS = s;
+            // Give the changed nodes back one at a time, the lightest first.
+            back = -1;
+            double lightest = 0;
+            for (int i = 0; i < n; ++i) {
+                if (type[i] == refType[i])
+                    continue;
+                const double weight = std::abs(Pg[i]) / (Unom[i] * Unom[i]);
+                if (weight < 100.0 && (back < 0 || weight < lightest)) {
+                    back = i;
+                    lightest = weight;
+                }
+            }
+            if (back < 0) {
+                end = End::Solved;
+                break;
+            }
+            backPg = Pg[back];
+            backQg = Qg[back];
+            backType = type[back];
+            type[back] = refType[back];
+            Pg[back] = pgEntry[back];
+            Qg[back] = qgEntry[back];
+            if (print >= 1)
+                log << QStringLiteral("Возвращен исходный статус узлa  ") + nodeText(back);
+            zeroTried = false;
+            phase = Phase::Return;
+            continue;
+        }
+
+        switch (phase) {
+        case Phase::Normal:
+            if (print >= 1)
+                log << QStringLiteral("*** Попытка расчета УР с нулевыми углами ***");
+            U = startU;
+            std::fill(s.begin(), s.end(), 0.0);
+            phase = Phase::ZeroAngles;
+            break;
+        case Phase::ZeroAngles:
+        case Phase::NewSlack:
+            // A candidate that already balances or stands outside would
+            // only repeat the same divergence.
+            if (newSlacks >= kMaxNewSlacks || type[candidate] == -2 || outOfCalc(type[candidate])) {
+                end = End::Failed;
+                break;
+            }
+            ++newSlacks;
+            type[candidate] = -2;
+            startU[candidate] = 1.05 * Unom[candidate];
+            if (print >= 1)
+                log << QStringLiteral("* Назначен новый БУ: ") + nodeText(candidate);
+            U = startU;
+            std::fill(s.begin(), s.end(), 0.0);
+            Pg = pgEntry;
+            Qg = qgEntry;
+            phase = Phase::NewSlack;
+            break;
+        case Phase::Return:
+            if (print >= 1)
+                log << QStringLiteral("*  Невозможно вернуть статус узла: ") + nodeText(back);
+            U = startU;
+            s = fallbackS;
+            if (!zeroTried && Pn[back] != 0) {
+                if (print >= 1)
+                    log << QStringLiteral("Попытка расчета с нулевой нагрузкой: ") + nodeText(back);
+                Pn[back] = Qn[back] = Pg[back] = Qg[back] = 0;
+                zeroTried = true;
+                loadDropped.push_back(back);
+            } else {
+                Pg[back] = backPg;
+                Qg[back] = backQg;
+                type[back] = backType;
+                refType[back] = backType;
+            }
+            break;
+        }
+    }
+
+    if (end == End::Failed) {
+        // Nothing of a failed solve stays behind.
+        log << QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***");
+        type = typeEntry;
+        U = uEntry;
+        s = sEntry;
+        Pn = pnEntry;
+        Qn = qnEntry;
+        Pg = pgEntry;
+        Qg = qgEntry;
+        loadDropped.clear();
+        status = 3;
+        return;
+    }
+
+    for (int i = 0; i < n; ++i) {
+        if (type[i] == typeEntry[i])
+            continue;
+        typeChanged.push_back(i);
+        log << QStringLiteral("Изменен тип узла на БУ- %1 (Pn= %2 Qn= %3) %4")
+                   .arg(num(number[i]), UrFmt::f(Pn[i], 7, 2), UrFmt::f(Qn[i], 7, 2), name[i]);
+    }
+    if (!typeChanged.empty()) {
+        status = 1;
+        if (print >= 1)
+            log << QStringLiteral("* Расчет УР окончен с изменением типа узлов");
+    } else {
+        status = 0;
+        if (print >= 2)
+            log << QStringLiteral("Расчет УР окончен");
+    }
+}

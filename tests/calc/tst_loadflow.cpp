@@ -1,0 +1,91 @@
+#include "c_urcalc.h"
+#include "c_urtask.h"
+#include "readmodel.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+// Reference networks solved by an independent load-flow program, run through
+// the whole chain: model, regime input, checks, ordering, iteration.
+class TestLoadFlow : public QObject {
+    Q_OBJECT
+private slots:
+    void referenceNetworks_data();
+    void referenceNetworks();
+};
+
+void TestLoadFlow::referenceNetworks_data()
+{
+    QTest::addColumn<QString>("net");
+    for (const char* net : {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"})
+        QTest::newRow(net) << QString(net);
+}
+
+void TestLoadFlow::referenceNetworks()
+{
+    QFETCH(QString, net);
+    TestWorkDir wd;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QStringLiteral("loadflow/") + f, f));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    DialogRecorder rec;
+
+    C_URtask task;
+    pTaskPot = 1; // the steady-state mode's power path
+    task.takeModel(new ReadModel());
+    QCOMPARE(task.CalcPotEn(), 0);
+    QVERIFY(task.pCalc);
+    const C_URcalc& c = *task.pCalc;
+    QCOMPARE(c.status, 0);
+
+    // Passes from the flat start: the header, then one line per step.
+    int header = -1, headers = 0;
+    for (int k = 0; k < c.log.size(); ++k) {
+        if (c.log[k].startsWith(QStringLiteral("ШАГ "))) {
+            header = k;
+            ++headers;
+        }
+    }
+    QCOMPARE(headers, 1);
+    int steps = 0;
+    while (header + 1 + steps < c.log.size()
+           && QRegularExpression("^ *\\d+ ").match(c.log[header + 1 + steps]).hasMatch())
+        ++steps;
+    QVERIFY2(steps >= 1 && steps <= 6, qPrintable(QString("%1 steps").arg(steps)));
+    QCOMPARE(c.log.value(header + 1 + steps), QStringLiteral("Расчет УР окончен"));
+
+    QFile ref(fixturePath("loadflow/" + net + "/reference.csv"));
+    QVERIFY(ref.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(ref.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size() - 1, c.n);
+    double worstU = 0, worstA = 0;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(';');
+        const int number = f[0].toInt();
+        const auto it = std::find(c.number.begin(), c.number.end(), number);
+        QVERIFY(it != c.number.end());
+        const int i = int(it - c.number.begin());
+        const double du = std::abs(c.U[i] - f[1].toDouble()) / c.Unom[i] * 100.0;
+        const double da = std::abs(2.0 * std::atan(c.s[i]) * 180.0 / M_PI - f[2].toDouble());
+        worstU = std::max(worstU, du);
+        worstA = std::max(worstA, da);
+        QVERIFY2(du <= 0.25, qPrintable(QString("node %1: U %2, reference %3").arg(number).arg(c.U[i]).arg(f[1])));
+        QVERIFY2(da <= 0.15, qPrintable(QString("node %1: angle off by %2 degrees").arg(number).arg(da)));
+    }
+    if (net == "features13") {
+        // Outputs the iteration fills in, from the reference solution.
+        QVERIFY(std::abs(c.Pg[0] - 22.758) < 0.05);
+        QVERIFY(std::abs(c.Qg[0] - 23.261) < 0.05);
+        QCOMPARE(c.type[4], 1);
+        QVERIFY(std::abs(c.Qg[4] - -6.949) < 0.05);
+    }
+    qInfo("%s: %d steps, worst U %.4f %% of Unom, worst angle %.4f degrees", qPrintable(net), steps,
+          worstU, worstA);
+}
+
+VELMOR_TEST_MAIN_CORE(TestLoadFlow)
+#include "tst_loadflow.moc"
