@@ -257,6 +257,7 @@ int C_URtask::mainUR(int mode_, QString name)
     result = 0;
     balanceBoxShown = false;
     korBoxShown = false;
+    resultsNotWritten = false;
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << "Старт расчета " + time;
 
@@ -300,7 +301,9 @@ int C_URtask::mainUR(int mode_, QString name)
             if (failed(CalcPotEn()))
                 break;
             SaveRegim();
-            if (!failed(0))
+            // A regime whose page or file was not written must not pass
+            // for a result: the old ones are still there.
+            if (!failed(resultsNotWritten ? ResultNotWritten : 0))
                 emit TaskCalculated();
             break;
         case 3:
@@ -326,7 +329,7 @@ int C_URtask::mainUR(int mode_, QString name)
             PrintPotEn();
             SaveRegim();
             SavePoteri();
-            failed(0);
+            failed(resultsNotWritten ? ResultNotWritten : 0);
             break;
         case 20:
             start("Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок", 2);

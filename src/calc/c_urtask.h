@@ -141,6 +141,24 @@ public:
     bool balanceBoxShown = false;
     bool korBoxShown = false;
 
+    // Result code of a calculation whose regime was computed but whose
+    // result file or report page could not be written (the old one stays).
+    static const int ResultNotWritten = 4;
+    // Set by the writers of this call's results when one failed; mainUR
+    // turns it into ResultNotWritten.
+    bool resultsNotWritten = false;
+
+    // Writes a report page (creating the folder "html" when it is missing).
+    // A failure goes to the task log and a warning box; with isResult it
+    // also sets resultsNotWritten. True when the page was written.
+    bool writeReportPage(const QString& pageTitle, const QString& period, const QStringList& rows,
+                         bool isResult);
+    // Table cell of a loss row: 7 decimals, or "" when written is false.
+    static QString potCell(double v, bool written);
+    // Plain lines naming the nodes whose type the last solve changed or
+    // whose load it dropped; empty when the regime was solved as given.
+    QStringList recoveryNotes() const;
+
 protected:
     // A step whose calculation is not available yet: logs it and makes the
     // current request fail instead of reporting an empty success.

@@ -3,9 +3,6 @@
 // Steps of the task that are not available yet. Each one says so in the task
 // log and makes the request fail; its own file replaces the line here.
 
-void C_URtask::getUR() { notBuilt("отчет по установившемуся режиму"); }
-void C_URtask::SaveRegim() { notBuilt("запись файла режима regim.xml"); }
-void C_URtask::AnalizRegim() { notBuilt("анализ перегруженных элементов сети"); }
 void C_URtask::SumPotEn(double, double) { notBuilt("потери электроэнергии за период"); }
 void C_URtask::PrintPotEn() { notBuilt("отчет о потерях электроэнергии"); }
 void C_URtask::SavePoteri() { notBuilt("запись файла потерь poteri.xml"); }

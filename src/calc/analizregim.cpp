@@ -1,0 +1,86 @@
+// Overload analysis: the branches of "regim.xml" whose load factor, voltage
+// drop or share of active losses exceed their limits, as the page
+// "Анализ перегруженных элементов сети".
+
+#include "c_urtask.h"
+#include "dialogs.h"
+#include "htmlbody.h"
+#include "readregim.h"
+#include "vocabulary.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char* const pageTitle = "Анализ перегруженных элементов сети";
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+// A coloured cell: open is the cell and span opening up to the colour.
+QString coloured(const QString& open, const char* colour, const QString& text)
+{
+    return open + "<span><font color='" + colour + "'>" + text + " </font></span></td>";
+}
+
+} // namespace
+
+void C_URtask::AnalizRegim()
+{
+    const std::unique_ptr<ReadRegim> rg(new ReadRegim(Velmor_PATH + "regim.xml"));
+
+    QStringList rows;
+    for (const char* caption : {"Участок", "Начало - конец", "Pлин,<br>МВт", "Qлин,<br>мвар",
+                                "Ток, А", "Потери Р,<br>МВт", "Коэффициент<br>загрузки",
+                                "Падение<br>напряжения, %"})
+        rows << tdCenter + spanBold + QString::fromUtf8(caption) + spanEnd + "\n";
+
+    const QString tdC = "<td align='center'>";
+    const QString tdCs = "<td align = 'center'>";
+    for (int j = 0; j < rg->nVtv; ++j) {
+        const double ptk = rg->ptk1[j];
+        const double dpj = rg->dp[j];
+        const double kzj = rg->kz[j];
+        const double du = rg->duvl[j];
+        const double p = std::fabs(ptk) > 0.1 ? dpj / std::fabs(ptk) * 100 : 0.0;
+        if (!(kzj > 0.7 || du > 5.0 || p > 1.0))
+            continue;
+
+        QString row = trWhite;
+        row += tdC + "<a href = \"keyLink=" + htmlEscape(rg->idV[j].left(32)) + "\">"
+               + htmlEscape(rg->nameV[j]) + spanEnd + "\n" + "</a></td>";
+        row += "<td>" + htmlEscape(rg->Node1[j]) + " - " + htmlEscape(rg->Node2[j]) + "</td>";
+        row += "<td>" + fixed(ptk, 2) + "</td>";
+        row += "<td>" + fixed(rg->qtk1[j], 2) + "</td>";
+        row += "<td>" + fixed(rg->tok1[j], 1) + "</td>";
+        const QString share = fixed(dpj, 2) + " (" + fixed(p, 1) + " %)";
+        if (p > 3)
+            row += coloured(tdC, "red", share);
+        else if (p > 2)
+            row += coloured(tdC, "brown", share);
+        else
+            row += "<td>" + fixed(dpj, 3) + "</td>";
+        if (kzj > 1.0)
+            row += coloured(tdC, "red", fixed(kzj, 2));
+        else if (kzj > 0.7)
+            row += coloured(tdC, "brown", fixed(kzj, 2));
+        else
+            row += "<td>" + fixed(kzj, 2) + "</td>";
+        if (du > 5.0)
+            row += coloured(tdCs, "red", fixed(du, 2));
+        else if (du > 3.0)
+            row += coloured(tdCs, "brown", fixed(du, 2));
+        else
+            row += "<td>" + fixed(du, 1) + "</td>";
+        rows << row + "</tr>";
+    }
+    rows << "</table>\n";
+
+    // Written after the task log: a failure here is reported and changes no
+    // result; a stale page is never opened.
+    if (writeReportPage(pageTitle, QString(), rows, false) && noBalance > 0)
+        Dialogs::seam().openReport(pageTitle, true);
+}
