@@ -68,4 +68,8 @@ public:
     // given back), and nodes whose load the last call dropped.
     std::vector<int> typeChanged;
     std::vector<int> loadDropped;
+
+private:
+    bool checkAndPrepare();
+    void iterate(int& passes);
 };

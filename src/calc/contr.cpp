@@ -1,8 +1,8 @@
 #include "c_urcalc.h"
 #include "urformat.h"
+#include "urprobe.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -19,11 +19,36 @@ enum BranchMark { Ordinary = 0, Coupler = 1, ShortBranch = 2 };
 
 bool isReference(int t) { return t != 0 && t <= 89; }
 
+// Marks every entry equal to an earlier one. Sorting keys with their
+// positions costs no allocation per entry, unlike a hash set.
+template <typename Key>
+std::vector<char> repeats(const std::vector<Key>& keys)
+{
+    std::vector<std::pair<Key, int>> sorted;
+    sorted.reserve(keys.size());
+    for (size_t k = 0; k < keys.size(); ++k)
+        sorted.emplace_back(keys[k], int(k));
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<char> repeated(keys.size(), 0);
+    for (size_t k = 1; k < sorted.size(); ++k)
+        if (sorted[k].first == sorted[k - 1].first)
+            repeated[size_t(sorted[k].second)] = 1;
+    return repeated;
+}
+
 QString num(int v) { return QString::number(v); }
 
 } // namespace
 
 bool C_URcalc::contr()
+{
+    UrProbe::mark("checks", true);
+    const bool refused = checkAndPrepare();
+    UrProbe::mark("checks", false);
+    return refused;
+}
+
+bool C_URcalc::checkAndPrepare()
 {
     n = int(number.size());
     m = int(ip.size());
@@ -72,8 +97,7 @@ bool C_URcalc::contr()
     status = -1;
 
     // Node pass.
-    QSet<int> seenNumbers;
-    seenNumbers.reserve(n);
+    const std::vector<char> repeatedNumber = repeats(number);
     int widest = 0;
     double widestRange = 0.0;
     for (int i = 0; i < n; ++i) {
@@ -81,11 +105,10 @@ bool C_URcalc::contr()
             log << QStringLiteral("Номер узла меньше единицы - ") + name[i];
             error = true;
         }
-        if (seenNumbers.contains(number[i])) {
+        if (repeatedNumber[i]) {
             log << QStringLiteral("Номер узла повторяется - %1 %2").arg(num(number[i]), name[i]);
             error = true;
         }
-        seenNumbers.insert(number[i]);
         if (U[i] < 0.1)
             U[i] = Unom[i];
         if (type[i] == -2) {
@@ -284,16 +307,30 @@ bool C_URcalc::contr()
     }
 
     // Branch checks.
-    QHash<QString, int> seenIds;
-    seenIds.reserve(m);
+    // Ids sort by hash first, the text only among equal hashes.
+    std::vector<uint> idHash(mm);
+    std::vector<int> byId(mm);
+    for (int b = 0; b < m; ++b) {
+        idHash[b] = qHash(id[b]);
+        byId[b] = b;
+    }
+    std::sort(byId.begin(), byId.end(), [&](int a, int b) {
+        if (idHash[a] != idHash[b])
+            return idHash[a] < idHash[b];
+        const int c = QString::compare(id[a], id[b]);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::vector<char> repeatedId(mm, 0);
+    for (size_t k = 1; k < mm; ++k)
+        if (idHash[byId[k]] == idHash[byId[k - 1]] && id[byId[k]] == id[byId[k - 1]])
+            repeatedId[byId[k]] = 1;
     for (int b = 0; b < m; ++b) {
         const int i = ip[b], j = iq[b];
-        if (seenIds.contains(id[b])) {
+        if (repeatedId[b]) {
             log << QStringLiteral("Идентификатор ветви повторяется - %1 (%2 - %3) %4")
                        .arg(id[b], num(number[i]), num(number[j]), nameV[b]);
             error = true;
         }
-        seenIds.insert(id[b], b);
         if (i == j) {
             log << QStringLiteral("Начало и конец ветви %1 в одном узле %2 %3")
                        .arg(id[b], num(number[i]), nameV[b]);

@@ -1,4 +1,5 @@
 #include "c_urcalc.h"
+#include "urprobe.h"
 
 #include <algorithm>
 #include <vector>
@@ -99,10 +100,41 @@ private:
     std::vector<int> m_heap;
 };
 
+// Neighbour lists in one pool: a list that outgrows its room moves to the
+// end of the pool, so the elimination allocates almost nothing.
+class NeighbourLists {
+public:
+    explicit NeighbourLists(size_t nodes) : m_start(nodes, 0), m_size(nodes, 0), m_room(nodes, 0) {}
+
+    const int* begin(int i) const { return m_pool.data() + m_start[i]; }
+    const int* end(int i) const { return begin(i) + m_size[i]; }
+    int size(int i) const { return m_size[i]; }
+
+    void reserve(size_t total) { m_pool.reserve(total); }
+
+    void assign(int i, const int* from, int count)
+    {
+        if (count > m_room[i]) {
+            m_start[i] = int(m_pool.size());
+            m_room[i] = count + count / 2 + 1;
+            m_pool.resize(m_pool.size() + size_t(m_room[i]));
+        }
+        std::copy(from, from + count, m_pool.begin() + m_start[i]);
+        m_size[i] = count;
+    }
+
+    void clear(int i) { m_size[i] = 0; }
+
+private:
+    std::vector<int> m_pool;
+    std::vector<int> m_start, m_size, m_room;
+};
+
 } // namespace
 
 void C_URcalc::ickl()
 {
+    UrProbe::mark("ordering", true);
     const size_t nn = size_t(std::max(n, 0));
     order.assign(nn, 0);
     colStart.assign(nn, 0);
@@ -111,16 +143,20 @@ void C_URcalc::ickl()
 
     // Distinct neighbours still in the graph; parallel branches count once
     // here but each keeps its room in the capacity.
-    std::vector<std::vector<int>> nb(nn);
+    NeighbourLists nb(nn);
+    nb.reserve(2 * adjNode.size() + 16);
     std::vector<int> deg(nn, 0), cap(nn, 0);
+    std::vector<int> clique, newList, touchedList;
     for (int i = 0; i < n; ++i) {
         const int from = adjStart[i], to = adjStart[i] + adjCount[i];
+        newList.clear();
         for (int k = from; k < to; ++k) {
             if (k > from && adjNode[k] == adjNode[k - 1])
                 continue;
-            nb[i].push_back(adjNode[k]);
+            newList.push_back(adjNode[k]);
         }
-        deg[i] = int(nb[i].size());
+        nb.assign(i, newList.data(), int(newList.size()));
+        deg[i] = int(newList.size());
         cap[i] = adjCount[i];
     }
 
@@ -128,12 +164,12 @@ void C_URcalc::ickl()
     std::vector<long long> E(nn, 0);
     std::vector<int> tag(nn, -1);
     for (int i = 0; i < n; ++i) {
-        for (int u : nb[i])
-            tag[u] = i;
+        for (const int* u = nb.begin(i); u != nb.end(i); ++u)
+            tag[*u] = i;
         long long e = 0;
-        for (int u : nb[i])
-            for (int w : nb[u])
-                if (tag[w] == i)
+        for (const int* u = nb.begin(i); u != nb.end(i); ++u)
+            for (const int* w = nb.begin(*u); w != nb.end(*u); ++w)
+                if (tag[*w] == i)
                     ++e;
         E[i] = e;
     }
@@ -150,7 +186,6 @@ void C_URcalc::ickl()
         heap.push(i);
 
     std::vector<char> eliminated(nn, 0), inClique(nn, 0), touched(nn, 0);
-    std::vector<int> clique, newList, touchedList;
     auto touch = [&](int v) {
         if (!touched[v]) {
             touched[v] = 1;
@@ -167,7 +202,7 @@ void C_URcalc::ickl()
             continue;
 
         // Link p's neighbours into a clique and take p out of the graph.
-        clique = nb[p];
+        clique.assign(nb.begin(p), nb.end(p));
         for (int v : clique)
             inClique[v] = 1;
         for (int q = 0; q < d; ++q) {
@@ -176,10 +211,10 @@ void C_URcalc::ickl()
             for (int c : clique)
                 if (c != v)
                     newList.push_back(c);
-            for (int w : nb[v]) {
-                tag[w] = v;
-                if (!inClique[w] && !eliminated[w])
-                    newList.push_back(w);
+            for (const int* w = nb.begin(v); w != nb.end(v); ++w) {
+                tag[*w] = v;
+                if (!inClique[*w] && !eliminated[*w])
+                    newList.push_back(*w);
             }
             tag[p] = -1;
             deg[v] = int(newList.size());
@@ -198,7 +233,8 @@ void C_URcalc::ickl()
                 if (qq < q)
                     continue;
                 // u's list is still the old one: u comes after v.
-                for (int w : nb[u]) {
+                for (const int* it = nb.begin(u); it != nb.end(u); ++it) {
+                    const int w = *it;
                     if (tag[w] != v)
                         continue;
                     E[w] += 2;
@@ -210,13 +246,12 @@ void C_URcalc::ickl()
                 }
             }
             E[v] += (existing + fill) * (fill - 1);
-            nb[v].swap(newList);
+            nb.assign(v, newList.data(), int(newList.size()));
             touch(v);
         }
         for (int v : clique)
             inClique[v] = 0;
-        nb[p].clear();
-        nb[p].shrink_to_fit();
+        nb.clear(p);
 
         for (int v : touchedList) {
             touched[v] = 0;
@@ -248,4 +283,5 @@ void C_URcalc::ickl()
     }
     nFill = column + 10;
     adjNode.swap(laid);
+    UrProbe::mark("ordering", false);
 }

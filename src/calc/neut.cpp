@@ -1,5 +1,6 @@
 #include "c_urnewton.h"
 #include "urformat.h"
+#include "urprobe.h"
 
 #include <cmath>
 
@@ -391,6 +392,14 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
 
 void C_URcalc::neut()
 {
+    UrProbe::mark("newton", true);
+    int passes = 0;
+    iterate(passes);
+    UrProbe::mark("newton", false, passes);
+}
+
+void C_URcalc::iterate(int& passes)
+{
     C_URnewton nr(*this);
     status = 0;
     typeChanged.clear();
@@ -419,7 +428,9 @@ void C_URcalc::neut()
             end = End::Failed;
             break;
         }
-        if (nr.attempt(candidate) == C_URnewton::Outcome::Converged) {
+        const C_URnewton::Outcome outcome = nr.attempt(candidate);
+        passes += nr.steps;
+        if (outcome == C_URnewton::Outcome::Converged) {
             if (phase == Phase::Normal) {
                 end = End::Solved;
                 break;

@@ -1,0 +1,156 @@
+// Headless run of one calculation, as the main window would start it:
+//   velmor-run WORKDIR MODE
+// Every box is answered "No" (or OK) and echoed to standard error. Prints
+// "phase NAME MS" per phase, the iteration's passes on the newton line, then
+// "result N", and exits with the task's result code.
+
+#include "c_urtask.h"
+#include "dialogs.h"
+#include "safefile.h"
+#include "urprobe.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+class ConsoleDialogs : public Dialogs::Seam {
+public:
+    int box(const Dialogs::Box& b) override
+    {
+        std::fprintf(stderr, "box %s: %s\n", qUtf8Printable(b.title), qUtf8Printable(b.text));
+        return (b.buttons & Dialogs::No) ? int(Dialogs::No) : int(Dialogs::Ok);
+    }
+    QString fileName(const Dialogs::FileRequest& r) override
+    {
+        std::fprintf(stderr, "file dialog %s: cancelled\n", qUtf8Printable(r.caption));
+        return QString();
+    }
+    QColor color(const QColor& initial, const QString& title, QWidget*) override
+    {
+        std::fprintf(stderr, "colour dialog %s: cancelled\n", qUtf8Printable(title));
+        Q_UNUSED(initial);
+        return QColor();
+    }
+    bool font(QFont&, const QString& title, QWidget*) override
+    {
+        std::fprintf(stderr, "font dialog %s: cancelled\n", qUtf8Printable(title));
+        return false;
+    }
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override
+    {
+        std::fprintf(stderr, "print preview: skipped\n");
+    }
+    void openReport(const QString& name, bool isHtml) override
+    {
+        std::fprintf(stderr, "report %s%s\n", qUtf8Printable(name), isHtml ? " (html)" : "");
+    }
+};
+
+// Splits the run into phases at the solver's marks and at the first file
+// written after the iteration.
+class Timeline {
+public:
+    Timeline() { m_clock.start(); }
+
+    void switchTo(const QString& phase)
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        if (!m_current.isEmpty())
+            m_ns[m_current] += now - m_since;
+        if (!m_ns.count(phase))
+            m_order.push_back(phase);
+        m_ns[phase] += 0;
+        m_current = phase;
+        m_since = now;
+    }
+
+    QString current() const { return m_current; }
+    void addPasses(int n) { m_passes += n; }
+
+    void print(QTextStream& out) const
+    {
+        std::vector<QString> shown{"settings", "read", "checks", "ordering", "newton", "flows", "write"};
+        for (const QString& p : m_order)
+            if (p != "end" && std::find(shown.begin(), shown.end(), p) == shown.end())
+                shown.push_back(p);
+        for (const QString& p : shown) {
+            if (!m_ns.count(p))
+                continue;
+            out << "phase " << p << ' ' << QString::number(m_ns.at(p) / 1e6, 'f', 2);
+            if (p == "newton")
+                out << " passes " << m_passes;
+            out << '\n';
+        }
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QString m_current;
+    qint64 m_since = 0;
+    std::map<QString, qint64> m_ns;
+    std::vector<QString> m_order;
+    int m_passes = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    bool modeOk = false;
+    const int mode = argc == 3 ? QString(argv[2]).toInt(&modeOk) : 0;
+    if (argc != 3 || !modeOk || !QDir(argv[1]).exists()) {
+        std::fprintf(stderr, "usage: velmor-run WORKDIR MODE\n");
+        return 64;
+    }
+    const QString dir = QDir(argv[1]).absolutePath();
+    QDir::setCurrent(dir);
+    Velmor_PATH = dir + "/";
+    OS = "UNIX";
+
+    ConsoleDialogs dialogs;
+    Dialogs::install(&dialogs);
+    Timeline timeline;
+    UrProbe::install([&](const char* step, bool begin, int count) {
+        const QString s = QString::fromLatin1(step);
+        if (begin) {
+            timeline.switchTo(s);
+        } else if (s == "newton") {
+            timeline.addPasses(count);
+            timeline.switchTo("flows");
+        } else {
+            timeline.switchTo("write");
+        }
+    });
+    SafeFile::setFailHook([&](const QString&) {
+        if (timeline.current() == "flows")
+            timeline.switchTo("write");
+        return false; // only watching
+    });
+
+    timeline.switchTo("settings");
+    C_URtask* task = new C_URtask;
+    timeline.switchTo("read");
+    const int result = task->mainUR(mode, "");
+    timeline.switchTo("end");
+    delete task;
+
+    SafeFile::setFailHook(nullptr);
+    UrProbe::install(nullptr);
+    Dialogs::install(nullptr);
+    timeline.print(out);
+    out << "result " << result << '\n';
+    out.flush();
+    return result;
+}
