@@ -1,0 +1,293 @@
+// The steady-state calculation (mode 2) from the stored network to the page,
+// "regim.xml", the logs and the overload page, on the reference networks of
+// tests/fixtures/loadflow and on the district network of tests/fixtures/steady.
+
+#include "c_urcalc.h"
+#include "c_urtask.h"
+#include "readmodel.h"
+#include "readregim.h"
+#include "safefile.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString steadyTitle = "Расчет установившегося режима";
+const QString overloadTitle = "Анализ перегруженных элементов сети";
+
+double sum(const QVector<double>& v)
+{
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return s;
+}
+
+// Generation that balances nothing: the slack's output is what the network
+// takes, so total generation = loads + series losses + no-load losses. The
+// solver stops when the largest mismatch per kV is below 0.01; the balance
+// then holds to what the remaining mismatches add up to.
+void checkBalance(const C_URtask& t, double tol)
+{
+    const double gen = sum(t.Pg);
+    const double need = t.sumPn + t.sumDP;
+    QVERIFY2(std::fabs(gen - need) <= tol,
+             qPrintable(QString("generation %1, loads and losses %2").arg(gen, 0, 'f', 6).arg(need, 0, 'f', 6)));
+    // The report's own sums: series losses by branch, no-load by node shunt
+    // and transformer GC.
+    QVERIFY(std::fabs(sum(t.dp) - (t.sumDP - t.sumDPxx)) < 1e-9);
+}
+
+QStringList networkTotal(const C_URtask& t)
+{
+    for (const QStringList& r : t.potRows)
+        if (r.value(0) == "Всего по сети")
+            return r;
+    return QStringList();
+}
+
+} // namespace
+
+class TestMode2 : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SafeFile::setFailHook(nullptr); }
+    void referenceNetworks_data();
+    void referenceNetworks();
+    void tightBalance_data() { referenceNetworks_data(); }
+    void tightBalance();
+    void features13Losses();
+    void districtNetwork();
+    void resultsNotWritten_data();
+    void resultsNotWritten();
+};
+
+void TestMode2::referenceNetworks_data()
+{
+    QTest::addColumn<QString>("net");
+    for (const char* net : {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"})
+        QTest::newRow(net) << QString(net);
+}
+
+void TestMode2::referenceNetworks()
+{
+    QFETCH(QString, net);
+    TestWorkDir wd;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(2, ""), 0);
+    QCOMPARE(calculated.count(), 1);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(rec.count("report"), 0); // balanced: the overload page stays closed
+    QVERIFY(wd.exists("html/" + steadyTitle + ".html"));
+    QVERIFY(wd.exists("html/" + overloadTitle + ".html"));
+    QVERIFY(wd.read("task.log").contains("Суммарное потребление - "));
+    QVERIFY(wd.read("ur.log").contains("\n UR: Количество узлов - "));
+    // Mode 2 stops at 0.01 MW/kV: the balance holds to the mismatches left
+    // (exactly at a tight tolerance: tightBalance).
+    checkBalance(*t, 0.001 * t->sumPn);
+
+    // The file as every window reads it: voltages in kV, angles in degrees.
+    ReadRegim rg(wd.file("regim.xml"));
+    QCOMPARE(rg.nUzl, t->nUzl);
+    QCOMPARE(rg.nVtv, t->nVtv);
+    QFile ref(fixturePath("loadflow/" + net + "/reference.csv"));
+    QVERIFY(ref.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(ref.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size() - 1, rg.nUzl);
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(';');
+        const int k = rg.uzlIndex.value(f[0], -1);
+        QVERIFY(k >= 0);
+        QVERIFY2(std::fabs(rg.u[k] - f[1].toDouble()) <= 0.0025 * rg.unom[k] + 0.005,
+                 qPrintable(QString("node %1: u %2, reference %3").arg(f[0]).arg(rg.u[k]).arg(f[1])));
+        QVERIFY2(std::fabs(rg.s[k] - f[2].toDouble()) <= 0.15 + 0.005,
+                 qPrintable(QString("node %1: angle %2, reference %3").arg(f[0]).arg(rg.s[k]).arg(f[2])));
+    }
+}
+
+// The chain of one regime with the iteration run to 1e-7 MW/kV: then the
+// generation equals loads plus series plus no-load losses to the sum of
+// those mismatches, which shows the flows and losses miss nothing.
+void TestMode2::tightBalance()
+{
+    QFETCH(QString, net);
+    TestWorkDir wd;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    DialogRecorder rec;
+    C_URtask t;
+    pTaskPot = 1;
+    t.takeModel(new ReadModel());
+    t.pCalc = new C_URcalc;
+    QCOMPARE(t.vvUR(), 0);
+    C_URcalc& c = *t.pCalc;
+    c.eps = 1e-7;
+    QVERIFY(!c.contr());
+    c.ickl();
+    c.neut();
+    QCOMPARE(c.status, 0);
+    c.prnts();
+    t.getUR();
+    double bound = 0;
+    for (double u : c.Unom)
+        bound += 1e-7 * u;
+    checkBalance(t, bound);
+    if (net != "features13")
+        return;
+
+    // Reference solution (tests/fixtures/loadflow/README.md), to its digits.
+    const ReadModel& md = *t.pModel;
+    QVERIFY(std::fabs(t.sumDP - t.sumDPxx - 0.5757) < 0.00006);
+    QVERIFY(std::fabs(t.sumDPxx - 0.0825) < 0.00006);
+    QVERIFY(std::fabs(sum(t.dPsch0) - 0.0282) < 0.00006);
+    QVERIFY(std::fabs(sum(t.dPGC) - 0.0543) < 0.00006);
+    QVERIFY(std::fabs(t.Pg[md.uzlRow(1)] - 22.758) < 0.0006);
+    QVERIFY(std::fabs(t.Qg[md.uzlRow(1)] - 23.261) < 0.0006);
+    QVERIFY(std::fabs(t.Qg[md.uzlRow(5)] - -6.949) < 0.0006);
+}
+
+void TestMode2::features13Losses()
+{
+    TestWorkDir wd;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
+    QVERIFY(wd.copyFixture("loadflow/features13/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("loadflow/features13/vtv.xml", "vtv.xml"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(2, ""), 0);
+    const ReadModel& md = *t->pModel;
+    auto row = [&md](int number) { return md.uzlRow(number); };
+
+    // Reference solution (tests/fixtures/loadflow/README.md): loads 52.10 MW,
+    // series losses 0.5757 MW, no-load 0.0825 MW of which 0.0282 in node
+    // shunts and 0.0543 in transformer GC, counted once at node 4, which has
+    // a shunt of its own and starts transformer 12.
+    QVERIFY(std::fabs(t->sumPn - 52.10) < 1e-9);
+    const double series = t->sumDP - t->sumDPxx;
+    QVERIFY2(std::fabs(series - 0.5757) < 0.002, qPrintable(QString::number(series, 'f', 6)));
+    QVERIFY2(std::fabs(t->sumDPxx - 0.0825) < 0.0003, qPrintable(QString::number(t->sumDPxx, 'f', 6)));
+    QVERIFY2(std::fabs(sum(t->dPsch0) - 0.0282) < 0.0002, qPrintable(QString::number(sum(t->dPsch0), 'f', 6)));
+    QVERIFY2(std::fabs(sum(t->dPGC) - 0.0543) < 0.0002, qPrintable(QString::number(sum(t->dPGC), 'f', 6)));
+    QVERIFY(std::fabs(sum(t->dPsch0) + sum(t->dPGC) - t->sumDPxx) < 1e-9);
+    const double U4 = t->U[row(4)];
+    QVERIFY(std::fabs(t->dPsch0[row(4)] - U4 * U4 * 2e-6) < 1e-12);
+    checkBalance(*t, 0.01);
+
+    const int slack = row(1);
+    QVERIFY2(std::fabs(t->Pg[slack] - 22.758) < 0.01, qPrintable(QString::number(t->Pg[slack])));
+    QVERIFY2(std::fabs(t->Qg[slack] - 23.261) < 0.05, qPrintable(QString::number(t->Qg[slack])));
+    QVERIFY2(std::fabs(t->Qg[row(5)] - -6.949) < 0.05, qPrintable(QString::number(t->Qg[row(5)])));
+
+    // The network row of the loss table shows the same figures.
+    const QStringList total = networkTotal(*t);
+    QCOMPARE(total.size(), 16);
+    QVERIFY(std::fabs(total[5].toDouble() - series) < 1e-6);
+    QVERIFY(std::fabs(total[6].toDouble() - t->sumDPxx) < 1e-6);
+    QVERIFY(std::fabs(total[11].toDouble() - 52.10) < 1e-6);
+}
+
+void TestMode2::districtNetwork()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(2, ""), 0);
+    QCOMPARE(calculated.count(), 1);
+    QCOMPARE(rec.count(), 0);
+    checkBalance(*t, 0.01);
+    QCOMPARE(t->pCalc->status, 0);
+
+    // The 10 kV load behind the 110/10 kV transformer stands in the 110 kV
+    // row of its district (12 + 6 MW); the district has no 10 kV row.
+    QStringList north;
+    for (const QStringList& r : t->potRows) {
+        QVERIFY(!r[0].startsWith("Северный РЭС <1>-до 20 кВ"));
+        QVERIFY(!r[0].startsWith("Западный РЭС"));
+        if (r[0] == "Северный РЭС <1>-110 кВ")
+            north = r;
+    }
+    QCOMPARE(north.value(11), QString("18.0000000"));
+    QVERIFY(north.value(13).toDouble() > 18); // the slack feeds the district and beyond
+    // District 2 counts the autotransformer at its balance voltage 35 kV and
+    // takes its start flow off the loads (Otp 2): 4 MW of node 4 minus ptk1.
+    const int at = t->pModel->vtvRow("3");
+    QStringList south;
+    for (const QStringList& r : t->potRows)
+        if (r[0] == "Южный РЭС-35 кВ")
+            south = r;
+    QVERIFY(!south.isEmpty());
+    QVERIFY(std::fabs(south[11].toDouble() - (4 - t->ptk1[at])) < 1e-6);
+    QVERIFY(t->ptk1[at] < 0); // power leaves the 110 kV node into the autotransformer
+
+    const QString log = QString::fromUtf8(wd.read("task.log"));
+    QVERIFY(log.contains("Вне районов region.xml (не вошли в строки районов): узлов -    1, "
+                         "нагрузка -     1.50 МВт; ветвей -    1, потери - "));
+    ReadRegim rg(wd.file("regim.xml"));
+    QCOMPARE(rg.nUzl, 8);
+    QCOMPARE(rg.nVtv, 8);
+    const int k3 = rg.uzlIndex.value("3");
+    QVERIFY(std::fabs(rg.s[k3] - 2 * std::atan(t->s[2]) * 180 / M_PI) < 0.006);
+    QVERIFY(rg.s[k3] < -1); // behind 90 Ohm at 18 MW the angle is degrees, not hundredths
+    QCOMPARE(rg.tip_uzl[rg.uzlIndex.value("1")], -2);
+    QCOMPARE(rg.tip_uzl[rg.uzlIndex.value("5")], 1);
+    QCOMPARE(rg.ptk1[rg.vtvIndex.value("8")], 0.0);
+    const QString page = QString::fromUtf8(wd.read("html/" + steadyTitle + ".html"));
+    QVERIFY(page.contains("Северный РЭС &lt;1&gt;-110 кВ"));
+    QVERIFY(page.contains("Всего узлов = 8: ветвей = 8</h3></caption>\n</body></html>"));
+}
+
+void TestMode2::resultsNotWritten_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("regime file") << "regim.xml" << "Ошибка открытия файла regim.xml";
+    QTest::newRow("page") << steadyTitle + ".html"
+                          << "Ошибка записи файла html/" + steadyTitle + ".html";
+}
+
+void TestMode2::resultsNotWritten()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, message);
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    wd.write("regim.xml", "прежний режим");
+    wd.write("html/" + steadyTitle + ".html", "прежняя страница");
+    DialogRecorder rec;
+    SafeFile::setFailHook([failing](const QString& p) { return p.endsWith(failing); });
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(2, ""), 4);
+    QCOMPARE(calculated.count(), 0);
+    QCOMPARE(rec.texts(), QStringList{message});
+    const QString log = QString::fromUtf8(wd.read("task.log"));
+    QVERIFY(log.contains(message + "\n*** Ошибка расчета ***\n"));
+    if (failing == "regim.xml") {
+        QCOMPARE(wd.read("regim.xml"), QByteArray("прежний режим"));
+        QVERIFY(wd.read("html/" + steadyTitle + ".html").contains("Северный"));
+    } else {
+        QCOMPARE(wd.read("html/" + steadyTitle + ".html"), QByteArray("прежняя страница"));
+        QVERIFY(wd.read("regim.xml").contains("estimated_regim"));
+    }
+}
+
+VELMOR_TEST_MAIN_CORE(TestMode2)
+#include "tst_mode2.moc"
