@@ -271,28 +271,33 @@ void TestContr::couplerAlignment()
 
 void TestContr::ratioAndLineVoltage_data()
 {
+    QTest::addColumn<double>("unom1");
     QTest::addColumn<double>("unom2");
     QTest::addColumn<double>("tr1");
     QTest::addColumn<QString>("error");
-    QTest::newRow("110/10 kV, ratio 0.1") << 10.0 << 0.1 << QString();
-    QTest::newRow("110/10 kV, ratio 0.05") << 10.0 << 0.05 << QStringLiteral("Неверный КТТ, ветвь В1\n");
-    QTest::newRow("110/10 kV, ratio 0.12") << 10.0 << 0.12 << QStringLiteral("Неверный КТТ, ветвь В1\n");
-    QTest::newRow("110/35 kV on a 110/10 ratio") << 35.0 << 0.0909 << QStringLiteral("Неверный КТТ, ветвь В1\n");
-    QTest::newRow("line 110 to 100 kV") << 100.0 << 0.0 << QString();
-    QTest::newRow("line 110 to 88 kV") << 88.0 << 0.0 << QString();
+    QTest::newRow("110/10 kV, ratio 0.1") << 110.0 << 10.0 << 0.1 << QString();
+    QTest::newRow("110/10 kV, ratio 0.05") << 110.0 << 10.0 << 0.05 << QStringLiteral("Неверный КТТ, ветвь В1\n");
+    QTest::newRow("110/10 kV, ratio 0.12") << 110.0 << 10.0 << 0.12 << QStringLiteral("Неверный КТТ, ветвь В1\n");
+    QTest::newRow("110/35 kV on a 110/10 ratio") << 110.0 << 35.0 << 0.0909 << QStringLiteral("Неверный КТТ, ветвь В1\n");
+    QTest::newRow("line 110 to 100 kV") << 110.0 << 100.0 << 0.0 << QString();
+    QTest::newRow("line 110 to 88 kV") << 110.0 << 88.0 << 0.0 << QString();
     QTest::newRow("line 110 to 85 kV")
-        << 85.0 << 0.0
+        << 110.0 << 85.0 << 0.0
         << QStringLiteral("Номинальные напряжения Uнач =  110.0 Uкон =   85.0 в линии 11 - 12 В1 заданы неверно");
+    QTest::newRow("line 10 to 6 kV")
+        << 10.0 << 6.0 << 0.0
+        << QStringLiteral("Номинальные напряжения Uнач =   10.0 Uкон =    6.0 в линии 11 - 12 В1 заданы неверно");
 }
 
 void TestContr::ratioAndLineVoltage()
 {
+    QFETCH(double, unom1);
     QFETCH(double, unom2);
     QFETCH(double, tr1);
     QFETCH(QString, error);
     C_URcalc c;
     UrNet net(c);
-    net.node(11, 110, -2, 115);
+    net.node(11, unom1, -2, unom1 * 1.05);
     net.node(12, unom2, 0, 0, 2, 1);
     net.branch(0, 1, 1, 10, tr1, 0, 0, 0, QStringLiteral("В1"));
     QCOMPARE(c.contr(), !error.isEmpty());

@@ -1,5 +1,6 @@
 #include "c_urcalc.h"
 #include "c_urtask.h"
+#include "helper_taskfiles.h"
 #include "readmodel.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -15,6 +16,7 @@ class TestLoadFlow : public QObject {
 private slots:
     void referenceNetworks_data();
     void referenceNetworks();
+    void unsolvableRegimeFailsTheTask();
 };
 
 void TestLoadFlow::referenceNetworks_data()
@@ -85,6 +87,32 @@ void TestLoadFlow::referenceNetworks()
     }
     qInfo("%s: %d steps, worst U %.4f %% of Unom, worst angle %.4f degrees", qPrintable(net), steps,
           worstU, worstA);
+}
+
+void TestLoadFlow::unsolvableRegimeFailsTheTask()
+{
+    // Twelve 10 kV feeders, each loaded beyond what its line can carry.
+    TestWorkDir wd;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QStringLiteral("loadflow/") + f, f));
+    QList<TaskFiles::Row> nodes{{{"number", "1"}, {"name", "ПС"}, {"type", "БУ"}, {"Unom", "10"}, {"U", "10.5"}}};
+    QList<TaskFiles::Row> branches;
+    for (int i = 2; i <= 13; ++i) {
+        nodes << TaskFiles::Row{{"number", QString::number(i)}, {"name", QString("ТП %1").arg(i)},
+                                {"Unom", "10"}, {"Pn", "40"}, {"Qn", "20"}};
+        branches << TaskFiles::Row{{"id", QString::number(i)}, {"NB", "1"}, {"NE", QString::number(i)},
+                                   {"State", "Вкл"}, {"R", "1"}, {"X", "2"}, {"TR1", "0"}};
+    }
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    C_URtask* task = new C_URtask;
+    QCOMPARE(task->mainUR(2, ""), 3);
+    delete task;
+    QCOMPARE(rec.texts(), QStringList{QStringLiteral("Ошибка при расчете УР")});
+    QCOMPARE(rec.titles(), QStringList{QStringLiteral("Предупреждение")});
+    const QStringList urLog = QString::fromUtf8(wd.read("ur.log")).split('\n');
+    QVERIFY(urLog.contains(QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***")));
+    QVERIFY(!wd.exists("regim.xml"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestLoadFlow)
