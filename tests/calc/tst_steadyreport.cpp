@@ -90,14 +90,6 @@ QList<QStringList> elements(const QByteArray& xml)
     return out;
 }
 
-QStringList lines(const QString& text)
-{
-    QStringList l = text.split('\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
-}
-
 QString page(const TestWorkDir& wd, const QString& title)
 {
     return QString::fromUtf8(wd.read("html/" + title + ".html"));
