@@ -1,0 +1,62 @@
+#pragma once
+// The one-line diagram file "Sxema_base.xml": where and how each element is
+// drawn, keyed by node number or branch id, plus free texts and the
+// background colour. In memory a SxemaLin record; ReadSxem fills one from
+// the file, saveSxemaXML writes one.
+
+#include "tablestore.h"
+
+#include <QString>
+#include <QStringList>
+
+// Attribute lists of the five element kinds, in file order.
+extern const QStringList attrSxNode;    // "Node"
+extern const QStringList attrSxLine;    // "Line"
+extern const QStringList attrSxTransf;  // "Transf"
+extern const QStringList attrSxTransf3; // "Transf_3"
+extern const QStringList attrSxText;    // "static-text"
+
+namespace SxNodeCol { enum : int { x, y, w, h, key, xkt, ykt, hide, Count }; }
+namespace SxLineCol { enum : int { points, key, xkt, ykt, hide, Count }; }
+namespace SxTransfCol {
+enum : int { x, y, w, h, u_vn, u_nn, key, rotate, type, xkt, ykt, hide, Count };
+}
+namespace SxTransf3Col {
+enum : int { x, y, w, h, u_vn, u_sn, u_nn, key, key2, key3, rotate, type, xkt, ykt, hide, Count };
+}
+namespace SxTextCol { enum : int { x, y, name, color, font, size, rotate, Count }; }
+
+// The diagram as a value; copies share their rows until one is changed.
+class SxemaLin {
+public:
+    QString background;    // "rgb(r,g,b)"; empty or unreadable stands for black
+    ShablonTable nodes;    // attrSxNode cells
+    ShablonTable lines;    // attrSxLine cells
+    ShablonTable transf;   // attrSxTransf cells
+    ShablonTable transf3;  // attrSxTransf3 cells
+    ShablonTable texts;    // attrSxText cells
+};
+
+enum class SxemaRead {
+    Ok,
+    Missing, // no file (a new installation has none): empty, no message
+    Damaged  // XML error: the rows before it are kept, "Файл поврежден -" shown
+};
+
+// Velmor_PATH + "Sxema_base.xml" as it stands when constructed. Rows are
+// found by element name at any depth; cells are trimmed, absent ones "".
+class ReadSxem : public SxemaLin {
+public:
+    ReadSxem();
+    SxemaRead status = SxemaRead::Missing;
+    // The diagram scenes paint their background from this text, not from the
+    // file's own colour.
+    QString sceneBackground = QStringLiteral("RGB(0,0,0)");
+};
+
+// Writes rec as Velmor_PATH + "Sxema_base.xml", keeping the previous file as
+// "Sxema_base.bak". A row shorter than its list gets only the attributes it
+// has cells for; cells beyond the list are dropped. Shows "Данные сохранены"
+// (title "Информация"), or "Невозможно создать файл -" with the path when
+// the file cannot be written, which then stays as it was. True on success.
+bool saveSxemaXML(SxemaLin rec);

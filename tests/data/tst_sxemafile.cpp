@@ -1,0 +1,228 @@
+#include "safefile.h"
+#include "sxemafile.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+namespace {
+
+SxemaLin sampleRecord()
+{
+    SxemaLin r;
+    r.background = "rgb(10,20,30)";
+    r.nodes << QStringList{"100", "200", "85.25", "7", "1", "120", "180", "01"}
+            << QStringList{"1e+06", "-50", "60", "5", "2", "0", "0", "0"};
+    r.lines << QStringList{"100,200 150,260", "11", "0", "0", "0"};
+    r.transf << QStringList{"90", "207", "35", "70", "110", "10", "10", "90", "1", "5", "6", "11"};
+    r.transf3 << QStringList{"300", "100", "70", "100", "110", "35", "10",
+                             "20", "21", "22", "180", "2", "0", "0", "1"};
+    r.texts << QStringList{"10", "20", "ПС \"Восток\" <110> & 'Запад'", "rgb(0,0,255)",
+                           "Arial", "12", "0"}
+            << QStringList{"30", "40", "", "", "", "", ""};
+    return r;
+}
+
+void compareRecords(const SxemaLin& a, const SxemaLin& b)
+{
+    QCOMPARE(a.background, b.background);
+    QCOMPARE(a.nodes, b.nodes);
+    QCOMPARE(a.lines, b.lines);
+    QCOMPARE(a.transf, b.transf);
+    QCOMPARE(a.transf3, b.transf3);
+    QCOMPARE(a.texts, b.texts);
+}
+
+QStringList elementNames(const QByteArray& doc)
+{
+    QStringList out;
+    QXmlStreamReader xml(doc);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            out << xml.name().toString();
+    return out;
+}
+
+} // namespace
+
+class TestSxemaFile : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SafeFile::setFailHook(nullptr); }
+    void roundTripAndLayout();
+    void shortAndLongRows();
+    void emptyRecord();
+    void backupHoldsPreviousSave();
+    void readsByNameAtAnyDepth();
+    void missingFileIsSilent();
+    void damagedFileWarnsAndKeepsRowsBefore();
+    void failedWriteKeepsDiagram();
+    void controlCharactersDropped();
+};
+
+void TestSxemaFile::roundTripAndLayout()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    const SxemaLin r = sampleRecord();
+    QVERIFY(saveSxemaXML(r));
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    QCOMPARE(rec.titles(), QStringList{"Информация"});
+
+    const QByteArray doc = wd.read("Sxema_base.xml");
+    const QList<QByteArray> lines = doc.split('\n');
+    QCOMPARE(lines[0], QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QVERIFY(QRegularExpression("^<OS_sxemes created=\"\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\" "
+                               "modeling_authority=\"TARNO\" background-color=\"rgb\\(10,20,30\\)\">$")
+                .match(QString::fromUtf8(lines[1]))
+                .hasMatch());
+    QCOMPARE(lines[2], QByteArray("  <Node x=\"100\" y=\"200\" w=\"85.25\" h=\"7\" key=\"1\" "
+                                  "xkt=\"120\" ykt=\"180\" hide=\"01\"/>"));
+    QCOMPARE(lines[4], QByteArray("  <Line points=\"100,200 150,260\" key=\"11\" xkt=\"0\" "
+                                  "ykt=\"0\" hide=\"0\"/>"));
+    QCOMPARE(elementNames(doc), (QStringList{"OS_sxemes", "Node", "Node", "Line", "Transf",
+                                             "Transf_3", "static-text", "static-text"}));
+
+    rec.clear();
+    ReadSxem back;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(back.status, SxemaRead::Ok);
+    QCOMPARE(back.sceneBackground, QString("RGB(0,0,0)"));
+    compareRecords(back, r);
+}
+
+void TestSxemaFile::shortAndLongRows()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    SxemaLin r;
+    // As the diagram generator passes them: no "ykt" and "hide".
+    r.transf << QStringList{"1", "2", "35", "70", "110.0", "10", "5", "0", "0", "0"};
+    r.transf3 << QStringList{"1", "2", "70", "100", "110.0", "35.0", "10.0",
+                             "7", "8", "9", "0", "0", "0"};
+    r.lines << QStringList{"0,0 1,1", "3", "0", "0", "0", "surplus"};
+    QVERIFY(saveSxemaXML(r));
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    const QByteArray doc = wd.read("Sxema_base.xml");
+    QCOMPARE(doc.count("type=\"0\" xkt=\"0\"/>"), 2);
+    QCOMPARE(doc.count("hide="), 1); // the line's only
+    QVERIFY(!doc.contains("surplus"));
+    ReadSxem back;
+    const QStringList twoEmpty{"", ""};
+    QCOMPARE(back.transf, ShablonTable{r.transf[0] + twoEmpty});
+    QCOMPARE(back.transf3, ShablonTable{r.transf3[0] + twoEmpty});
+    QCOMPARE(back.lines, ShablonTable{r.lines[0].mid(0, 5)});
+}
+
+void TestSxemaFile::emptyRecord()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(saveSxemaXML(SxemaLin()));
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    const QByteArray doc = wd.read("Sxema_base.xml");
+    QCOMPARE(elementNames(doc), QStringList{"OS_sxemes"});
+    QVERIFY(doc.contains("background-color=\"\"/>"));
+    ReadSxem back;
+    QCOMPARE(back.status, SxemaRead::Ok);
+    compareRecords(back, SxemaLin());
+}
+
+void TestSxemaFile::backupHoldsPreviousSave()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    SxemaLin first = sampleRecord();
+    QVERIFY(saveSxemaXML(first));
+    QVERIFY(!wd.exists("Sxema_base.bak"));
+    const QByteArray firstDoc = wd.read("Sxema_base.xml");
+    SxemaLin second = first; // a snapshot; the copy leaves the first as it was
+    second.nodes[0][SxNodeCol::x] = "555";
+    QCOMPARE(first.nodes[0][SxNodeCol::x], QString("100"));
+    QVERIFY(saveSxemaXML(second));
+    QCOMPARE(wd.read("Sxema_base.bak"), firstDoc);
+    QCOMPARE(ReadSxem().nodes[0][SxNodeCol::x], QString("555"));
+}
+
+void TestSxemaFile::readsByNameAtAnyDepth()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    ReadSxem s;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(s.background, QString("rgb(255,255,240)"));
+    QCOMPARE(s.nodes, (ShablonTable{{"100", "200", "85.25", "7", "1", "0", "0", "0"},
+                                    {"150", "260", "60", "5", "2", "", "", ""}}));
+    QCOMPARE(s.lines, ShablonTable{(QStringList{"100,200 150,260", "11", "120", "210", "01"})});
+    QCOMPARE(s.transf.size(), 1);
+    QCOMPARE(s.transf[0][SxTransfCol::key], QString("10"));
+    QCOMPARE(s.transf3.size(), 2);
+    QCOMPARE(s.transf3[0][SxTransf3Col::key3], QString("22"));
+    QCOMPARE(s.transf3[0][SxTransf3Col::hide], QString("11"));
+    // Attribute names are matched with case.
+    QCOMPARE(s.transf3[1][SxTransf3Col::x], QString());
+    QCOMPARE(s.transf3[1][SxTransf3Col::key], QString("23"));
+    QCOMPARE(s.texts, ShablonTable{(QStringList{"10", "20", "Подстанция <Восток>", "rgb(0,0,255)",
+                                                "Arial", "12", "90"})});
+}
+
+void TestSxemaFile::missingFileIsSilent()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    ReadSxem s;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(s.status, SxemaRead::Missing);
+    compareRecords(s, SxemaLin());
+}
+
+void TestSxemaFile::damagedFileWarnsAndKeepsRowsBefore()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("sxema/cut.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    ReadSxem s;
+    QCOMPARE(s.status, SxemaRead::Damaged);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("Sxema_base.xml")});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(s.background, QString("rgb(255,255,240)"));
+    QCOMPARE(s.nodes.size(), 2);
+    QCOMPARE(s.lines.size(), 1);
+    QCOMPARE(s.transf.size(), 1);
+    QCOMPARE(s.texts.size(), 1);
+    QCOMPARE(s.transf3.size(), 0); // its start tag is cut off
+}
+
+void TestSxemaFile::failedWriteKeepsDiagram()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    const QByteArray before = wd.read("Sxema_base.xml");
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith("Sxema_base.xml"); });
+    DialogRecorder rec;
+    QVERIFY(!saveSxemaXML(sampleRecord()));
+    QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("Sxema_base.xml")});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(wd.read("Sxema_base.xml"), before);
+    QCOMPARE(wd.read("Sxema_base.bak"), before);
+}
+
+void TestSxemaFile::controlCharactersDropped()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    SxemaLin r;
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x8C"); // outside the BMP, kept
+    r.texts << QStringList{"0", "0", QString("a") + QChar(1) + "b" + QChar(0xD800) + "\tc" + emoji,
+                           "", "", "", ""};
+    r.background = QString("rgb(1,2,3)") + QChar(0x1F);
+    QVERIFY(saveSxemaXML(r));
+    ReadSxem back;
+    QCOMPARE(back.status, SxemaRead::Ok);
+    QCOMPARE(back.texts.value(0).value(SxTextCol::name), "ab\tc" + emoji);
+    QCOMPARE(back.background, QString("rgb(1,2,3)"));
+}
+
+VELMOR_TEST_MAIN_CORE(TestSxemaFile)
+#include "tst_sxemafile.moc"
