@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <functional>
 
 using TaskFmt::f;
 using TaskFmt::i;
@@ -270,6 +271,24 @@ int C_URtask::mainUR(int mode_, QString name)
             result = r;
         return r > 0;
     };
+    // A loss calculation first drops the last result, so that a failed one
+    // leaves nothing the archive could take for it.
+    auto removedPoteri = [this, &failed]() {
+        if (removePoteri())
+            return true;
+        failed(ResultNotWritten);
+        return false;
+    };
+    // Methods that report their own problems; one that could not run (a
+    // missing piece) writes no result.
+    auto methodOfRegimes = [this, &failed, &removedPoteri](const std::function<void()>& run) {
+        if (!removedPoteri())
+            return;
+        run();
+        if (missingSteps == 0)
+            SavePoteri();
+        failed(resultsNotWritten ? ResultNotWritten : 0);
+    };
     auto start = [this](const QString& caption, int taskType) {
         title = caption;
         if (!title.isEmpty())
@@ -284,6 +303,7 @@ int C_URtask::mainUR(int mode_, QString name)
         takeModel(new ReadModel(QString()));
         htmlRows.clear();
         potSum.clear();
+        postup = 0;
         pTaskPot = 0;
         double T = 0, tau = 0;
         switch (mode) {
@@ -313,9 +333,7 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 10:
             start("Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок", 3);
-            CalcSxemes2();
-            SavePoteri();
-            failed(0);
+            methodOfRegimes([this] { CalcSxemes2(); });
             break;
         case 11:
         case 12:
@@ -323,6 +341,9 @@ int C_URtask::mainUR(int mode_, QString name)
                 start("Расчет потерь электроэнергии методом максимальных нагрузок", 1);
             else
                 start("Расчет потерь электроэнергии методом средних нагрузок", 0);
+            if (!removedPoteri())
+                break;
+            potRows.clear();
             if (failed(lossHours(mode, T, tau)) || failed(CalcPotEn()))
                 break;
             SumPotEn(T, tau);
@@ -333,27 +354,19 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 20:
             start("Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок", 2);
-            CalcSxemes();
-            SavePoteri();
-            failed(0);
+            methodOfRegimes([this] { CalcSxemes(); });
             break;
         case 21:
             start("Расчет потерь электроэнергии с учетом отключений", 4);
-            CalcOtkl();
-            SavePoteri();
-            failed(0);
+            methodOfRegimes([this] { CalcOtkl(); });
             break;
         case 22:
             start("Расчет потерь электроэнергии с учетом реверса", 5);
-            CalcRevers();
-            SavePoteri();
-            failed(0);
+            methodOfRegimes([this] { CalcRevers(); });
             break;
         case 23:
             start("Расчет потерь электроэнергии без учета транзитных перетоков", 6);
-            CalcTranzit();
-            SavePoteri();
-            failed(0);
+            methodOfRegimes([this] { CalcTranzit(); });
             break;
         case 7777:
             start(QString(), 0);

@@ -155,6 +155,9 @@ public:
                          bool isResult);
     // Table cell of a loss row: 7 decimals, or "" when written is false.
     static QString potCell(double v, bool written);
+    // Removes the last loss result before a loss calculation; false, with a
+    // task-log line, a warning and resultsNotWritten, when it stays.
+    bool removePoteri();
     // Plain lines naming the nodes whose type the last solve changed or
     // whose load it dropped; empty when the regime was solved as given.
     QStringList recoveryNotes() const;

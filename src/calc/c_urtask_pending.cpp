@@ -3,9 +3,6 @@
 // Steps of the task that are not available yet. Each one says so in the task
 // log and makes the request fail; its own file replaces the line here.
 
-void C_URtask::SumPotEn(double, double) { notBuilt("потери электроэнергии за период"); }
-void C_URtask::PrintPotEn() { notBuilt("отчет о потерях электроэнергии"); }
-void C_URtask::SavePoteri() { notBuilt("запись файла потерь poteri.xml"); }
 int C_URtask::CalcSxemes() { notBuilt("расчет по расчетным схемам (метод 1)"); return 1; }
 int C_URtask::CalcSxemes2() { notBuilt("расчет по расчетным схемам (метод 2)"); return 1; }
 int C_URtask::CalcOtkl() { notBuilt("расчет с учетом отключений оборудования"); return 1; }
