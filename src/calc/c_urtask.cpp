@@ -310,7 +310,7 @@ int C_URtask::mainUR(int mode_, QString name)
         case 0:
             start(QString(), 0);
             CalcParam();
-            failed(0);
+            failed(resultsNotWritten ? ResultNotWritten : 0);
             break;
         case 1:
             start("Расчет установившегося режима", 1);

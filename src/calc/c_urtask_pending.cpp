@@ -8,8 +8,4 @@ int C_URtask::CalcSxemes2() { notBuilt("расчет по расчетным с�
 int C_URtask::CalcOtkl() { notBuilt("расчет с учетом отключений оборудования"); return 1; }
 int C_URtask::CalcRevers() { notBuilt("расчет с учетом реверсивных перетоков"); return 1; }
 int C_URtask::CalcTranzit() { notBuilt("расчет без учета транзитных перетоков"); return 1; }
-int C_URtask::CalcTKZ() { notBuilt("расчет токов короткого замыкания"); return 1; }
-void C_URtask::CalcIzol() { notBuilt("расчет потерь в изоляции кабельных линий"); }
-void C_URtask::CalcKorona() { notBuilt("расчет потерь на корону"); }
-void C_URtask::CalcParam() { notBuilt("обобщенная характеристика сети"); }
 void C_URtask::CDUexport() { notBuilt("выгрузка сети в формат ЦДУ"); }

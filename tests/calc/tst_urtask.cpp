@@ -528,8 +528,6 @@ void TestUrTask::pendingModesFail_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("taskType");
     QTest::addColumn<QString>("title");
-    QTest::newRow("network characteristic") << 0 << 0 << "";
-    QTest::newRow("short circuit") << 3 << 1 << "Расчет токов короткого замыкания";
     QTest::newRow("schemes, maximum loads")
         << 10 << 3 << "Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок";
     QTest::newRow("schemes, average loads")

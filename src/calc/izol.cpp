@@ -1,0 +1,145 @@
+// Energy losses in the insulation of cable lines: specific losses by voltage
+// and cross-section, booked per district and voltage class as a mean power
+// and reported per cable.
+
+#include "c_urtask.h"
+#include "htmlbody.h"
+#include "nettables.h"
+#include "reftables.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+#include <QHash>
+
+namespace {
+
+const char* const pageTitle = "Расчет потерь электроэнергии в изоляции кабельных линий";
+
+// Upper bounds (exclusive) of the voltage bands, kV.
+const double voltageBounds[9] = {8, 12, 17, 25, 45, 80, 130, 180, 550};
+// Upper bounds (exclusive) of the cross-section bands, mm².
+const int sectionBounds[15] = {12, 20, 30, 40, 60, 80, 100, 130, 160, 200, 250, 350, 450, 550, 2000};
+
+// Specific losses, kWh per km and year. The 12-17 kV band has no values of
+// its own from 450 mm² on; it equals the 17-25 kV band everywhere else, so
+// it takes that band's values there too.
+const double specificLoss[9][15] = {
+    {140, 170, 260, 290, 330, 420, 550, 600, 670, 740, 830, 950, 1050, 1150, 1200},
+    {330, 370, 550, 680, 750, 860, 990, 1080, 1170, 1280, 1670, 1900, 2100, 2300, 2500},
+    {950, 1100, 1120, 1320, 1520, 1720, 1920, 2050, 2250, 2440, 2800, 3400, 3700, 4000, 4300},
+    {950, 1100, 1120, 1320, 1520, 1720, 1920, 2050, 2250, 2440, 2800, 3400, 3700, 4000, 4300},
+    {4000, 4000, 4000, 4000, 4000, 4040, 4450, 4660, 5260, 5460, 6200, 6700, 7300, 7900, 8500},
+    {14000, 14000, 14000, 14000, 14000, 14000, 14000, 14500, 15000, 16000, 17500, 19000, 21000,
+     24000, 28000},
+    {25000, 25000, 25000, 25000, 25000, 25000, 25000, 26600, 27000, 29100, 32400, 35200, 37400,
+     44400, 49300},
+    {45000, 45000, 45000, 45000, 45000, 45000, 45000, 45000, 45000, 47000, 50000, 54000, 59000,
+     64000, 69000},
+    {80000, 80000, 80000, 80000, 80000, 80000, 80000, 80000, 80000, 80000, 80000, 80000, 90000,
+     100000, 108000}};
+
+int voltageBand(double U)
+{
+    for (int k = 0; k < 9; ++k)
+        if (voltageBounds[k] > U)
+            return k;
+    return 0;
+}
+
+// -1: too large for the table.
+int sectionBand(int S)
+{
+    for (int k = 0; k < 15; ++k)
+        if (sectionBounds[k] > S)
+            return k;
+    return -1;
+}
+
+} // namespace
+
+void C_URtask::CalcIzol()
+{
+    // Cables of the catalogue by voltage text and mark.
+    const ShablonTable kat = ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem);
+    QHash<QString, int> cableIndex;
+    QVector<int> cableSection;
+    for (const QStringList& r : kat) {
+        if (cell(r, LinCol::KL) != "1")
+            continue;
+        cableIndex.insert(cell(r, LinCol::Unom) + "-" + cell(r, LinCol::name), cableSection.size());
+        cableSection << cellInt(r, LinCol::S);
+    }
+
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+
+    struct Counted {
+        int row;
+        double E;
+    };
+    QVector<Counted> counted;
+    double totalL = 0, totalE = 0;
+    for (int b = 0; b < vtv.size(); ++b) {
+        const QStringList& r = vtv[b];
+        if (cellDouble(r, VtvCol::TR1) != 0 || cell(r, VtvCol::State) != NetCode::stateOn
+            || cell(r, VtvCol::Info).isEmpty())
+            continue;
+        const double Uk = cellDouble(r, VtvCol::Unom);
+        const double L = cellDouble(r, VtvCol::L);
+        const int band = voltageBand(Uk);
+        int cls = 0;
+        for (int k = 0; k < classU2.size(); ++k)
+            if (classU2[k] > Uk) {
+                cls = k;
+                break;
+            }
+
+        int district = -1;
+        const QString raion = cell(r, VtvCol::raion);
+        for (int d = 0; d < raionNumber.size(); ++d)
+            if (raionNumber[d] == raion && raionPrint.value(d) == "1") {
+                district = d;
+                break;
+            }
+        if (district < 0)
+            continue;
+
+        const auto it = cableIndex.constFind(cell(r, VtvCol::Unom) + "-" + cell(r, VtvCol::Info));
+        if (it == cableIndex.constEnd())
+            continue;
+        const int sBand = sectionBand(cableSection[it.value()]);
+        if (sBand < 0)
+            continue;
+
+        const double a = specificLoss[band][sBand] * L / 8640000.0;
+        if (cls < raionIzol[district].size())
+            raionIzol[district][cls] += a;
+        const double E = 24 * a * days;
+        counted.append({b, E});
+        totalL += L;
+        totalE += E;
+    }
+
+    htmlRows.clear();
+    htmlRows << "<th rowspan=\"3\"><br>Название линии</th>"
+             << "<th rowspan=\"3\"><br>Район</th>"
+             << "<th rowspan=\"3\">Номинальное<br>напряжение,<br>кВ</th>"
+             << "<th rowspan=\"3\">Марка<br>провода</th>"
+             << "<th rowspan=\"3\">Суммарная<br>длина<br>линий, км</th>"
+             << "<th rowspan=\"3\">Потери<br>эл.энергии,<br>тыс.кВтч</th></tr>\n"
+             << "<tr></tr>\n"
+             << "<tr></tr>\n";
+    for (const Counted& c : counted) {
+        const QStringList& r = vtv[c.row];
+        htmlRows << trWhite;
+        for (int col : {int(VtvCol::name), int(VtvCol::raion), int(VtvCol::Unom),
+                        int(VtvCol::Info), int(VtvCol::L)})
+            htmlRows << tdCenter << htmlEscape(cell(r, col)) << spanEnd;
+        htmlRows << tdCenter << QString::number(c.E, 'f', 3) << spanEnd << "</tr>\n";
+    }
+    htmlRows << "<tr BGCOLOR = '#BBFFFF'>" << tdBold << "Всего" << spanEnd << "<td></td>"
+             << "<td></td>"
+             << "<td></td>" << tdBold << QString::number(totalL, 'f', 2) << spanEnd << tdBold
+             << QString::number(totalE, 'f', 3) << spanEnd << "</tr>\n"
+             << "</table>\n";
+    writeReportPage(pageTitle, periodText, htmlRows, false);
+}

@@ -1,0 +1,154 @@
+// Corona losses of the 110-500 kV lines of the corona table: specific
+// annual losses per construction, by weather shares or by the weather
+// district, scaled to the line and to the period's share of the year;
+// booked per district and voltage class as a mean power and reported per
+// line.
+
+#include "c_urtask.h"
+#include "htmlbody.h"
+#include "reftables.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+namespace {
+
+const char* const pageTitle = "Расчет потерь электроэнергии на корону";
+
+// Per construction (index of KoronaKonstr): reference cross-section of a
+// phase, mm²; specific annual losses, thousand kWh per km, for a year of
+// fair weather, rain, snow and hoarfrost; and for the weather districts 1-7.
+struct Konstr {
+    double Sref;
+    double fair, rain, snow, frost;
+    double district[7];
+};
+
+const Konstr konstr[14] = {
+    {120, 0.013, 0.017, 0.04, 0.69, {1.07, 0.92, 0.8, 0.72, 0.66, 0.55, 0.85}},
+    {120, 0.08, 0.13, 0.025, 0.47, {0.71, 0.61, 0.54, 0.48, 0.44, 0.37, 0.57}},
+    {120, 0.018, 0.3, 0.06, 1.1, {1.71, 1.46, 1.28, 1.15, 1.06, 0.88, 1.36}},
+    {120, 0.01, 0.17, 0.035, 0.61, {0.93, 0.8, 0.7, 0.63, 0.57, 0.48, 0.74}},
+    {185, 0.12, 1.2, 0.35, 4.2, {7.2, 6.3, 5.5, 4.9, 4.6, 3.9, 5.7}},
+    {185, 0.09, 0.87, 0.26, 3.06, {5.2, 4.6, 4.0, 3.6, 3.4, 2.9, 4.2}},
+    {300, 0.3, 5.4, 1.5, 16.5, {19.4, 16.8, 14.8, 13.3, 12.2, 10.4, 15.3}},
+    {300, 0.3, 5.0, 1.4, 15.4, {18.0, 15.6, 13.8, 12.4, 11.8, 9.7, 14.3}},
+    {300, 0.4, 8.1, 2.0, 24.5, {28.1, 24.4, 21.5, 19.3, 17.7, 15.1, 22.2}},
+    {300, 0.4, 6.7, 1.8, 20.5, {24.0, 20.7, 18.3, 16.5, 15.1, 12.9, 19.0}},
+    {1500, 0.02, 0.27, 0.05, 0.98, {1.3, 1.1, 1.0, 0.9, 0.8, 0.7, 1.0}},
+    {800, 0.8, 11.0, 3.3, 33.5, {50.1, 44.3, 39.9, 35.2, 32.1, 27.5, 39.8}},
+    {1200, 2.4, 30.2, 9.1, 79.2, {130.3, 116.8, 106.0, 93.2, 84.2, 74.2, 103.4}},
+    {2400, 0.1, 1.5, 0.5, 4.0, {6.6, 5.8, 5.2, 4.6, 4.1, 3.5, 5.1}}};
+
+} // namespace
+
+void C_URtask::CalcKorona()
+{
+    const ShablonTable rows = ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem);
+    const double D = days;
+    // The loss rows turn the booked power back into energy over the hours
+    // of the period, so the power is the period's mean: the rows then carry
+    // the energy of this page, for a month and for the year alike.
+    const double hours = 24.0 * days;
+
+    QVector<double> energy;
+    energy.reserve(rows.size());
+    double totalE = 0, totalL = 0;
+    int totalCircuits = 0;
+    for (const QStringList& r : rows) {
+        const QString raion = cell(r, KorCol::raion);
+        const double Uk = cellDouble(r, KorCol::urab);
+        const double otkl = cellDouble(r, KorCol::otkl);
+        const double S = cellDouble(r, KorCol::S);
+        const int k = cellInt(r, KorCol::konstr);
+        const double L = cellDouble(r, KorCol::dl);
+        const int npl = cellInt(r, KorCol::npl);
+        const int w1 = cellInt(r, KorCol::w1);
+        const int w2 = cellInt(r, KorCol::w2);
+        const int w3 = cellInt(r, KorCol::w3);
+
+        const double Un = Uk > 180 ? 220.0 : (Uk > 135 ? 154.0 : 110.0);
+        const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
+
+        double E = 0;
+        if (k < 0 || k >= 14) {
+            taskLog << "Корона: линия " + cell(r, KorCol::name) + " - неизвестная конструкция "
+                           + cell(r, KorCol::konstr) + ", потери не рассчитаны";
+        } else {
+            const Konstr& c = konstr[k];
+            double Le = S * L / c.Sref * (D - otkl) / D;
+            if (Le < 0)
+                Le = 0;
+            if (w1 + w2 + w3 == 0) {
+                if (RaionKor >= 1 && RaionKor <= 7)
+                    E = c.district[RaionKor - 1] * Ku * kDistr * Le;
+                else
+                    taskLog << "Корона: линия " + cell(r, KorCol::name)
+                                   + " - нет данных для района по погоде "
+                                   + QString::number(RaionKor) + ", потери не рассчитаны";
+            } else {
+                const int f = 100 - w1 - w2 - w3;
+                E = (c.fair * f + c.rain * w1 + c.snow * w2 + c.frost * w3) * 0.01 * Le * Ku
+                    * kDistr;
+            }
+        }
+        const double P = E / hours;
+        totalE += E;
+        totalL += L;
+        totalCircuits += npl;
+        energy << E;
+
+        int cls = 0;
+        for (int q = 0; q < classU2.size(); ++q)
+            if (classU2[q] > Un) {
+                cls = q;
+                break;
+            }
+        for (int d = 0; d < raionNumber.size(); ++d) {
+            if (raionNumber[d] == raion && raionPrint.value(d) == "1") {
+                if (cls < raionKor[d].size())
+                    raionKor[d][cls] += P;
+                break;
+            }
+        }
+    }
+
+    htmlRows.clear();
+    htmlRows << "<th rowspan=\"3\"><br>Название</th>"
+             << "<th rowspan=\"3\"><br>Район</th>"
+             << "<th rowspan=\"3\">Рабочее<br>напряжение,<br>кВ</th>"
+             << "<th rowspan=\"3\">Отключено,<br>дней</th>"
+             << "<th rowspan=\"3\">Сечение<br>провода,<br>мм2</th>"
+             << "<th rowspan=\"3\">Конструкция<br>линии</th>"
+             << "<th rowspan=\"3\">Суммарная<br>длина<br>линий, км</th>"
+             << "<th rowspan=\"3\">Количество<br>линий</th>"
+             << "<th colspan=\"3\">Погодные условия, %</th>"
+             << "<th rowspan=\"3\">Потери<br>эл.энергии,<br>тыс.кВтч</th></tr>\n"
+             << "<tr><th rowspan=\"2\">Дождь</th>"
+             << "<th rowspan=\"2\">Снег</th>"
+             << "<th rowspan=\"2\">Изморозь</th></tr>"
+             << "<tr></tr>\n";
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList& r = rows[n];
+        htmlRows << trWhite;
+        for (int col = 0; col < attrKor.size(); ++col) {
+            QString text = cell(r, col);
+            if (col == KorCol::konstr) {
+                const int k = cellInt(r, col);
+                if (k >= 0 && k < KoronaKonstr.size())
+                    text = KoronaKonstr[k];
+            }
+            htmlRows << tdCenter << htmlEscape(text) << spanEnd;
+        }
+        htmlRows << tdCenter << QString::number(energy[n], 'f', 3) << spanEnd << "</tr>\n";
+    }
+    htmlRows << "<tr BGCOLOR = '#BBFFFF'>" << tdBold << "Всего" << spanEnd;
+    for (int k = 0; k < 5; ++k)
+        htmlRows << "<td></td>";
+    htmlRows << tdBold << QString::number(totalL, 'f', 2) << spanEnd << tdBold
+             << QString::number(totalCircuits) << spanEnd;
+    for (int k = 0; k < 3; ++k)
+        htmlRows << "<td></td>";
+    htmlRows << tdBold << QString::number(totalE, 'f', 3) << spanEnd << "</tr>\n"
+             << "</table>\n";
+    writeReportPage(pageTitle, periodText, htmlRows, false);
+}

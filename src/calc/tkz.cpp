@@ -1,0 +1,163 @@
+// Three-phase short-circuit currents of the load nodes from the voltage
+// response of the load flow to a small test load at each node in turn.
+
+#include "c_urcalc.h"
+#include "c_urtask.h"
+#include "dialogs.h"
+#include "htmlbody.h"
+#include "readmodel.h"
+#include "tablefiles.h"
+#include "taskfmt.h"
+#include "vocabulary.h"
+
+#include <cmath>
+
+using TaskFmt::f;
+
+namespace {
+
+const double classLimit = 25.0;                 // kV
+const double currentConstant = 578.0346820809249; // 1000 / 1.73, A·kV/MW
+const double impactFactor = 1.13;
+const double validDrop = 0.005;                 // kV
+const double anyDrop = 5e-05;                   // kV
+
+// The per-node state of a solved regime that a test solve may change.
+struct NodeState {
+    std::vector<double> U, s, Pn, Qn, Pg, Qg;
+    std::vector<int> type;
+
+    void take(const C_URcalc& c)
+    {
+        U = c.U;
+        s = c.s;
+        Pn = c.Pn;
+        Qn = c.Qn;
+        Pg = c.Pg;
+        Qg = c.Qg;
+        type = c.type;
+    }
+    void putBack(C_URcalc& c) const
+    {
+        c.U = U;
+        c.s = s;
+        c.Pn = Pn;
+        c.Qn = Qn;
+        c.Pg = Pg;
+        c.Qg = Qg;
+        c.type = type;
+    }
+};
+
+// A solve that failed or had to change the network (new slack nodes, a
+// dropped load) tells nothing about the node's stiffness.
+bool solvedAsGiven(const C_URcalc& c)
+{
+    return c.status == 0 && c.loadDropped.empty();
+}
+
+} // namespace
+
+int C_URtask::CalcTKZ()
+{
+    takeModel(new ReadModel(QString()));
+    delete pCalc;
+    pCalc = new C_URcalc;
+    C_URcalc& c = *pCalc;
+
+    if (vvUR() > 0) {
+        Dialogs::warning("Ошибка при вводе исходной информации");
+        return 1;
+    }
+    if (c.contr()) {
+        Dialogs::warning("Ошибка при контроле исходной информации");
+        urLog = c.log;
+        return 2;
+    }
+    c.ickl();
+    c.neut();
+    if (c.status == 3) {
+        Dialogs::warning("Ошибка при расчете УР");
+        urLog = c.log;
+        return 3;
+    }
+    c.prnts();
+    getUR();
+    shortReport << "Нагрузка: всего " + f(c.sumPn, 6, 1) + ", отключено " + f(offPn, 6, 1)
+                       + ", потери " + f(c.sumDPn, 6, 1);
+
+    htmlRows.clear();
+    htmlRows << tdBold << "Название" << spanEnd << tdBold << "Ток КЗ, А" << spanEnd << "</tr>\n";
+
+    const int n = int(c.U.size());
+    std::vector<double> current(n, 0.0);
+    NodeState base;
+    base.take(c);
+    // The ordering of the base case serves every solve below; the iteration
+    // tables of the test solves are not kept (ur.log holds the base case).
+    const int logSize = c.log.size();
+    auto dropTestLog = [&c, logSize]() {
+        if (c.log.size() > logSize)
+            c.log.erase(c.log.begin() + logSize, c.log.end());
+    };
+
+    for (int i = 0; i < n; ++i) {
+        if (base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0) {
+            taskLog << "Узел " + c.name[i] + " генераторный";
+            continue;
+        }
+        const bool high = c.Unom[i] > classLimit;
+        const double dP = high ? 1.0 : 0.5;
+        const double cf = high ? 1.1 : 1.0;
+
+        base.putBack(c);
+        c.neut();
+        const bool baseSolved = solvedAsGiven(c);
+        const double Ub = c.U[i];
+        c.Pn[i] += dP;
+        c.Qn[i] += 0.4 * dP;
+        c.neut();
+        const bool testSolved = solvedAsGiven(c);
+        const double Uk = c.U[i];
+        c.Pn[i] -= dP;
+        c.Qn[i] -= 0.4 * dP;
+        dropTestLog();
+
+        if (!baseSolved || !testSolved) {
+            taskLog << "* Расчет ТКЗ для " + c.name[i]
+                           + ": режим с тестовой нагрузкой не рассчитан, ТКЗ не определен";
+            continue;
+        }
+        const double dU = std::fabs(Ub - Uk);
+        if (dU > validDrop) {
+            const double I = currentConstant / dU * dP * impactFactor * cf;
+            current[i] = I;
+            taskLog << "Расчет ТКЗ для " + c.name[i] + " U = " + f(Uk, 7, 2) + " dU = "
+                           + f(dU, 7, 3) + " ТКЗ = " + f(I, 7, 0);
+        } else {
+            const double I = dU > anyDrop ? currentConstant / dU * dP * impactFactor * cf : 0.0;
+            taskLog << "* Расчет ТКЗ для " + c.name[i] + " Uисх = " + f(Ub, 7, 3)
+                           + " Uрас = " + f(Uk, 7, 3) + " ТКЗ = " + f(I, 7, 0);
+        }
+    }
+
+    base.putBack(c);
+    c.neut();
+    dropTestLog();
+
+    for (int i = 0; i < n; ++i) {
+        if (c.Unom[i] > 150.0 || c.type[i] > 90 || current[i] < 500.0)
+            continue;
+        htmlRows << "<tr>\n"
+                 << tdCenter << "<a href = \"keyLink=" + htmlEscape(c.numberText[i]) + "\">"
+                 << htmlEscape(c.name[i]) << spanEnd << "</a>" << tdCenter
+                 << QString::number(current[i], 'f', 0) << spanEnd << "</tr>\n";
+    }
+    htmlRows << "</table>\n";
+    QString caption = "<caption><h3 align = 'left'>Температура = " + QString::number(temp, 'f', 1);
+    if (korPn != 1.0 || korQn != 1.0)
+        caption += ": Коэффициенты коррекции нагрузки активной = " + QString::number(korPn, 'f', 2)
+                   + ": реактивной = " + QString::number(korQn, 'f', 2);
+    htmlRows << caption + "</h3></caption>\n";
+    return writeReportPage(title, periodText, htmlRows, true) ? 0 : ResultNotWritten;
+}
