@@ -1,0 +1,240 @@
+// Corona losses: the energy of one line from the construction tables, the
+// voltage factor, the weather shares and the period's share of the year;
+// the booking per district and class; the page; and the way insulation and
+// corona losses reach the loss rows of a loss calculation.
+
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "lossarchive.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+using Row = TaskFiles::Row;
+
+namespace {
+
+const QString pageName = "html/Расчет потерь электроэнергии на корону.html";
+
+Row line(const QString& urab, const QString& S, const QString& konstr, const QString& dl,
+         const QString& otkl = "0", const QString& w1 = "0", const QString& w2 = "0",
+         const QString& w3 = "0", const QString& raion = "1")
+{
+    return Row{{"name", "ВЛ"}, {"raion", raion}, {"urab", urab}, {"otkl", otkl}, {"S", S},
+               {"konstr", konstr}, {"dl", dl}, {"npl", "1"}, {"w1", w1}, {"w2", w2}, {"w3", w3}};
+}
+
+double Ku(double U, double Un)
+{
+    return 6.88 * U * U / (Un * Un) - 5.88 * U / Un;
+}
+
+// Split whose April share is 8 % and whose year is the whole.
+void writeSplit(TestWorkDir& wd)
+{
+    TaskFiles::writeTable(wd, "distrkor.xml", "DistrKor", "Distr",
+                          {Row{{"d1", "10"}, {"d2", "10"}, {"d3", "9"}, {"d4", "8"}, {"d5", "7"},
+                               {"d6", "6"}, {"d7", "6"}, {"d8", "7"}, {"d9", "8"}, {"d10", "9"},
+                               {"d11", "10"}, {"d12", "10"}, {"god", "100"}}});
+}
+
+} // namespace
+
+class TestKorona : public QObject {
+    Q_OBJECT
+private slots:
+    void oneLine_data();
+    void oneLine();
+    void bookingAndPage();
+    void unknownConstruction();
+    void insulationAndCoronaInLossRows();
+};
+
+void TestKorona::oneLine_data()
+{
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<double>("E");
+    QTest::addColumn<int>("cls");
+    // April 2024 (30 days), share 8 %; weather district 6.
+    QTest::newRow("110 kV, construction 0, worked case")
+        << line("110", "120", "0", "10") << "3" << 0.55 * 0.08 * 10 << 3;
+    QTest::newRow("115 kV keeps Un 110")
+        << line("115", "120", "0", "10") << "3" << 0.55 * Ku(115, 110) * 0.08 * 10 << 3;
+    QTest::newRow("weather shares 10, 5, 2")
+        << line("110", "120", "0", "10", "0", "10", "5", "2") << "3"
+        << (0.013 * 83 + 0.017 * 10 + 0.04 * 5 + 0.69 * 2) * 0.01 * 10 * 0.08 << 3;
+    QTest::newRow("shares over 100: negative fair weight")
+        << line("110", "120", "0", "10", "0", "60", "30", "20") << "3"
+        << (0.013 * -10 + 0.017 * 60 + 0.04 * 30 + 0.69 * 20) * 0.01 * 10 * 0.08 << 3;
+    QTest::newRow("150 kV: Un 154, 6 days off, section 2 × reference")
+        << line("150", "370", "4", "5", "6") << "3"
+        << 3.9 * Ku(150, 154) * 0.08 * (370.0 * 5 / 185 * 24 / 30) << 4;
+    QTest::newRow("330 kV construction 11: Un 220, Ku 6.66")
+        << line("330", "800", "11", "1") << "3" << 27.5 * 6.66 * 0.08 * 1 << 5;
+    QTest::newRow("500 kV construction 12")
+        << line("500", "1200", "12", "2") << "3" << 74.2 * Ku(500, 220) * 0.08 * 2 << 5;
+    QTest::newRow("off the whole month") << line("110", "120", "0", "10", "30") << "3" << 0.0 << 3;
+    QTest::newRow("off longer than the month") << line("110", "120", "0", "10", "45") << "3" << 0.0 << 3;
+    QTest::newRow("year 2024: whole annual loss, 8 days off")
+        << line("220", "300", "6", "4", "8") << "12" << 10.4 * Ku(220, 220) * 1.0 * 4 * 358 / 366
+        << 5;
+}
+
+// The page shows the line's energy; the booked power is its mean over the
+// hours of the period, so the loss rows (power × hours) carry the same
+// energy for a month and for the year.
+void TestKorona::oneLine()
+{
+    QFETCH(Row, row);
+    QFETCH(QString, period);
+    QFETCH(double, E);
+    QFETCH(int, cls);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeSplit(wd);
+    TaskFiles::writeSettings(wd, {{"period", period}});
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona", {row});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    t->CalcKorona();
+    QCOMPARE(rec.count(), 0);
+    const double hours = 24.0 * (period == "12" ? 366 : 30);
+    for (int k = 0; k < 11; ++k) {
+        const double expected = k == cls ? E / hours : 0.0;
+        QVERIFY2(std::fabs(t->raionKor[0][k] - expected) <= 1e-12 * (1 + std::fabs(expected)),
+                 qPrintable(QString("class %1: %2 instead of %3")
+                                .arg(k)
+                                .arg(t->raionKor[0][k], 0, 'g', 12)
+                                .arg(expected, 0, 'g', 12)));
+    }
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    QVERIFY(page.contains("<td align='center'>" + QString::number(E, 'f', 3)
+                          + "</span></p></tr>\n<tr BGCOLOR = '#BBFFFF'>"));
+}
+
+// Rows are reported and totalled whatever their district; only admitted
+// districts book, the first admitted entry of a number taking it.
+void TestKorona::bookingAndPage()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeSplit(wd);
+    TaskFiles::writeSettings(wd, {});
+    TaskFiles::writeTable(wd, "region.xml", "regions", "region",
+                          {Row{{"number", "1"}, {"name", "А"}, {"print", "0"}},
+                           Row{{"number", "1"}, {"name", "Б"}, {"print", "1"}},
+                           Row{{"number", "1"}, {"name", "В"}, {"print", "1"}},
+                           Row{{"number", "2"}, {"name", "Г"}, {"print", "0"}}});
+    Row a = line("110", "120", "0", "10");
+    a["name"] = "ВЛ <А>";
+    a["npl"] = "2";
+    Row b = line("110", "120", "3", "2.5", "0", "0", "0", "0", "2");
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona", {a, b});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    t->CalcKorona();
+    const double Ea = 0.55 * 0.08 * 10, Eb = 0.48 * 0.08 * 2.5;
+    QCOMPARE(t->raionKor[0], t->zero11);
+    QVERIFY(std::fabs(t->raionKor[1][3] - Ea / 720) < 1e-15);
+    QCOMPARE(t->raionKor[2], t->zero11);
+    QCOMPARE(t->raionKor[3], t->zero11);
+
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    const QString td = "<td align='center'>", end = "</span></p>";
+    QString rowA = "<tr BGCOLOR = '#FFFFFF'>";
+    for (const QString& v : {"ВЛ &lt;А&gt;", "1", "110", "0", "120", "110ст-1х120", "10", "2", "0",
+                             "0", "0", "0.440"})
+        rowA += td + v + end;
+    QVERIFY(page.contains(rowA + "</tr>\n"));
+    QVERIFY(page.contains(td + "110жб/2ц-1х120" + end));
+    const QString bold = td + "<span style=\" font-weight:600; \">";
+    QVERIFY(page.contains("<tr BGCOLOR = '#BBFFFF'>" + bold + "Всего" + end
+                          + "<td></td><td></td><td></td><td></td><td></td>" + bold + "12.50" + end
+                          + bold + "3" + end + "<td></td><td></td><td></td>" + bold
+                          + QString::number(Ea + Eb, 'f', 3) + end + "</tr>\n</table>\n"));
+    QVERIFY(page.contains("<th colspan=\"3\">Погодные условия, %</th>"));
+}
+
+// A construction outside the list has no values: no loss, a task-log line,
+// its stored text on the page.
+void TestKorona::unknownConstruction()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {});
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona",
+                          {line("110", "120", "14", "10"), line("110", "120", "-1", "10")});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    t->CalcKorona();
+    QCOMPARE(t->raionKor[0], t->zero11);
+    QCOMPARE(t->taskLog.filter("неизвестная конструкция").size(), 2);
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    QVERIFY(page.contains("<td align='center'>14</span></p>"));
+    QVERIFY(page.contains("<td align='center'>-1</span></p>"));
+}
+
+// A task built with both settings on computes both at construction, before
+// any mode; the average-load mode then runs and its loss rows carry the
+// insulation and corona energies of the pages in their district and class.
+// Network of tests/fixtures/poteri: a 110 kV line in district 1 (here also
+// a corona line) and a 35 kV line in district 2 (here a cable).
+void TestKorona::insulationAndCoronaInLossRows()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml"})
+        QVERIFY(wd.copyFixture(QString("poteri/") + f, f));
+    writeSplit(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}, {"Izol", "1"}, {"Korona", "1"}});
+    QByteArray vtv = wd.read("vtv.xml");
+    vtv.replace("Unom=\"35\" L=\"\" S=\"300\" Info=\"\"",
+                "Unom=\"35\" L=\"5\" S=\"300\" Info=\"АПвП-3х120\"");
+    QVERIFY(wd.write("vtv.xml", vtv));
+    TaskFiles::writeTable(wd, "kat_lin.xml", "katalog_wire", "Wire",
+                          {Row{{"name", "АПвП-3х120"}, {"Unom", "35"}, {"S", "120"}, {"KL", "1"}}});
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona", {line("110", "120", "0", "10")});
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QVERIFY(wd.exists("html/Расчет потерь электроэнергии в изоляции кабельных линий.html"));
+    QVERIFY(wd.exists(pageName));
+    QVERIFY(!wd.exists("task.log"));
+    QCOMPARE(t->mainUR(12, ""), 0);
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(!t->taskLog.join("\n").contains("Недоступно"));
+
+    // 35 kV: voltage band 25-45, 120 mm² band 100-130: 4660 kWh/km a year.
+    const double Eiz = 4660 * 5 / 8640000.0 * 720;
+    const double Ekor = 0.55 * 0.08 * 10;
+    // The regime's loss rows hold powers to 7 decimals (MW) before they
+    // become energies over 720 h.
+    const double tol = 720 * 0.5e-7;
+    const ShablonTable rows = ReadArxivXML(wd.file("poteri.xml")).value(0).rows;
+    QStringList seen;
+    for (const QStringList& r : rows) {
+        const QString key = r.value(1) + "|" + r.value(2);
+        seen << key;
+        const bool iz = key == "2|2" || key == "2|0" || key == "itog|2" || key == "itog|0";
+        const bool kor = key == "1|4" || key == "1|0" || key == "itog|4" || key == "itog|0";
+        if (key == "balanse|77")
+            continue;
+        QVERIFY2(iz ? std::fabs(r.value(7).toDouble() - Eiz) <= tol : r.value(7).isEmpty(),
+                 qPrintable(key + " pot_iz " + r.value(7)));
+        QVERIFY2(kor ? std::fabs(r.value(8).toDouble() - Ekor) <= tol : r.value(8).isEmpty(),
+                 qPrintable(key + " pot_kor " + r.value(8)));
+    }
+    QCOMPARE(seen, (QStringList{"1|4", "1|0", "2|2", "2|0", "itog|2", "itog|4", "itog|0",
+                                "balanse|77"}));
+    // The no-load sum of the network total takes both.
+    const QStringList total = rows.value(6);
+    QCOMPARE(total.value(0), QString("Всего по сети"));
+    const double shunt = 115.0 * 115.0 * 10e-6 * 720;
+    QVERIFY(std::fabs(total.value(9).toDouble() - (shunt + Eiz + Ekor)) < 1e-3);
+}
+
+VELMOR_TEST_MAIN_CORE(TestKorona)
+#include "tst_korona.moc"
