@@ -8,4 +8,3 @@ int C_URtask::CalcSxemes2() { notBuilt("расчет по расчетным с�
 int C_URtask::CalcOtkl() { notBuilt("расчет с учетом отключений оборудования"); return 1; }
 int C_URtask::CalcRevers() { notBuilt("расчет с учетом реверсивных перетоков"); return 1; }
 int C_URtask::CalcTranzit() { notBuilt("расчет без учета транзитных перетоков"); return 1; }
-void C_URtask::CDUexport() { notBuilt("выгрузка сети в формат ЦДУ"); }

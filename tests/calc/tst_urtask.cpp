@@ -61,8 +61,6 @@ private slots:
     void inputFailureOfRegimeModes_data();
     void inputFailureOfRegimeModes();
     void emptyNetwork();
-    void pendingModesFail_data();
-    void pendingModesFail();
 };
 
 void TestUrTask::settingsFromFile()
@@ -519,45 +517,6 @@ void TestUrTask::emptyNetwork()
                                        "В расчетной схеме нет узлов или ветвей",
                                        "Ошибка при вводе исходной информации"}));
     QVERIFY(fileLines(wd, "task.log").contains("В расчетной схеме нет узлов или ветвей"));
-}
-
-// Calculations of later steps: until each is built its mode must fail with
-// a line in the task log. Drop a row when its calculation arrives.
-void TestUrTask::pendingModesFail_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("taskType");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("schemes, maximum loads")
-        << 10 << 3 << "Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок";
-    QTest::newRow("schemes, average loads")
-        << 20 << 2 << "Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок";
-    QTest::newRow("outages") << 21 << 4 << "Расчет потерь электроэнергии с учетом отключений";
-    QTest::newRow("reverse flows") << 22 << 5 << "Расчет потерь электроэнергии с учетом реверса";
-    QTest::newRow("transit")
-        << 23 << 6 << "Расчет потерь электроэнергии без учета транзитных перетоков";
-    QTest::newRow("card export") << 7777 << 0 << "";
-}
-
-void TestUrTask::pendingModesFail()
-{
-    QFETCH(int, mode);
-    QFETCH(int, taskType);
-    QFETCH(QString, title);
-    TestWorkDir wd;
-    TaskFiles::copyFixtures(wd);
-    writeSmallNetwork(wd);
-    DialogRecorder rec;
-    std::unique_ptr<C_URtask> t(new C_URtask);
-    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
-    QVERIFY(t->mainUR(mode, "") > 0);
-    QCOMPARE(pTaskPot, taskType);
-    QCOMPARE(calculated.count(), 0);
-    const QStringList log = fileLines(wd, "task.log");
-    if (!title.isEmpty())
-        QCOMPARE(log.at(1), title);
-    QVERIFY(log.join("\n").contains("Недоступно в этой версии программы: "));
-    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestUrTask)

@@ -1,0 +1,25 @@
+#include "c_urtask.h"
+
+#include "cduexport.h"
+#include "dialogs.h"
+#include "readmodel.h"
+#include "vocabulary.h"
+
+// Writes the working network as "ЦДУ" cards into "CDU.txt". Silent when it
+// succeeds; a file that cannot be written is said in a warning and the task
+// log, and fails the request of mode 7777.
+void C_URtask::CDUexport()
+{
+    // Within mainUR the model of this very call is already loaded; loading
+    // it again would only repeat the table store's warnings.
+    if (!(mode == 7777 && pModel))
+        takeModel(new ReadModel(QString()));
+    nUzl = pModel->nUzl;
+    nVtv = pModel->nVtv;
+    QString message;
+    if (writeCduFile(*pModel, Velmor_PATH + "CDU.txt", &message) != CduWrite::Written) {
+        taskLog << message;
+        Dialogs::warning(message);
+        result = ResultNotWritten;
+    }
+}

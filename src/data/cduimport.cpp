@@ -1,0 +1,480 @@
+#include "cduimport.h"
+
+#include "cducard.h"
+#include "cduestimate.h"
+#include "dialogs.h"
+#include "nettables.h"
+#include "reftables.h"
+#include "safefile.h"
+#include "vocabulary.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextCodec>
+#include <QVector>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// A decimal number with a point, an optional sign and exponent; nothing else.
+const QRegularExpression& numberPattern()
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    return re;
+}
+
+const QRegularExpression& integerPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
+    return re;
+}
+
+// One line of the file, cut into columns of characters.
+class Card {
+public:
+    Card(int lineNo, const QString& text, QStringList& problems)
+        : m_lineNo(lineNo), m_cols(text.toUcs4()), m_problems(problems)
+    {
+    }
+
+    int length() const { return m_cols.size(); }
+    uint at(int column) const { return m_cols[column - 1]; }
+    bool ok() const { return m_ok; }
+    void setCode(const QString& code) { m_code = code; }
+
+    // Columns first..last (from 1); a line that ends early gives less.
+    QString piece(int first, int last) const
+    {
+        const int from = first - 1;
+        const int to = qMin(last, length());
+        if (to <= from)
+            return QString();
+        return QString::fromUcs4(m_cols.constData() + from, to - from);
+    }
+
+    void problem(const QString& what)
+    {
+        m_problems << QString("Строка %1: %2").arg(m_lineNo).arg(what);
+        m_ok = false;
+    }
+
+    // The card must reach the end of the last field it uses: a card cut
+    // short would silently lose its last values.
+    bool reaches(int field)
+    {
+        const int need = CduCard::fieldEnd(field);
+        if (length() >= need)
+            return true;
+        problem(QString("карта %1 обрезана: нужно %2 позиций, в строке %3")
+                    .arg(m_code).arg(need).arg(length()));
+        return false;
+    }
+
+    // A blank field is 0; anything but a number is an error.
+    double number(int field, bool* good = nullptr)
+    {
+        const QString text = piece(CduCard::fieldStart(field), CduCard::fieldEnd(field)).trimmed();
+        if (good)
+            *good = true;
+        if (text.isEmpty())
+            return 0.0;
+        bool ok = false;
+        double v = 0.0;
+        if (numberPattern().match(text).hasMatch())
+            v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v)) {
+            problem(QString("карта %1, позиции %2: \"%3\" не число")
+                        .arg(m_code, columns(field), text));
+            if (good)
+                *good = false;
+            return 0.0;
+        }
+        return v;
+    }
+
+    // Node numbers are whole and positive, and must be there.
+    int nodeNumber(int field)
+    {
+        const QString text = piece(CduCard::fieldStart(field), CduCard::fieldEnd(field)).trimmed();
+        if (text.isEmpty()) {
+            problem(QString("карта %1, позиции %2: нет номера узла").arg(m_code, columns(field)));
+            return 0;
+        }
+        bool good = false;
+        const double v = number(field, &good);
+        if (!good)
+            return 0;
+        if (v != std::floor(v) || v < 1.0 || v > double(INT_MAX)) {
+            problem(QString("карта %1, позиции %2: номер узла \"%3\" не целое положительное число")
+                        .arg(m_code, columns(field), text));
+            return 0;
+        }
+        return int(v);
+    }
+
+private:
+    static QString columns(int field)
+    {
+        return QString("%1-%2").arg(CduCard::fieldStart(field)).arg(CduCard::fieldEnd(field));
+    }
+
+    int m_lineNo;
+    QVector<uint> m_cols;
+    QStringList& m_problems;
+    QString m_code;
+    bool m_ok = true;
+};
+
+// Type and subtype columns: blank is 0, otherwise a whole number.
+bool cardInt(const QString& piece, int& value)
+{
+    const QString t = piece.trimmed();
+    value = 0;
+    if (t.isEmpty())
+        return true;
+    if (!integerPattern().match(t).hasMatch())
+        return false;
+    bool ok = false;
+    value = t.toInt(&ok);
+    return ok;
+}
+
+struct NodeCard {
+    int number = 0;
+    double Unom = 0, U = 0, Pn = 0, Qn = 0, Pg = 0, Qg = 0, Qmin = 0, Qmax = 0;
+    double Gsch = 0, Bsch = 0; // µS
+    QString name;
+};
+
+struct BranchCard {
+    int NB = 0, NE = 0;
+    int Unom = 0;
+    double R = 0, X = 0, B = 0, k = 0;
+    bool off = false;
+};
+
+struct Reading {
+    QVector<NodeCard> nodes;
+    QHash<int, int> nodeIndex;             // number -> its last node card
+    QHash<int, QVector<int>> nodesOfNumber; // number -> every node card so far
+    QSet<int> slack;
+    QVector<BranchCard> branches;
+    QVector<QPair<int, int>> offPairs;
+};
+
+quint64 pairKey(int a, int b)
+{
+    if (a > b)
+        qSwap(a, b);
+    return (quint64(quint32(a)) << 32) | quint32(b);
+}
+
+// Control characters would shift the columns (a tab) or split a card; only
+// a name may hold white space of any kind.
+bool plainColumns(Card& c, bool nameCard)
+{
+    for (int col = 1; col <= c.length(); ++col) {
+        const uint ch = c.at(col);
+        if (ch >= 0x20 && ch != 0x7f)
+            continue;
+        if (nameCard && col >= CduCard::nameFirst && QChar::isSpace(ch))
+            continue;
+        c.problem(QString("недопустимый символ в позиции %1").arg(col));
+        return false;
+    }
+    return true;
+}
+
+void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems)
+{
+    Card c(lineNo, line, problems);
+    int type = 0;
+    int sub = 0;
+    const bool numeric = cardInt(c.piece(1, 2), type) && cardInt(c.piece(3, 4), sub);
+    const bool restBlank = c.piece(5, c.length()).trimmed().isEmpty();
+    if (numeric && restBlank && ((type == 77 && sub == 77) || (type == 0 && sub == 0)))
+        return; // section separator "7777" or the closing "0"
+    if (!numeric || type < 1 || type > 3 || sub < 0) {
+        c.problem(QString("неизвестный тип карты \"%1\"").arg(c.piece(1, 4)));
+        return;
+    }
+    const int code = type * 100 + sub;
+    c.setCode(CduCard::codeText(type, sub));
+
+    if (code == CduCard::Name) {
+        if (!plainColumns(c, true) || !c.reaches(1))
+            return;
+        const int n = c.nodeNumber(1);
+        if (!c.ok())
+            return;
+        const QString name = c.piece(CduCard::nameFirst, CduCard::nameLast).simplified();
+        // Only nodes already read take the name.
+        for (int pos : r.nodesOfNumber.value(n))
+            r.nodes[pos].name = name;
+        return;
+    }
+    // Cards of types 1 and 2 other than these carry nothing for the network.
+    if (type != 3 && code != CduCard::Slack && code != CduCard::Node)
+        return;
+    if (!plainColumns(c, false))
+        return;
+
+    if (code == CduCard::Slack) {
+        if (!c.reaches(3))
+            return;
+        const int n = c.nodeNumber(3);
+        if (c.ok())
+            r.slack.insert(n);
+        return;
+    }
+
+    if (code == CduCard::Node) {
+        if (!c.reaches(9))
+            return;
+        NodeCard nd;
+        nd.number = c.nodeNumber(1);
+        double f[10] = {};
+        for (int i = 2; i <= 9; ++i)
+            f[i] = c.number(i);
+        if (!c.ok())
+            return;
+        nd.Unom = f[2] < 0.1 ? f[7] : f[2];
+        nd.Pn = f[3];
+        nd.Qn = f[4];
+        nd.Pg = f[5];
+        nd.Qg = f[6];
+        nd.U = f[7];
+        if (f[6] > 10.0 && f[7] > 3.0) {
+            nd.Qmin = f[8];
+            nd.Qmax = 50.0;
+        } else if (f[8] == 0.0 && f[9] == 0.0) {
+            nd.Qmin = f[6];
+            nd.Qmax = f[6];
+        } else {
+            nd.Qmin = f[8];
+            nd.Qmax = f[9];
+        }
+        const int pos = r.nodes.size();
+        r.nodes.append(nd);
+        r.nodeIndex[nd.number] = pos;
+        r.nodesOfNumber[nd.number].append(pos);
+        return;
+    }
+
+    // Type 3: field 2 below 0.5 makes a shunt of the node of field 1.
+    const double f2 = c.number(2);
+    if (!c.ok())
+        return;
+    if (f2 < 0.5) {
+        if (!c.reaches(4))
+            return;
+        const int n = c.nodeNumber(1);
+        const double G = c.number(3);
+        const double B = c.number(4);
+        if (!c.ok())
+            return;
+        const int pos = r.nodeIndex.value(n, -1);
+        if (pos >= 0) {
+            r.nodes[pos].Gsch = G;
+            r.nodes[pos].Bsch = B;
+        }
+        if (sub == 99)
+            r.offPairs.append(qMakePair(n, int(f2)));
+        return;
+    }
+    if (sub == 90)
+        return;
+    if (sub == 99) {
+        if (!c.reaches(2))
+            return;
+        const int a = c.nodeNumber(1);
+        const int b = c.nodeNumber(2);
+        if (c.ok())
+            r.offPairs.append(qMakePair(a, b));
+        return;
+    }
+    if (!c.reaches(6))
+        return;
+    BranchCard br;
+    br.NB = c.nodeNumber(1);
+    br.NE = c.nodeNumber(2);
+    br.R = c.number(3);
+    br.X = c.number(4);
+    br.B = c.number(5);
+    br.k = c.number(6);
+    if (!c.ok())
+        return;
+    // A line's charging is kept as 0 or below, a transformer's sign as given.
+    if (br.B > 0.0 && br.k == 0.0)
+        br.B = -br.B;
+    // The higher voltage of the end nodes read so far; an unknown end is 0.
+    auto endVoltage = [&r](int n) {
+        const int pos = r.nodeIndex.value(n, -1);
+        return pos >= 0 ? int(r.nodes[pos].Unom) : 0;
+    };
+    br.Unom = qMax(endVoltage(br.NB), endVoltage(br.NE));
+    r.branches.append(br);
+}
+
+QString fixed(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+CduNetwork readCduCards(const QByteArray& text, const ReadKatLin& lin, const ReadKatTR& tr)
+{
+    CduNetwork net;
+    Reading r;
+    QTextCodec* utf8 = QTextCodec::codecForName("UTF-8");
+    int lineNo = 0;
+    int start = 0;
+    while (start < text.size()) {
+        int end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        QByteArray bytes = text.mid(start, end - start);
+        start = end + 1;
+        ++lineNo;
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        if (lineNo == 1 && bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QTextCodec::ConverterState state;
+        const QString line = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars > 0 || state.remainingChars > 0) {
+            net.problems << QString("Строка %1: текст не в кодировке UTF-8").arg(lineNo);
+            continue;
+        }
+        if (line.trimmed().isEmpty())
+            continue;
+        readCard(lineNo, line, r, net.problems);
+    }
+    if (!net.problems.isEmpty())
+        return net;
+
+    // Switching off does not depend on where the 0399 card stands.
+    QHash<quint64, QVector<int>> branchesOfPair;
+    for (int i = 0; i < r.branches.size(); ++i)
+        branchesOfPair[pairKey(r.branches[i].NB, r.branches[i].NE)].append(i);
+    for (const auto& p : r.offPairs)
+        for (int i : branchesOfPair.value(pairKey(p.first, p.second)))
+            r.branches[i].off = true;
+
+    net.uzl.reserve(r.nodes.size());
+    for (const NodeCard& nd : r.nodes) {
+        QStringList row;
+        for (int j = 0; j < attrUzl.size(); ++j)
+            row << QString();
+        row[UzlCol::number] = QString::number(nd.number);
+        row[UzlCol::name] = nd.name;
+        row[UzlCol::raion] = QStringLiteral("1");
+        row[UzlCol::type] = r.slack.contains(nd.number) ? NetCode::typeSlack : NetCode::typeLoad;
+        row[UzlCol::Unom] = fixed(nd.Unom, 1);
+        row[UzlCol::U] = fixed(nd.U, 1);
+        row[UzlCol::Pn] = fixed(nd.Pn, 2);
+        row[UzlCol::Qn] = fixed(nd.Qn, 2);
+        row[UzlCol::Pg] = fixed(nd.Pg, 2);
+        row[UzlCol::Qg] = fixed(nd.Qg, 2);
+        row[UzlCol::Qmin] = fixed(nd.Qmin, 1);
+        row[UzlCol::Qmax] = fixed(nd.Qmax, 1);
+        row[UzlCol::Gsch] = fixed(nd.Gsch, 1);
+        row[UzlCol::Bsch] = fixed(nd.Bsch, 1);
+        net.uzl.append(row);
+    }
+
+    const CduEstimator estimate(lin, tr);
+    net.vtv.reserve(r.branches.size());
+    for (int i = 0; i < r.branches.size(); ++i) {
+        const BranchCard& br = r.branches[i];
+        QStringList row;
+        for (int j = 0; j < attrVtv.size(); ++j)
+            row << QString();
+        row[VtvCol::id] = QString::number(i + 1);
+        row[VtvCol::NB] = QString::number(br.NB);
+        row[VtvCol::NE] = QString::number(br.NE);
+        row[VtvCol::raion] = QStringLiteral("1");
+        row[VtvCol::KA] = NetCode::kaNo;
+        row[VtvCol::State] = br.off ? NetCode::stateOff : NetCode::stateOn;
+        row[VtvCol::R] = fixed(br.R, 2);
+        row[VtvCol::X] = fixed(br.X, 2);
+        row[VtvCol::GC] = QStringLiteral("0");
+        row[VtvCol::BC] = fixed(br.B, 1);
+        row[VtvCol::TR1] = QStringLiteral("0");
+        row[VtvCol::TR2] = QStringLiteral("0");
+        row[VtvCol::Unom] = QString::number(br.Unom);
+        estimate.fill(row, br.Unom, br.R, br.X, br.B, br.k);
+        net.vtv.append(row);
+    }
+    return net;
+}
+
+int ImportCDU(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Dialogs::warning("Ошибка открытия файла " + path);
+        return CduNotOpened;
+    }
+    const QByteArray text = file.readAll();
+    const bool readFailed = file.error() != QFileDevice::NoError;
+    file.close();
+    if (readFailed) {
+        Dialogs::warning("Ошибка чтения файла " + path);
+        return CduNotOpened;
+    }
+
+    const ReadKatLin lin;
+    const ReadKatTR tr;
+    const CduNetwork net = readCduCards(text, lin, tr);
+
+    if (!net.problems.isEmpty()) {
+        const int shown = 20;
+        QString msg = "Данные не загружены, файл формата ЦДУ " + path + " содержит ошибки:\n";
+        msg += QStringList(net.problems.mid(0, shown)).join('\n') + '\n';
+        if (net.problems.size() > shown)
+            msg += "...\n";
+        msg += "Всего ошибок " + QString::number(net.problems.size());
+        Dialogs::warning(msg);
+        return CduRefused;
+    }
+    // Without nodes the branches would hang on the nodes of the old network.
+    if (net.uzl.isEmpty()) {
+        Dialogs::warning("Данные не загружены, в файле формата ЦДУ " + path
+                         + " нет карт узлов (0201)");
+        return CduRefused;
+    }
+
+    // The node table goes first; should the branch table fail, the old node
+    // table comes back so that nodes and branches stay of one network.
+    const QString uzlPath = Velmor_PATH + "uzl.xml";
+    QFile oldUzl(uzlPath);
+    const bool hadUzl = oldUzl.open(QIODevice::ReadOnly);
+    const QByteArray oldUzlBytes = hadUzl ? oldUzl.readAll() : QByteArray();
+    const bool oldUzlRead = !hadUzl || oldUzl.error() == QFileDevice::NoError;
+    oldUzl.close();
+    if (!oldUzlRead) {
+        Dialogs::warning("Ошибка чтения файла " + uzlPath);
+        return CduNotWritten;
+    }
+
+    if (!saveUzl(net.uzl))
+        return CduNotWritten;
+    // A network without branches still replaces the old branches.
+    if (!saveVtv(net.vtv, EmptyTable::WriteRoot)) {
+        const bool restored =
+            hadUzl ? writeFileSafely(uzlPath, oldUzlBytes) : QFile::remove(uzlPath);
+        if (!restored)
+            Dialogs::warning("Таблица ветвей не записана, а таблица узлов уже заменена; "
+                             "прежняя таблица узлов в файле "
+                             + Velmor_PATH + "uzl.bak");
+        return CduNotWritten;
+    }
+    Dialogs::information("Данные загружены");
+    return CduLoaded;
+}

@@ -1,0 +1,109 @@
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "readmodel.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QDir>
+#include <QtTest>
+#include <memory>
+
+using TaskFiles::Row;
+
+namespace {
+
+void writeNetwork(TestWorkDir& wd)
+{
+    TaskFiles::writeNetwork(
+        wd,
+        {Row{{"number", "10"}, {"name", "А"}, {"type", "БУ"}, {"Unom", "110"}, {"U", "115"}},
+         Row{{"number", "20"}, {"name", "Б"}, {"Unom", "110"}, {"U", "110"}, {"Pn", "5"}, {"Qn", "2"}}},
+        {Row{{"id", "1"}, {"NB", "10"}, {"NE", "20"}, {"R", "2"}, {"X", "4"}, {"BC", "-54"},
+             {"TR1", "0"}, {"Unom", "110"}}});
+}
+
+// Worked out from the card formats.
+const QByteArray expectedCards =
+    "0102                          10  115.00\n"
+    "0201   0      10  110.00    0.00    0.00    0.00    0.00  115.00    0.00    0.00\n"
+    "0201   0      20  110.00    5.00    2.00    0.00    0.00  110.00    0.00    0.00\n"
+    "7777\n"
+    "0301          10      20    2.00    4.00  -54.00  0.0000\n"
+    "7777\n"
+    "0290          10 А\n"
+    "0290          20 Б\n"
+    "7777\n"
+    "0\n";
+
+QStringList logLines(const TestWorkDir& wd)
+{
+    return QString::fromUtf8(wd.read("task.log")).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCduTask : public QObject {
+    Q_OBJECT
+private slots:
+    void directExportIsSilent();
+    void modeExport();
+    void unwritableFileFailsTheMode();
+};
+
+void TestCduTask::directExportIsSilent()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeNetwork(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    t->CDUexport();
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(wd.read("CDU.txt"), expectedCards);
+    QVERIFY(t->pModel);
+    QCOMPARE(t->nUzl, 2);
+    QCOMPARE(t->nVtv, 1);
+    // The export action releases the task without writing its log.
+    QVERIFY(!wd.exists("task.log"));
+}
+
+void TestCduTask::modeExport()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeNetwork(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(7777, ""), 0);
+    QCOMPARE(pTaskPot, 0);
+    QCOMPARE(wd.read("CDU.txt"), expectedCards);
+    QVERIFY(!logLines(wd).contains("*** Ошибка расчета ***"));
+}
+
+// A file that cannot be written is said, logged, and fails mode 7777.
+void TestCduTask::unwritableFileFailsTheMode()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeNetwork(wd);
+    QVERIFY(QDir(wd.path()).mkdir("CDU.txt"));
+    const QString message = "Ошибка открытия файла " + wd.file("CDU.txt");
+    {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        t->CDUexport();
+        QCOMPARE(rec.texts(), QStringList{message});
+        QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+        QVERIFY(t->taskLog.contains(message));
+    }
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QVERIFY(t->mainUR(7777, "") > 0);
+    QVERIFY(rec.texts().contains(message));
+    const QStringList log = logLines(wd);
+    QVERIFY(log.contains(message));
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+}
+
+VELMOR_TEST_MAIN_CORE(TestCduTask)
+#include "tst_cdutask.moc"

@@ -1,0 +1,419 @@
+#include "cduestimate.h"
+#include "cduimport.h"
+#include "nettables.h"
+#include "reftables.h"
+#include "safefile.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// A node row: the 14 columns the cards carry, energies and the rest empty.
+QStringList nodeRow(const QStringList& first)
+{
+    QStringList r = first;
+    while (r.size() < attrUzl.size())
+        r << QString();
+    return r;
+}
+
+// A branch row: id .. Info, the later sections and balance columns empty.
+QStringList branchRow(const QStringList& first)
+{
+    QStringList r = first;
+    while (r.size() < attrVtv.size())
+        r << QString();
+    return r;
+}
+
+// A valid node card for node n (110 kV), to stand beside a garbled card.
+QByteArray goodNode(int n)
+{
+    return QString("0201   0%1  110.00   12.00    5.00    0.00    0.00  115.00   -9.00   11.00\n")
+        .arg(n, 8)
+        .toUtf8();
+}
+
+const QByteArray oldUzl =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nodes>\n  <Node number=\"1\" name=\"Старый\"/>\n</Nodes>\n";
+const QByteArray oldVtv =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Branches>\n  <Branch id=\"1\" NB=\"1\" NE=\"2\"/>\n</Branches>\n";
+
+} // namespace
+
+class TestCduImport : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { SafeFile::setFailHook(nullptr); }
+    void importsNetwork();
+    void lineEstimate_data();
+    void lineEstimate();
+    void lineClassByVoltage_data();
+    void lineClassByVoltage();
+    void wireChoice();
+    void transformerChoice();
+    void garbledCardRefused_data();
+    void garbledCardRefused();
+    void manyProblemsCounted();
+    void fileNotOpened();
+    void noNodeCardRefused();
+    void nodesWithoutBranchesReplaceBranches();
+    void branchWriteFailureKeepsOldNodes();
+};
+
+// The fixture holds every kind of card: slack, node, branch, shunt,
+// switch-off before and after its branches, names, ignored and skipped
+// cards, separators, CR LF line ends. Values are worked out by hand from
+// the card layout and the estimation rules.
+void TestCduImport::importsNetwork()
+{
+    TestWorkDir wd;
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(fixturePath("cdu/net.txt")), int(CduLoaded));
+    QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+    QCOMPARE(rec.titles(), QStringList{"Информация"});
+    QCOMPARE(wd.read("uzl.bak"), oldUzl);
+    QCOMPARE(wd.read("vtv.bak"), oldVtv);
+
+    const ShablonTable uzl = readUzl();
+    const QString z1 = "0.0", z2 = "0.00";
+    const ShablonTable nodes = {
+        nodeRow({"7", "Подстанция Северная", "1", "БУ", "110.0", "115.0", "12.00", "5.00", z2, z2,
+                 "-9.0", "11.0", z1, z1}),
+        nodeRow({"12", "", "1", "", "10.5", "10.5", "3.25", "1.50", z2, z2, z1, z1, "3.5", "20.0"}),
+        // Field 2 blank: Unom from U; Qg 5 with no limits sets both.
+        nodeRow({"20", "", "1", "", "37.0", "37.0", "1.00", "0.50", z2, "5.00", "5.0", "5.0", z1, z1}),
+        // Qg above 10 and U above 3: Qmax 50 whatever the card says. The
+        // name stops at column 48, counted in characters.
+        nodeRow({"30", "ПС Центральная районная подстан", "1", "", "110.0", "110.0", z2, z2, z2,
+                 "20.00", "-10.0", "50.0", z1, z1}),
+        // U 0: both limits take Qg.
+        nodeRow({"40", "", "1", "", "6.3", z1, z2, z2, z2, "20.00", "20.0", "20.0", z1, z1}),
+        // One number, two node cards: both slack, both named; the shunt
+        // goes to the later one.
+        nodeRow({"50", "Узел 50", "1", "БУ", "110.0", "112.0", z2, z2, z2, z2, z1, z1, z1, z1}),
+        nodeRow({"50", "Узел 50", "1", "БУ", "220.0", "225.0", z2, z2, z2, z2, z1, z1, "1.0", "2.0"}),
+        // Its shunt and name cards came before it: no effect.
+        nodeRow({"60", "", "1", "", "0.4", "0.4", z2, z2, z2, z2, z1, z1, z1, z1}),
+    };
+    QCOMPARE(uzl.size(), nodes.size());
+    for (int i = 0; i < nodes.size(); ++i)
+        QCOMPARE(uzl[i], nodes[i]);
+
+    const ShablonTable vtv = readVtv();
+    const ShablonTable branches = {
+        // Switched off by the 0399 card standing before it.
+        branchRow({"1", "7", "30", "", "1", "Нет", "Откл", "2.40", "8.10", "0", "-54.0", "0", "0",
+                   "110", "20.0", "240", "АС-240/39"}),
+        // A transformer keeps the sign of its susceptance.
+        branchRow({"2", "7", "12", "", "1", "Нет", "Вкл", "2.54", "55.90", "0", "18.0", "0.0955", "0",
+                   "110", "", "25000", "ТРДН-25000/110"}),
+        // 10.5 and 6.3 kV ends: 10 kV; both parallels off by a later 0399.
+        branchRow({"3", "12", "40", "", "1", "Нет", "Откл", "0.62", "0.16", "0", "-20.0", "0", "0",
+                   "10", "1.9", "95", "ААБ-3х95"}),
+        branchRow({"4", "12", "40", "", "1", "Нет", "Откл", "1.50", "1.20", "0", "0.0", "0", "0",
+                   "10", "0.0", "300", "no"}),
+        // The end node 60 comes later in the file: it counts 0.
+        branchRow({"5", "40", "60", "", "1", "Нет", "Вкл", "0.50", "0.30", "0", "0.0", "0", "0", "6",
+                   "0.0", "240", "no"}),
+        // No impedance at all: the section of its own (220 kV) class.
+        branchRow({"6", "30", "50", "", "1", "Нет", "Вкл", "0.00", "0.00", "0", "0.0", "0", "0", "220",
+                   "0.0", "240", "no"}),
+        branchRow({"7", "30", "7", "", "1", "Нет", "Откл", "2.40", "8.10", "0", "-54.0", "0", "0", "110",
+                   "20.0", "240", "АС-240/39"}),
+    };
+    QCOMPARE(vtv.size(), branches.size());
+    for (int i = 0; i < branches.size(); ++i)
+        QCOMPARE(vtv[i], branches[i]);
+}
+
+void TestCduImport::lineEstimate_data()
+{
+    QTest::addColumn<int>("unom");
+    QTest::addColumn<double>("R");
+    QTest::addColumn<double>("X");
+    QTest::addColumn<double>("B");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<double>("section");
+    QTest::addColumn<int>("S");
+    // Lb = 54/2.6, Lx = 8.1/0.41; not halved; F = Lb*31/2.4.
+    QTest::newRow("110 kV") << 110 << 2.4 << 8.1 << -54.0 << 20.7692 << 268.269 << 240;
+    // Lb = 8 is above Lx + 0.8*X: halved; cable resistivity: 4*16.5/0.62.
+    QTest::newRow("10 kV cable halved") << 10 << 0.62 << 0.16 << -20.0 << 4.0 << 106.452 << 95;
+    // No charging: X / 0.08 = 15 km; 15*31/1.5 = 310.
+    QTest::newRow("no charging") << 10 << 1.5 << 1.2 << 0.0 << 15.0 << 310.0 << 300;
+    // Unknown voltage: the class of 25 kV and below (Fmin 25, not 120).
+    QTest::newRow("voltage 0") << 0 << 1.0 << 0.1 << 0.0 << 1.25 << 38.75 << 35;
+    // No length: F is the class minimum.
+    QTest::newRow("no length") << 110 << 0.5 << 0.0 << 0.0 << 0.0 << 120.0 << 120;
+    // F far beyond 600*1.15: the largest section.
+    QTest::newRow("beyond sections") << 10 << 0.1 << 1.2 << 0.0 << 15.0 << 4650.0 << 600;
+}
+
+void TestCduImport::lineEstimate()
+{
+    QFETCH(int, unom);
+    QFETCH(double, R);
+    QFETCH(double, X);
+    QFETCH(double, B);
+    QFETCH(double, length);
+    QFETCH(double, section);
+    QFETCH(int, S);
+    TestWorkDir wd;
+    const ReadKatLin lin;
+    const ReadKatTR tr;
+    const CduLineGuess g = CduEstimator(lin, tr).line(unom, R, X, B);
+    QVERIFY2(qAbs(g.length - length) < 1e-3, qPrintable(QString::number(g.length)));
+    QVERIFY2(qAbs(g.section - section) < 1e-2, qPrintable(QString::number(g.section)));
+    QCOMPARE(g.S, S);
+    QCOMPARE(g.Scell, QString::number(S));
+    // Empty catalogue: no wire, no length.
+    QCOMPARE(g.L, QString("0.0"));
+    QCOMPARE(g.Info, QString("no"));
+}
+
+// A line without impedance gets the smallest section of its class.
+void TestCduImport::lineClassByVoltage_data()
+{
+    QTest::addColumn<int>("unom");
+    QTest::addColumn<int>("S");
+    QTest::newRow("170") << 170 << 240;
+    QTest::newRow("169") << 169 << 120;
+    QTest::newRow("80") << 80 << 120;
+    QTest::newRow("79") << 79 << 70;
+    QTest::newRow("26") << 26 << 70;
+    QTest::newRow("25") << 25 << 25;
+    QTest::newRow("0") << 0 << 25;
+}
+
+void TestCduImport::lineClassByVoltage()
+{
+    QFETCH(int, unom);
+    QFETCH(int, S);
+    TestWorkDir wd;
+    const ReadKatLin lin;
+    const ReadKatTR tr;
+    const CduEstimator e(lin, tr);
+    QCOMPARE(e.line(unom, 0, 0, 0).S, S);
+    // Two all-zero lines of different classes in a row keep their own.
+    QCOMPARE(e.line(10, 0, 0, 0).S, 25);
+}
+
+void TestCduImport::wireChoice()
+{
+    TestWorkDir wd;
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    {
+        const ReadKatLin lin;
+        const ReadKatTR tr;
+        const CduEstimator e(lin, tr);
+        // r 0.1156, x 0.39, b1 2.6 per km: "АС-240/39" fits best; the 220 kV
+        // twin and the 185 mm² wire do not take part. L = 2.4 / 0.12.
+        const CduLineGuess a = e.line(110, 2.4, 8.1, -54);
+        QCOMPARE(a.Info, QString("АС-240/39"));
+        QCOMPARE(a.L, QString("20.0"));
+        // The 10.5 kV entry would fit exactly but a whole voltage never
+        // equals it. L = 0.62 / 0.329.
+        const CduLineGuess c = e.line(10, 0.62, 0.16, -20);
+        QCOMPARE(c.Info, QString("ААБ-3х95"));
+        QCOMPARE(c.L, QString("1.9"));
+    }
+    // Equal errors: the earlier entry.
+    wd.write("kat_lin.xml",
+             "<?xml version=\"1.0\"?>\n<katalog_wire>\n"
+             "  <Wire name=\"Первый\" Unom=\"110\" S=\"240\" R=\"0.12\" X=\"0.4\" B=\"2.6\"/>\n"
+             "  <Wire name=\"Второй\" Unom=\"110\" S=\"240\" R=\"0.12\" X=\"0.4\" B=\"2.6\"/>\n"
+             "  <Wire name=\"Без R\" Unom=\"110\" S=\"120\" R=\"0\" X=\"0.4\" B=\"2.6\"/>\n"
+             "</katalog_wire>\n");
+    const ReadKatLin lin;
+    const ReadKatTR tr;
+    const CduEstimator e(lin, tr);
+    QCOMPARE(e.line(110, 2.4, 8.1, -54).Info, QString("Первый"));
+    // A chosen wire without resistance gives no length.
+    const CduLineGuess z = e.line(110, 0.0, 4.0, -26);
+    QCOMPARE(z.Info, QString("Без R"));
+    QCOMPARE(z.L, QString("0.0"));
+}
+
+void TestCduImport::transformerChoice()
+{
+    TestWorkDir wd;
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    const ReadKatLin lin;
+    {
+        const ReadKatTR tr;
+        const CduEstimator e(lin, tr);
+        const CduTransformerGuess a = e.transformer(110, 2.54, 55.9, 0.0955);
+        QCOMPARE(a.TR1, QString("0.0955"));
+        QCOMPARE(a.Info, QString("ТРДН-25000/110"));
+        QCOMPARE(a.Scell, QString("25000"));
+        // Only the exact voltage counts.
+        QCOMPARE(e.transformer(115, 4.38, 86.7, 1.1).Info, QString("ТРДН-25000/115"));
+        const CduTransformerGuess none = e.transformer(35, 2.54, 55.9, 0.3);
+        QCOMPARE(none.Info, QString("no"));
+        QCOMPARE(none.Scell, QString("0"));
+        // Rounded to four decimals; far values (error 10000 or more) never fit.
+        QCOMPARE(e.transformer(110, 200, 55.9, 0.09549).TR1, QString("0.0955"));
+        QCOMPARE(e.transformer(110, 200, 55.9, 0.09549).Info, QString("no"));
+    }
+    wd.write("kat_tr.xml",
+             "<?xml version=\"1.0\"?>\n<katalog_obm_tr>\n"
+             "  <Obm_tr name=\"А\" Unom=\"110\" S=\"10000\" R=\"3\" X=\"50\"/>\n"
+             "  <Obm_tr name=\"Б\" Unom=\"110\" S=\"16000\" R=\"3\" X=\"50\"/>\n"
+             "</katalog_obm_tr>\n");
+    const ReadKatTR tr;
+    QCOMPARE(CduEstimator(lin, tr).transformer(110, 3, 50, 0.1).Info, QString("А"));
+}
+
+void TestCduImport::garbledCardRefused_data()
+{
+    QTest::addColumn<QByteArray>("cards");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("node card cut short")
+        << QByteArray("0201   0       7  110.00   12.00\n")
+        << "Строка 2: карта 0201 обрезана: нужно 80 позиций, в строке 32";
+    QTest::newRow("decimal comma")
+        << QByteArray("0201   0       7  110.00   12,50    5.00    0.00    0.00  115.00   -9.00   11.00\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"12,50\" не число";
+    QTest::newRow("unknown card type")
+        << QByteArray("4401          10      20\n") << "Строка 2: неизвестный тип карты \"4401\"";
+    QTest::newRow("letters in the type")
+        << QByteArray("AB01          10      20\n") << "Строка 2: неизвестный тип карты \"AB01\"";
+    QTest::newRow("separator with text")
+        << QByteArray("7777 конец\n") << "Строка 2: неизвестный тип карты \"7777\"";
+    QTest::newRow("tab shifts columns")
+        << QByteArray("0301\t10\t20    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: недопустимый символ в позиции 5";
+    QTest::newRow("not UTF-8")
+        << QByteArray("0290          10 \xcf\xf1\n") << "Строка 2: текст не в кодировке UTF-8";
+    QTest::newRow("branch without start node")
+        << QByteArray("0301                  20    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: карта 0301, позиции 9-16: нет номера узла";
+    QTest::newRow("fractional node number")
+        << QByteArray("0301        12.5      20    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: карта 0301, позиции 9-16: номер узла \"12.5\" не целое положительное число";
+    QTest::newRow("branch card cut short")
+        << QByteArray("0301          10      20    2.40    8.10   54.00  0.09\n")
+        << "Строка 2: карта 0301 обрезана: нужно 56 позиций, в строке 54";
+    QTest::newRow("shunt card cut short")
+        << QByteArray("0301          10       0    3.50   20\n")
+        << "Строка 2: карта 0301 обрезана: нужно 40 позиций, в строке 37";
+    QTest::newRow("slack without node")
+        << QByteArray("0102                            115.00\n")
+        << "Строка 2: карта 0102, позиции 25-32: нет номера узла";
+    QTest::newRow("name card, bad number")
+        << QByteArray("0290        abc Имя\n")
+        << "Строка 2: карта 0290, позиции 9-16: \"abc\" не число";
+}
+
+// A garbled card is named by its line, and neither table is touched.
+void TestCduImport::garbledCardRefused()
+{
+    QFETCH(QByteArray, cards);
+    QFETCH(QString, message);
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    wd.write("in.txt", goodNode(10) + cards + goodNode(20)
+                           + "0301          10      20    2.40    8.10   54.00  0.0000\n7777\n0\n");
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduRefused));
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    const QString text = rec.texts().value(0);
+    QVERIFY2(text.startsWith("Данные не загружены, файл формата ЦДУ " + wd.file("in.txt")
+                             + " содержит ошибки:\n"),
+             qPrintable(text));
+    QVERIFY2(text.split('\n').contains(message), qPrintable(text));
+    QVERIFY(text.endsWith("\nВсего ошибок 1"));
+    QCOMPARE(wd.read("uzl.xml"), oldUzl);
+    QCOMPARE(wd.read("vtv.xml"), oldVtv);
+    QVERIFY(!wd.exists("uzl.bak"));
+    QVERIFY(!wd.exists("vtv.bak"));
+}
+
+void TestCduImport::manyProblemsCounted()
+{
+    TestWorkDir wd;
+    QByteArray text = goodNode(1);
+    for (int i = 0; i < 25; ++i)
+        text += "0201   0       7  110.00\n";
+    wd.write("in.txt", text);
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduRefused));
+    const QStringList lines = rec.texts().value(0).split('\n');
+    // Heading, the first 20 problems, "...", the count.
+    QCOMPARE(lines.size(), 23);
+    QCOMPARE(lines.at(1), QString("Строка 2: карта 0201 обрезана: нужно 80 позиций, в строке 24"));
+    QCOMPARE(lines.at(20), QString("Строка 21: карта 0201 обрезана: нужно 80 позиций, в строке 24"));
+    QCOMPARE(lines.at(21), QString("..."));
+    QCOMPARE(lines.at(22), QString("Всего ошибок 25"));
+    QVERIFY(!wd.exists("uzl.xml"));
+}
+
+void TestCduImport::fileNotOpened()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("нет.txt")), int(CduNotOpened));
+    QCOMPARE(rec.texts(), QStringList{"Ошибка открытия файла " + wd.file("нет.txt")});
+    QCOMPARE(wd.read("uzl.xml"), oldUzl);
+    QVERIFY(!wd.exists("vtv.xml"));
+}
+
+// Branches alone would hang on the nodes of the old network.
+void TestCduImport::noNodeCardRefused()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    wd.write("in.txt", "7777\n0301          10      20    2.40    8.10   54.00  0.0000\n7777\n0\n");
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduRefused));
+    QCOMPARE(rec.texts(), QStringList{"Данные не загружены, в файле формата ЦДУ " + wd.file("in.txt")
+                                      + " нет карт узлов (0201)"});
+    QCOMPARE(wd.read("uzl.xml"), oldUzl);
+    QCOMPARE(wd.read("vtv.xml"), oldVtv);
+}
+
+// Nodes without branches replace the old branches too.
+void TestCduImport::nodesWithoutBranchesReplaceBranches()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    wd.write("in.txt", goodNode(5) + "7777\n7777\n7777\n0\n");
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduLoaded));
+    QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+    QCOMPARE(readUzl().size(), 1);
+    QCOMPARE(readUzl().at(0).at(UzlCol::number), QString("5"));
+    QVERIFY(readVtv().isEmpty());
+    QCOMPARE(rec.count(), 1); // the empty branch table reads without a word
+    QCOMPARE(wd.read("vtv.bak"), oldVtv);
+}
+
+void TestCduImport::branchWriteFailureKeepsOldNodes()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith("/vtv.xml"); });
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(fixturePath("cdu/net.txt")), int(CduNotWritten));
+    QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("vtv.xml")});
+    QCOMPARE(wd.read("uzl.xml"), oldUzl);
+    QCOMPARE(wd.read("vtv.xml"), oldVtv);
+}
+
+VELMOR_TEST_MAIN_CORE(TestCduImport)
+#include "tst_cduimport.moc"
