@@ -21,6 +21,11 @@ const double currentConstant = 578.0346820809249; // 1000 / 1.73, A·kV/MW
 const double impactFactor = 1.13;
 const double validDrop = 0.005;                 // kV
 const double anyDrop = 5e-05;                   // kV
+// Tolerance of the test solves. The solver's own (0.01 MW per kV of
+// nominal voltage, summed over P and Q) is as large as the test load of a
+// 140 kV node, which would then not move at all, and lets the residual of
+// the base case into every drop.
+const double testEps = 1e-6;
 
 // The per-node state of a solved regime that a test solve may change.
 struct NodeState {
@@ -96,6 +101,8 @@ int C_URtask::CalcTKZ()
     // The ordering of the base case serves every solve below; the iteration
     // tables of the test solves are not kept (ur.log holds the base case).
     const int logSize = c.log.size();
+    const double baseEps = c.eps;
+    c.eps = testEps;
     auto dropTestLog = [&c, logSize]() {
         if (c.log.size() > logSize)
             c.log.erase(c.log.begin() + logSize, c.log.end());
@@ -144,6 +151,7 @@ int C_URtask::CalcTKZ()
     base.putBack(c);
     c.neut();
     dropTestLog();
+    c.eps = baseEps;
 
     for (int i = 0; i < n; ++i) {
         if (c.Unom[i] > 150.0 || c.type[i] > 90 || current[i] < 500.0)

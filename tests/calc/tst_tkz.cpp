@@ -1,0 +1,362 @@
+// Short-circuit currents from the voltage drop under a test load.
+//
+// Two nodes: a slack node holding U1 and a load node behind a line R + jX.
+// With the sending voltage fixed, a load P + jQ has the receiving voltage V
+// from V⁴ − (U1² − 2(PR + QX))V² + (P² + Q²)(R² + X²) = 0, so the drop that
+// the test load causes, and the current 1000/1.73 · dP/dU · 1.13 · c, follow
+// by hand.
+
+#include "c_urcalc.h"
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "testsupport.h"
+#include "urprobe.h"
+#include "vocabulary.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <cmath>
+#include <memory>
+
+using Row = TaskFiles::Row;
+
+namespace {
+
+const QString pageName = "html/Расчет токов короткого замыкания.html";
+
+double receivingVoltage(double U1, double P, double Q, double R, double X)
+{
+    const double a = U1 * U1 - 2 * (P * R + Q * X);
+    return std::sqrt((a + std::sqrt(a * a - 4 * (P * P + Q * Q) * (R * R + X * X))) / 2);
+}
+
+double expectedCurrent(double U1, double P0, double Q0, double R, double X, double dP, double c)
+{
+    const double Ub = receivingVoltage(U1, P0, Q0, R, X);
+    const double Uk = receivingVoltage(U1, P0 + dP, Q0 + 0.4 * dP, R, X);
+    return 578.0346820809249 / (Ub - Uk) * dP * 1.13 * c;
+}
+
+Row node(int number, const QString& name, double unom, double u, const QString& type = QString(),
+         double pn = 0, double qn = 0, double pg = 0)
+{
+    return Row{{"number", QString::number(number)}, {"name", name}, {"raion", "1"},
+               {"type", type}, {"Unom", QString::number(unom)}, {"U", QString::number(u, 'f', 9)},
+               {"Pn", QString::number(pn)}, {"Qn", QString::number(qn)},
+               {"Pg", QString::number(pg)}, {"Qg", "0"}};
+}
+
+Row branch(int id, int nb, int ne, double unom, double r, double x)
+{
+    return Row{{"id", QString::number(id)}, {"NB", QString::number(nb)},
+               {"NE", QString::number(ne)},  {"name", QString("Л-%1").arg(id)},
+               {"raion", "1"},               {"State", "Вкл"},
+               {"R", QString::number(r)},    {"X", QString::number(x)},
+               {"TR1", "0"},                 {"Unom", QString::number(unom)}};
+}
+
+// A slack node and a load node behind a line, starting at the closed form.
+void twoNodes(QList<Row>& nodes, QList<Row>& branches, int first, double unom, double U1, double R,
+              double X, double P0, double Q0, const QString& name)
+{
+    nodes << node(first, "Питание " + name, unom, U1, "БУ")
+          << node(first + 1, name, unom, receivingVoltage(U1, P0, Q0, R, X), QString(), P0, Q0);
+    branches << branch(first, first, first + 1, unom, R, X);
+}
+
+// The currents of the page by node number.
+QMap<QString, QString> pageCurrents(const QString& page)
+{
+    QMap<QString, QString> out;
+    const QRegularExpression re("<a href = \"keyLink=([^\"]*)\">[^<]*</span></p></a>"
+                                "<td align='center'>([0-9]+)</span></p></tr>\n");
+    auto it = re.globalMatch(page);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.insert(m.captured(1), m.captured(2));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTkz : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { pTaskPot = 0; }
+    void twoNodesByHand_data();
+    void twoNodesByHand();
+    void approachesClosedFormCurrent_data();
+    void approachesClosedFormCurrent();
+    void limitsGeneratorsAndStiffNodes();
+    void failedTestSolveLeavesOthersAlone();
+    void failuresWriteNoPage_data();
+    void failuresWriteNoPage();
+};
+
+void TestTkz::twoNodesByHand_data()
+{
+    QTest::addColumn<double>("unom");
+    QTest::addColumn<double>("U1");
+    QTest::addColumn<double>("R");
+    QTest::addColumn<double>("X");
+    QTest::addColumn<double>("P0");
+    QTest::addColumn<double>("Q0");
+    QTest::addColumn<double>("dP");
+    QTest::addColumn<double>("c");
+    QTest::newRow("110 kV, loaded") << 110.0 << 115.0 << 21.0 << 20.0 << 10.0 << 4.0 << 1.0 << 1.1;
+    QTest::newRow("150 kV, the report's limit") << 150.0 << 158.0 << 12.0 << 25.0 << 30.0 << 10.0 << 1.0 << 1.1;
+    QTest::newRow("35 kV") << 35.0 << 36.75 << 4.2 << 4.0 << 2.0 << 0.8 << 1.0 << 1.1;
+    QTest::newRow("25 kV takes the low row") << 25.0 << 26.0 << 2.1 << 2.0 << 1.0 << 0.4 << 0.5 << 1.0;
+    QTest::newRow("10 kV, loaded") << 10.0 << 10.5 << 2.1 << 2.0 << 1.0 << 0.4 << 0.5 << 1.0;
+    QTest::newRow("10 kV, stiff cable") << 10.0 << 10.5 << 0.3 << 0.1 << 2.0 << 0.8 << 0.5 << 1.0;
+}
+
+// Mode 3 end to end on two nodes: the current of the load node, the slack
+// node reported as a generator, the page, the base regime and its report.
+void TestTkz::twoNodesByHand()
+{
+    QFETCH(double, unom);
+    QFETCH(double, U1);
+    QFETCH(double, R);
+    QFETCH(double, X);
+    QFETCH(double, P0);
+    QFETCH(double, Q0);
+    QFETCH(double, dP);
+    QFETCH(double, c);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+    QList<Row> nodes, branches;
+    twoNodes(nodes, branches, 1, unom, U1, R, X, P0, Q0, "Нагрузка");
+    TaskFiles::writeNetwork(wd, nodes, branches);
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(3, ""), 0);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(calculated.count(), 1);
+    QCOMPARE(pTaskPot, 1);
+
+    const double I = expectedCurrent(U1, P0, Q0, R, X, dP, c);
+    const QMap<QString, QString> got = pageCurrents(QString::fromUtf8(wd.read(pageName)));
+    QCOMPARE(got.keys(), QStringList{"2"});
+    // The page rounds to whole amperes.
+    QVERIFY2(std::fabs(got["2"].toDouble() - I) <= 1e-4 * I + 0.5,
+             qPrintable(QString("page %1, by hand %2").arg(got["2"]).arg(I, 0, 'f', 2)));
+
+    const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
+    QCOMPARE(log.at(1), QString("Расчет токов короткого замыкания"));
+    QVERIFY(log.contains("Узел Питание Нагрузка генераторный"));
+    const QStringList lines = log.filter("Расчет ТКЗ для Нагрузка U = ");
+    QCOMPARE(lines.size(), 1);
+    const double Uk = receivingVoltage(U1, P0 + dP, Q0 + 0.4 * dP, R, X);
+    QVERIFY2(lines[0].startsWith("Расчет ТКЗ для Нагрузка U = " + QString("%1").arg(Uk, 7, 'f', 2)),
+             qPrintable(lines[0]));
+    // The base regime: its steady-state page, loads and losses.
+    QVERIFY(wd.exists("html/Расчет установившегося режима.html"));
+    const double loss = (P0 * P0 + Q0 * Q0) * R / std::pow(receivingVoltage(U1, P0, Q0, R, X), 2);
+    QCOMPARE(t->shortReport, QStringList{QString("Нагрузка: всего %1, отключено %2, потери %3")
+                                             .arg(P0, 6, 'f', 1)
+                                             .arg(0.0, 6, 'f', 1)
+                                             .arg(loss, 6, 'f', 1)});
+    // The solver is left with the base regime.
+    const int k = t->pCalc->number[0] == 2 ? 0 : 1;
+    QCOMPARE(t->pCalc->Pn[k], P0);
+    QVERIFY(std::fabs(t->pCalc->U[k] - receivingVoltage(U1, P0, Q0, R, X)) < 1e-4);
+}
+
+void TestTkz::approachesClosedFormCurrent_data()
+{
+    QTest::addColumn<double>("unom");
+    QTest::addColumn<double>("U1");
+    QTest::addColumn<double>("scale");
+    // R + 0.4 X = |Z| when X/R = 20/21: the test load's drop is then
+    // |Z| · dP / U to first order, whatever the scale of Z.
+    QTest::newRow("110 kV, Z = 21 + j20") << 110.0 << 115.0 << 1.0;
+    QTest::newRow("10 kV, Z = 2.1 + j2") << 10.0 << 10.5 << 0.1;
+}
+
+// Without load, the method's current divided by its factors 1.13 · c is
+// the three-phase current U / (√3 · |Z|) up to the constant 1.73 for √3
+// (+0.12 %) and the second-order part of the drop (−0.2 % at 110 kV, −1.4 %
+// at 10 kV here).
+void TestTkz::approachesClosedFormCurrent()
+{
+    QFETCH(double, unom);
+    QFETCH(double, U1);
+    QFETCH(double, scale);
+    const double R = 21 * scale, X = 20 * scale, Z = 29 * scale;
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+    QList<Row> nodes, branches;
+    twoNodes(nodes, branches, 1, unom, U1, R, X, 0, 0, "Узел");
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(3, ""), 0);
+    const double c = unom > 25 ? 1.1 : 1.0;
+    const double I = pageCurrents(QString::fromUtf8(wd.read(pageName))).value("2").toDouble();
+    const double Ik = 1000 * U1 / (std::sqrt(3.0) * Z);
+    const double ratio = I / (1.13 * c) / Ik;
+    QVERIFY2(std::fabs(ratio - 1) < 0.015, qPrintable(QString::number(ratio, 'f', 5)));
+    // and, exactly, the closed-form drop.
+    QVERIFY(std::fabs(I - expectedCurrent(U1, 0, 0, R, X, c > 1 ? 1.0 : 0.5, c)) <= 1e-4 * I + 0.5);
+    qInfo("%s", qPrintable(QString("I/(1.13c) = %1 A, U/(√3|Z|) = %2 A, ratio %3")
+                               .arg(I / (1.13 * c), 0, 'f', 1)
+                               .arg(Ik, 0, 'f', 1)
+                               .arg(ratio, 0, 'f', 5)));
+}
+
+// One network of several islands: a reported node; a node with generation;
+// a stiff node whose drop is below the valid limit, and one below the limit
+// of computing at all; a 220 kV node and a weak 10 kV node whose currents
+// stay out of the report. The ordering is made once; every tested node
+// costs two solves, the base case and the end one more each.
+void TestTkz::limitsGeneratorsAndStiffNodes()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}, {"korPn", "1.00"}, {"korQn", "0.5"}});
+    QList<Row> nodes, branches;
+    twoNodes(nodes, branches, 1, 110, 115, 21, 20, 10, 8, "Основной");
+    nodes << node(3, "Станция", 110, 115, QString(), 0, 0, 5);
+    branches << branch(3, 1, 3, 110, 2, 4);
+    nodes << node(4, "Жесткий", 110, 115);
+    branches << branch(4, 1, 4, 110, 0.1, 0.1);
+    nodes << node(5, "Шины", 110, 115);
+    branches << branch(5, 1, 5, 110, 0.002, 0.002);
+    twoNodes(nodes, branches, 11, 220, 230, 21, 20, 10, 4, "Высокий");
+    twoNodes(nodes, branches, 21, 10, 10.5, 21, 20, 0.1, 0.04, "Слабый");
+    TaskFiles::writeNetwork(wd, nodes, branches);
+
+    int orderings = 0, solves = 0;
+    UrProbe::install([&](const char* step, bool begin, int) {
+        if (!begin)
+            return;
+        if (QByteArray(step) == "ordering")
+            ++orderings;
+        if (QByteArray(step) == "newton")
+            ++solves;
+    });
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    const int result = t->mainUR(3, "");
+    UrProbe::install(nullptr);
+    QCOMPARE(result, 0);
+    QCOMPARE(rec.texts(), QStringList{"Коэффициенты коррекции нагрузки не равны 1. Расчет может быть неверным"});
+    QCOMPARE(orderings, 1);
+    // Tested: 2, 4, 5, 12, 22.
+    QCOMPARE(solves, 1 + 2 * 5 + 1);
+
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    QCOMPARE(pageCurrents(page).keys(), QStringList{"2"});
+    // Reactive loads are halved by the correction.
+    const double I = expectedCurrent(115, 10, 4, 21, 20, 1.0, 1.1);
+    QVERIFY(std::fabs(pageCurrents(page).value("2").toDouble() - I) <= 1e-4 * I + 0.5);
+    QVERIFY(page.contains("<tr>\n<td align='center'><a href = \"keyLink=2\">Основной</span></p></a>"));
+    QVERIFY(page.contains("</table>\n<caption><h3 align = 'left'>Температура = 20.0: Коэффициенты "
+                          "коррекции нагрузки активной = 1.00: реактивной = 0.50</h3></caption>\n"
+                          "</body>"));
+
+    const QStringList log = t->taskLog;
+    for (const char* gen : {"Питание Основной", "Станция", "Питание Высокий", "Питание Слабый"})
+        QVERIFY2(log.contains(QString("Узел %1 генераторный").arg(gen)), gen);
+    auto lineOf = [&log](const QString& start) {
+        const QStringList l = log.filter(QRegularExpression("^" + QRegularExpression::escape(start)));
+        return l.size() == 1 ? l[0] : QString();
+    };
+    // Stiff: about 0.0012 kV, reported in the log with the formula's current.
+    const double dUstiff = receivingVoltage(115, 0, 0, 0.1, 0.1) - receivingVoltage(115, 1, 0.4, 0.1, 0.1);
+    const QString stiff = lineOf("* Расчет ТКЗ для Жесткий ");
+    QVERIFY2(stiff.startsWith("* Расчет ТКЗ для Жесткий Uисх = 115.000 Uрас = 114.999 ТКЗ = "),
+             qPrintable(stiff));
+    const double Istiff = stiff.section("ТКЗ = ", 1).toDouble();
+    const double IstiffHand = 578.0346820809249 / dUstiff * 1.13 * 1.1;
+    QVERIFY2(std::fabs(Istiff - IstiffHand) < 1e-3 * IstiffHand,
+             qPrintable(QString("%1 / %2").arg(Istiff).arg(IstiffHand)));
+    // Busbar-like: below 5e-05 kV no current at all.
+    QCOMPARE(lineOf("* Расчет ТКЗ для Шины "),
+             QString("* Расчет ТКЗ для Шины Uисх = 115.000 Uрас = 115.000 ТКЗ =       0"));
+    // Above 150 kV and below 500 A: in the log only.
+    auto logCurrent = [&lineOf](const QString& name) {
+        return lineOf("Расчет ТКЗ для " + name + " ").section("ТКЗ = ", 1).toDouble();
+    };
+    const double Ihigh = expectedCurrent(230, 10, 2, 21, 20, 1.0, 1.1);
+    QVERIFY(std::fabs(logCurrent("Высокий") - Ihigh) <= 1e-4 * Ihigh + 0.5);
+    const double Iweak = expectedCurrent(10.5, 0.1, 0.02, 21, 20, 0.5, 1.0);
+    QVERIFY(Iweak < 500);
+    QVERIFY(std::fabs(logCurrent("Слабый") - Iweak) <= 1e-4 * Iweak + 0.5);
+}
+
+// A node where the test load cannot be carried: its solve fails or has to
+// make a new slack node. The node gets no current and a log line, and the
+// next node is computed from the intact base case.
+void TestTkz::failedTestSolveLeavesOthersAlone()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+    QList<Row> nodes, branches;
+    nodes << node(1, "Питание", 10, 10.5, "БУ") << node(2, "Дальний", 10, 10.5)
+          << node(3, "Ближний", 10, 10.5);
+    // 0.5 + j0.2 MW over 100 + j100 Ohm from 10.5 kV has no solution.
+    branches << branch(1, 1, 2, 10, 100, 100) << branch(2, 1, 3, 10, 2.1, 2.0);
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(3, ""), 0);
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(t->taskLog.contains(
+        "* Расчет ТКЗ для Дальний: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
+    const QMap<QString, QString> got = pageCurrents(QString::fromUtf8(wd.read(pageName)));
+    QCOMPARE(got.keys(), QStringList{"3"});
+    const double I = expectedCurrent(10.5, 0, 0, 2.1, 2.0, 0.5, 1.0);
+    QVERIFY2(std::fabs(got["3"].toDouble() - I) <= 1e-4 * I + 0.5, qPrintable(got["3"]));
+    // Nothing of the failed solve is left in the end regime.
+    const C_URcalc& c = *t->pCalc;
+    QCOMPARE(c.type, (std::vector<int>{-2, 0, 0}));
+    QCOMPARE(c.Pn, (std::vector<double>{0, 0, 0}));
+    QCOMPARE(c.status, 0);
+}
+
+void TestTkz::failuresWriteNoPage_data()
+{
+    QTest::addColumn<int>("missingNode");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("input: branch to a missing node") << 7 << 1 << "Ошибка при вводе исходной информации";
+    QTest::newRow("checks: node number 0") << 0 << 2 << "Ошибка при контроле исходной информации";
+}
+
+void TestTkz::failuresWriteNoPage()
+{
+    QFETCH(int, missingNode);
+    QFETCH(int, expected);
+    QFETCH(QString, box);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {});
+    QList<Row> nodes, branches;
+    twoNodes(nodes, branches, 1, 110, 115, 21, 20, 10, 4, "Нагрузка");
+    if (missingNode == 0)
+        nodes << node(0, "Ноль", 110, 115);
+    branches << branch(9, 1, missingNode, 110, 1, 1);
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(3, ""), expected);
+    QCOMPARE(rec.texts(), QStringList{box});
+    QCOMPARE(calculated.count(), 0);
+    QVERIFY(!wd.exists(pageName));
+    QVERIFY(!wd.exists("html/Расчет установившегося режима.html"));
+    QVERIFY(t->taskLog.contains("*** Ошибка расчета ***"));
+    QVERIFY(t->taskLog.filter("ТКЗ").isEmpty());
+    QVERIFY(wd.exists("ur.log"));
+}
+
+VELMOR_TEST_MAIN_CORE(TestTkz)
+#include "tst_tkz.moc"
