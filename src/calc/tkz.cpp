@@ -96,17 +96,28 @@ int C_URtask::CalcTKZ()
 
     const int n = int(c.U.size());
     std::vector<double> current(n, 0.0);
-    NodeState base;
-    base.take(c);
     // The ordering of the base case serves every solve below; the iteration
-    // tables of the test solves are not kept (ur.log holds the base case).
+    // tables of the later solves are not kept (ur.log holds the base case).
     const int logSize = c.log.size();
-    const double baseEps = c.eps;
-    c.eps = testEps;
     auto dropTestLog = [&c, logSize]() {
         if (c.log.size() > logSize)
             c.log.erase(c.log.begin() + logSize, c.log.end());
     };
+    // The base case is converged to the test tolerance once, so that every
+    // test starts from it at no cost; should that fail, the tests keep the
+    // solver's own tolerance.
+    NodeState base;
+    base.take(c);
+    const double baseEps = c.eps;
+    c.eps = testEps;
+    c.neut();
+    dropTestLog();
+    if (solvedAsGiven(c)) {
+        base.take(c);
+    } else {
+        c.eps = baseEps;
+        base.putBack(c);
+    }
 
     for (int i = 0; i < n; ++i) {
         if (base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0) {

@@ -249,7 +249,7 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
     QCOMPARE(rec.texts(), QStringList{"Коэффициенты коррекции нагрузки не равны 1. Расчет может быть неверным"});
     QCOMPARE(orderings, 1);
     // Tested: 2, 4, 5, 12, 22.
-    QCOMPARE(solves, 1 + 2 * 5 + 1);
+    QCOMPARE(solves, 1 + 1 + 2 * 5 + 1); // the second refines the base case
 
     const QString page = QString::fromUtf8(wd.read(pageName));
     QCOMPARE(pageCurrents(page).keys(), QStringList{"2"});
