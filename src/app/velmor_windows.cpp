@@ -4,6 +4,9 @@
 
 #include "velmor.h"
 
+#include "cdlgarxiv.h"
+#include "cdlgcompare.h"
+#include "cdlgregim.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "dialogs.h"
@@ -30,7 +33,16 @@ void Velmor::slot_KatLinDlg() { notAvailable(windowText("Справочник п
 void Velmor::slot_KatTRDlg() { notAvailable(windowText("Справочник трансформаторов")); }
 void Velmor::slot_RegionDlg() { notAvailable(windowText("Районы сети")); }
 void Velmor::slot_GrafikDlg() { notAvailable(windowText("Графики нагрузки")); }
-void Velmor::slot_ArxivDlg() { notAvailable(windowText("Архив потерь")); }
+void Velmor::slot_ArxivDlg()
+{
+    if (m_pDlgArxiv) {
+        m_pDlgArxiv->show();
+        return;
+    }
+    m_pDlgArxiv = new CDlgArxiv(this);
+    connect(m_pDlgArxiv, &QObject::destroyed, this, [this] { m_pDlgArxiv = nullptr; });
+    m_pDlgArxiv->show();
+}
 void Velmor::slot_RunKorona() { notAvailable(windowText("Расчет потерь на корону")); }
 void Velmor::slot_RunMetodA() { notAvailable(windowText("Расчетные схемы метода средних нагрузок")); }
 void Velmor::slot_RunMetodB() { notAvailable(windowText("Расчетные схемы метода максимальных нагрузок")); }
@@ -42,10 +54,48 @@ void Velmor::slot_Graph_Create() { notAvailable(windowText("Редактор с�
 void Velmor::slot_Graph_Update() { notAvailable(windowText("Редактор схемы")); }
 void Velmor::slot_Graph_Edit() { notAvailable(windowText("Редактор схемы")); }
 void Velmor::slot_Graph_View() { notAvailable(windowText("Режим на схеме")); }
-void Velmor::slot_CDlgRegim() { notAvailable(windowText("Анализ текущего режима")); }
-void Velmor::slot_CDlgRegimArx(QString) { notAvailable(windowText("Анализ архивного режима")); }
-void Velmor::slot_Compare_Calc() { notAvailable(windowText("Сравнение режимов")); }
-void Velmor::slot_Load_Regim() { notAvailable(windowText("Анализ архивного режима")); }
+// The regime tables reach the shared file dialogs through their signals.
+static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** member)
+{
+    CDlgRegim* w = new CDlgRegim(path, main);
+    *member = w;
+    QObject::connect(w, &CDlgRegim::signalFileDlg, main, &Velmor::File_Dlg);
+    QObject::connect(w, &CDlgRegim::signalFileDelDlg, main, &Velmor::File_DelDlg);
+    QObject::connect(w, &QObject::destroyed, main, [member] { *member = nullptr; });
+    w->show();
+    return w;
+}
+
+void Velmor::slot_CDlgRegim()
+{
+    if (!m_pDlgRegim)
+        openRegim(this, Velmor_PATH + "regim.xml", &m_pDlgRegim);
+}
+
+void Velmor::slot_CDlgRegimArx(QString regim)
+{
+    disconnect(m_pFileDlg, &CFileDlg::signalFileDialogSelected, nullptr, nullptr);
+    if (!m_pDlgRegimArx)
+        openRegim(this, Velmor_PATH + "regim/" + regim, &m_pDlgRegimArx);
+}
+
+void Velmor::slot_Compare_Calc()
+{
+    if (m_pDlgCompare)
+        return;
+    m_pDlgCompare = new CDlgCompare(this);
+    connect(m_pDlgCompare, &QObject::destroyed, this, [this] { m_pDlgCompare = nullptr; });
+    m_pDlgCompare->show();
+}
+
+void Velmor::slot_Load_Regim()
+{
+    File_Dlg(1, Velmor_PATH + "regim/", Velmor_PATH + "regim.xml");
+    // The chosen name goes to the regime window only.
+    disconnect(m_pFileDlg, &CFileDlg::signalFileDialogSelected, this, &Velmor::slot_FilSelected);
+    connect(m_pFileDlg, &CFileDlg::signalFileDialogSelected, this, &Velmor::slot_CDlgRegimArx,
+            Qt::UniqueConnection);
+}
 
 void Velmor::dlgCompareDel(QObject*)
 {

@@ -130,11 +130,22 @@ int XlsxWriter::addFormat(const XlsxFormat& f)
     }
     if (f.wrap)
         format_set_text_wrap(fmt);
+    uint8_t style = LXW_BORDER_NONE;
     switch (f.border) {
-    case XlsxFormat::Thin: format_set_border(fmt, LXW_BORDER_THIN); break;
-    case XlsxFormat::Medium: format_set_border(fmt, LXW_BORDER_MEDIUM); break;
-    case XlsxFormat::Thick: format_set_border(fmt, LXW_BORDER_THICK); break;
+    case XlsxFormat::Thin: style = LXW_BORDER_THIN; break;
+    case XlsxFormat::Medium: style = LXW_BORDER_MEDIUM; break;
+    case XlsxFormat::Thick: style = LXW_BORDER_THICK; break;
     case XlsxFormat::NoBorder: break;
+    }
+    if (style != LXW_BORDER_NONE) {
+        if (f.borderSides & XlsxFormat::LeftSide)
+            format_set_left(fmt, style);
+        if (f.borderSides & XlsxFormat::RightSide)
+            format_set_right(fmt, style);
+        if (f.borderSides & XlsxFormat::TopSide)
+            format_set_top(fmt, style);
+        if (f.borderSides & XlsxFormat::BottomSide)
+            format_set_bottom(fmt, style);
     }
     if (f.fill.isValid()) {
         format_set_pattern(fmt, LXW_PATTERN_SOLID);

@@ -20,7 +20,9 @@ struct XlsxFormat {
     HAlign align = HNone;
     VAlign vAlign = VNone;
     bool wrap = false;
-    Border border = NoBorder; // all four sides
+    enum Side { LeftSide = 1, RightSide = 2, TopSide = 4, BottomSide = 8, AllSides = 15 };
+    Border border = NoBorder; // style of the sides named in borderSides
+    int borderSides = AllSides;
     QColor fill;           // solid fill when valid
     QString numFormat;     // e.g. "0.000"; empty: General
 };

@@ -1,0 +1,559 @@
+#include "cdlgarxiv.h"
+#include "lossarchive.h"
+#include "safefile.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+#include "xlsxbook.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+const QString fixture = QStringLiteral("results/arxivpot.xml");
+
+QString title0()
+{
+    return "Расчет потерь электроэнергии " + TaskDescr[0] + " (Архив)";
+}
+
+// Rows of the period table that can be ticked.
+QList<int> tickable(CDlgArxiv& w)
+{
+    QList<int> out;
+    for (int r = 0; r < w.tableWidget->rowCount(); ++r) {
+        const Qt::ItemFlags box = w.tableWidget->item(r, 1)->flags();
+        const Qt::ItemFlags name = w.tableWidget->item(r, 0)->flags();
+        if (box == (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable)) {
+            if (name != Qt::ItemIsEnabled)
+                return {-1};
+            out << r;
+        } else if (box != Qt::NoItemFlags || name != Qt::NoItemFlags) {
+            return {-2};
+        }
+    }
+    return out;
+}
+
+void tick(CDlgArxiv& w, std::initializer_list<int> rows)
+{
+    for (int r : rows)
+        w.tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+}
+
+int ticked(CDlgArxiv& w)
+{
+    int n = 0;
+    for (int r = 0; r < w.tableWidget->rowCount(); ++r)
+        n += w.tableWidget->item(r, 1)->checkState() == Qt::Checked;
+    return n;
+}
+
+QString keys(const CDlgArxiv& w)
+{
+    QStringList out;
+    for (const RaionPot& r : w.records())
+        out << QString("%1/%2/%3").arg(r.period).arg(r.year).arg(r.type);
+    return out.join(' ');
+}
+
+QByteArray archive(const QString& records)
+{
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ArxivPot created=\"01.01.2024 00:00:00\" "
+            "modeling_authority=\"TARNO\">\n" + records + "</ArxivPot>\n").toUtf8();
+}
+
+QString record(int period, int year, int type, const QString& rows)
+{
+    return QString("<PoteriEn period=\"%1\" year=\"%2\" type=\"%3\">%4</PoteriEn>\n")
+        .arg(period).arg(year).arg(type).arg(rows);
+}
+
+QString row(const QString& name, const QString& unom, double lin)
+{
+    return QString("<RaionU name=\"%1\" id=\"x\" unom=\"%2\" pot_lin=\"%3\"/>").arg(name, unom).arg(lin);
+}
+
+} // namespace
+
+class TestArxiv : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        SafeFile::setFailHook(nullptr);
+        pYear = "2024";
+        OS = "UNIX";
+    }
+    void formAndFilter();
+    void missingArchive();
+    void yearFromMainWindow_data();
+    void yearFromMainWindow();
+    void reportSumsTickedPeriods();
+    void reportOfOneRecord();
+    void rowsMatchedByPosition();
+    void nothingTickedNothingWritten();
+    void unwritablePageIsNotShown();
+    void deleteTickedPeriods();
+    void declinedDeletionChangesNothing();
+    void eraseYearOfEveryMethod();
+    void deletionKeepsRecordsAddedMeanwhile();
+    void damagedArchiveIsNeverRewritten();
+    void failedRewriteKeepsFileAndList();
+    void workbookSheets();
+    void workbookOfTwoRecords();
+    void failedWorkbookKeepsOldOne();
+};
+
+void TestArxiv::formAndFilter()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    QCOMPARE(w.windowTitle(), QString("Архив потерь"));
+    QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(w.MetodCombo->count(), 7);
+    QCOMPARE(w.MetodCombo->itemText(6), TaskDescr[6]);
+    QCOMPARE(w.tableWidget->rowCount(), 13);
+    QCOMPARE(w.tableWidget->item(12, 0)->text(), QString("Год"));
+    QVERIFY(w.tableWidget->verticalHeader()->isHidden());
+    QCOMPARE(w.spinBox->value(), 2024);
+    QCOMPARE(rec.count(), 0);
+    // The record without rows is not listed.
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    // The missing total of no-load losses shows those of the transformers.
+    QCOMPARE(w.records()[1].rows[0][9], QString("1.5"));
+    QCOMPARE(w.records()[0].rows[0][9], QString("2"));
+
+    QCOMPARE(tickable(w), (QList<int>{0, 1, 12}));
+    w.MetodCombo->setCurrentIndex(2);
+    QCOMPARE(tickable(w), (QList<int>{0}));
+    w.MetodCombo->setCurrentIndex(1);
+    QCOMPARE(tickable(w), QList<int>());
+    w.MetodCombo->setCurrentIndex(0);
+    tick(w, {0, 12});
+    w.spinBox->setValue(2023);
+    QCOMPARE(tickable(w), (QList<int>{0}));
+    QCOMPARE(ticked(w), 0);
+}
+
+void TestArxiv::missingArchive()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(tickable(w), QList<int>());
+    w.DelButton->click();
+    w.DelArxiv->click();
+    QCOMPARE(rec.texts(), (QStringList{"Не выбраны данные для удаления",
+                                       "Нет данных для удаления за выбранный год"}));
+    QCOMPARE(rec.titles(), (QStringList{"Предупреждение", "Предупреждение"}));
+    QVERIFY(!wd.exists("arxivpot.xml"));
+}
+
+void TestArxiv::yearFromMainWindow_data()
+{
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("2023") << "2023" << 2023 << QList<int>{0};
+    QTest::newRow("empty") << "" << 2000 << QList<int>();
+    QTest::newRow("text") << "abc" << 2000 << QList<int>();
+    QTest::newRow("beyond") << "2100" << 2050 << QList<int>();
+}
+
+void TestArxiv::yearFromMainWindow()
+{
+    QFETCH(QString, year);
+    QFETCH(int, shown);
+    QFETCH(QList<int>, rows);
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    wd.write("arxivpot.xml", wd.read("arxivpot.xml").replace("year=\"2024\" type=\"2\"",
+                                                             "year=\"2000\" type=\"1\""));
+    DialogRecorder rec;
+    pYear = year;
+    CDlgArxiv w(nullptr);
+    QCOMPARE(w.spinBox->value(), shown);
+    QCOMPARE(tickable(w), rows);
+}
+
+void TestArxiv::reportSumsTickedPeriods()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    tick(w, {0, 1});
+    w.ShowButton->click();
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(rec.dialogs.last().text, title0());
+
+    // Sums worked out by hand from the fixture; "abc" and "" count as 0.
+    const ShablonTable& t = w.workTable();
+    QCOMPARE(t.size(), 4);
+    QCOMPARE(t[0].mid(3), (QStringList{"15.000", "3.000", "18.000", "3.000", "0.000", "0.750",
+                                       "3.500", "21.750", "750.000", "400.000", "95.250"}));
+    QCOMPARE(t[1].mid(0, 3), (QStringList{"Всего по сети", "itog", "0"}));
+    QCOMPARE(t[1].mid(3), (QStringList{"30.000", "7.000", "37.000", "6.000", "1.500", "0.500",
+                                       "8.000", "45.000", "1600.000", "1400.000", "155.000"}));
+
+    const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    QVERIFY(page.contains("Расчетный период: Январь:Февраль:2024 года"));
+    QVERIFY(page.contains("<th rowspan=\"3\"><br>Район, напряжение</th>"
+                          "<th colspan=\"8\">Потери электроэнергии, тыс. кВтч / %</th>"));
+    QVERIFY(page.contains("<th>в транс-<br>форматорах</th><th>в изоляции<br>кабельных<br>линий</th>"
+                          "<th>на корону</th><th>cуммарные</th>\n</tr>\n<tr BGCOLOR = '#FFFFFF'>"));
+    // The district name is escaped; only the total row is bold.
+    QVERIFY(page.contains("<tr BGCOLOR = '#FFFFFF'><td align='center'>Северный &amp; &lt;Южный&gt; "
+                          "- 110 кВ</span></p>\n<td align='center'>15.000</span></p>\n"));
+    QVERIFY(page.contains("<tr BGCOLOR = '#FFFFFF'><td align='center'><span style=\" font-weight:600; "
+                          "\">Всего по сети</span></p>\n<td align='center'><span style=\" "
+                          "font-weight:600; \">30.000</span></p>\n"));
+    QVERIFY(page.contains("155.000</span></p>\n</tr>\n</table>\n</body>"));
+    QCOMPARE(page.count("font-weight:600"), 12);
+
+    // Showing again gives the same page.
+    const QByteArray first = wd.read("html/" + title0() + ".html");
+    w.ShowButton->click();
+    QCOMPARE(wd.read("html/" + title0() + ".html"), first);
+}
+
+void TestArxiv::reportOfOneRecord()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    tick(w, {12});
+    w.ShowButton->click();
+    const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    QVERIFY(page.contains("Расчетный период: Год:2024 года"));
+    QCOMPARE(w.workTable()[0].mid(3, 3), (QStringList{"300.000", "60.000", "360.000"}));
+    // "0.0" is not the exact "0" of a total row.
+    QVERIFY(!page.contains("font-weight:600"));
+}
+
+void TestArxiv::rowsMatchedByPosition()
+{
+    TestWorkDir wd;
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    wd.write("arxivpot.xml",
+             archive(record(0, 2024, 0, row("A", "10", 1) + row("B", "0", 2) + row("C", "6", 4)) +
+                     record(1, 2024, 0, row("B", "0", 8) + row("A", "10", 16)) +
+                     record(1, 2024, 0, row("A", "10", 32))));
+    CDlgArxiv w(nullptr);
+    tick(w, {0, 1});
+    w.ShowButton->click();
+    // Six rows of three records: two sums, by position only.
+    const ShablonTable& t = w.workTable();
+    QCOMPARE(t.size(), 6);
+    QCOMPARE(t[0][0], QString("A"));
+    QCOMPARE(t[0][3], QString("21.000")); // rows 0, 2, 4: 1 + 4 + 16
+    QCOMPARE(t[1][3], QString("42.000")); // rows 1, 3, 5: 2 + 8 + 32
+    const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    // A period with two records is named twice.
+    QVERIFY(page.contains("Расчетный период: Январь:Февраль:Февраль:2024 года"));
+}
+
+void TestArxiv::nothingTickedNothingWritten()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    w.ShowButton->click();
+    w.ShowExcel->click();
+    QCOMPARE(rec.texts(), (QStringList{"Не выбраны данные для вывода", "Не выбраны данные для вывода"}));
+    QCOMPARE(rec.count("report"), 0);
+    QVERIFY(!wd.exists("html/" + title0() + ".html"));
+    QVERIFY(!wd.exists(title0() + ".xlsx"));
+}
+
+void TestArxiv::unwritablePageIsNotShown()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    wd.write("html/" + title0() + ".html", "older page");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith(".html"); });
+    tick(w, {0});
+    w.ShowButton->click();
+    QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("html/" + title0() + ".html")});
+    QCOMPARE(rec.count("report"), 0);
+    QCOMPARE(wd.read("html/" + title0() + ".html"), QByteArray("older page"));
+}
+
+void TestArxiv::deleteTickedPeriods()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    // Two records of February: both go.
+    wd.write("arxivpot.xml", archive(record(0, 2024, 0, row("A", "0", 1)) +
+                                     record(1, 2024, 0, row("A", "0", 2)) +
+                                     record(1, 2024, 0, row("A", "0", 3)) +
+                                     record(1, 2024, 1, row("A", "0", 4)) +
+                                     record(5, 2024, 0, QString())));
+    CDlgArxiv w(nullptr);
+    tick(w, {1});
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(w.slot_delRow(), false);
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Данные удалены из архива"}));
+    QCOMPARE(rec.titles(), (QStringList{"Предупреждение", "Предупреждение"}));
+    QCOMPARE(rec.dialogs[0].defaultButton, int(Dialogs::No));
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/1"));
+    QCOMPARE(tickable(w), (QList<int>{0}));
+    QCOMPARE(ticked(w), 0);
+    for (const RaionPot& r : w.records())
+        QVERIFY(!r.marked);
+
+    ArxivRead status;
+    const QVector<RaionPoter> file = ReadArxivXML(wd.file("arxivpot.xml"), &status);
+    QCOMPARE(status, ArxivRead::Ok);
+    QCOMPARE(file.size(), 2);
+    QCOMPARE(file[1].type, 1);
+    QCOMPARE(file[1].rows[0][3], QString("4"));
+    // The record without rows is gone with the rewrite.
+    QVERIFY(!wd.read("arxivpot.xml").contains("period=\"5\""));
+    QVERIFY(wd.read("arxivpot.xml").contains("<ArxivPot created="));
+}
+
+void TestArxiv::declinedDeletionChangesNothing()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    tick(w, {0});
+    rec.buttons << Dialogs::No;
+    QCOMPARE(w.slot_delRow(), true);
+    rec.buttons << Dialogs::No;
+    w.DelArxiv->click();
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Удалить данные за выбранный год?"}));
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+    for (const RaionPot& r : w.records())
+        QVERIFY(!r.marked);
+    // A later deletion removes only what it selects itself.
+    w.tableWidget->item(0, 1)->setCheckState(Qt::Unchecked);
+    tick(w, {12});
+    rec.buttons << Dialogs::Yes;
+    w.DelButton->click();
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 0/2024/2 0/2023/0"));
+}
+
+void TestArxiv::eraseYearOfEveryMethod()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    rec.buttons << Dialogs::Yes;
+    w.DelArxiv->click();
+    QCOMPARE(rec.texts(), (QStringList{"Удалить данные за выбранный год?", "Данные удалены из архива"}));
+    QCOMPARE(keys(w), QString("0/2023/0"));
+    QCOMPARE(ReadArxivXML(wd.file("arxivpot.xml")).size(), 1);
+    QCOMPARE(tickable(w), QList<int>());
+}
+
+void TestArxiv::deletionKeepsRecordsAddedMeanwhile()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    // The main window archives March while the window is open.
+    QByteArray grown = wd.read("arxivpot.xml");
+    grown.replace("</ArxivPot>", record(2, 2024, 0, row("Март", "0", 7)).toUtf8() + "</ArxivPot>");
+    wd.write("arxivpot.xml", grown);
+    tick(w, {1});
+    rec.buttons << Dialogs::Yes;
+    w.DelButton->click();
+    QCOMPARE(keys(w), QString("0/2024/0 12/2024/0 0/2024/2 0/2023/0 2/2024/0"));
+    QCOMPARE(tickable(w), (QList<int>{0, 2, 12}));
+    QVERIFY(wd.read("arxivpot.xml").contains("name=\"Март\""));
+}
+
+void TestArxiv::damagedArchiveIsNeverRewritten()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QByteArray cut = archive(record(0, 2024, 0, row("A", "0", 1)) + record(1, 2024, 0, row("B", "0", 2)));
+    cut.chop(15);
+    wd.write("arxivpot.xml", cut);
+    CDlgArxiv w(nullptr);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")});
+    // What stands before the cut is listed.
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
+    rec.clear();
+    tick(w, {0});
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(w.slot_delRow(), true);
+    rec.buttons << Dialogs::Yes;
+    w.DelArxiv->click();
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?",
+                                       "Файл поврежден, архив не изменен -" + wd.file("arxivpot.xml"),
+                                       "Удалить данные за выбранный год?",
+                                       "Файл поврежден, архив не изменен -" + wd.file("arxivpot.xml")}));
+    QCOMPARE(wd.read("arxivpot.xml"), cut);
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
+}
+
+void TestArxiv::failedRewriteKeepsFileAndList()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith("arxivpot.xml"); });
+    tick(w, {0});
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(w.slot_delRow(), true);
+    QCOMPARE(rec.texts().last(), "Невозможно создать файл -" + wd.file("arxivpot.xml"));
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    for (const RaionPot& r : w.records())
+        QVERIFY(!r.marked);
+}
+
+void TestArxiv::workbookSheets()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    tick(w, {0});
+    w.ShowExcel->click();
+    const QString path = wd.file(title0() + ".xlsx");
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены в файл " + path});
+    QCOMPARE(rec.titles(), QStringList{"Информация"});
+
+    XlsxReader book;
+    QVERIFY2(book.open(path), qPrintable(book.errorString()));
+    QCOMPARE(book.sheetNames(), (QStringList{"Сокращенная форма", "Форма для отчетов", "Полная форма"}));
+    XlsxSheet s1, s2, s3;
+    QVERIFY(book.readSheet(0, s1));
+    QVERIFY(book.readSheet(1, s2));
+    QVERIFY(book.readSheet(2, s3));
+    for (const XlsxSheet* s : {&s1, &s2, &s3}) {
+        QCOMPARE(s->text(1, 2), QString("Программа расчета потерь электроэнергии в радиальных сетях "
+                                         "35-220 кВ Velmor"));
+        QCOMPARE(s->text(3, 3), title0());
+        QCOMPARE(s->text(4, 3), QString("Расчетный период: Январь:2024 года"));
+        QCOMPARE(s->text(7, 2), QString("Район,"));
+        QCOMPARE(s->text(8, 11), QString("в сеть,"));
+        QCOMPARE(s->text(8, 10), QString("СУММАРНЫЕ"));
+        QCOMPARE(s->text(9, 13), QString("тыс. кВтч"));
+        QCOMPARE(s->text(6, 13), QString("Отпуск"));
+    }
+    QCOMPARE(s1.text(6, 8), QString("тыс. кВтч / %"));
+    QCOMPARE(s2.text(6, 8), QString("тыс. кВтч"));
+    QCOMPARE(s1.text(6, 5), QString("П О Т Е Р И"));
+    QCOMPARE(s3.text(6, 4), QString("П О Т Е Р И"));
+    QCOMPARE(s3.text(6, 9), QString("среднее/"));
+
+    // Short form: values as text, then shares of the input (postup / 100).
+    QCOMPARE(s1.text(10, 2), QString("Северный & <Южный> - 110 кВ"));
+    QCOMPARE(s1.text(10, 3), QString("10.500"));
+    QVERIFY(!s1.cell(10, 3)->isNumber);
+    QCOMPARE(s1.text(10, 13), QString("85.250"));
+    const QStringList shareA = {"2.10 %", "0.45 %", "2.55 %", "0.30 %", "", "0.10 %", "0.40 %", "2.95 %"};
+    const QStringList shareT = {"2.00 %", "0.50 %", "2.50 %", "0.30 %", "0.10 %", "0.05 %", "0.45 %", "2.95 %"};
+    for (int c = 3; c <= 10; ++c) {
+        QCOMPARE(s1.text(11, c), shareA[c - 3]);
+        QCOMPARE(s1.text(13, c), shareT[c - 3]);
+    }
+    QCOMPARE(s1.text(13, 11), QString());
+    QCOMPARE(s1.text(12, 2), QString("Всего по сети"));
+    // Nothing below the closing row, which holds only a border.
+    QCOMPARE(s1.maxRow, 13);
+
+    QCOMPARE(s2.text(11, 2), QString("Всего по сети"));
+    QCOMPARE(s2.text(11, 12), QString("900.000"));
+    QCOMPARE(s2.maxRow, 11);
+
+    // Full form of the total row (rows 13 to 15): bounds worked out by hand.
+    const double lo[8] = {17.84, 4.46, 22.774, 2.88, 0.86, 0.43, 4.302, 27.265};
+    const double hi[8] = {22.16, 5.54, 27.226, 3.12, 1.14, 0.57, 4.698, 31.735};
+    const double mid[11] = {20, 5, 25, 3, 1, 0.5, 4.5, 29.5, 1000, 900, 70.5};
+    QCOMPARE(s3.text(14, 2), QString("Всего по сети"));
+    QCOMPARE(s3.text(13, 2), QString());
+    for (int c = 3; c <= 10; ++c) {
+        QVERIFY(s3.cell(13, c)->isNumber);
+        QCOMPARE(s3.cell(13, c)->number, lo[c - 3]);
+        QCOMPARE(s3.cell(15, c)->number, hi[c - 3]);
+    }
+    for (int c = 3; c <= 13; ++c)
+        QCOMPARE(s3.cell(14, c)->number, mid[c - 3]);
+    QCOMPARE(s3.text(13, 11), QString());
+    QCOMPARE(s3.text(15, 13), QString());
+    QCOMPARE(s3.maxRow, 15);
+
+    // Exporting again replaces the workbook of the method.
+    w.tableWidget->item(0, 1)->setCheckState(Qt::Unchecked);
+    tick(w, {12});
+    w.ShowExcel->click();
+    XlsxReader again;
+    QVERIFY(again.open(path));
+    XlsxSheet s;
+    QVERIFY(again.readSheet(1, s));
+    QCOMPARE(s.text(4, 3), QString("Расчетный период: Год:2024 года"));
+    QCOMPARE(s.text(10, 3), QString("300.000"));
+    QCOMPARE(s.maxRow, 10);
+}
+
+void TestArxiv::workbookOfTwoRecords()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    tick(w, {0, 1});
+    w.ShowExcel->click();
+    XlsxReader book;
+    QVERIFY(book.open(wd.file(title0() + ".xlsx")));
+    XlsxSheet s1, s3;
+    QVERIFY(book.readSheet(0, s1));
+    QVERIFY(book.readSheet(2, s3));
+    QCOMPARE(s1.text(10, 3), QString("15.000"));
+    // 15 / 7.5 and 3 / 7.5; no insulation losses, no share.
+    QCOMPARE(s1.text(11, 3), QString("2.00 %"));
+    QCOMPARE(s1.text(11, 4), QString("0.40 %"));
+    QCOMPARE(s1.text(11, 7), QString());
+    QCOMPARE(s3.cell(10, 3)->number, 13.38);
+    QCOMPARE(s3.cell(11, 12)->number, 400.0);
+}
+
+void TestArxiv::failedWorkbookKeepsOldOne()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    wd.write(title0() + ".xlsx", "old workbook");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    SafeFile::setFailHook([](const QString& p) { return p.endsWith(".xlsx"); });
+    tick(w, {0});
+    w.ShowExcel->click();
+    QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file(title0() + ".xlsx")});
+    QCOMPARE(wd.read(title0() + ".xlsx"), QByteArray("old workbook"));
+}
+
+VELMOR_TEST_MAIN_GUI(TestArxiv)
+#include "tst_arxiv.moc"

@@ -1,0 +1,410 @@
+#include "cdlgregim.h"
+#include "safefile.h"
+#include "tablestore.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+QTableWidget* nodes(CDlgRegim& w)
+{
+    return w.findChild<QTableWidget*>("NodesTbl");
+}
+
+QTableWidget* lines(CDlgRegim& w)
+{
+    return w.findChild<QTableWidget*>("LineTbl");
+}
+
+QStringList rowTexts(QTableWidget* t, int row)
+{
+    QStringList out;
+    for (int c = 0; c < t->columnCount(); ++c)
+        out << (t->item(row, c) ? t->item(row, c)->text() : QString("-"));
+    return out;
+}
+
+QStringList column(QTableWidget* t, int c)
+{
+    QStringList out;
+    for (int r = 0; r < t->rowCount(); ++r)
+        out << t->item(r, c)->text();
+    return out;
+}
+
+QColor background(QTableWidget* t, int row, int c)
+{
+    return t->item(row, c)->background().color();
+}
+
+bool plain(QTableWidget* t, int row, int c)
+{
+    return t->item(row, c)->background().style() == Qt::NoBrush;
+}
+
+void find(CDlgRegim& w, const QString& text)
+{
+    w.findChild<QLineEdit*>("LineFind")->setText(text);
+    w.findChild<QPushButton*>("FindButton")->click();
+}
+
+int selectedRow(QTableWidget* t)
+{
+    const QList<QTableWidgetSelectionRange> r = t->selectedRanges();
+    return r.size() == 1 && r[0].rowCount() == 1 ? r[0].topRow() : -1;
+}
+
+} // namespace
+
+class TestRegim : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SafeFile::setFailHook(nullptr); }
+    void nodeTable();
+    void branchesOfNode();
+    void sameNodeTwiceAndSortedTable();
+    void search();
+    void goToAdjacentNode();
+    void emptyRegimes_data();
+    void emptyRegimes();
+    void archiveAndDeleteThroughMainWindow();
+    void baseRegime();
+    void baseRegimeDeclined();
+    void baseFromArchivedRegime();
+    void baseRefusesDamagedInput_data();
+    void baseRefusesDamagedInput();
+    void baseWithoutNodeTable();
+    void otherFileShown();
+};
+
+void TestRegim::nodeTable()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    QCOMPARE(w.windowTitle(), QString("Просмотр потокораспределения текущего режима"));
+    QVERIFY(!w.isArxiv());
+    QVERIFY(w.testAttribute(Qt::WA_DeleteOnClose));
+    QTableWidget* t = nodes(w);
+    QCOMPARE(t->rowCount(), 5);
+    QVERIFY(t->isColumnHidden(1));
+    QVERIFY(lines(w)->isColumnHidden(0));
+    QCOMPARE(t->horizontalHeaderItem(11)->text(), QString("Qxx"));
+    QCOMPARE(rowTexts(t, 0), (QStringList{"1", "-2", "ПС Северная 110", "110.0", "115.00", "0.0",
+                                         "0.00", "0.00", "30.4", "14.10", "0.0283", "0.19"}));
+    QCOMPARE(rowTexts(t, 2), (QStringList{"3", "0", "РП-15", "15.0", "12.60", "-95.1", "17.40",
+                                         "8.10", "0.0", "0.00", "0.0000", "0.00"}));
+    QCOMPARE(column(t, 0), (QStringList{"1", "2", "3", "4", "5"}));
+
+    // Voltage out of 0.85..1.15 of nominal, angle beyond 90 degrees.
+    QVERIFY(plain(t, 0, 4));
+    QCOMPARE(background(t, 1, 4), QColor(Qt::red));   // 41 > 40.25
+    QCOMPARE(background(t, 2, 4), QColor(Qt::cyan));  // 12.6 < 12.75
+    QCOMPARE(background(t, 4, 4), QColor(Qt::red));   // nominal 0
+    QCOMPARE(background(t, 2, 5), QColor(Qt::yellow));
+    QCOMPARE(background(t, 3, 5), QColor(Qt::yellow));
+    QVERIFY(plain(t, 4, 5));                          // exactly -90
+    // Powers: the colour of the node type, white where 0.
+    QCOMPARE(background(t, 0, 8), QColor(255, 160, 122));
+    QCOMPARE(background(t, 0, 6), QColor(Qt::white));
+    QCOMPARE(background(t, 1, 6), QColor(0, 255, 127));
+    QCOMPARE(background(t, 1, 9), QColor(0, 255, 127));
+    QCOMPARE(background(t, 2, 7), QColor(255, 255, 255));
+    QVERIFY(plain(t, 0, 10));
+    QCOMPARE(rec.count(), 0);
+
+    CDlgRegim arx(wd.file("regim/none"), nullptr);
+    QVERIFY(arx.isArxiv());
+    QCOMPARE(arx.windowTitle(), "Просмотр потокораспределения архивного режима " + wd.file("regim/none"));
+}
+
+void TestRegim::branchesOfNode()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    QTableWidget* l = lines(w);
+    // Row 0 is listed at start.
+    QCOMPARE(w.currentNode(), QString("1"));
+    QCOMPARE(l->rowCount(), 1);
+    QCOMPARE(rowTexts(l, 0), (QStringList{"101", "ВЛ 110 1-2", "2", "ПС Заречная", "30.37", "14.10",
+                                         "169", "0.4123", "1.24", "3.4", "0.42"}));
+    QCOMPARE(l->item(0, 2)->foreground().color(), QColor(Qt::blue));
+    QCOMPARE(background(l, 0, 9), QColor(Qt::red));
+    QCOMPARE(background(l, 0, 10), QColor(Qt::white));
+
+    // Node 2: start of T7, end of 101 and L9, whose flows turn round.
+    emit nodes(w)->cellClicked(1, 5);
+    QCOMPARE(w.currentNode(), QString("2"));
+    QCOMPARE(column(l, 0), (QStringList{"101", "T7", "L9"}));
+    QCOMPARE(column(l, 2), (QStringList{"1", "3", "5"}));
+    QCOMPARE(column(l, 3), (QStringList{"ПС Северная 110", "РП-15", "Узел 5"}));
+    QCOMPARE(column(l, 4), (QStringList{"-30.37", "-17.80", "-1.25"}));
+    QCOMPARE(column(l, 5), (QStringList{"-14.10", "-8.45", "-0.50"}));
+    QCOMPARE(column(l, 6), (QStringList{"169", "314", "12"}));
+    QCOMPARE(background(l, 1, 9), QColor(Qt::white));   // -1.2
+    QCOMPARE(background(l, 2, 9), QColor(Qt::yellow));  // 1.5
+    QCOMPARE(background(l, 1, 10), QColor(Qt::yellow)); // 0.79
+    QCOMPARE(background(l, 2, 10), QColor(Qt::red));    // 0.9
+    QVERIFY(l->selectedItems().isEmpty());
+
+    // A line from the node to itself is listed once, as from its start.
+    emit nodes(w)->cellClicked(2, 0);
+    QCOMPARE(column(l, 0), (QStringList{"T7", "S3"}));
+    QCOMPARE(column(l, 4), (QStringList{"17.80", "0.50"}));
+    QCOMPARE(column(l, 2), (QStringList{"2", "3"}));
+    QCOMPARE(background(l, 1, 9), QColor(Qt::white));   // exactly 1.0
+    QCOMPARE(background(l, 1, 10), QColor(Qt::white)); // exactly 0.5
+
+    emit nodes(w)->cellClicked(3, 0);
+    QCOMPARE(l->rowCount(), 0);
+    // A row that does not exist changes nothing.
+    emit nodes(w)->cellClicked(9, 0);
+    QCOMPARE(w.currentNode(), QString("4"));
+}
+
+void TestRegim::sameNodeTwiceAndSortedTable()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    QTableWidget* t = nodes(w);
+    QTableWidget* l = lines(w);
+    l->setRowCount(0);
+    emit t->cellClicked(0, 0);
+    QCOMPARE(l->rowCount(), 0); // the node already listed: nothing is done
+
+    // The user sorts by voltage, descending: rows stay whole.
+    t->horizontalHeader()->setSortIndicator(4, Qt::DescendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"1", "2", "3", "4", "5"}));
+    QCOMPARE(column(t, 4), (QStringList{"115.00", "41.00", "12.60", "10.20", "6.30"}));
+    t->sortByColumn(4, Qt::AscendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"5", "4", "3", "2", "1"}));
+    QCOMPARE(column(t, 2), (QStringList{"Узел 5", "Тупик", "РП-15", "ПС Заречная", "ПС Северная 110"}));
+    emit t->cellClicked(3, 0);
+    QCOMPARE(w.currentNode(), QString("2"));
+    QCOMPARE(l->rowCount(), 3);
+    // Numbers sort as numbers.
+    t->sortByColumn(5, Qt::AscendingOrder);
+    QCOMPARE(column(t, 5), (QStringList{"-95.1", "-90.0", "-2.4", "0.0", "91.0"}));
+}
+
+void TestRegim::search()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    QTableWidget* t = nodes(w);
+    find(w, "ПС");
+    QCOMPARE(selectedRow(t), 0);
+    find(w, "ПС");
+    QCOMPARE(selectedRow(t), 1);
+    QCOMPARE(w.currentNode(), QString("2"));
+    // No further hit: nothing changes, and the search does not wrap.
+    find(w, "ПС");
+    QCOMPARE(selectedRow(t), 1);
+    find(w, "ПС");
+    QCOMPARE(selectedRow(t), 1);
+    // Case counts; a number is found too.
+    find(w, "пс");
+    QCOMPARE(selectedRow(t), 1);
+    find(w, "5");
+    QCOMPARE(selectedRow(t), 2); // a new text starts from the top
+    find(w, "5");
+    QCOMPARE(selectedRow(t), 4);
+
+    // The empty text is in every row and starts as the remembered one.
+    CDlgRegim e(wd.file("results/regim.xml"), nullptr);
+    QList<int> rows;
+    for (int i = 0; i < 6; ++i) {
+        find(e, QString());
+        rows << selectedRow(nodes(e));
+    }
+    QCOMPARE(rows, (QList<int>{1, 2, 3, 4, 4, 4}));
+}
+
+void TestRegim::goToAdjacentNode()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    QTableWidget* l = lines(w);
+    emit l->cellClicked(0, 1);
+    QCOMPARE(w.currentNode(), QString("1"));
+    emit l->cellClicked(0, 3);
+    QCOMPARE(w.currentNode(), QString("2"));
+    QCOMPARE(selectedRow(nodes(w)), 1);
+    QCOMPARE(l->rowCount(), 3);
+    emit l->cellClicked(1, 2);
+    QCOMPARE(w.currentNode(), QString("3"));
+    QCOMPARE(selectedRow(nodes(w)), 2);
+}
+
+void TestRegim::emptyRegimes_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("nodes only") << QByteArray("<r><Nodes id=\"1\" name=\"a\"/><Nodes id=\"2\"/></r>");
+}
+
+void TestRegim::emptyRegimes()
+{
+    QFETCH(QByteArray, content);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (!content.isEmpty())
+        wd.write("regim.xml", content);
+    CDlgRegim w(wd.file("regim.xml"), nullptr);
+    QCOMPARE(nodes(w)->rowCount(), content.isEmpty() ? 0 : 2);
+    QCOMPARE(lines(w)->rowCount(), 0);
+    emit nodes(w)->cellClicked(1, 0);
+    QCOMPARE(lines(w)->rowCount(), 0);
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestRegim::archiveAndDeleteThroughMainWindow()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("regim/old"), nullptr);
+    QSignalSpy save(&w, &CDlgRegim::signalFileDlg);
+    QSignalSpy del(&w, &CDlgRegim::signalFileDelDlg);
+    w.findChild<QPushButton*>("SaveButton")->click();
+    w.findChild<QPushButton*>("DelButton")->click();
+    // The current regime is archived, also from an archived regime's window.
+    QCOMPARE(save.count(), 1);
+    QCOMPARE(save[0], (QVariantList{0, wd.file("regim/"), wd.file("regim.xml")}));
+    QCOMPARE(del.count(), 1);
+    QCOMPARE(del[0], (QVariantList{wd.file("regim/")}));
+}
+
+void TestRegim::baseRegime()
+{
+    TestWorkDir wd({"results/regim.xml", "results/uzl.xml"});
+    wd.write("uzl.xml", wd.read("results/uzl.xml"));
+    const QByteArray before = wd.read("uzl.xml");
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    rec.buttons << Dialogs::Yes;
+    w.findChild<QPushButton*>("BaseButton")->click();
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить режим в качестве базового?",
+                                       "Данные режима сохранены в информации об узлах"}));
+    QCOMPARE(rec.titles(), (QStringList{"Сохранение", "Информация"}));
+    QCOMPARE(rec.dialogs[0].defaultButton, int(Dialogs::No));
+    QCOMPARE(wd.read("uzl.bak"), before);
+
+    const ShablonTable t = ReadShablonXML("uzl", attrUzl, "Node");
+    QCOMPARE(t.size(), 4);
+    QCOMPARE(t[0].mid(5, 5), (QStringList{"115.00", "0.0000", "0.0000", "30.3700", "14.1000"}));
+    QCOMPARE(t[2].mid(5, 5), (QStringList{"12.60", "17.4000", "8.1000", "0.0000", "0.0000"}));
+    // Everything else stands as it was.
+    QCOMPARE(t[2].mid(0, 5), (QStringList{"3", "РП-15", "2", "", "15"}));
+    QCOMPARE(t[2].mid(10), (QStringList{"", "", "", "", "200", "90", "1", "", "", "", "", ""}));
+    // "02" is not the regime's "2"; node 9 is not in the regime.
+    QCOMPARE(t[1].mid(5, 5), (QStringList{"36", "1", "1", "1", "1"}));
+    QCOMPARE(t[3].mid(5, 5), (QStringList{"10", "3", "3", "0", "0"}));
+}
+
+void TestRegim::baseRegimeDeclined()
+{
+    TestWorkDir wd({"results/regim.xml", "results/uzl.xml"});
+    wd.write("uzl.xml", wd.read("results/uzl.xml"));
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    rec.buttons << Dialogs::No;
+    w.slot_BaseReg();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(wd.read("uzl.xml"), wd.read("results/uzl.xml"));
+    QVERIFY(!wd.exists("uzl.bak"));
+}
+
+void TestRegim::baseFromArchivedRegime()
+{
+    TestWorkDir wd({"results/regim.xml", "results/uzl.xml"});
+    wd.write("uzl.xml", wd.read("results/uzl.xml"));
+    wd.write("regim.xml", wd.read("results/regim.xml"));
+    wd.write("regim/march",
+             "<r><Nodes id=\"1\" u=\"112.346\" pl=\"1.23456\" ql=\"2\" pg=\"3\" qg=\"-4\"/></r>");
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("regim/march"), nullptr);
+    rec.buttons << Dialogs::Yes;
+    w.slot_BaseReg();
+    const ShablonTable t = ReadShablonXML("uzl", attrUzl, "Node");
+    QCOMPARE(t[0].mid(5, 5), (QStringList{"112.35", "1.2346", "2.0000", "3.0000", "-4.0000"}));
+    QCOMPARE(t[2][5], QString("15"));
+}
+
+void TestRegim::baseRefusesDamagedInput_data()
+{
+    QTest::addColumn<QByteArray>("regime");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("texts");
+    const QByteArray table = "<Nodes><Node number=\"1\" U=\"1\"/><Node number=\"2\" U=\"2\"/></Nodes>";
+    QTest::newRow("cut regime")
+        << QByteArray("<r><Nodes id=\"1\" u=\"5\"/><Nodes id=\"2\" u=\"6") << table
+        << QStringList{"Файл поврежден, данные об узлах не изменены -%1regim.xml"};
+    QTest::newRow("regime without nodes")
+        << QByteArray("<r><Lines id=\"1\"/></r>") << table
+        << QStringList{"Нет данных режима в файле -%1regim.xml"};
+    QTest::newRow("cut node table")
+        << QByteArray("<r><Nodes id=\"1\" u=\"5\"/><Nodes id=\"2\" u=\"6\"/></r>")
+        << QByteArray("<Nodes><Node number=\"1\" U=\"1\"/><Node number=\"2\" U=")
+        << QStringList{"Сохранить режим в качестве базового?", "Файл поврежден -%1uzl.xml"};
+}
+
+void TestRegim::baseRefusesDamagedInput()
+{
+    QFETCH(QByteArray, regime);
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, texts);
+    TestWorkDir wd;
+    wd.write("regim.xml", regime);
+    wd.write("uzl.xml", table);
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("regim.xml"), nullptr);
+    rec.buttons << Dialogs::Yes;
+    w.slot_BaseReg();
+    QStringList expected;
+    for (const QString& t : texts)
+        expected << QString(t).replace("%1", wd.path());
+    QCOMPARE(rec.texts(), expected);
+    QCOMPARE(wd.read("uzl.xml"), table);
+    QVERIFY(!wd.exists("uzl.bak"));
+}
+
+void TestRegim::baseWithoutNodeTable()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    rec.buttons << Dialogs::Yes;
+    w.slot_BaseReg();
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить режим в качестве базового?",
+                                       "Отсутствует файл -" + wd.file("uzl.xml"), "Пустая таблица -uzl"}));
+    QVERIFY(!wd.exists("uzl.xml"));
+}
+
+void TestRegim::otherFileShown()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    wd.write("regim/small", "<r><Nodes id=\"7\" name=\"Один\"/><Nodes id=\"8\"/>"
+                            "<Lines id=\"9\" Node1=\"7\" Node2=\"8\" ptk1=\"1\"/></r>");
+    DialogRecorder rec;
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    emit nodes(w)->cellClicked(1, 0);
+    w.slot_fileSelected("regim/small");
+    QCOMPARE(w.path(), wd.file("regim/small"));
+    QCOMPARE(column(nodes(w), 0), (QStringList{"7", "8"}));
+    QCOMPARE(w.currentNode(), QString("7"));
+    QCOMPARE(column(lines(w), 0), QStringList{"9"});
+}
+
+VELMOR_TEST_MAIN_GUI(TestRegim)
+#include "tst_regim.moc"

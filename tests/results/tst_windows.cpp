@@ -1,0 +1,219 @@
+#include "cdlgarxiv.h"
+#include "cdlgcompare.h"
+#include "cdlgregim.h"
+#include "cfiledeldlg.h"
+#include "cfiledlg.h"
+#include "testsupport.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+void trigger(Velmor& w, const char* name)
+{
+    if (auto* a = w.findChild<QAction*>(name))
+        a->trigger();
+    else if (auto* b = w.findChild<QAbstractButton*>(name))
+        b->click();
+    else
+        QFAIL(name);
+}
+
+} // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void archiveShownOrCreated_data();
+    void archiveShownOrCreated();
+    void currentRegimeOpenedOnce_data();
+    void currentRegimeOpenedOnce();
+    void archivedRegimeFromChooser();
+    void regimeArchivedAndDeleted();
+    void comparisonOpenedOnce();
+    void windowsGoWithTheMainWindow();
+};
+
+void TestWindows::archiveShownOrCreated_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("menu") << "Load_Arhives";
+    QTest::newRow("button") << "ShowArxiv";
+}
+
+void TestWindows::archiveShownOrCreated()
+{
+    QFETCH(QString, control);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    trigger(w, qPrintable(control));
+    QVERIFY(w.m_pDlgArxiv);
+    QCOMPARE(w.m_pDlgArxiv->parentWidget(), &w);
+    QVERIFY(w.m_pDlgArxiv->isVisible());
+    CDlgArxiv* first = w.m_pDlgArxiv;
+    first->hide();
+    trigger(w, qPrintable(control));
+    QCOMPARE(w.m_pDlgArxiv, first);
+    QVERIFY(first->isVisible());
+    QCOMPARE(rec.count(), 0);
+    // Closing deletes the window; the next request makes a new one.
+    first->close();
+    QTRY_VERIFY(!w.m_pDlgArxiv);
+}
+
+void TestWindows::currentRegimeOpenedOnce_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::newRow("RegimShow") << "RegimShow";
+    QTest::newRow("UR_Regim") << "UR_Regim";
+    QTest::newRow("Reg_Show") << "Reg_Show";
+}
+
+void TestWindows::currentRegimeOpenedOnce()
+{
+    QFETCH(QString, control);
+    TestWorkDir wd({"results/regim.xml"});
+    wd.write("regim.xml", wd.read("results/regim.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    trigger(w, qPrintable(control));
+    CDlgRegim* first = w.m_pDlgRegim;
+    QVERIFY(first);
+    QVERIFY(!first->isArxiv());
+    QCOMPARE(first->path(), wd.file("regim.xml"));
+    first->hide();
+    trigger(w, qPrintable(control));
+    QCOMPARE(w.m_pDlgRegim, first);
+    QVERIFY(!first->isVisible());
+    QVERIFY(!w.m_pDlgRegimArx);
+    first->close();
+    QTRY_VERIFY(!w.m_pDlgRegim);
+    trigger(w, qPrintable(control));
+    QVERIFY(w.m_pDlgRegim);
+}
+
+void TestWindows::archivedRegimeFromChooser()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    DialogRecorder rec;
+    Velmor w;
+    wd.write("regim/b", wd.read("results/regim.xml"));
+    wd.write("regim/A", wd.read("results/regim.xml"));
+    CFileDlg* chooser = w.fileDlg();
+    trigger(w, "Reg_Arxiv");
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->mode(), int(CFileDlg::Load));
+    QCOMPARE(chooser->folder(), wd.file("regim/"));
+    QCOMPARE(chooser->entries(), (QStringList{"A", "b"}));
+    // Asking twice delivers one choice once.
+    trigger(w, "Reg_Arxiv");
+    chooser->FileList->setCurrentRow(1);
+    chooser->OKButt->click();
+    QVERIFY(w.m_pDlgRegimArx);
+    QVERIFY(w.m_pDlgRegimArx->isArxiv());
+    QCOMPARE(w.m_pDlgRegimArx->path(), wd.file("regim/b"));
+    QVERIFY(!w.m_pDlgRegim);
+    // The chooser no longer reports to the regime window: closing it and
+    // choosing again opens nothing.
+    w.m_pDlgRegimArx->close();
+    QTRY_VERIFY(!w.m_pDlgRegimArx);
+    chooser->CreateList(CFileDlg::Load, wd.file("regim/"), QString());
+    chooser->FileList->setCurrentRow(0);
+    chooser->OKButt->click();
+    QVERIFY(!w.m_pDlgRegimArx);
+    trigger(w, "Reg_Arxiv");
+    chooser->FileList->setCurrentRow(1);
+    chooser->OKButt->click();
+
+    // A second archived regime is not opened while one is open.
+    CDlgRegim* first = w.m_pDlgRegimArx;
+    trigger(w, "Reg_Arxiv");
+    chooser->FileList->setCurrentRow(0);
+    chooser->OKButt->click();
+    QCOMPARE(w.m_pDlgRegimArx, first);
+    QCOMPARE(first->path(), wd.file("regim/b"));
+    first->close();
+    QTRY_VERIFY(!w.m_pDlgRegimArx);
+}
+
+void TestWindows::regimeArchivedAndDeleted()
+{
+    TestWorkDir wd({"results/regim.xml"});
+    wd.write("regim.xml", wd.read("results/regim.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    wd.write("regim/old", "old");
+    trigger(w, "RegimShow");
+    CDlgRegim* r = w.m_pDlgRegim;
+    rec.clear();
+
+    // Saving copies the current regime under the typed name.
+    r->findChild<QPushButton*>("SaveButton")->click();
+    CFileDlg* chooser = w.fileDlg();
+    QVERIFY(chooser->isVisible());
+    QCOMPARE(chooser->mode(), int(CFileDlg::Copy));
+    QCOMPARE(chooser->windowTitle(), QString("Сохранение файла"));
+    QCOMPARE(chooser->lineEdit->text(), QString("old"));
+    chooser->lineEdit->setText("march");
+    chooser->OKButt->click();
+    QCOMPARE(wd.read("regim/march"), wd.read("regim.xml"));
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+
+    // Deleting goes through a new deletion dialog over the archive folder.
+    r->findChild<QPushButton*>("DelButton")->click();
+    CFileDelDlg* del = w.fileDelDlg();
+    QVERIFY(del);
+    QVERIFY(del->isVisible());
+    QCOMPARE(del->FileList->count(), 2);
+    del->FileList->setCurrentRow(0);
+    rec.buttons << Dialogs::Yes;
+    del->OKButt->click();
+    QVERIFY(!wd.exists("regim/march"));
+    QVERIFY(wd.exists("regim/old"));
+    QVERIFY(wd.exists("regim.xml"));
+}
+
+void TestWindows::comparisonOpenedOnce()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    trigger(w, "Reg_Compare");
+    CDlgCompare* first = w.m_pDlgCompare;
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    first->hide();
+    trigger(w, "Reg_Compare");
+    QCOMPARE(w.m_pDlgCompare, first);
+    QVERIFY(!first->isVisible());
+    first->close();
+    QTRY_VERIFY(!w.m_pDlgCompare);
+}
+
+void TestWindows::windowsGoWithTheMainWindow()
+{
+    TestWorkDir wd({"results/arxivpot.xml"});
+    DialogRecorder rec;
+    QPointer<QWidget> arxiv, regim, compare;
+    {
+        Velmor w;
+        trigger(w, "ShowArxiv");
+        trigger(w, "RegimShow");
+        trigger(w, "Reg_Compare");
+        arxiv = w.m_pDlgArxiv;
+        regim = w.m_pDlgRegim;
+        compare = w.m_pDlgCompare;
+        QVERIFY(arxiv && regim && compare);
+    }
+    QVERIFY(!arxiv && !regim && !compare);
+}
+
+VELMOR_TEST_MAIN_GUI(TestWindows)
+#include "tst_windows.moc"
