@@ -279,14 +279,14 @@ int C_URtask::mainUR(int mode_, QString name)
         failed(ResultNotWritten);
         return false;
     };
-    // Methods that report their own problems; one that could not run (a
-    // missing piece) writes no result.
-    auto methodOfRegimes = [this, &failed, &removedPoteri](const std::function<void()>& run) {
+    // Methods that report their own problems; one that stopped without a
+    // result (or could not run: a missing piece) writes none.
+    auto methodOfRegimes = [this, &failed, &removedPoteri](const std::function<int()>& run) {
         if (!removedPoteri())
             return;
-        run();
-        if (missingSteps == 0)
-            SavePoteri();
+        if (failed(run()))
+            return;
+        SavePoteri();
         failed(resultsNotWritten ? ResultNotWritten : 0);
     };
     auto start = [this](const QString& caption, int taskType) {
@@ -333,7 +333,7 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 10:
             start("Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок", 3);
-            methodOfRegimes([this] { CalcSxemes2(); });
+            methodOfRegimes([this] { return CalcSxemes2(); });
             break;
         case 11:
         case 12:
@@ -354,19 +354,19 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 20:
             start("Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок", 2);
-            methodOfRegimes([this] { CalcSxemes(); });
+            methodOfRegimes([this] { return CalcSxemes(); });
             break;
         case 21:
             start("Расчет потерь электроэнергии с учетом отключений", 4);
-            methodOfRegimes([this] { CalcOtkl(); });
+            methodOfRegimes([this] { return CalcOtkl(); });
             break;
         case 22:
             start("Расчет потерь электроэнергии с учетом реверса", 5);
-            methodOfRegimes([this] { CalcRevers(); });
+            methodOfRegimes([this] { return CalcRevers(); });
             break;
         case 23:
             start("Расчет потерь электроэнергии без учета транзитных перетоков", 6);
-            methodOfRegimes([this] { CalcTranzit(); });
+            methodOfRegimes([this] { return CalcTranzit(); });
             break;
         case 7777:
             start(QString(), 0);

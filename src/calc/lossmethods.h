@@ -1,0 +1,38 @@
+#pragma once
+// Pieces shared by the loss methods that solve several regimes (design
+// schemes, outages, reverse flows, transit): their lists, refused rows and
+// the page of the method.
+
+#include "tablestore.h"
+
+#include <QString>
+#include <QStringList>
+
+class C_URtask;
+
+namespace LossMethods {
+
+// Title of the page of the method that pTaskPot names.
+QString pageTitle();
+
+// A stale page of the method must not be taken for this calculation's
+// result when it stops before writing its own.
+void dropPage(C_URtask& task);
+
+// The fill-factor formula divides by kz; false (log line and warning) when
+// kz cannot be used.
+bool fillFactorOk(C_URtask& task);
+
+// Reads a list; false, with a log line, when the file is damaged (the table
+// store has warned already). A missing file gives an empty list.
+bool readList(C_URtask& task, const QString& name, const QStringList& attrs,
+              const QString& elem, ShablonTable& rows);
+
+// Whole number of a list cell; an empty or unreadable cell reads 0. False
+// for a value no period can hold.
+bool wholeCell(const QStringList& row, int col, int& value);
+
+// Logs the refused rows and warns once with their count.
+void refuseRows(C_URtask& task, const QStringList& lines, const QString& listCaption);
+
+} // namespace LossMethods

@@ -1,0 +1,105 @@
+// Losses of the period from several design schemes: each listed network
+// file is solved for the days it stands for, and the energies of all
+// schemes are summed.
+
+#include "c_urtask.h"
+#include "dialogs.h"
+#include "lossmethods.h"
+#include "readmodel.h"
+#include "tablestore.h"
+
+#include <cmath>
+
+namespace {
+
+// Columns of the list "calcnets".
+enum { colKey, colSxema, colKzap, colDay, colTemp };
+
+int calcSchemes(C_URtask& t, const QString& key, bool maximum)
+{
+    using namespace LossMethods;
+    dropPage(t);
+    ShablonTable rows;
+    if (!readList(t, "calcnets", {"key", "sxema", "kzap", "day", "temp"}, "netsx", rows))
+        return 1;
+
+    double S1 = 0, S2 = 0, S3 = 0;
+    int summed = 0;
+    QStringList refused;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows[r];
+        if (cell(row, colKey) != key)
+            continue;
+        QString name = cell(row, colSxema);
+        name.remove(QStringLiteral(".xml"), Qt::CaseSensitive);
+        const double kzap = cellDouble(row, colKzap);
+        const double day = cellDouble(row, colDay);
+        const double tmp = cellDouble(row, colTemp);
+
+        // An empty name would read the working tables instead of a scheme;
+        // days and fill factor must give real hours.
+        QString problem;
+        if (name.trimmed().isEmpty())
+            problem = "не задано имя схемы";
+        else if (!(day > 0) || !std::isfinite(day))
+            problem = "число дней должно быть больше 0";
+        else if (!std::isfinite(kzap) || kzap < 0 || (!maximum && kzap == 0))
+            problem = "коэффициент заполнения должен быть больше 0";
+        else if (!std::isfinite(tmp))
+            problem = "неверная температура";
+        if (!problem.isEmpty()) {
+            refused << "Строка " + QString::number(r + 1) + " списка расчетных схем (схема "
+                           + cell(row, colSxema) + "): " + problem + ", строка не учтена";
+            continue;
+        }
+
+        S1 += kzap * day;
+        S2 += day * tmp;
+        S3 += day;
+        t.potRows.clear();
+        t.temp = tmp;
+        t.takeModel(new ReadModel(name));
+        const double T = 24 * day;
+        const double tau = maximum ? C_URtask::tauMaximum(kzap, T) : C_URtask::tauAverage(kzap, T);
+        if (t.print > 1)
+            t.taskLog << "Расчетная схема " + name + ": дней " + QString::number(day) + ", kz "
+                             + QString::number(kzap, 'f', 2) + ", температура "
+                             + QString::number(tmp, 'f', 1);
+        if (t.CalcPotEn() > 0) {
+            // Its regime showed its warning; a failed scheme adds nothing,
+            // not even the supply of the scheme solved before it.
+            t.taskLog << "Расчетная схема " + name + " не рассчитана, ее потери не учтены";
+            continue;
+        }
+        t.SumPotEn(T, tau);
+        ++summed;
+    }
+    refuseRows(t, refused, "списка расчетных схем");
+
+    if (S3 > 0) {
+        t.temp = S2 / S3;
+        t.kz = S1 / S3;
+    }
+    if (summed == 0) {
+        // No scheme gave a regime: there is no result to show or archive.
+        const QString text = "Нет рассчитанных расчетных схем, результат не получен";
+        t.taskLog << text;
+        Dialogs::warning(text);
+        return 1;
+    }
+    t.potRows = t.potSum;
+    t.PrintPotEn();
+    return 0;
+}
+
+} // namespace
+
+int C_URtask::CalcSxemes()
+{
+    return calcSchemes(*this, QStringLiteral("1"), false);
+}
+
+int C_URtask::CalcSxemes2()
+{
+    return calcSchemes(*this, QStringLiteral("2"), true);
+}

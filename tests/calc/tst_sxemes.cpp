@@ -1,0 +1,227 @@
+// Losses of the period from design schemes: each listed network file of
+// "net" is solved for its days with its own fill factor and temperature,
+// and the energies of all schemes are summed.
+//
+// tests/fixtures/methods/net: scheme_a is slack 1 (110 kV, 115 kV) feeding
+// node 2 (20 + j10 MW) over a line of 10 + j4.7 Ohm, district 1. scheme_b
+// has that line (X 3.92 Ohm) with 15 + j6 MW, and two 35 kV lines of its
+// own, 3 - 4 (2 + j1 MW, 3 + j1.47 Ohm) in district 1 and 5 - 6
+// (3 + j1.2 MW, 2 + j0.784 Ohm) in district 2, so its rows for district 1
+// at 35 kV and for district 2 have no partner in the sum of scheme_a. At
+// the temperatures of the lists below (5 °C for scheme_a, 15 °C for
+// scheme_b; line R x (1 + (t - 20) 0.004)) every line has X/R = Q/P, the
+// angles are 0 and the start voltages are the solutions.
+
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "lossnet.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+#include <memory>
+
+using Row = TaskFiles::Row;
+using LossNet::lineLoss;
+
+namespace {
+
+void prepare(TestWorkDir& wd, const QList<Row>& schemes)
+{
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("methods/") + f, f));
+    QVERIFY(wd.copyFixture("methods/net", "net"));
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+    TaskFiles::writeTable(wd, "calcnets.xml", "Nets", "netsx", schemes);
+}
+
+Row scheme(const QString& key, const QString& file, double kzap, double day, double temp)
+{
+    return {{"key", key},
+            {"sxema", file},
+            {"kzap", QString::number(kzap)},
+            {"day", QString::number(day)},
+            {"temp", QString::number(temp)}};
+}
+
+// Line losses of the schemes at 5 and 15 degrees.
+const double La = lineLoss(115, 20, 10, 9.4, 4.7);
+const double Lb12 = lineLoss(115, 15, 6, 9.8, 3.92);
+const double Lb34 = lineLoss(36, 2, 1, 2.94, 1.47);
+const double Lb56 = lineLoss(36, 3, 1.2, 1.96, 0.784);
+
+const QStringList summedKeys{"Северный РЭС-110 кВ|1|4", "Северный РЭС-35 кВ|1|2",
+                             "Всего по району|1|0",     "Южный РЭС-35 кВ|2|2",
+                             "Всего по району|2|0",     "Вся сеть-35 кВ|itog|2",
+                             "Вся сеть-110 кВ|itog|4",  "Всего по сети|itog|0",
+                             "Поступление от балансирующих узлов|balanse|77"};
+
+QString page(const QString& method)
+{
+    return "html/Расчет потерь электроэнергии по расчетным схемам (" + method + ").html";
+}
+
+} // namespace
+
+class TestSxemes : public QObject {
+    Q_OBJECT
+private slots:
+    void averageLoads();
+    void maximumLoads();
+    void failedAndRefusedSchemes();
+    void noSchemeNoResult_data();
+    void noSchemeNoResult();
+};
+
+// Key 1: scheme_a for 10 days (kzap 0.6, 5 °C), scheme_b for 20 days (0.8,
+// 15 °C), with the ending ".xml" left off; the key 2 row is not used.
+void TestSxemes::averageLoads()
+{
+    TestWorkDir wd;
+    prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("2", "scheme_a.xml", 0.5, 30, 5),
+                 scheme("1", "scheme_b", 0.8, 20, 15)});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(20, ""), 0);
+    QCOMPARE(rec.texts(), QStringList());
+    QCOMPARE(pTaskPot, 2);
+    QCOMPARE(t->shortReport.size(), 2);
+
+    // Mean loads are the energies over the 720 hours of April.
+    const double tauA = (0.333 / 0.6 + 0.667) * 240 * 1.03;
+    const double tauB = (0.333 / 0.8 + 0.667) * 480 * 1.03;
+    const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
+    QCOMPARE(ReadArxivXML(wd.file("poteri.xml")).value(0).type, 2);
+    QCOMPARE(LossNet::keys(rows), summedKeys);
+    auto check = [&rows](int r, double loss, double load) {
+        LOSS_CELL(rows[r], 3, loss);
+        LOSS_CELL(rows[r], 5, loss);
+        LOSS_CELL(rows[r], 10, loss);
+        LOSS_CELL(rows[r], 11, loss + load);
+        LOSS_CELL(rows[r], 12, loss + load);
+        QCOMPARE(rows[r].value(13).toDouble(), 0.0);
+    };
+    const double d1 = La * tauA + Lb12 * tauB;
+    check(0, d1, 20 * 240 + 15 * 480);
+    check(1, Lb34 * tauB, 2 * 480);
+    check(2, d1 + Lb34 * tauB, 20 * 240 + 17 * 480);
+    check(3, Lb56 * tauB, 3 * 480);
+    check(4, Lb56 * tauB, 3 * 480);
+    check(5, (Lb34 + Lb56) * tauB, 5 * 480);
+    check(6, d1, 20 * 240 + 15 * 480);
+    check(7, d1 + (Lb34 + Lb56) * tauB, 20 * 240 + 20 * 480);
+    const double postup = 240 * (20 + La) + 480 * (20 + Lb12 + Lb34 + Lb56);
+    QVERIFY(std::fabs(t->postup - postup) < 1e-5 * postup);
+
+    // The caption shows the day-weighted fill factor and temperature.
+    QVERIFY(std::fabs(t->kz - 22.0 / 30) < 1e-12);
+    QVERIFY(std::fabs(t->temp - 350.0 / 30) < 1e-12);
+    QVERIFY(QString::fromUtf8(wd.read(page("метод 1")))
+                .contains("Коэффициент заполнения = 0.73: температура = 11.7</h3>"));
+}
+
+// Key 2: node powers of the scheme files; scheme_b with kzap 0 adds no load
+// losses, only its supply.
+void TestSxemes::maximumLoads()
+{
+    TestWorkDir wd;
+    prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("2", "scheme_a.xml", 0.5, 30, 5),
+                 scheme("2", "scheme_b.xml", 0, 10, 15)});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(10, ""), 0);
+    QCOMPARE(rec.texts(), QStringList());
+    QCOMPARE(pTaskPot, 3);
+
+    const double tau = (0.667 * 0.5 + 0.333) * 0.5 * 720 * 1.04;
+    const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
+    QCOMPARE(LossNet::keys(rows), summedKeys);
+    LOSS_CELL(rows[0], 3, La * tau);
+    LOSS_CELL(rows[0], 11, La * tau + 20 * 720 + 15 * 240);
+    QCOMPARE(rows[1].value(3), QString());
+    LOSS_CELL(rows[1], 11, 2 * 240);
+    LOSS_CELL(rows[7], 10, La * tau);
+    LOSS_CELL(rows[7], 11, La * tau + 20 * 720 + 20 * 240);
+    QCOMPARE(t->kz, 15.0 / 40);
+    QCOMPARE(t->temp, 7.5);
+    QVERIFY(wd.exists(page("метод 2")));
+}
+
+// A scheme whose network file is missing shows the warnings of its regime
+// and adds nothing (its days still weigh the caption's averages); rows that
+// cannot give hours are refused, and the method goes on.
+void TestSxemes::failedAndRefusedSchemes()
+{
+    TestWorkDir wd;
+    prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("1", "nosuch.xml", 0.6, 5, 5),
+                 scheme("1", "", 0.6, 5, 5), scheme("1", ".xml", 0.6, 5, 5),
+                 scheme("1", "scheme_b", 0, 5, 15), scheme("1", "scheme_b", 0.8, -5, 15)});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(20, ""), 0);
+    QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
+                                       "В расчетной схеме нет узлов или ветвей",
+                                       "Ошибка при вводе исходной информации",
+                                       "Не учтено строк списка расчетных схем: 4 (подробности в "
+                                       "task.log)"}));
+    const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
+    QVERIFY(log.contains("Расчетная схема nosuch не рассчитана, ее потери не учтены"));
+    QVERIFY(log.contains("Строка 3 списка расчетных схем (схема ): не задано имя схемы, строка "
+                         "не учтена"));
+    QVERIFY(log.contains("Строка 5 списка расчетных схем (схема scheme_b): коэффициент "
+                         "заполнения должен быть больше 0, строка не учтена"));
+    QVERIFY(log.contains("Строка 6 списка расчетных схем (схема scheme_b): число дней должно "
+                         "быть больше 0, строка не учтена"));
+
+    const double tauA = (0.333 / 0.6 + 0.667) * 240 * 1.03;
+    const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
+    QCOMPARE(LossNet::keys(rows), (QStringList{"Северный РЭС-110 кВ|1|4", "Всего по району|1|0",
+                                               "Вся сеть-110 кВ|itog|4", "Всего по сети|itog|0",
+                                               "Поступление от балансирующих узлов|balanse|77"}));
+    LOSS_CELL(rows[3], 10, La * tauA);
+    QVERIFY(std::fabs(t->postup - 240 * (20 + La)) < 1e-5 * t->postup);
+    QCOMPARE(t->kz, 0.6);
+    QCOMPARE(t->temp, 5.0);
+}
+
+// Without a scheme that gives a regime there is no result: no page and no
+// "poteri.xml", not even those of an earlier calculation.
+void TestSxemes::noSchemeNoResult_data()
+{
+    QTest::addColumn<bool>("writeList");
+    QTest::addColumn<QList<Row>>("schemes");
+    QTest::addColumn<QStringList>("texts");
+    const QString none = "Нет рассчитанных расчетных схем, результат не получен";
+    QTest::newRow("no row of the method")
+        << true << QList<Row>{scheme("2", "scheme_a.xml", 0.5, 30, 5)} << QStringList{none};
+    QTest::newRow("no list") << false << QList<Row>{}
+                             << QStringList{"Отсутствует файл -calcnets.xml", none};
+    QTest::newRow("only a failing scheme")
+        << true << QList<Row>{scheme("1", "nosuch", 0.6, 30, 5)}
+        << QStringList{"Отсутствует файл -net/nosuch.xml", "В расчетной схеме нет узлов или ветвей",
+                       "Ошибка при вводе исходной информации", none};
+}
+
+void TestSxemes::noSchemeNoResult()
+{
+    QFETCH(bool, writeList);
+    QFETCH(QList<Row>, schemes);
+    QFETCH(QStringList, texts);
+    TestWorkDir wd;
+    prepare(wd, schemes);
+    if (!writeList)
+        QVERIFY(QFile::remove(wd.file("calcnets.xml")));
+    QVERIFY(wd.write(page("метод 1"), "<html>earlier</html>"));
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(20, ""), 1);
+    for (QString& text : texts)
+        text.replace("файл -", "файл -" + wd.path());
+    QCOMPARE(rec.texts(), texts);
+    QVERIFY(!wd.exists("poteri.xml"));
+    QVERIFY(!wd.exists(page("метод 1")));
+}
+
+VELMOR_TEST_MAIN_CORE(TestSxemes)
+#include "tst_sxemes.moc"
