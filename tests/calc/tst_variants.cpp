@@ -119,6 +119,8 @@ private slots:
     void rowsOutsideThePeriodAreRefused();
     void stoppedMethodLeavesNoResult_data();
     void stoppedMethodLeavesNoResult();
+    void damagedListStopsTheMethod_data();
+    void damagedListStopsTheMethod();
 };
 
 // uzl_otkl.xml makes node 2 a slack node at 113 kV, so lines A1 and A2
@@ -410,6 +412,42 @@ void TestVariants::stoppedMethodLeavesNoResult()
     QCOMPARE(t->shortReport.size(), 1);
     QCOMPARE(t->State, QVector<int>(24, 0));
     QCOMPARE(t->WPg.value(1), 0.0);
+}
+
+// A list cut off part-way would drop its later rows without a word: the
+// method (the design schemes' too) computes nothing after the table store's
+// warning.
+void TestVariants::damagedListStopsTheMethod_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("design schemes")
+        << 20 << "calcnets.xml"
+        << QByteArray("<Nets><netsx key=\"1\" sxema=\"scheme_a\" day=\"30\"/><netsx key=");
+    QTest::newRow("outages") << 21 << "lineotkl.xml"
+                             << QByteArray("<LineOtkl><Branch id=\"A1\" Date1=\"1\"/><Branch");
+    QTest::newRow("reverse flows") << 22 << "revers.xml"
+                                   << QByteArray("<Revers><Node number=\"2\"/><Node number=");
+    QTest::newRow("transit") << 23 << "tranzit.xml"
+                             << QByteArray("<Tranzit><Node number=\"2\"/><Node number=");
+}
+
+void TestVariants::damagedListStopsTheMethod()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, list);
+    QFETCH(QByteArray, content);
+    TestWorkDir wd;
+    copyNetwork(wd);
+    QVERIFY(wd.write(list, content));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(list)});
+    QVERIFY(taskLog(wd).contains("Файл " + list.chopped(4) + ".xml поврежден, расчет не выполнен"));
+    QCOMPARE(t->shortReport.size(), 0);
+    QVERIFY(!wd.exists("poteri.xml"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestVariants)
