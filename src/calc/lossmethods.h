@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the loss methods that solve several regimes (design
+// Helpers shared by the loss methods that solve several regimes (design
 // schemes, outages, reverse flows, transit): their lists, refused rows and
 // the page of the method.
 
