@@ -9,6 +9,8 @@
 #include "cdlgregim.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
+#include "ctblbranches.h"
+#include "ctblnodes.h"
 #include "dialogs.h"
 #include "lossarchive.h"
 #include "vocabulary.h"
@@ -24,8 +26,26 @@ QString commandText(const QString& name)
 }
 } // namespace
 
-void Velmor::slot_NodesDlg() { notAvailable(windowText("Информация об узлах")); }
-void Velmor::slot_BranchesDlg() { notAvailable(windowText("Информация о ветвях")); }
+void Velmor::slot_NodesDlg()
+{
+    if (m_pDlgTblNodes) {
+        m_pDlgTblNodes->show();
+        return;
+    }
+    m_pDlgTblNodes = new CDlgTblNodes(this);
+    m_pDlgTblNodes->show();
+}
+
+void Velmor::slot_BranchesDlg()
+{
+    if (m_pDlgTblBranches) {
+        m_pDlgTblBranches->show();
+        return;
+    }
+    m_pDlgTblBranches = new CDlgTblBranches(this);
+    m_pDlgTblBranches->show();
+}
+
 void Velmor::slot_BalansEn() { notAvailable(windowText("Данные для уточнения баланса")); }
 void Velmor::slot_EditLoad() { notAvailable(windowText("Ввод данных об энергиях")); }
 void Velmor::slot_EditData(QString) { slot_EditLoad(); }

@@ -1,0 +1,18 @@
+#pragma once
+// Electrical parameters of a branch taken from the wire or winding
+// catalogue by its voltage class and the brand of its first section.
+
+#include "tablestore.h"
+
+#include <QMap>
+
+// row: a branch in attrVtv order, Unom as its combo shows it. katLin rows in
+// attrLin order, katTR rows in attrTR order. Returns the new texts by
+// column; every fitting catalogue row is applied in turn, so the last one
+// decides; nothing fits: empty.
+QMap<int, QString> branchParamsFromCatalogue(const QStringList& row, const ShablonTable& katLin,
+                                             const ShablonTable& katTR);
+
+// The catalogue a branch draws from: windings for a transformer (TR1 not 0),
+// wires for a line.
+bool branchIsTransformer(const QStringList& row);

@@ -1,0 +1,181 @@
+#pragma once
+// What every table window shares, kept apart from the window class so that
+// dialogs and plain widgets alike can use it: one QTableWidget showing one
+// flat table file (one row per row element, one column per attribute),
+// choice columns carried by a combo box over the cell, number editors,
+// per-row visibility flags that travel with their rows when sorted, the
+// search that steps through matches, the next free number, add, copy and
+// delete, and the save flow with its questions.
+//
+// A window makes one TableGrid for its table in its constructor (the grid
+// is a child of the window), configures it, and forwards its slots:
+//
+//   m_grid = new TableGrid(tableWgt, {"uzl", attrUzl, "Node", "Nodes"}, this);
+//   m_grid->addChoiceColumn(3, {"", "ОУ", "БУ"});
+//   m_grid->addNumberEditor(0, 999.99, 1, 2, {4, 5, 12});
+//   m_grid->setSearchColumns({0, 1});
+//   m_grid->fill(m_grid->read());
+//   void slot_Find()  { m_grid->find(LineFind->text()); }
+//   bool slot_save()  { check(); return m_grid->save(true) != TableGrid::Saved::Written; }
+
+#include "tablestore.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+class DSBDelegate;
+class NonEditTableColumnDelegate;
+
+struct TableSpec {
+    QString name;       // base name of the file: Velmor_PATH + name + ".xml"
+    QStringList attrs;  // attribute names = columns, in order
+    QString rowElem;    // element of one row
+    QString rootElem;   // root element written by the save
+};
+
+class TableGrid : public QObject {
+    Q_OBJECT
+public:
+    // The grid takes the table as the form made it (sorting on or off) and
+    // keeps a header click as the only thing that reorders rows.
+    TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window);
+    ~TableGrid() override;
+
+    QTableWidget* table() const { return m_table; }
+    const TableSpec& spec() const { return m_spec; }
+
+    // ---- set-up
+    // A column whose value is the current text of a combo with fixed items.
+    // indexOf maps a stored text to the item shown; by default its position
+    // among the items, or 0 when it is none of them.
+    void addChoiceColumn(int col, const QStringList& items,
+                         std::function<int(const QString&)> indexOf = nullptr);
+    bool isChoiceColumn(int col) const { return m_choices.contains(col); }
+    QStringList choiceItems(int col) const;
+    // One editor (made with the window as parent) for the given columns.
+    DSBDelegate* addNumberEditor(double min, double max, double step, int decimals,
+                                 const QList<int>& cols);
+    bool isNumberColumn(int col) const { return m_numberCols.contains(col); }
+    NonEditTableColumnDelegate* setReadOnlyColumns(const QList<int>& cols);
+    void setSearchColumns(const QList<int>& cols) { m_searchCols = cols; }
+    // Column holding the row number that add and copy continue (default 0).
+    void setIdColumn(int col) { m_idCol = col; }
+
+    // ---- loading
+    // Reads the table file; a damaged file is remembered so that the save
+    // asks before it replaces the file with the rows that could be read.
+    ShablonTable read();
+    TableRead readStatus() const { return m_readStatus; }
+    // Header style, then one table row per table row in the given order.
+    void fill(const ShablonTable& rows);
+
+    // ---- cells
+    // The value a column has for the program: the combo's current text in a
+    // choice column, else the item's text (edited numbers plain).
+    QString text(int row, int col) const;
+    // Sets the item's text (a choice column's combo is left alone).
+    void setText(int row, int col, const QString& text);
+    QComboBox* combo(int row, int col) const;
+    QStringList rowTexts(int row) const;
+    // Every row in table order, hidden rows included.
+    ShablonTable rows() const;
+
+    // ---- rows
+    // Appends a row: one new item per column with the given text ("" when
+    // the list is short), a combo per choice column at the given index
+    // (choiceIndex missing: the position indexOf gives for the text), all
+    // visibility flags set. Sorting is off while it is filled. Returns the
+    // row it stands at afterwards.
+    int appendRow(const QStringList& texts, const QMap<int, int>& choiceIndex = {});
+    // A new last row with the texts and combo positions of row source and
+    // the next free number. -1 (and nothing changed) without a source.
+    int copyRow(int source);
+    // Selects the row and gives the table the keyboard focus.
+    void selectRow(int row);
+    // m_MaxId: the largest whole number in the id column, hidden rows
+    // included (other texts count 0), plus 1.
+    int calcMaxId();
+    int maxId() const { return m_MaxId; }
+    int currentRow() const;
+    // "Удалить запись?" / "Удаление"; removes the current row on Yes.
+    // True when a row was removed.
+    bool deleteCurrentRow();
+
+    // ---- visibility
+    // A row is shown exactly when all its flags are set; flags start set.
+    void setRowFlag(int row, int flag, bool on);
+    bool rowFlag(int row, int flag) const;
+    void applyFlags();
+
+    // ---- search and numbering
+    // Next visible row at or after the previous hit whose searched columns
+    // contain the lower-cased text; wraps to the top once a search ran out.
+    // Returns the row found or -1.
+    int find(const QString& text);
+    int findRow() const { return m_FindRow; }
+    QString findText() const { return m_FindText; }
+    void setNumberingHidden(bool hidden);
+
+    // Writing cells of the sorted column moves rows; code that writes a row
+    // by its index pauses sorting around the writes (pauses nest).
+    void suspendSorting();
+    void restoreSorting();
+    class SortPause {
+    public:
+        explicit SortPause(TableGrid* g) : m_g(g) { m_g->suspendSorting(); }
+        ~SortPause() { m_g->restoreSorting(); }
+        SortPause(const SortPause&) = delete;
+        SortPause& operator=(const SortPause&) = delete;
+
+    private:
+        TableGrid* m_g;
+    };
+
+    // ---- save
+    enum class Saved {
+        Written,  // the file holds the table now
+        Declined, // the user answered No to one of the questions
+        Failed    // the store could not write (it said why)
+    };
+    // Cells of number columns whose text is neither empty nor a number,
+    // in table order.
+    QList<QPair<int, int>> badNumberCells() const;
+    // The save flow after the window's data check: cells of number columns
+    // that hold no number are listed and, on Yes, written empty (No shows
+    // the first of them); a table read from a damaged file asks before it
+    // replaces the file; then "Сохранить изменения?", the write, and on
+    // success "Данные сохранены" when announce is set.
+    Saved save(bool announce);
+
+private:
+    struct Choice {
+        QStringList items;
+        std::function<int(const QString&)> indexOf;
+    };
+
+    QComboBox* makeCombo(int row, int col, int index);
+    QTableWidgetItem* flagItem(int row) const;
+
+    QTableWidget* m_table;
+    TableSpec m_spec;
+    QPointer<QWidget> m_window;
+    QMap<int, Choice> m_choices;
+    QList<int> m_numberCols;
+    QList<int> m_searchCols;
+    int m_idCol = 0;
+    TableRead m_readStatus = TableRead::Ok;
+    int m_suspend = 0;
+    bool m_sorting = false;
+
+    int m_FindRow = 0;
+    QString m_FindText;
+    int m_MaxId = 0;
+};

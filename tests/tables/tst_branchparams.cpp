@@ -1,0 +1,222 @@
+#include "branchparams.h"
+#include "ctblbranches.h"
+#include "helper_tables.h"
+#include "nettables.h"
+#include "reftables.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+QStringList branch(const QString& tr1, const QString& unom, const QString& mark,
+                   const QString& length = QString())
+{
+    QStringList r;
+    for (int c = 0; c < VtvCol::Count; ++c)
+        r << QString();
+    r[VtvCol::TR1] = tr1;
+    r[VtvCol::Unom] = unom;
+    r[VtvCol::Info] = mark;
+    r[VtvCol::L] = length;
+    r[VtvCol::GC] = "7.77";
+    return r;
+}
+
+QStringList wire(const QString& name, const QString& unom, const QString& s, const QString& r0,
+                 const QString& x0, const QString& b0)
+{
+    return {name, unom, s, "0", r0, x0, b0};
+}
+
+QStringList winding(const QString& name, const QString& unom, const QString& s, const QString& r,
+                    const QString& x, const QString& px, const QString& qx)
+{
+    return {name, unom, "1", s, r, x, px, qx};
+}
+
+const ShablonTable katLin = {
+    wire("АС-120/19", "110", "120", "0.244", "0.427", "2.658"),
+    wire("АС-120/19", "35", "120", "0.249", "0.414", "2.75"),
+    wire("АС-70/11", "35", "70", "0.5", "0.4", "2.6"),
+    wire("АС-70/11", "35", "71", "0.428", "0.432", "2.55"),
+    wire("ААШв-3х95", "6.3", "95", "0.326", "0.078", "90"),
+};
+const ShablonTable katTR = {
+    winding("ТДН-16000/110", "110", "16000", "4.38", "86.7", "19", "112"),
+};
+
+using Params = QMap<int, QString>;
+
+struct Win {
+    std::unique_ptr<CDlgTblBranches> w;
+    QTableWidget* table = nullptr;
+    QComboBox* marka = nullptr;
+    Win() : w(new CDlgTblBranches(nullptr))
+    {
+        table = w->findChild<QTableWidget*>("tableWgt");
+        marka = w->findChild<QComboBox*>("Markacombo");
+    }
+    QString cell(int r, int c) const { return w->grid()->text(r, c); }
+    QStringList marks() const
+    {
+        QStringList out;
+        for (int i = 0; i < marka->count(); ++i)
+            out << marka->itemText(i);
+        return out;
+    }
+};
+
+} // namespace
+
+class TestBranchParams : public QObject {
+    Q_OBJECT
+private slots:
+    void fromCatalogue_data();
+    void fromCatalogue();
+    void markListFollowsClickedRow();
+    void brandGoesIntoClickedMarkCell();
+    void recalculationOfOneAndAll();
+};
+
+void TestBranchParams::fromCatalogue_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<Params>("expected");
+    // r0 L = 0.244 * 12 = 2.928, x0 L = 5.124, -b0 L = -31.896.
+    QTest::newRow("110 kV line")
+        << branch("0", "110", "АС-120/19", "12")
+        << Params{{VtvCol::R, "2.93"}, {VtvCol::X, "5.12"}, {VtvCol::BC, "-31.90"}, {VtvCol::S, "120"}};
+    QTest::newRow("same brand, 35 kV row")
+        << branch("0.", "35", "АС-120/19", "10")
+        << Params{{VtvCol::R, "2.49"}, {VtvCol::X, "4.14"}, {VtvCol::BC, "-27.50"}, {VtvCol::S, "120"}};
+    // 19 * 900 / 12100 = 1.413, 112 * 900 / 12100 = 8.331.
+    QTest::newRow("110 kV transformer")
+        << branch("0.0955", "110", "ТДН-16000/110")
+        << Params{{VtvCol::S, "16000"}, {VtvCol::R, "4.38"}, {VtvCol::X, "86.7"},
+                  {VtvCol::GC, "1.41"}, {VtvCol::BC, "8.3"}};
+    QTest::newRow("later row decides")
+        << branch("0", "35", "АС-70/11", "2")
+        << Params{{VtvCol::R, "0.86"}, {VtvCol::X, "0.86"}, {VtvCol::BC, "-5.10"}, {VtvCol::S, "71"}};
+    QTest::newRow("no length gives zeros")
+        << branch("0", "110", "АС-120/19", "")
+        << Params{{VtvCol::R, "0.00"}, {VtvCol::X, "0.00"}, {VtvCol::BC, "0.00"}, {VtvCol::S, "120"}};
+    QTest::newRow("6 kV finds no 6.3 row") << branch("0", "6", "ААШв-3х95", "1") << Params{};
+    QTest::newRow("line brand for a transformer") << branch("1.", "110", "АС-120/19") << Params{};
+    QTest::newRow("unknown brand") << branch("0", "110", "АС-240/32", "5") << Params{};
+    QTest::newRow("brand is case-sensitive") << branch("0", "110", "ас-120/19", "5") << Params{};
+}
+
+void TestBranchParams::fromCatalogue()
+{
+    QFETCH(QStringList, row);
+    QFETCH(Params, expected);
+    QCOMPARE(branchParamsFromCatalogue(row, katLin, katTR), expected);
+}
+
+void TestBranchParams::markListFollowsClickedRow()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml"})
+        wd.copyFixture(QString("tables/") + f, f);
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    QCOMPARE(b.marks(), (QStringList{"АС-120/19", "АС-95/16"}));
+    clickCell(b.table, 1, VtvCol::name); // the 110 kV transformer
+    QCOMPARE(b.marks(), QStringList{"ТДН-16000/110"});
+    QCOMPARE(b.marka->currentText(), QString("ТДН-16000/110"));
+    clickCell(b.table, 2, VtvCol::name); // a transformer without a brand
+    QCOMPARE(b.marks(), QStringList{"ТДН-16000/110"});
+    QCOMPARE(b.marka->currentIndex(), -1);
+    clickCell(b.table, 3, VtvCol::name); // "6.3" shows as "Все": no list
+    QCOMPARE(b.marks(), QStringList{});
+
+    // The list is rebuilt only when another row is clicked.
+    clickCell(b.table, 0, VtvCol::name);
+    b.table->cellWidget(0, VtvCol::Unom)->findChild<QComboBox*>();
+    qobject_cast<QComboBox*>(b.table->cellWidget(0, VtvCol::Unom))->setCurrentText("35");
+    clickCell(b.table, 0, VtvCol::name);
+    QCOMPARE(b.marks(), (QStringList{"АС-120/19", "АС-95/16"}));
+    clickCell(b.table, 1, VtvCol::name);
+    clickCell(b.table, 0, VtvCol::name);
+    QCOMPARE(b.marks(), (QStringList{"АС-120/19", "АС-70/11", "АС-70/11"}));
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestBranchParams::brandGoesIntoClickedMarkCell()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml"})
+        wd.copyFixture(QString("tables/") + f, f);
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    b.w->findChild<QCheckBox*>("LinesShow")->click(); // sections 2 to 4 shown
+    clickCell(b.table, 0, VtvCol::name);
+    b.marka->setCurrentText("АС-95/16");
+    QCOMPARE(b.cell(0, VtvCol::name), QString("Л-1 Северная"));
+    QCOMPARE(b.cell(0, VtvCol::Info), QString("АС-120/19"));
+
+    clickCell(b.table, 0, VtvCol::Info3);
+    b.marka->setCurrentText("АС-95/16");
+    QCOMPARE(b.cell(0, VtvCol::Info3), QString("АС-95/16"));
+    QCOMPARE(b.cell(0, VtvCol::Info), QString("АС-120/19"));
+    // Clicking a mark cell shows its brand in the list.
+    clickCell(b.table, 0, VtvCol::Info);
+    QCOMPARE(b.marka->currentText(), QString("АС-120/19"));
+    // The recalculation uses the first section only.
+    b.w->findChild<QPushButton*>("CalcButton")->click();
+    QCOMPARE(b.cell(0, VtvCol::R), QString("2.93"));
+}
+
+void TestBranchParams::recalculationOfOneAndAll()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "kat_lin.xml", "kat_tr.xml"})
+        wd.copyFixture(QString("tables/") + f, f);
+    wd.write("vtv.xml", tableXml("Branches", "Branch",
+                                 {"id=\"1\" NB=\"101\" NE=\"102\" name=\"Л\" TR1=\"0\" Unom=\"110\" "
+                                  "L=\"12\" Info=\"АС-120/19\" GC=\"3\"",
+                                  "id=\"2\" NB=\"102\" NE=\"201\" name=\"Т\" TR1=\"0.09\" Unom=\"110\" "
+                                  "Info=\"ТДН-16000/110\"",
+                                  "id=\"3\" NB=\"17\" NE=\"5\" name=\"Л35\" TR1=\"0\" Unom=\"35\" "
+                                  "L=\"10\" Info=\"АС-120/19\""}));
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    b.marka->setCurrentIndex(-1);
+    clickCell(b.table, 1, VtvCol::name);
+    b.w->findChild<QPushButton*>("CalcButton")->click();
+    QCOMPARE(b.cell(1, VtvCol::GC), QString("1.41"));
+    QCOMPARE(b.cell(1, VtvCol::BC), QString("8.3"));
+    QCOMPARE(b.cell(0, VtvCol::R), QString("")); // row 0 untouched
+
+    // All rows, the one hidden by the filter too; the clicked row stays current.
+    b.w->findChild<QComboBox*>("UNOMcombo")->setCurrentText("35");
+    clickCell(b.table, 2, VtvCol::Info);
+    b.w->findChild<QComboBox*>("UNOMcombo")->setCurrentText("110");
+    b.w->findChild<QPushButton*>("CalcAllButton")->click();
+    QCOMPARE(b.cell(0, VtvCol::R), QString("2.93"));
+    QCOMPARE(b.cell(0, VtvCol::GC), QString("3")); // a line keeps its G
+    QCOMPARE(b.cell(2, VtvCol::R), QString("2.49"));
+    QCOMPARE(b.cell(2, VtvCol::BC), QString("-27.50"));
+    b.marka->setCurrentText("АС-70/11");
+    QCOMPARE(b.cell(2, VtvCol::Info), QString("АС-70/11"));
+    QCOMPARE(b.cell(0, VtvCol::Info), QString("АС-120/19"));
+
+    // Written values are what a save writes.
+    rec.buttons << Dialogs::Yes;
+    QVERIFY(!b.w->slot_saveVtv());
+    QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "BC"), (QStringList{"-31.90", "8.3", "-27.50"}));
+    QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "Info").last(), QString("АС-70/11"));
+}
+
+VELMOR_TEST_MAIN_GUI(TestBranchParams)
+#include "tst_branchparams.moc"
