@@ -36,12 +36,20 @@ TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window
 TableGrid::~TableGrid() = default;
 
 void TableGrid::addChoiceColumn(int col, const QStringList& items,
-                                std::function<int(const QString&)> indexOf)
+                                std::function<int(const QString&)> indexOf, bool valueIsIndex)
 {
     Choice c;
     c.items = items;
+    c.valueIsIndex = valueIsIndex;
     if (indexOf) {
         c.indexOf = indexOf;
+    } else if (valueIsIndex) {
+        const int n = items.size();
+        c.indexOf = [n](const QString& text) {
+            bool ok = false;
+            const int i = text.toInt(&ok);
+            return ok && i >= 0 && i < n ? i : 0;
+        };
     } else {
         c.indexOf = [items](const QString& text) { return qMax(0, items.indexOf(text)); };
     }
@@ -108,9 +116,10 @@ QComboBox* TableGrid::makeCombo(int row, int col, int index)
 
 QString TableGrid::text(int row, int col) const
 {
-    if (m_choices.contains(col)) {
+    const auto choice = m_choices.constFind(col);
+    if (choice != m_choices.constEnd()) {
         if (QComboBox* c = combo(row, col))
-            return c->currentText();
+            return choice->valueIsIndex ? QString::number(c->currentIndex()) : c->currentText();
     }
     const QTableWidgetItem* it = m_table->item(row, col);
     return it ? cellValueText(it->data(Qt::DisplayRole)) : QString();
@@ -180,7 +189,7 @@ int TableGrid::appendRow(const QStringList& texts, const QMap<int, int>& choiceI
     return m_table->row(first);
 }
 
-int TableGrid::copyRow(int source)
+int TableGrid::copyRow(int source, bool renumber)
 {
     if (source < 0 || source >= m_table->rowCount())
         return -1;
@@ -196,8 +205,10 @@ int TableGrid::copyRow(int source)
     }
     suspendSorting();
     int r = appendRow(texts, index);
-    calcMaxId();
-    setText(r, m_idCol, QString::number(m_MaxId));
+    if (renumber) {
+        calcMaxId();
+        setText(r, m_idCol, QString::number(m_MaxId));
+    }
     QTableWidgetItem* first = m_table->item(r, 0);
     restoreSorting();
     r = m_table->row(first);

@@ -53,11 +53,14 @@ public:
     const TableSpec& spec() const { return m_spec; }
 
     // ---- set-up
-    // A column whose value is the current text of a combo with fixed items.
-    // indexOf maps a stored text to the item shown; by default its position
-    // among the items, or 0 when it is none of them.
+    // A column whose value is the current text of a combo with fixed items
+    // (or, with valueIsIndex, the combo's index as a decimal text). indexOf
+    // maps a stored text to the item shown; by default its position among
+    // the items (with valueIsIndex: the text read as the index), or 0 when
+    // it is none of them.
     void addChoiceColumn(int col, const QStringList& items,
-                         std::function<int(const QString&)> indexOf = nullptr);
+                         std::function<int(const QString&)> indexOf = nullptr,
+                         bool valueIsIndex = false);
     bool isChoiceColumn(int col) const { return m_choices.contains(col); }
     QStringList choiceItems(int col) const;
     // One editor (made with the window as parent) for the given columns.
@@ -95,9 +98,10 @@ public:
     // visibility flags set. Sorting is off while it is filled. Returns the
     // row it stands at afterwards.
     int appendRow(const QStringList& texts, const QMap<int, int>& choiceIndex = {});
-    // A new last row with the texts and combo positions of row source and
-    // the next free number. -1 (and nothing changed) without a source.
-    int copyRow(int source);
+    // A new last row with the texts and combo positions of row source and,
+    // with renumber, the next free number; the copy is selected. -1 (and
+    // nothing changed) without a source.
+    int copyRow(int source, bool renumber = true);
     // Selects the row and gives the table the keyboard focus.
     void selectRow(int row);
     // m_MaxId: the largest whole number in the id column, hidden rows
@@ -159,6 +163,7 @@ private:
     struct Choice {
         QStringList items;
         std::function<int(const QString&)> indexOf;
+        bool valueIsIndex = false;
     };
 
     QComboBox* makeCombo(int row, int col, int index);

@@ -1,0 +1,94 @@
+#include "helper_tables.h"
+#include "tablegrid.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QtTest>
+
+// The shared core on a bare table, as the later table windows use it.
+class TestTableGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void fillKeepsFileOrderUntilAHeaderClick();
+    void choiceByIndexSavesTheIndex();
+    void copyMayKeepItsNumber();
+    void flagsTravelWithRows();
+};
+
+namespace {
+const QStringList attrs = {"num", "name", "kind"};
+}
+
+void TestTableGrid::fillKeepsFileOrderUntilAHeaderClick()
+{
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    table.setSortingEnabled(true);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.fill({{"3", "c", ""}, {"1", "a", ""}, {"2", "b", ""}});
+    QCOMPARE(g.text(0, 0), QString("3"));
+    QCOMPARE(g.text(2, 0), QString("2"));
+    QVERIFY(table.isSortingEnabled());
+    table.sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(g.text(0, 1), QString("a"));
+    // After a header click, a new row sorts in.
+    const int r = g.appendRow({"0", "b2", ""});
+    QCOMPARE(r, 2);
+    QCOMPARE(g.text(3, 1), QString("c"));
+}
+
+void TestTableGrid::choiceByIndexSavesTheIndex()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.addChoiceColumn(2, {"нуль", "один", "два"}, nullptr, true);
+    g.fill({{"1", "a", "2"}, {"2", "b", "x"}, {"3", "c", "7"}});
+    QCOMPARE(g.combo(0, 2)->currentText(), QString("два"));
+    QCOMPARE(g.text(1, 2), QString("0"));
+    QCOMPARE(g.text(2, 2), QString("0"));
+    g.combo(1, 2)->setCurrentIndex(1);
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(g.save(false), TableGrid::Saved::Written);
+    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"2", "1", "0"}));
+    QCOMPARE(rec.count(), 1);
+}
+
+void TestTableGrid::copyMayKeepItsNumber()
+{
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.fill({{"5", "a", ""}, {"9", "b", ""}});
+    QCOMPARE(g.copyRow(0, false), 2);
+    QCOMPARE(g.rowTexts(2), (QStringList{"5", "a", ""}));
+    QCOMPARE(g.copyRow(0), 3);
+    QCOMPARE(g.text(3, 0), QString("10"));
+    QCOMPARE(g.copyRow(-1), -1);
+    QCOMPARE(table.rowCount(), 4);
+}
+
+void TestTableGrid::flagsTravelWithRows()
+{
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    table.setSortingEnabled(true);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.fill({{"1", "c", ""}, {"2", "a", ""}, {"3", "b", ""}});
+    g.setRowFlag(0, 0, false); // "c"
+    g.setRowFlag(2, 1, false); // "b"
+    g.applyFlags();
+    QCOMPARE(visibleColumn(&table, 1), QStringList{"a"});
+    table.sortByColumn(1, Qt::AscendingOrder);
+    QCOMPARE(visibleColumn(&table, 1), QStringList{"a"});
+    QVERIFY(!g.rowFlag(1, 1));
+    g.setRowFlag(1, 1, true);
+    g.applyFlags();
+    QCOMPARE(visibleColumn(&table, 1), (QStringList{"a", "b"}));
+}
+
+VELMOR_TEST_MAIN_GUI(TestTableGrid)
+#include "tst_tablegrid.moc"
