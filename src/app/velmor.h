@@ -103,6 +103,9 @@ private:
     void ReadTools();
     void statusText();
     void notAvailable(const QString& what);
+    // One request of the shared chooser for the file commands.
+    void openChooser(int purpose, int mode, const QString& dir, const QString& file, bool receive);
+    void replaceWorkingFile(const QString& path, const QString& target, bool arxiv);
 
 public slots:
     void slot_Graph_Edit();

@@ -134,23 +134,7 @@ void Velmor::File_DelDlg(QString dir)
     m_pFileDelDlg = new CFileDelDlg(dir, this);
 }
 
-void Velmor::slot_FilSelected(QString) {}
-void Velmor::slot_SaveModel() { notAvailable(commandText("Сохранить данные о сети в папку net")); }
-void Velmor::slot_LoadModel() { notAvailable(commandText("Загрузить данные о сети из папки net")); }
-void Velmor::slot_DelModel() { notAvailable(commandText("Удалить данные из папки net")); }
-void Velmor::slot_EmptyModel() { notAvailable(commandText("Создать пустую модель сети")); }
-void Velmor::slot_SaveModelA() { notAvailable(commandText("Сохранить архив потерь в папку arxives")); }
-void Velmor::slot_LoadModelA() { notAvailable(commandText("Загрузить архив потерь из папки arxives")); }
-void Velmor::slot_Save_Sxemes() { notAvailable(commandText("Сохранить схему")); }
-void Velmor::slot_Load_Sxemes() { notAvailable(commandText("Загрузить схему")); }
-void Velmor::slot_Del_Sxemes() { notAvailable(commandText("Удалить схему")); }
 void Velmor::slot_Sx_Convert() { notAvailable(commandText("Конвертировать схему")); }
-
-int Velmor::slot_ImportCDU()
-{
-    notAvailable(commandText("Чтение из формата ЦДУ"));
-    return 1;
-}
 
 // The archive asks and reports by itself.
 void Velmor::slot_SaveArxiv()

@@ -388,16 +388,6 @@ void TestVelmor::controlsReachTheirSlots_data()
         {"Metod_Revers", "Учет реверса"},
         {"Metod_Tranzit", "Расчет без учета транзита"},
         {"Metod_Korona", "Расчет потерь на корону"},
-        {"Model_View", "Создать пустую модель сети"},
-        {"Model_Save", "Сохранить данные о сети в папку net"},
-        {"Model_Load", "Загрузить данные о сети из папки net"},
-        {"Model_Del", "Удалить данные из папки net"},
-        {"Model_Save_A", "Сохранить архив потерь в папку arxives"},
-        {"Model_Load_A", "Загрузить архив потерь из папки arxives"},
-        {"Read_CDU", "Чтение из формата ЦДУ"},
-        {"Sx_Save", "Сохранить схему"},
-        {"Sx_Load", "Загрузить схему"},
-        {"Sx_Del", "Удалить схему"},
         {"Sx_Convert", "Конвертировать схему"},
     };
     for (const auto& r : rows)

@@ -1,0 +1,522 @@
+#include "cdlgregim.h"
+#include "cfiledeldlg.h"
+#include "cfiledlg.h"
+#include "helper_app.h"
+#include "safefile.h"
+#include "tablestore.h"
+#include "ui_velmor.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QLabel>
+#include <QtTest>
+
+namespace {
+
+const QStringList workTables = {"uzl", "vtv", "kat_lin", "kat_tr", "korona", "region"};
+
+void press(Velmor& w, const QString& control)
+{
+    if (auto* a = w.findChild<QAction*>(control))
+        a->trigger();
+    else if (auto* b = w.findChild<QAbstractButton*>(control))
+        b->click();
+    else
+        QFAIL(qPrintable("no control " + control));
+}
+
+// Picks a listed name in the shared chooser and presses OK.
+void choose(Velmor& w, const QString& name)
+{
+    CFileDlg* dlg = w.findChild<CFileDlg*>("FileDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    const int row = dlg->entries().indexOf(name);
+    QVERIFY2(row >= 0, qPrintable(name + " not listed"));
+    dlg->FileList->setCurrentRow(row);
+    dlg->OKButt->click();
+}
+
+void typeName(Velmor& w, const QString& name)
+{
+    CFileDlg* dlg = w.findChild<CFileDlg*>("FileDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    dlg->FileList->setCurrentRow(-1);
+    dlg->lineEdit->setText(name);
+    dlg->OKButt->click();
+}
+
+QStringList nodeNumbers()
+{
+    QStringList out;
+    for (const QStringList& row : ReadShablonXML("uzl", attrUzl, "Node"))
+        out << row.value(0);
+    return out;
+}
+
+void workDir(TestWorkDir& wd)
+{
+    for (const QString& t : workTables)
+        QVERIFY(wd.copyFixture("netfile/work/" + t + ".xml", t + ".xml"));
+}
+
+QMap<QString, QByteArray> snapshot(const TestWorkDir& wd)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(wd.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        files.insert(p, wd.read(p.mid(wd.path().size())));
+    }
+    return files;
+}
+
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { SafeFile::setFailHook(nullptr); }
+    void networkSavedAndLoadedBack();
+    void failedNetworkLoadKeepsModel();
+    void declinedCommandsChangeNothing_data();
+    void declinedCommandsChangeNothing();
+    void savingOntoExistingNameAsks_data();
+    void savingOntoExistingNameAsks();
+    void archiveCopyAndChooserPlace();
+    void loadArchiveOrDiagram_data();
+    void loadArchiveOrDiagram();
+    void reportReachesOnlyItsRequest();
+    void deletionAsksFirst_data();
+    void deletionAsksFirst();
+    void emptyModel();
+    void importCards();
+};
+
+void TestFileCommands::networkSavedAndLoadedBack()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    DialogRecorder rec;
+    Velmor w;
+    const QStringList nodes = nodeNumbers();
+    QVERIFY(!nodes.isEmpty());
+    QVERIFY(wd.copyFixture("netfile/other.xml", "net/other"));
+    rec.clear();
+
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Save");
+    CFileDlg* dlg = w.fileDlg();
+    QCOMPARE(rec.texts(), QStringList{"Сохранить текущую модель сети?"});
+    QCOMPARE(rec.titles(), QStringList{"Сохранение модели сети"});
+    QCOMPARE(rec.dialogs.first().defaultButton, int(Dialogs::No));
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(dlg->mode(), int(CFileDlg::SaveAs));
+    QCOMPARE(dlg->folder(), wd.file("net/"));
+    QCOMPARE(dlg->pos(), QPoint(400, 200));
+    typeName(w, "Base");
+    QVERIFY(!dlg->isVisible());
+    // Stored as typed, no extension, no message of its own.
+    QVERIFY(wd.exists("net/Base"));
+    QVERIFY(wd.read("net/Base").contains("<Net "));
+    QCOMPARE(rec.count(), 1);
+
+    // Another network replaces the working tables, and the settings say so.
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    QCOMPARE(rec.texts(), QStringList{"Текущая модель сети будет заменена новой. Продолжить?"});
+    QCOMPARE(rec.titles(), QStringList{"Загрузка новой модели сети"});
+    QCOMPARE(dlg->mode(), int(CFileDlg::Load));
+    QCOMPARE(dlg->entries(), (QStringList{"Base", "other"}));
+    choose(w, "other");
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(nodeNumbers(), (QStringList{"7", "8"}));
+    // The file has no corona lines: that table is kept, with its warning.
+    QCOMPARE(rec.texts().mid(1),
+             (QStringList{"Пустая таблица -korona", "Загружена новая модель сети",
+                          "Настроечные параметры сохранены"}));
+    QCOMPARE(rec.titles().at(2), QString("Информация"));
+    QCOMPARE(w.model(), QString("other"));
+    QVERIFY(elementAttributes(wd.read("taskparam.xml"), "Params").contains("Model=other"));
+    QVERIFY(w.statusLabel()->text().endsWith("Модель сети  other"));
+
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    choose(w, "Base");
+    QCOMPARE(nodeNumbers(), nodes);
+    QCOMPARE(w.model(), QString("Base"));
+}
+
+void TestFileCommands::failedNetworkLoadKeepsModel()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    wd.write("taskparam.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TaskTool>\n"
+                              "  <Params period=\"3\" year=\"2024\" Model=\"base\"/>\n</TaskTool>\n");
+    QVERIFY(wd.copyFixture("netfile/cut.xml", "net/cut"));
+    DialogRecorder rec;
+    Velmor w;
+    const QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    choose(w, "cut");
+    QCOMPARE(rec.texts().mid(1), QStringList{"Файл поврежден -" + wd.file("net/cut")});
+    QCOMPARE(w.model(), QString("base"));
+    QCOMPARE(snapshot(wd), before);
+    QVERIFY(w.statusLabel()->text().endsWith("Модель сети  base"));
+}
+
+void TestFileCommands::declinedCommandsChangeNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("save network") << "Model_Save" << "Сохранить текущую модель сети?"
+                                  << "Сохранение модели сети";
+    QTest::newRow("load network") << "Model_Load"
+                                  << "Текущая модель сети будет заменена новой. Продолжить?"
+                                  << "Загрузка новой модели сети";
+    QTest::newRow("empty network") << "Model_View"
+                                   << "Текущая модель сети будет заменена новой. Продолжить?"
+                                   << "Создание пустой модели сети";
+    QTest::newRow("save archive") << "Model_Save_A" << "Сохранить текущий архив?"
+                                  << "Сохранение архива потерь";
+    QTest::newRow("load archive") << "Model_Load_A"
+                                  << "Текущий архив потерь будет заменен новым. Продолжить?"
+                                  << "Загрузка нового архива потерь";
+    QTest::newRow("load diagram") << "Sx_Load"
+                                  << "Текущая модель сети будет заменена новой. Продолжить?"
+                                  << "Загрузка новой модели сети";
+    QTest::newRow("card import")
+        << "Read_CDU" << "Текущая модель сети будет заменена информацией из формата ЦДУ. Продолжить?"
+        << "Загрузка из формата ЦДУ";
+}
+
+void TestFileCommands::declinedCommandsChangeNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("../../demo/net/empty.xml", "net/empty.xml"));
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxives/a.xml"));
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "sxema/s.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    const QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    press(w, control); // No is the default answer
+    QCOMPARE(rec.count("box"), 1);
+    QCOMPARE(rec.dialogs.size(), 1);
+    QCOMPARE(rec.texts(), QStringList{text});
+    QCOMPARE(rec.titles(), QStringList{title});
+    QCOMPARE(rec.dialogs.first().buttons, int(Dialogs::Yes | Dialogs::No));
+    QCOMPARE(rec.dialogs.first().defaultButton, int(Dialogs::No));
+    QVERIFY(!w.fileDlg()->isVisible());
+    QCOMPARE(snapshot(wd), before);
+}
+
+void TestFileCommands::savingOntoExistingNameAsks_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("confirmed"); // the command asks first
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("source"); // the file a copy is made of
+    QTest::addColumn<int>("answer");
+    for (int answer : {int(Dialogs::No), int(Dialogs::Yes)}) {
+        const QString a = answer == Dialogs::Yes ? ", replaced" : ", kept";
+        QTest::newRow(qPrintable("network" + a)) << "Model_Save" << true << "net" << "" << answer;
+        QTest::newRow(qPrintable("archive" + a))
+            << "Model_Save_A" << true << "arxives" << "arxivpot.xml" << answer;
+        QTest::newRow(qPrintable("diagram" + a))
+            << "Sx_Save" << false << "sxema" << "Sxema_base.xml" << answer;
+    }
+}
+
+void TestFileCommands::savingOntoExistingNameAsks()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, folder);
+    QFETCH(QString, source);
+    QFETCH(int, answer);
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    wd.write(folder + "/Keep", "kept copy");
+    rec.clear();
+    if (confirmed)
+        rec.buttons.enqueue(Dialogs::Yes);
+    rec.buttons.enqueue(answer);
+    press(w, control);
+    QCOMPARE(w.fileDlg()->folder(), wd.file(folder + "/"));
+    // The first listed name stands in the name line already.
+    w.fileDlg()->OKButt->click();
+
+    const RecordedDialog& q = rec.dialogs.at(confirmed ? 1 : 0);
+    QVERIFY(q.text.contains("Keep"));
+    QCOMPARE(q.defaultButton, int(Dialogs::No));
+    const QByteArray now = wd.read(folder + "/Keep");
+    if (answer == Dialogs::No) {
+        QCOMPARE(now, QByteArray("kept copy"));
+        QVERIFY(w.fileDlg()->isVisible());
+    } else if (source.isEmpty()) {
+        QVERIFY(now.contains("<Net "));
+    } else {
+        QCOMPARE(now, wd.read(source));
+    }
+}
+
+void TestFileCommands::archiveCopyAndChooserPlace()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    wd.write("Sxema_base.xml", "<OS_sxemes/>");
+    DialogRecorder rec;
+    Velmor w;
+    CFileDlg* dlg = w.fileDlg();
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Save_A");
+    QCOMPARE(dlg->mode(), int(CFileDlg::Copy));
+    QCOMPARE(dlg->pos(), QPoint(400, 200));
+    QSignalSpy spy(dlg, &CFileDlg::signalFileDialogSelected);
+    // The same name as the working archive lies in another folder.
+    typeName(w, "arxivpot.xml");
+    QCOMPARE(wd.read("arxives/arxivpot.xml"), wd.read("arxivpot.xml"));
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    QCOMPARE(spy.count(), 0);
+
+    // The diagram copy shows the chooser where it was left.
+    dlg->move(30, 40);
+    press(w, "Sx_Save");
+    QCOMPARE(dlg->pos(), QPoint(30, 40));
+    QCOMPARE(dlg->mode(), int(CFileDlg::Copy));
+    typeName(w, "Base");
+    QCOMPARE(wd.read("sxema/Base"), QByteArray("<OS_sxemes/>"));
+    // And the copy is listed when a diagram is loaded.
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Sx_Load");
+    QCOMPARE(dlg->entries(), QStringList{"Base"});
+    QCOMPARE(dlg->pos(), QPoint(400, 200));
+}
+
+void TestFileCommands::loadArchiveOrDiagram_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("good");
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("fault"); // "", "missing", "damaged", "empty", "unwritable"
+    const QStringList faults = {"", "missing", "damaged", "empty", "unwritable"};
+    for (const QString& f : faults) {
+        const QString tag = f.isEmpty() ? QString("loaded") : f;
+        QTest::newRow(qPrintable("archive " + tag))
+            << "Model_Load_A" << "arxives" << "arxivpot.xml" << "archive/arxivpot.xml"
+            << "archive/arxivpot_cut.xml" << "Загружен новый архив" << f;
+        QTest::newRow(qPrintable("diagram " + tag))
+            << "Sx_Load" << "sxema" << "Sxema_base.xml" << "sxema/Sxema_base.xml"
+            << "sxema/cut.xml" << "Загружен новая схема" << f;
+    }
+}
+
+void TestFileCommands::loadArchiveOrDiagram()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, folder);
+    QFETCH(QString, target);
+    QFETCH(QString, good);
+    QFETCH(QString, damaged);
+    QFETCH(QString, done);
+    QFETCH(QString, fault);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    const QByteArray old = "<?xml version=\"1.0\"?>\n<Old/>\n";
+    wd.write(target, old);
+    const QString chosen = folder + "/copy.xml";
+    if (fault == "damaged")
+        QVERIFY(wd.copyFixture(damaged, chosen));
+    else if (fault == "empty")
+        wd.write(chosen, QByteArray());
+    else
+        QVERIFY(wd.copyFixture(good, chosen));
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, control);
+    QCOMPARE(w.fileDlg()->folder(), wd.file(folder + "/"));
+    if (fault == "missing")
+        QVERIFY(QFile::remove(wd.file(chosen)));
+    if (fault == "unwritable")
+        SafeFile::setFailHook([&](const QString& p) { return p == wd.file(target); });
+    choose(w, "copy.xml");
+    SafeFile::setFailHook(nullptr);
+    QVERIFY(!w.fileDlg()->isVisible());
+
+    const QStringList said = rec.texts().mid(1);
+    QCOMPARE(said.size(), 1);
+    if (fault.isEmpty()) {
+        QCOMPARE(wd.read(target), wd.read(chosen));
+        QCOMPARE(said.first(), done);
+        QCOMPARE(rec.titles().at(1), QString("Информация"));
+        return;
+    }
+    // The working file stays whole and no success is claimed.
+    QCOMPARE(wd.read(target), old);
+    if (fault == "missing") {
+        QCOMPARE(said.first(), "Отсутствует файл -" + wd.file(chosen));
+        QCOMPARE(rec.titles().at(1), QString("Предупреждение"));
+    } else if (fault == "unwritable") {
+        QCOMPARE(said.first(), "Невозможно создать файл -" + wd.file(target));
+        QCOMPARE(rec.titles().at(1), QString("Ошибка"));
+    } else {
+        QVERIFY2(said.first().startsWith("Файл поврежден"), qPrintable(said.first()));
+        QVERIFY(said.first().endsWith(wd.file(chosen)));
+        QCOMPARE(rec.titles().at(1), QString("Ошибка"));
+    }
+}
+
+void TestFileCommands::reportReachesOnlyItsRequest()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("netfile/other.xml", "net/other"));
+    QVERIFY(wd.copyFixture("regim/regim.xml", "regim/r1.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    const QStringList nodes = nodeNumbers();
+    CFileDlg* dlg = w.fileDlg();
+
+    // A network request left without a choice does not catch the regime.
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    dlg->hide();
+    rec.clear();
+    press(w, "Reg_Arxiv");
+    choose(w, "r1.xml");
+    QCOMPARE(nodeNumbers(), nodes);
+    QVERIFY(!rec.texts().contains("Загружена новая модель сети"));
+    QVERIFY(w.m_pDlgRegimArx);
+    QCOMPARE(w.model(), QString());
+    delete w.m_pDlgRegimArx;
+    QVERIFY(!w.m_pDlgRegimArx);
+
+    // A regime request left without a choice does not catch the network;
+    // repeating the network request still loads it once.
+    press(w, "Reg_Arxiv");
+    dlg->hide();
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_Load");
+    choose(w, "other");
+    QCOMPARE(nodeNumbers(), (QStringList{"7", "8"}));
+    QCOMPARE(rec.texts().count("Загружена новая модель сети"), 1);
+    QCOMPARE(rec.texts().count("Настроечные параметры сохранены"), 1);
+    QVERIFY(!w.m_pDlgRegimArx);
+}
+
+void TestFileCommands::deletionAsksFirst_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("network, No") << "Model_Del" << "net" << int(Dialogs::No);
+    QTest::newRow("network, Yes") << "Model_Del" << "net" << int(Dialogs::Yes);
+    QTest::newRow("diagram, No") << "Sx_Del" << "sxema" << int(Dialogs::No);
+    QTest::newRow("diagram, Yes") << "Sx_Del" << "sxema" << int(Dialogs::Yes);
+}
+
+void TestFileCommands::deletionAsksFirst()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, folder);
+    QFETCH(int, answer);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    wd.write(folder + "/a", "a");
+    wd.write(folder + "/b", "b");
+    rec.clear();
+    press(w, control);
+    QCOMPARE(rec.count(), 0);
+    CFileDelDlg* del = w.findChild<CFileDelDlg*>("CFileDelDlg");
+    QVERIFY(del && del->isVisible());
+    QCOMPARE(del->entries(), (QStringList{"a", "b"}));
+    del->FileList->setCurrentRow(1);
+    rec.buttons.enqueue(answer);
+    del->OKButt->click();
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.dialogs.first().defaultButton, int(Dialogs::No));
+    QVERIFY(wd.exists(folder + "/a"));
+    QCOMPARE(wd.exists(folder + "/b"), answer == Dialogs::No);
+    QCOMPARE(del->isVisible(), answer == Dialogs::No);
+}
+
+void TestFileCommands::emptyModel()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("../../demo/net/empty.xml", "net/empty.xml"));
+    wd.write("taskparam.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TaskTool>\n"
+                              "  <Params year=\"2024\" Model=\"base\"/>\n</TaskTool>\n");
+    DialogRecorder rec;
+    Velmor w;
+    const QByteArray settings = wd.read("taskparam.xml");
+    QVERIFY(nodeNumbers() != (QStringList{"1", "2"}));
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    press(w, "Model_View");
+    QCOMPARE(nodeNumbers(), (QStringList{"1", "2"}));
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(w.model(), QString("base"));
+    QCOMPARE(wd.read("taskparam.xml"), settings);
+}
+
+void TestFileCommands::importCards()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml"));
+    QVERIFY(wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    const QByteArray uzl = wd.read("uzl.xml");
+    const auto run = [&w] {
+        int r = -1;
+        if (!QMetaObject::invokeMethod(&w, "slot_ImportCDU", Q_RETURN_ARG(int, r)))
+            return -2;
+        return r;
+    };
+
+    // Declined, then cancelled: nothing read, nothing written.
+    rec.clear();
+    QCOMPARE(run(), 0);
+    QCOMPARE(rec.count("file"), 0);
+    rec.buttons.enqueue(Dialogs::Yes);
+    QCOMPARE(run(), 1);
+    QCOMPARE(rec.count("file"), 1);
+    QCOMPARE(wd.read("uzl.xml"), uzl);
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    rec.fileNames.enqueue(fixturePath("cdu/net.txt"));
+    press(w, "Read_CDU");
+    const RecordedDialog& file = rec.dialogs.at(1);
+    QCOMPARE(file.kind, QString("file"));
+    QCOMPARE(file.title, QString("Открыть файл формата ЦДУ"));
+    QCOMPARE(file.text, wd.path());
+    QCOMPARE(rec.texts().mid(1), QStringList{"Данные загружены"});
+    QCOMPARE(nodeNumbers().mid(0, 3), (QStringList{"7", "12", "20"}));
+}
+
+VELMOR_TEST_MAIN_GUI(TestFileCommands)
+#include "tst_filecommands.moc"
