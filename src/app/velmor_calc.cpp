@@ -49,8 +49,10 @@ void Velmor::slot_ViewNet()
 {
     C_URtask* task = new C_URtask;
     task->mainUR(0, "");
+    const bool written = task->pageWritten && !task->pageNotWritten;
     task->deleteLater();
-    openPage(pageNet);
+    if (written)
+        openPage(pageNet);
 }
 
 void Velmor::slot_RunMetod1()
@@ -75,7 +77,8 @@ void Velmor::slot_RunMetodIzol()
 {
     C_URtask* task = new C_URtask;
     task->CalcIzol();
-    openPage(pageIzol);
+    if (task->pageWritten && !task->pageNotWritten)
+        openPage(pageIzol);
     task->deleteLater();
 }
 

@@ -147,6 +147,11 @@ public:
     // Set by the writers of this call's results when one failed; mainUR
     // turns it into ResultNotWritten.
     bool resultsNotWritten = false;
+    // Whether this task wrote a report page, and whether one failed: a
+    // caller that opens the page whatever the result must not show an old
+    // page as the new one.
+    bool pageWritten = false;
+    bool pageNotWritten = false;
 
     // Writes a report page (creating the folder "html" when it is missing).
     // A failure goes to the task log and a warning box; with isResult it

@@ -53,11 +53,14 @@ bool C_URtask::writeReportPage(const QString& pageTitle_, const QString& period,
     // The shell makes the folder at start-up; a folder deleted since must
     // not cost the user every report.
     QDir().mkpath(Velmor_PATH + "html");
-    if (HtmlBody(pageTitle_, period, rows))
+    if (HtmlBody(pageTitle_, period, rows)) {
+        pageWritten = true;
         return true;
+    }
     const QString text = "Ошибка записи файла html/" + pageTitle_ + ".html";
     taskLog << text;
     Dialogs::warning(text);
+    pageNotWritten = true;
     if (isResult)
         resultsNotWritten = true;
     return false;

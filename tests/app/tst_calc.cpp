@@ -1,5 +1,6 @@
 #include "helper_app.h"
 #include "readregim.h"
+#include "safefile.h"
 #include "ui_velmor.h"
 #include "velmor.h"
 #include "vocabulary.h"
@@ -35,8 +36,8 @@ private slots:
     void reportAndLogButtons_data();
     void reportAndLogButtons();
     void rejectedNetworkOpensNothing();
-    void pagesOpenedWhateverTheResult_data();
-    void pagesOpenedWhateverTheResult();
+    void pagesOpenedOnlyWhenWritten_data();
+    void pagesOpenedOnlyWhenWritten();
     void steadyStateOnTheDemo_data();
     void steadyStateOnTheDemo();
     void lossesOnTheDemo_data();
@@ -116,30 +117,48 @@ void TestCalc::rejectedNetworkOpensNothing()
     QVERIFY(m_opened.isEmpty());
 }
 
-void TestCalc::pagesOpenedWhateverTheResult_data()
+void TestCalc::pagesOpenedOnlyWhenWritten_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("page");
-    QTest::newRow("network characteristic") << "Param_View" << "Обобщенная характеристика сети";
-    QTest::newRow("cable insulation") << "Metod_Izol"
-                                      << "Расчет потерь электроэнергии в изоляции кабельных линий";
-    QTest::newRow("card export") << "UR_CDU" << "";
+    QTest::addColumn<bool>("writeFails");
+    const QString net = "Обобщенная характеристика сети";
+    const QString izol = "Расчет потерь электроэнергии в изоляции кабельных линий";
+    QTest::newRow("characteristic") << "Param_View" << net << false;
+    QTest::newRow("characteristic, page not written") << "Param_View" << net << true;
+    QTest::newRow("insulation") << "Metod_Izol" << izol << false;
+    QTest::newRow("insulation, page not written") << "Metod_Izol" << izol << true;
+    QTest::newRow("card export") << "UR_CDU" << "" << false;
 }
 
-void TestCalc::pagesOpenedWhateverTheResult()
+// These pages open whatever the calculation's result, but never an old page
+// in place of one this calculation could not write.
+void TestCalc::pagesOpenedOnlyWhenWritten()
 {
     QFETCH(QString, control);
     QFETCH(QString, page);
+    QFETCH(bool, writeFails);
     TestWorkDir wd;
     DialogRecorder rec;
+    copyDemo(wd);
+    QDir().mkpath(wd.file("html"));
+    if (!page.isEmpty())
+        wd.write("html/" + page + ".html", "old page");
+    if (writeFails)
+        SafeFile::setFailHook([](const QString& p) { return p.endsWith(".html"); });
     Velmor w;
     rec.clear();
     record(rec);
     w.findChild<QAbstractButton*>(control)->click();
+    SafeFile::setFailHook(nullptr);
     QList<Opened> expected;
-    if (!page.isEmpty())
+    if (!page.isEmpty() && !writeFails) {
         expected << Opened{page, true};
+        QVERIFY(wd.read("html/" + page + ".html") != "old page");
+    }
     QCOMPARE(m_opened, expected);
+    if (writeFails)
+        QVERIFY(rec.texts().contains("Ошибка записи файла html/" + page + ".html"));
 }
 
 void TestCalc::steadyStateOnTheDemo_data()
