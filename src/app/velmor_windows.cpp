@@ -9,9 +9,12 @@
 #include "cdlgregim.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
+#include "cgraph_dms.h"
+#include "csxtool.h"
 #include "ctblbranches.h"
 #include "ctblnodes.h"
 #include "dialogs.h"
+#include "loadgraph.h"
 #include "lossarchive.h"
 #include "vocabulary.h"
 
@@ -69,10 +72,45 @@ void Velmor::slot_RunMetodB() { notAvailable(windowText("Расчетные сх
 void Velmor::slot_RunMetodOtkl() { notAvailable(windowText("Учет отключений оборудования")); }
 void Velmor::slot_RunRevers() { notAvailable(windowText("Учет реверса")); }
 void Velmor::slot_RunTranzit() { notAvailable(windowText("Расчет без учета транзита")); }
-void Velmor::slot_SxTool() { notAvailable(windowText("Настройки отображения графических элементов")); }
-void Velmor::slot_Graph_Create() { notAvailable(windowText("Редактор схемы")); }
-void Velmor::slot_Graph_Update() { notAvailable(windowText("Редактор схемы")); }
-void Velmor::slot_Graph_Edit() { notAvailable(windowText("Редактор схемы")); }
+void Velmor::slot_SxTool()
+{
+    delete m_pSxTool;
+    m_pSxTool = new CSxTool(this);
+    connect(m_pSxTool, &QObject::destroyed, this, [this] { m_pSxTool = nullptr; });
+    m_pSxTool->show();
+}
+
+// A fresh editor from the files on disk; the hidden previous one goes.
+static void openGraph(Velmor* main, const QString& mode)
+{
+    delete main->m_pGraphDMS;
+    main->m_pGraphDMS = nullptr;
+    CGraph_DMS* w = new CGraph_DMS(mode, main);
+    main->m_pGraphDMS = w;
+    QObject::connect(w, &QObject::destroyed, main, [main, w] {
+        if (main->m_pGraphDMS == w)
+            main->m_pGraphDMS = nullptr;
+    });
+    main->adoptWindow(w);
+    w->show();
+}
+
+void Velmor::slot_Graph_Create()
+{
+    if (MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
+        return;
+    openGraph(this, "Create");
+}
+
+void Velmor::slot_Graph_Update()
+{
+    openGraph(this, "Update");
+}
+
+void Velmor::slot_Graph_Edit()
+{
+    openGraph(this, "Edit");
+}
 void Velmor::slot_Graph_View() { notAvailable(windowText("Режим на схеме")); }
 // The regime tables reach the shared file dialogs through their signals.
 static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** member)
@@ -134,7 +172,17 @@ void Velmor::File_DelDlg(QString dir)
     m_pFileDelDlg = new CFileDelDlg(dir, this);
 }
 
-void Velmor::slot_Sx_Convert() { notAvailable(commandText("Конвертировать схему")); }
+void Velmor::slot_Sx_Convert()
+{
+    if (MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
+        return;
+    LoadGraph graph(Velmor_PATH + "uzl.xml");
+    graph.ReadNet(1);
+    graph.CalcGraph();
+    // A diagram that could not be written is not announced.
+    if (graph.SaveModel(Velmor_PATH + "sxema_base.xml"))
+        Dialogs::information("Сформирована графическая схема. Откройте ее в редакторе");
+}
 
 // The archive asks and reports by itself.
 void Velmor::slot_SaveArxiv()

@@ -376,10 +376,6 @@ void TestVelmor::controlsReachTheirSlots_data()
         {"BalansEn", "Данные для уточнения баланса"},
         {"ViewGraph", "Режим на схеме"},
         {"Sx_Show", "Режим на схеме"},
-        {"Sx_Edit", "Редактор схемы"},
-        {"Sx_Create", "Редактор схемы"},
-        {"Sx_Update", "Редактор схемы"},
-        {"Sx_Tool", "Настройки отображения графических элементов"},
         {"Raion_Show", "Районы сети"},
         {"Grafik_Show", "Графики нагрузки"},
         {"MetodMidTip", "Расчетные схемы метода средних нагрузок"},
@@ -388,7 +384,6 @@ void TestVelmor::controlsReachTheirSlots_data()
         {"Metod_Revers", "Учет реверса"},
         {"Metod_Tranzit", "Расчет без учета транзита"},
         {"Metod_Korona", "Расчет потерь на корону"},
-        {"Sx_Convert", "Конвертировать схему"},
     };
     for (const auto& r : rows)
         QTest::newRow(qPrintable(r.first)) << r.first << r.second;

@@ -1,0 +1,126 @@
+// Diagram editor on generated networks, and pictures of it:
+//   velmor-bench-diagram [NODES...]          (default 1000 10000 30000)
+//   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
+// The first form prints per size the milliseconds of the network analysis
+// with the first group, of drawing every group to the end, of building the
+// diagram record, and of drawing that record again in edit mode. The second
+// opens the editor on the working directory DIR (offscreen works), presses
+// the add button until everything is drawn and saves the window as a PNG.
+
+#include "cgraph_dms.h"
+#include "diagramscene.h"
+#include "dialogs.h"
+#include "netgen.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+// Answers every box at once so that the drawing never waits.
+class Quiet : public Dialogs::Seam {
+public:
+    int box(const Dialogs::Box& b) override { return b.defaultButton ? b.defaultButton : Dialogs::Ok; }
+    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
+    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
+    bool font(QFont&, const QString&, QWidget*) override { return false; }
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
+    void openReport(const QString&, bool) override {}
+};
+
+void writeSxTool()
+{
+    ShablonTable rows;
+    const char* unom[] = {"0.4", "3", "6", "10", "15", "20", "35", "66", "110", "150", "220", "330", "500", "750"};
+    for (int k = 0; k < 14; ++k)
+        rows << QStringList{unom[k], QString("rgb(%1,%2,%3)").arg(40 * (k % 6)).arg(255 - 15 * k).arg(18 * k),
+                            QString::number(60 + 10 * k), "6", QString::number(1 + k / 4),
+                            QString::number(16 + 2 * k), QString::number(24 + 2 * k), QString::number(24 + 2 * k)};
+    saveShablonXML("sxtool", SxToolSettings::attrs(), "sxtool", "SxTools", rows);
+}
+
+int drawAll(DiagramScene& s)
+{
+    int presses = 0;
+    while (s.m_iNodeLeft > 0 || s.m_iOrderPos < s.m_Order.size()) {
+        s.AddPST();
+        if (++presses > 1000000)
+            break;
+    }
+    s.AddPST();
+    return presses + 1;
+}
+
+int render(const QString& dir, const QString& out, const QString& mode)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    CGraph_DMS w(mode, nullptr);
+    if (mode != "Edit")
+        drawAll(*w.scene());
+    w.resize(1750, 850);
+    w.show();
+    QApplication::processEvents();
+    w.m_pView->fitInView(w.scene()->itemsBoundingRect(), Qt::KeepAspectRatio);
+    QApplication::processEvents();
+    return w.grab().save(out) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Quiet quiet;
+    Dialogs::install(&quiet);
+    if (argc >= 4 && QString(argv[1]) == "--render")
+        return render(argv[2], argv[3], argc >= 5 ? QString(argv[4]) : QString("Create"));
+
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k)
+        sizes.push_back(QString(argv[k]).toInt());
+    if (sizes.empty())
+        sizes = {1000, 10000, 30000};
+    std::printf("%8s %8s %8s %10s %10s %10s %10s\n", "nodes", "items", "presses", "analysis", "drawing",
+                "record", "reload");
+    for (const int size : sizes) {
+        QTemporaryDir dir;
+        const GeneratedNetwork net = generateNetwork(size, 1);
+        if (!writeWorkDir(dir.path(), net))
+            return 1;
+        Velmor_PATH = dir.path() + "/";
+        writeSxTool();
+        QElapsedTimer t;
+        QObject owner;
+        auto* s = new DiagramScene(&owner);
+        s->m_iBuild = 1;
+        t.start();
+        s->CalcModel();
+        const qint64 analysis = t.elapsed();
+        t.restart();
+        const int presses = drawAll(*s);
+        const qint64 drawing = t.elapsed();
+        t.restart();
+        SxemaLin rec;
+        s->fillRecord(rec);
+        const qint64 record = t.elapsed();
+        saveSxemaXML(rec);
+        const int items = s->items().size();
+        delete s;
+        auto* e = new DiagramScene(&owner);
+        e->m_iBuild = 0;
+        t.restart();
+        e->CalcModel();
+        const qint64 reload = t.elapsed();
+        delete e;
+        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld\n", size, items, presses, analysis, drawing,
+                    record, reload);
+    }
+    Dialogs::install(nullptr);
+    return 0;
+}

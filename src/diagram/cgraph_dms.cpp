@@ -1,0 +1,545 @@
+#include "cgraph_dms.h"
+
+#include "cmenus.h"
+#include "cnavigate.h"
+#include "diagramscene.h"
+#include "dialogs.h"
+#include "vocabulary.h"
+
+#include <QIntValidator>
+#include <QtMath>
+
+namespace {
+
+const QStringList zoomList = {"12%", "25%", "50%", "100%", "200%", "400%"};
+
+int roundHalfUp(double v)
+{
+    return int(qFloor(v + 0.5));
+}
+
+} // namespace
+
+QColor CGraph_DMS::paletteColor(int i)
+{
+    static const QList<QColor> colors = {Qt::black, Qt::white,  Qt::red,   Qt::blue,
+                                         Qt::yellow, Qt::gray, Qt::green, Qt::magenta};
+    return i >= 0 && i < colors.size() ? colors[i] : QColor(Qt::black);
+}
+
+CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
+{
+    m_clrFind = QColor(255, 0, 0);
+    setupUi(this);
+
+    m_pScene = new DiagramScene(this);
+    m_pView->setScene(m_pScene);
+
+    connect(NavigateButton, &QToolButton::clicked, this, &CGraph_DMS::slot_NavigateButton);
+    connect(SaveXmLButton, &QToolButton::clicked, this, &CGraph_DMS::slot_SaveGraph);
+    connect(UndoButton, &QToolButton::clicked, this, &CGraph_DMS::slot_Undo);
+    connect(RedoButton, &QToolButton::clicked, this, &CGraph_DMS::slot_Redo);
+    connect(PointerButton, &QToolButton::clicked, this, &CGraph_DMS::pointerClicked);
+    connect(TextPointerButton, &QToolButton::clicked, this, &CGraph_DMS::TextpointerClicked);
+    connect(m_pFindButton, &QToolButton::clicked, this, &CGraph_DMS::FindButtonTriggered);
+    connect(ViewParam, &QCheckBox::clicked, this, &CGraph_DMS::slot_ParamShow);
+    connect(RefreshButton, &QToolButton::clicked, this, &CGraph_DMS::slot_RefreshText);
+    connect(toFrontButton, &QToolButton::clicked, this, &CGraph_DMS::bringToFront);
+    connect(sendBackButton, &QToolButton::clicked, this, &CGraph_DMS::sendToBack);
+    connect(RotateButton, &QToolButton::clicked, this, &CGraph_DMS::slot_RotateF);
+    connect(AddNode, &QToolButton::clicked, this, &CGraph_DMS::slot_NodeAdd);
+    connect(AddButton, &QToolButton::clicked, this, &CGraph_DMS::slot_RegimAdd);
+    connect(DelEmpty, &QToolButton::clicked, this, &CGraph_DMS::slot_DelEmpty);
+    connect(DeleteButton, &QToolButton::clicked, this, &CGraph_DMS::deleteItem);
+    connect(SizeButton, &QToolButton::clicked, this, &CGraph_DMS::SizeClicked);
+    connect(Scale_minus, &QToolButton::clicked, this, &CGraph_DMS::slot_Scale_minus);
+    connect(Scale_plus, &QToolButton::clicked, this, &CGraph_DMS::slot_Scale_plus);
+    connect(bkGroundButton, &QToolButton::clicked, this, &CGraph_DMS::bkGroundButtonTriggered);
+    connect(boldAction, &QToolButton::clicked, this, &CGraph_DMS::handleFontChange);
+    connect(italicAction, &QToolButton::clicked, this, &CGraph_DMS::handleFontChange);
+    connect(underlineAction, &QToolButton::clicked, this, &CGraph_DMS::handleFontChange);
+
+    sceneScaleCombo->addItems(zoomList);
+    sceneScaleCombo->setCurrentIndex(3);
+    m_iScaleIndex = 3;
+    for (int i = 0; i < 8; ++i) {
+        comboClr->addItem("A");
+        comboClr->setItemData(i, paletteColor(i), Qt::BackgroundRole);
+    }
+    comboClr->setCurrentIndex(0);
+    for (int s = 8; s <= 26; s += 2)
+        fontSizeCombo->addItem(QString::number(s));
+    fontSizeCombo->setValidator(new QIntValidator(2, 64, this));
+
+    connect(sceneScaleCombo, &QComboBox::currentTextChanged, this,
+            &CGraph_DMS::sceneScaleChanged);
+    connect(comboClr, &QComboBox::currentTextChanged, this, &CGraph_DMS::textColorChanged);
+    connect(fontCombo, &QFontComboBox::currentFontChanged, this,
+            &CGraph_DMS::currentFontChanged);
+    connect(fontSizeCombo, &QComboBox::currentTextChanged, this, &CGraph_DMS::fontSizeChanged);
+
+    m_pMenuNode = new CmenuNode;
+    m_pMenuNode->setWindowFlags(Qt::Popup);
+    connect(m_pMenuNode->NewLineButton, &QPushButton::clicked, m_pMenuNode,
+            &CmenuNode::Slot_NewLine);
+    connect(m_pMenuNode->AddLineButton, &QPushButton::clicked, m_pMenuNode,
+            &CmenuNode::Slot_AddLine);
+    connect(m_pMenuNode->AddTpButton, &QPushButton::clicked, m_pMenuNode, &CmenuNode::Slot_AddTP);
+    connect(m_pMenuNode->AddT3Button, &QPushButton::clicked, m_pMenuNode,
+            &CmenuNode::Slot_AddTP3);
+    m_pMenuNode->hide();
+    connect(m_pMenuNode, &CmenuNode::signalNodeMenu, this, &CGraph_DMS::slot_NodeExec);
+
+    m_pMenuBranch = new CmenuBranch;
+    m_pMenuBranch->setWindowFlags(Qt::Popup);
+    connect(m_pMenuBranch->DelButton, &QPushButton::clicked, m_pMenuBranch,
+            &CmenuBranch::DelPoint_OK);
+    connect(m_pMenuBranch->AddButton, &QPushButton::clicked, m_pMenuBranch,
+            &CmenuBranch::AddPoint_OK);
+    connect(m_pMenuBranch->ParamButton, &QPushButton::clicked, m_pMenuBranch,
+            &CmenuBranch::Param_OK);
+    m_pMenuBranch->hide();
+    connect(m_pMenuBranch, &CmenuBranch::signalBranchMenu, this, &CGraph_DMS::slot_BranchExec);
+
+    m_pMainWnd = mainWindow;
+    if (mode == "Edit") {
+        m_pScene->m_iBuild = 0;
+        setWindowTitle("Режим редактирования схемы.");
+        AddButton->setEnabled(false);
+    } else if (mode == "Create") {
+        m_pScene->m_iBuild = 1;
+        setWindowTitle(
+            "Режим создания новой схемы. Нажимайте на кнопку + , чтобы вывести новые объекты");
+    } else if (mode == "Update") {
+        m_pScene->m_iBuild = 2;
+        setWindowTitle("Режим обновления схемы. Нажимайте на кнопку + , чтобы вывести "
+                       "отсутствующие объекты");
+    } else {
+        setWindowTitle(QString());
+    }
+
+    SaveXmLButton->setEnabled(true);
+    if (m_pScene->CalcModel())
+        return;
+    resize(1750, 850);
+    move(2, 10);
+    ViewParam->setChecked(true);
+    m_pView->setBackgroundBrush(m_pScene->m_clrBack);
+    NavigateButton->setEnabled(m_pScene->m_iRight >= 1550);
+    UnomCombo->addItems(U_view);
+    UnomCombo->setCurrentIndex(6);
+    connect(m_pScene, &DiagramScene::UndoChanged, this, &CGraph_DMS::slot_UndoChanged);
+    connect(m_pScene, &DiagramScene::RedoChanged, this, &CGraph_DMS::slot_RedoChanged);
+}
+
+CGraph_DMS::~CGraph_DMS()
+{
+    delete m_pScene;
+    m_pScene = nullptr;
+    delete m_pMenuNode;
+    delete m_pMenuBranch;
+}
+
+// ---------------------------------------------------------------- pop-ups
+
+void CGraph_DMS::slot_NodeMenu(QPointF pos, QString name, QGraphicsItem* item)
+{
+    m_pScene->m_NodeKey = name;
+    m_pScene->m_pNodeItem = item;
+    m_pMenuNode->move(roundHalfUp(pos.x()) + 20, roundHalfUp(pos.y()) - 40);
+    m_pMenuNode->show();
+}
+
+void CGraph_DMS::slot_NodeExec(int n)
+{
+    m_pMenuNode->hide();
+    switch (n) {
+    case 0: m_pScene->AddLine(m_pMenuNode->NodeEdit->text()); break;
+    case 1: m_pScene->AddLineBus(); break;
+    case 2: m_pScene->AddTP(m_pMenuNode->spinUNN->value()); break;
+    case 3: m_pScene->AddTP3(m_pMenuNode->spinUSN->value(), m_pMenuNode->spinUNN->value()); break;
+    default: break;
+    }
+}
+
+void CGraph_DMS::slot_BranchMenu(QPointF pos, QString name, QGraphicsItem* item)
+{
+    m_pScene->m_pBranchItem = item;
+    m_pScene->m_BranchKey = name;
+    m_dMenuX = pos.x();
+    m_dMenuY = pos.y();
+    m_pMenuBranch->move(roundHalfUp(pos.x()) + 20, roundHalfUp(pos.y()) - 20);
+    m_pMenuBranch->show();
+}
+
+void CGraph_DMS::slot_BranchExec(int n)
+{
+    m_pMenuBranch->hide();
+    switch (n) {
+    case 0: m_pScene->AddBranchPoints(); break;
+    case 1: m_pScene->DelBranchPoints(); break;
+    case 2:
+        m_pScene->ParamUCH(4, QPoint(roundHalfUp(m_dMenuX + 20), roundHalfUp(m_dMenuY + 20)));
+        break;
+    default: break;
+    }
+}
+
+void CGraph_DMS::slot_TransMenu(QPointF pos, QString name, QGraphicsItem* item)
+{
+    m_pScene->m_BranchKey = name;
+    m_pScene->m_iTrType = 0;
+    m_pScene->m_pTransItem = item;
+    m_dMenuX = pos.x();
+    m_dMenuY = pos.y();
+    const QPoint p(roundHalfUp(pos.x()) + 20, roundHalfUp(pos.y()) - 20);
+    if (!item)
+        return;
+    if (item->type() == SxItem::Transf2) {
+        m_pScene->m_iTrType = static_cast<Transf2*>(item)->m_iType;
+        m_pScene->ParamUCH(2, p);
+    } else if (item->type() == SxItem::Transf3) {
+        m_pScene->m_iTrType = static_cast<Transf3*>(item)->m_iType;
+        m_pScene->ParamTR3(item, p);
+    }
+}
+
+// ---------------------------------------------------------------- editing
+
+void CGraph_DMS::deleteItem()
+{
+    if (m_pScene->selectedItems().isEmpty())
+        return;
+    if (MsgBox("Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?",
+               "Предупреждение"))
+        return;
+    m_pScene->DelItems();
+}
+
+void CGraph_DMS::slot_DelEmpty()
+{
+    if (MsgBox("Вы действительно хотите удалить неиспользуемые объекты со схемы?",
+               "Предупреждение"))
+        return;
+    m_pScene->DelEmpty();
+}
+
+void CGraph_DMS::pointerClicked()
+{
+    if (!PointerButton->isChecked())
+        return;
+    m_pScene->setMode(DiagramScene::PointerMode);
+    TextPointerButton->setChecked(false);
+}
+
+void CGraph_DMS::TextpointerClicked()
+{
+    if (!TextPointerButton->isChecked())
+        return;
+    m_pScene->setMode(DiagramScene::TextMode);
+    PointerButton->setChecked(false);
+}
+
+void CGraph_DMS::SizeClicked()
+{
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (QGraphicsItem* it : m_pScene->items()) {
+        if (it->type() != SxItem::Bus)
+            continue;
+        const QPointF p = it->scenePos();
+        minX = qMin(minX, p.x());
+        minY = qMin(minY, p.y());
+        maxX = qMax(maxX, p.x());
+        maxY = qMax(maxY, p.y());
+    }
+    m_pScene->setSceneRect(minX - 100, minY - 50, maxX + 200, maxY + 100);
+}
+
+void CGraph_DMS::bringToFront()
+{
+    const QList<QGraphicsItem*> sel = m_pScene->selectedItems();
+    if (sel.isEmpty())
+        return;
+    QGraphicsItem* item = sel.first();
+    double z = 0;
+    for (QGraphicsItem* other : item->collidingItems(Qt::IntersectsItemShape)) {
+        if (other->zValue() >= z)
+            z = other->zValue() + 0.1;
+    }
+    item->setZValue(z);
+}
+
+void CGraph_DMS::sendToBack()
+{
+    const QList<QGraphicsItem*> sel = m_pScene->selectedItems();
+    if (sel.isEmpty())
+        return;
+    QGraphicsItem* item = sel.first();
+    double z = 0;
+    for (QGraphicsItem* other : item->collidingItems(Qt::IntersectsItemShape)) {
+        if (other->zValue() <= z)
+            z = other->zValue() - 0.1;
+    }
+    item->setZValue(z);
+}
+
+void CGraph_DMS::slot_RotateF()
+{
+    const QList<QGraphicsItem*> sel = m_pScene->selectedItems();
+    if (sel.isEmpty())
+        return;
+    if (sel.size() > 1 && MsgBox("Вы хотите повернуть несколько объектов?", "Подтверждение действия"))
+        return;
+    for (QGraphicsItem* it : sel) {
+        switch (it->type()) {
+        case SxItem::Transf2: {
+            auto* t = static_cast<Transf2*>(it);
+            t->m_iRotate += 90;
+            t->setRotation(t->m_iRotate % 360);
+            break;
+        }
+        case SxItem::Transf3: {
+            auto* t = static_cast<Transf3*>(it);
+            t->m_iRotate += 90;
+            t->setRotation(t->m_iRotate % 360);
+            break;
+        }
+        case SxItem::Text: {
+            auto* t = static_cast<DiagramTextItem*>(it);
+            t->m_iRotate += 90;
+            t->setRotation(t->m_iRotate % 360);
+            break;
+        }
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            std::swap(b->m_iWidth, b->m_iHeight);
+            b->setRect(0, 0, b->m_iWidth, b->m_iHeight);
+            b->update();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void CGraph_DMS::slot_NodeAdd()
+{
+    m_pScene->AddNewBus(UnomCombo->currentIndex());
+}
+
+void CGraph_DMS::slot_RegimAdd()
+{
+    m_pScene->AddPST();
+}
+
+// ---------------------------------------------------------------- text and zoom
+
+void CGraph_DMS::currentFontChanged(QFont)
+{
+    handleFontChange();
+}
+
+void CGraph_DMS::fontSizeChanged(QString)
+{
+    handleFontChange();
+}
+
+void CGraph_DMS::handleFontChange()
+{
+    QFont f = fontCombo->currentFont();
+    const int size = fontSizeCombo->currentText().toInt();
+    if (size > 0)
+        f.setPointSize(size);
+    f.setWeight(boldAction->isChecked() ? 75 : 50);
+    f.setItalic(italicAction->isChecked());
+    f.setUnderline(underlineAction->isChecked());
+    m_pScene->setFont(f);
+}
+
+void CGraph_DMS::textColorChanged(QString)
+{
+    m_pScene->setTextColor(paletteColor(comboClr->currentIndex()));
+}
+
+void CGraph_DMS::sceneScaleChanged(QString scale)
+{
+    m_iScale = scale.left(scale.indexOf('%')).toDouble() / 100.0;
+    slot_Scale_Matrix();
+}
+
+void CGraph_DMS::slot_Scale_minus()
+{
+    if (m_iScaleIndex == 0)
+        return;
+    --m_iScaleIndex;
+    m_iScale /= 2;
+    sceneScaleCombo->setCurrentIndex(m_iScaleIndex);
+}
+
+void CGraph_DMS::slot_Scale_plus()
+{
+    if (m_iScaleIndex == 5)
+        return;
+    ++m_iScaleIndex;
+    m_iScale *= 2;
+    sceneScaleCombo->setCurrentIndex(m_iScaleIndex);
+}
+
+void CGraph_DMS::slot_Scale_Matrix()
+{
+    m_iScaleIndex = sceneScaleCombo->currentIndex();
+    Scale_minus->setEnabled(m_iScaleIndex != 0);
+    Scale_plus->setEnabled(m_iScaleIndex != 5);
+    const QTransform old = m_pView->transform();
+    m_pView->setTransform(QTransform::fromTranslate(old.dx(), old.dy()));
+    m_pView->scale(m_iScale, m_iScale);
+}
+
+// ---------------------------------------------------------------- history
+
+void CGraph_DMS::slot_UndoChanged(int n)
+{
+    UndoButton->setEnabled(n >= 2);
+}
+
+void CGraph_DMS::slot_RedoChanged(int n)
+{
+    RedoButton->setEnabled(n >= 1);
+}
+
+void CGraph_DMS::slot_Undo()
+{
+    m_pScene->UndoGraf();
+}
+
+void CGraph_DMS::slot_Redo()
+{
+    m_pScene->RedoGraf();
+}
+
+// ---------------------------------------------------------------- search, colours, labels
+
+void CGraph_DMS::FindButtonTriggered()
+{
+    const QString text = FindLine->text();
+    if (text.isEmpty())
+        return;
+    for (int i = 0; i < m_pScene->m_FindNames.size(); ++i) {
+        if (!m_pScene->m_FindNames[i].contains(text))
+            continue;
+        QGraphicsItem* it = m_pScene->m_FindItems.value(i);
+        const int kind = m_pScene->m_FindKinds.value(i);
+        if (!it)
+            continue;
+        bool found = true;
+        if (kind == 1 && it->type() == SxItem::Bus)
+            static_cast<BusItem*>(it)->m_Color = m_clrFind;
+        else if (kind == 2 && it->type() == SxItem::Transf2)
+            static_cast<Transf2*>(it)->m_ColorVN = m_clrFind;
+        else if (kind == 3 && it->type() == SxItem::Transf3)
+            static_cast<Transf3*>(it)->m_ColorVN = m_clrFind;
+        else if (kind == 4 && it->type() == SxItem::Line)
+            static_cast<VLKL_Item*>(it)->m_Color = m_clrFind;
+        else
+            found = false;
+        if (!found)
+            continue;
+        m_pView->centerOn(it->scenePos());
+        it->update();
+        update();
+        return;
+    }
+}
+
+void CGraph_DMS::bkGroundButtonTriggered()
+{
+    const QColor c = Dialogs::seam().color(m_pView->backgroundBrush().color(), QString(), this);
+    slot_colorBkgSelected(c);
+}
+
+void CGraph_DMS::slot_colorBkgSelected(QColor color)
+{
+    if (!color.isValid())
+        return;
+    m_pView->setBackgroundBrush(color);
+    m_BkColor = QString("rgb(%1,%2,%3)").arg(color.red()).arg(color.green()).arg(color.blue());
+}
+
+void CGraph_DMS::slot_SaveGraph()
+{
+    SaveGraphToXML(QString());
+}
+
+void CGraph_DMS::SaveGraphToXML(QString)
+{
+    SxemaLin rec;
+    const QColor c = m_pView->backgroundBrush().color();
+    m_BkColor = QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    rec.background = m_BkColor;
+    m_pScene->fillRecord(rec);
+    saveSxemaXML(rec);
+    if (m_pScene->m_bChanged)
+        m_pScene->SaveModel();
+}
+
+void CGraph_DMS::slot_ParamShow()
+{
+    const bool show = ViewParam->isChecked();
+    for (QGraphicsItem* it : m_pScene->items()) {
+        if (it->type() == SxItem::Label)
+            it->setVisible(show);
+    }
+}
+
+void CGraph_DMS::slot_RefreshText()
+{
+    static const char* prefixes[] = {"Node", "", "TR2_", "TR3_", "Line"};
+    QHash<QString, QVector<SORTED_OBJECT_INF*>> owners;
+    for (SORTED_OBJECT_INF* rec : qAsConst(m_pScene->m_Objects)) {
+        if (rec->kind < 0 || rec->kind > 4 || rec->kind == 1)
+            continue;
+        owners[QString::fromLatin1(prefixes[rec->kind]) + rec->key].append(rec);
+    }
+    for (QGraphicsItem* it : m_pScene->items()) {
+        if (it->type() != SxItem::Label)
+            continue;
+        auto* label = static_cast<TextParam*>(it);
+        for (SORTED_OBJECT_INF* rec : owners.value(label->m_Name)) {
+            if (rec->kind != label->m_iKind || !rec->item)
+                continue;
+            const QPointF p = rec->item->scenePos();
+            switch (rec->kind) {
+            case 0: label->setPos(p + QPointF(40, -30)); break;
+            case 2: label->setPos(p + QPointF(-70, 30)); break;
+            case 3: label->setPos(p + QPointF(-80, 40)); break;
+            case 4: {
+                if (rec->item->type() != SxItem::Line)
+                    break;
+                const QPainterPath path = static_cast<VLKL_Item*>(rec->item)->path();
+                if (path.elementCount() < 2)
+                    break;
+                const QPointF a(path.elementAt(0).x, path.elementAt(0).y);
+                const QPointF b(path.elementAt(1).x, path.elementAt(1).y);
+                label->setPos((a + b) / 2 + QPointF(25, -25));
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- navigation
+
+void CGraph_DMS::slot_NavigateButton()
+{
+    openNavigator(m_pScene, m_pScene->m_iRight, m_pScene->m_iBottom, this,
+                  SLOT(slot_Navigate(QPointF)));
+}
+
+void CGraph_DMS::slot_Navigate(QPointF pos)
+{
+    followNavigator(m_pView, m_pScene->m_iRight, pos);
+}

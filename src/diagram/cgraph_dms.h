@@ -1,0 +1,79 @@
+#pragma once
+// The diagram editor window: a row of tool controls over the view of one
+// diagram scene. Opened by the main window in "Create", "Update" or "Edit"
+// mode; closing only hides it, and nothing is saved but by its save button.
+
+#include "ui_cgraph_dms.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+class CmenuBranch;
+class CmenuNode;
+class DiagramScene;
+class QGraphicsItem;
+
+class CGraph_DMS : public QWidget, public Ui_CGraph_DMS {
+    Q_OBJECT
+public:
+    CGraph_DMS(QString mode, QWidget* mainWindow);
+    ~CGraph_DMS() override;
+
+    void SaveGraphToXML(QString);
+    DiagramScene* scene() const { return m_pScene; }
+    CmenuNode* menuNode() const { return m_pMenuNode; }
+    CmenuBranch* menuBranch() const { return m_pMenuBranch; }
+    // The text palette, by its list position.
+    static QColor paletteColor(int i);
+
+    QColor m_clrFind;
+    double m_dMenuX = 0.0;
+    double m_dMenuY = 0.0;
+    QWidget* m_pMainWnd = nullptr;
+    CmenuNode* m_pMenuNode = nullptr;
+    CmenuBranch* m_pMenuBranch = nullptr;
+    QString m_BkColor;
+    int m_iScaleIndex = 3;
+    DiagramScene* m_pScene = nullptr;
+
+public slots:
+    void slot_NodeExec(int n);
+    void slot_BranchExec(int n);
+    void slot_NodeMenu(QPointF pos, QString name, QGraphicsItem* item);
+    void slot_BranchMenu(QPointF pos, QString name, QGraphicsItem* item);
+    void slot_TransMenu(QPointF pos, QString name, QGraphicsItem* item);
+
+private slots:
+    void deleteItem();
+    void slot_DelEmpty();
+    void pointerClicked();
+    void SizeClicked();
+    void TextpointerClicked();
+    void bringToFront();
+    void sendToBack();
+    void slot_RotateF();
+    void slot_NodeAdd();
+    void currentFontChanged(QFont font);
+    void fontSizeChanged(QString size);
+    void sceneScaleChanged(QString scale);
+    void slot_Scale_minus();
+    void slot_Scale_plus();
+    void slot_Scale_Matrix();
+    void slot_UndoChanged(int n);
+    void slot_RedoChanged(int n);
+    void slot_Undo();
+    void slot_Redo();
+    void textColorChanged(QString text);
+    void FindButtonTriggered();
+    void bkGroundButtonTriggered();
+    void handleFontChange();
+    void slot_colorBkgSelected(QColor color);
+    void slot_SaveGraph();
+    void slot_ParamShow();
+    void slot_RefreshText();
+    void slot_RegimAdd();
+    void slot_NavigateButton();
+    void slot_Navigate(QPointF pos);
+};

@@ -1,0 +1,68 @@
+#include "cnavigate.h"
+
+#include "safefile.h"
+#include "vocabulary.h"
+
+#include <QBuffer>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+CNavigate::CNavigate(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    label->setPixmap(QPixmap(":/res/galka-red.png"));
+    label->setText(QString());
+}
+
+CNavigate::~CNavigate() = default;
+
+void CNavigate::mousePressEvent(QMouseEvent* e)
+{
+    emit clicked(QPointF(e->globalPos()));
+}
+
+CNavigate* openNavigator(QGraphicsScene* scene, int W, int H, QObject* receiver,
+                         const char* slot)
+{
+    // Without a width there is no picture to map a press back from.
+    if (NaviW < 1 || W < 1)
+        return nullptr;
+    const int h = int(qint64(H) * NaviW / W);
+    QImage image(NaviW, qMax(h, 1), QImage::Format_RGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        scene->render(&p, QRectF(0, 0, NaviW, h), QRectF(0, 0, W, H), Qt::KeepAspectRatio);
+    }
+    const QString path = Velmor_PATH + "scene.png";
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (image.save(&buf, "PNG"))
+        writeFileSafely(path, bytes);
+
+    auto* nav = new CNavigate;
+    nav->setAttribute(Qt::WA_DeleteOnClose);
+    nav->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
+                        | Qt::WindowCloseButtonHint);
+    nav->label->setPixmap(QPixmap(path));
+    nav->setGeometry(0, 0, NaviW, h);
+    QObject::connect(nav, SIGNAL(clicked(QPointF)), receiver, slot);
+    // A navigator goes with the window it steers.
+    QObject::connect(receiver, &QObject::destroyed, nav, &QObject::deleteLater);
+    nav->show();
+    return nav;
+}
+
+void followNavigator(QGraphicsView* view, int W, QPointF p)
+{
+    if (NaviW < 1)
+        return;
+    const int f = W / NaviW;
+    view->centerOn(p.x() * f, p.y() * f);
+}

@@ -1,0 +1,202 @@
+#include "cparam.h"
+
+#include "nettables.h"
+#include "vocabulary.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString off = QStringLiteral("Откл");
+const QString on = QStringLiteral("Вкл");
+// Both catalogues name in S what a branch's S holds: the wire cross-section,
+// the winding's rated power.
+const int sWire = 2;
+const int sWinding = 3;
+
+// Rows keep all their cells; a short row is padded so that OK can write.
+QStringList fullRow(QStringList row)
+{
+    while (row.size() < attrVtv.size())
+        row << QString();
+    return row;
+}
+
+// The value of the selected mark, or the row's own S when nothing is offered.
+QString chosenS(const QComboBox* combo, const QStringList& values, const QStringList& row)
+{
+    int i = combo->currentIndex();
+    if (i < 0)
+        i = 0;
+    if (i < values.size())
+        return values[i];
+    return cell(row, VtvCol::S);
+}
+
+QString number(double v, int decimals)
+{
+    return QString::number(v, 'f', decimals);
+}
+
+} // namespace
+
+void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
+                  QStringList& values)
+{
+    marks.clear();
+    values.clear();
+    for (const QStringList& r : kat) {
+        const double u = cellDouble(r, 1);
+        if (u > 0.8 * U && u < 1.2 * U) {
+            marks << cell(r, 0);
+            values << cell(r, sCol);
+        }
+    }
+}
+
+void selectMark(QComboBox* combo, const QString& info)
+{
+    int sel = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(info, Qt::CaseInsensitive) == 0) {
+            sel = i;
+            break;
+        }
+    }
+    combo->setCurrentIndex(combo->count() ? sel : -1);
+}
+
+// ---------------------------------------------------------------- CparamUCH
+
+CparamUCH::CparamUCH(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+}
+
+CparamUCH::~CparamUCH() = default;
+
+void CparamUCH::SetUCH(QStringList row)
+{
+    m_Row = fullRow(row);
+    KommEdit->setText(m_Row[VtvCol::name]);
+    DlinaSpin->setValue(cellDouble(m_Row, VtvCol::L));
+    checkOtkl->setChecked(m_Row[VtvCol::State] == off);
+    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS);
+    Markacombo->clear();
+    Markacombo->addItems(m_Marks);
+    selectMark(Markacombo, m_Row[VtvCol::Info]);
+}
+
+void CparamUCH::Param_OK()
+{
+    m_S = chosenS(Markacombo, m_MarkS, m_Row);
+    m_Row[VtvCol::name] = KommEdit->text();
+    m_Row[VtvCol::S] = m_S;
+    m_Row[VtvCol::Info] = Markacombo->currentText();
+    m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
+    m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    emit signalOKParamButton(m_Row);
+    hide();
+}
+
+// ---------------------------------------------------------------- CparamTR2
+
+CparamTR2::CparamTR2(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+}
+
+CparamTR2::~CparamTR2() = default;
+
+void CparamTR2::SetUCH(QStringList row, int status)
+{
+    m_Row = fullRow(row);
+    m_iAuto = status;
+    if (status == 0)
+        radioTR1->setChecked(true);
+    else
+        radioTR2->setChecked(true);
+    KommEdit->setText(m_Row[VtvCol::name]);
+    spinOtv->setValue(cellDouble(m_Row, VtvCol::TR1));
+    checkOtkl->setChecked(m_Row[VtvCol::State] == off);
+    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS);
+    Markacombo->clear();
+    Markacombo->addItems(m_Marks);
+    selectMark(Markacombo, m_Row[VtvCol::Info]);
+}
+
+void CparamTR2::Param_OK()
+{
+    m_S = chosenS(Markacombo, m_MarkS, m_Row);
+    m_Row[VtvCol::name] = KommEdit->text();
+    m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
+    m_Row[VtvCol::S] = m_S;
+    m_Row[VtvCol::Info] = Markacombo->currentText();
+    m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    emit signalOKParamButton(m_Row);
+    const int k = radioTR2->isChecked() ? 1 : 0;
+    if (k != m_iAuto)
+        emit signalAT2changed(k);
+    hide();
+}
+
+// ---------------------------------------------------------------- CparamTR3
+
+CparamTR3::CparamTR3(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+}
+
+CparamTR3::~CparamTR3() = default;
+
+void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int status)
+{
+    m_Row1 = fullRow(hv);
+    m_Row2 = fullRow(mv);
+    m_Row3 = fullRow(lv);
+    m_iKind = status;
+    if (status == 0)
+        radioTR1->setChecked(true);
+    else if (status == 1)
+        radioTR2->setChecked(true);
+    else
+        radioTR3->setChecked(true);
+    KommEdit->setText(m_Row1[VtvCol::name]);
+    spinOtv->setValue(cellDouble(m_Row1, VtvCol::TR1));
+    checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
+    checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
+    checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
+    offeredMarks(m_Kat, cellDouble(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS);
+    QComboBox* combos[] = {Markacombo, Markacombo_2, Markacombo_3};
+    const QStringList* rows[] = {&m_Row1, &m_Row2, &m_Row3};
+    for (int i = 0; i < 3; ++i) {
+        combos[i]->clear();
+        combos[i]->addItems(m_Marks);
+        selectMark(combos[i], (*rows[i])[VtvCol::Info]);
+    }
+}
+
+void CparamTR3::Param_OK()
+{
+    m_Row1[VtvCol::name] = KommEdit->text();
+    m_S1 = chosenS(Markacombo, m_MarkS, m_Row1);
+    m_S2 = chosenS(Markacombo_2, m_MarkS, m_Row2);
+    m_S3 = chosenS(Markacombo_3, m_MarkS, m_Row3);
+    m_Row1[VtvCol::S] = m_S1;
+    m_Row2[VtvCol::S] = m_S2;
+    m_Row3[VtvCol::S] = m_S3;
+    m_Row1[VtvCol::Info] = Markacombo->currentText();
+    m_Row2[VtvCol::Info] = Markacombo_2->currentText();
+    m_Row3[VtvCol::Info] = Markacombo_3->currentText();
+    m_Row1[VtvCol::TR1] = number(spinOtv->value(), 4);
+    m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    m_Row2[VtvCol::State] = checkOtkl_2->isChecked() ? off : on;
+    m_Row3[VtvCol::State] = checkOtkl_3->isChecked() ? off : on;
+    emit signalOKParamButton(m_Row1);
+    emit signalOKParamButton(m_Row2);
+    emit signalOKParamButton(m_Row3);
+    const int k = radioTR3->isChecked() ? 2 : radioTR2->isChecked() ? 1 : 0;
+    if (k != m_iKind)
+        emit signalATchanged(k);
+    hide();
+}

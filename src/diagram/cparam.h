@@ -1,0 +1,92 @@
+#pragma once
+// Pop-up panels that edit one branch row of the diagram editor: a line
+// section, a two-winding transformer, the three windings of a
+// three-winding transformer. OK hands the edited row(s) back by signal.
+
+#include "tablestore.h"
+#include "ui_cparamtr2.h"
+#include "ui_cparamtr3.h"
+#include "ui_cparamuch.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+
+// Catalogue entries of about the voltage U (strictly within 0.8 U .. 1.2 U):
+// names and the value each gives to the branch's S.
+void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
+                  QStringList& values);
+// Selects the entry equal to info regardless of letter case, else the first.
+void selectMark(QComboBox* combo, const QString& info);
+
+class CparamUCH : public QWidget, private Ui_CparamUCH {
+    Q_OBJECT
+public:
+    explicit CparamUCH(QWidget* parent = nullptr);
+    ~CparamUCH() override;
+    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    void SetUCH(QStringList row);
+
+    QStringList m_Marks;
+    QStringList m_Row;
+    QStringList m_MarkS;
+    QString m_S;
+    ShablonTable m_Kat;
+
+signals:
+    void signalOKParamButton(QStringList param);
+
+public slots:
+    void Param_OK();
+};
+
+class CparamTR2 : public QWidget, private Ui_CparamTR2 {
+    Q_OBJECT
+public:
+    explicit CparamTR2(QWidget* parent = nullptr);
+    ~CparamTR2() override;
+    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    void SetUCH(QStringList row, int status);
+
+    QStringList m_Marks;
+    QStringList m_Row;
+    QStringList m_MarkS;
+    QString m_S;
+    ShablonTable m_Kat;
+    int m_iAuto = 0;
+
+signals:
+    void signalOKParamButton(QStringList param);
+    void signalAT2changed(int status);
+
+public slots:
+    void Param_OK();
+};
+
+class CparamTR3 : public QWidget, private Ui_CparamTR3 {
+    Q_OBJECT
+public:
+    explicit CparamTR3(QWidget* parent = nullptr);
+    ~CparamTR3() override;
+    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    void SetUCH(QStringList hv, QStringList mv, QStringList lv, int status);
+
+    QStringList m_Marks;
+    QStringList m_Row1;
+    QStringList m_Row2;
+    QStringList m_Row3;
+    QStringList m_MarkS;
+    QString m_S1;
+    QString m_S2;
+    QString m_S3;
+    ShablonTable m_Kat;
+    int m_iKind = 0;
+
+signals:
+    void signalOKParamButton(QStringList param);
+    void signalATchanged(int status);
+
+public slots:
+    void Param_OK();
+};

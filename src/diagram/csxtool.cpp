@@ -1,0 +1,91 @@
+#include "csxtool.h"
+
+#include "dialogs.h"
+#include "tablestore.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
+
+CSxTool::CSxTool(QWidget* parent) : QDialog(parent)
+{
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint
+                   | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    move(300, 60);
+    m_pParent = parent;
+    m_AttrSx = QStringList{"unom", "color", "w_bus", "h_bus", "s_line", "w_tr2", "h_tr2", "w_tr3"};
+    // The row position is the voltage class: the rows must keep file order.
+    tableWgt->setSortingEnabled(false);
+    connect(SaveButton, &QPushButton::clicked, this, &CSxTool::slot_saveSxTool);
+    tableWgt->verticalHeader()->hide();
+    LoadSxTool();
+}
+
+CSxTool::~CSxTool() = default;
+
+int CSxTool::LoadSxTool()
+{
+    tableWgt->horizontalHeader()->setStyleSheet("::section{Background-color:rgb(190,190,190)}");
+    const ShablonTable rows = ReadShablonXML("sxtool", m_AttrSx, "sxtool");
+    for (int r = 0; r < rows.size(); ++r) {
+        tableWgt->setRowCount(r + 1);
+        for (int c = 0; c < m_AttrSx.size(); ++c) {
+            auto* item = new QTableWidgetItem(cell(rows[r], c));
+            if (c == 1) {
+                item->setText(QString());
+                QString t = cell(rows[r], c);
+                t.remove("rgb(").remove(")").remove(" ");
+                const QStringList parts = t.split(",");
+                if (parts.size() == 3)
+                    item->setBackground(
+                        QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), 255));
+            }
+            tableWgt->setItem(r, c, item);
+        }
+    }
+    connect(tableWgt, &QTableWidget::cellClicked, this, &CSxTool::slot_bgColor,
+            Qt::UniqueConnection);
+    tableWgt->resizeColumnsToContents();
+    return 0;
+}
+
+bool CSxTool::slot_bgColor(int row, int column)
+{
+    if (column != 1)
+        return false;
+    const QColor c = Dialogs::seam().color(Qt::white, QString(), nullptr);
+    QTableWidgetItem* item = tableWgt->item(row, 1);
+    if (!item) {
+        item = new QTableWidgetItem;
+        tableWgt->setItem(row, 1, item);
+    }
+    item->setBackground(c);
+    return true;
+}
+
+bool CSxTool::slot_saveSxTool()
+{
+    if (MsgBox("Сохранить изменения?", "Сохранение"))
+        return true;
+    ShablonTable rows;
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m_AttrSx.size(); ++c) {
+            QTableWidgetItem* item = tableWgt->item(r, c);
+            if (c == 1) {
+                QColor col = item ? item->background().color() : QColor();
+                if (!item || item->background().style() == Qt::NoBrush || !col.isValid())
+                    col = QColor(0, 0, 0);
+                row << QString("rgb(%1,%2,%3)").arg(col.red()).arg(col.green()).arg(col.blue());
+            } else {
+                row << (item ? item->text() : QString());
+            }
+        }
+        rows << row;
+    }
+    // Only a table that reached the disk is reported as saved.
+    if (saveShablonXML("sxtool", m_AttrSx, "sxtool", "SxTools", rows))
+        Dialogs::information("Данные сохранены");
+    return false;
+}

@@ -1,0 +1,711 @@
+// The diagram record built from the items, the undo history, and the
+// editing of the network on the diagram with its parameter panels.
+
+#include "diagramscene.h"
+
+#include "cparam.h"
+#include "dialogs.h"
+#include "nettables.h"
+#include "vocabulary.h"
+
+#include <QtMath>
+
+namespace {
+
+const int maxHistory = 11;
+
+QString real(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString whole(int v)
+{
+    return QString::number(v);
+}
+
+QString volt(double u)
+{
+    return QString::number(u, 'f', 1);
+}
+
+QString ratio(double r)
+{
+    return QString::number(r, 'f', 4);
+}
+
+QString rgbText(const QColor& c)
+{
+    return QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// A half rounds up: 2.5 gives 3, -2.5 gives -2.
+int roundHalfUp(double v)
+{
+    return int(qFloor(v + 0.5));
+}
+
+const QString noNodeInfo = QStringLiteral("Данного узла нет в модели сети. Добавление невозможно");
+
+} // namespace
+
+// ---------------------------------------------------------------- record
+
+void DiagramScene::fillRecord(SxemaLin& rec) const
+{
+    rec.nodes.clear();
+    rec.lines.clear();
+    rec.transf.clear();
+    rec.transf3.clear();
+    rec.texts.clear();
+
+    const QList<QGraphicsItem*> all = items();
+    struct Label {
+        QString x, y, hide;
+    };
+    QHash<QString, Label> labels;
+    for (QGraphicsItem* it : all) {
+        if (it->type() != SxItem::Label)
+            continue;
+        auto* t = static_cast<TextParam*>(it);
+        labels.insert(t->m_Name, {whole(int(t->pos().x())), whole(int(t->pos().y())), t->m_Hide});
+    }
+    const auto labelCells = [&](const QString& name) {
+        auto l = labels.constFind(name);
+        if (l == labels.constEnd())
+            return QStringList{"0", "0", "0"};
+        return QStringList{l->x, l->y, l->hide};
+    };
+
+    for (QGraphicsItem* it : all) {
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            rec.nodes << (QStringList{real(b->pos().x()), real(b->pos().y()), real(b->rect().width()),
+                                      real(b->rect().height()), b->m_Key}
+                          + labelCells("Node" + b->m_Key));
+            break;
+        }
+        case SxItem::Line: {
+            auto* l = static_cast<VLKL_Item*>(it);
+            const QPainterPath p = l->path();
+            QStringList pts;
+            // A line moved as a whole (by keys or by dragging) is written
+            // where it is seen.
+            const QPointF off = l->pos();
+            for (int i = 0; i < p.elementCount(); ++i)
+                pts << real(p.elementAt(i).x + off.x()) + "," + real(p.elementAt(i).y + off.y());
+            rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
+            break;
+        }
+        case SxItem::Transf2: {
+            auto* t = static_cast<Transf2*>(it);
+            rec.transf << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                       whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
+                                       t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
+                           + labelCells("TR2_" + t->m_Key));
+            break;
+        }
+        case SxItem::Transf3: {
+            auto* t = static_cast<Transf3*>(it);
+            rec.transf3 << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                        whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
+                                        real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
+                                        whole(t->m_iRotate), whole(t->m_iType)}
+                            + labelCells("TR3_" + t->m_Key));
+            break;
+        }
+        case SxItem::Text: {
+            auto* t = static_cast<DiagramTextItem*>(it);
+            rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
+                                     rgbText(t->defaultTextColor()), t->font().family(),
+                                     whole(t->font().pointSize()), whole(t->m_iRotate)};
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void DiagramScene::SaveGraf()
+{
+    fillRecord(m_SxemaSnap);
+    pushHistory();
+}
+
+// ---------------------------------------------------------------- history
+
+void DiagramScene::pushHistory()
+{
+    const int n = m_UndoSxema.size();
+    const int p = m_iUndo;
+    if (n >= maxHistory) {
+        m_UndoSxema.remove(0);
+        m_UndoVtv.remove(0);
+        m_UndoUzl.remove(0);
+        m_UndoSxema[8] = m_SxemaSnap;
+        m_UndoVtv[8] = m_Vtv;
+        m_UndoUzl[8] = m_Uzl;
+        m_UndoSxema.resize(9);
+        m_UndoVtv.resize(9);
+        m_UndoUzl.resize(9);
+    } else if (p >= n || p <= 1) {
+        m_UndoSxema.append(m_SxemaSnap);
+        m_UndoVtv.append(m_Vtv);
+        m_UndoUzl.append(m_Uzl);
+    } else {
+        m_UndoSxema[p - 1] = m_SxemaSnap;
+        m_UndoVtv[p - 1] = m_Vtv;
+        m_UndoUzl[p - 1] = m_Uzl;
+        m_UndoSxema.resize(p);
+        m_UndoVtv.resize(p);
+        m_UndoUzl.resize(p);
+    }
+    m_iUndo = m_UndoSxema.size();
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(0);
+}
+
+void DiagramScene::UndoGraf()
+{
+    --m_iUndo;
+    if (m_iUndo <= 0) {
+        m_iUndo = 0;
+        emit UndoChanged(1);
+        return;
+    }
+    if (m_iUndo == 1)
+        emit UndoChanged(1);
+    UndoUCH(m_iUndo - 1);
+    emit RedoChanged(1);
+}
+
+void DiagramScene::RedoGraf()
+{
+    const int n = m_UndoSxema.size();
+    if (n <= m_iUndo) {
+        emit RedoChanged(0);
+        return;
+    }
+    if (m_iUndo == n - 1)
+        emit RedoChanged(0);
+    UndoUCH(m_iUndo);
+    ++m_iUndo;
+    emit UndoChanged(m_iUndo);
+}
+
+void DiagramScene::UndoUCH(int i)
+{
+    if (i < 0 || i >= m_UndoSxema.size())
+        return;
+    m_Vtv = m_UndoVtv[i];
+    m_Uzl = m_UndoUzl[i];
+
+    m_NodeNum.clear();
+    m_NodeIndex.clear();
+    m_NodeName.clear();
+    m_NodeType.clear();
+    m_NodeUnom.clear();
+    QHash<int, int> nodeOfInt;
+    for (int r = 0; r < m_Uzl.size(); ++r) {
+        const QStringList& row = m_Uzl[r];
+        const QString number = cell(row, UzlCol::number);
+        m_NodeNum << number;
+        m_NodeIndex[number] = r;
+        m_NodeName << cell(row, UzlCol::name);
+        m_NodeType << cell(row, UzlCol::type).toInt();
+        m_NodeUnom << cellDouble(row, UzlCol::Unom);
+        nodeOfInt[number.toInt()] = r;
+    }
+    m_NodeNum0 = m_NodeNum;
+    m_NodeIndex0 = m_NodeIndex;
+
+    const int M = m_Vtv.size();
+    QStringList ids;
+    m_BranchIndex.clear();
+    m_BranchName.clear();
+    m_BranchKT.clear();
+    m_BranchNB = QVector<int>(M, -1);
+    m_BranchNE = QVector<int>(M, -1);
+    m_BranchNBNum.clear();
+    m_BranchUnom = QVector<double>(M, 110.0);
+    for (int j = 0; j < M; ++j) {
+        const QStringList& row = m_Vtv[j];
+        ids << cell(row, VtvCol::id);
+        m_BranchIndex[ids.last()] = j;
+        m_BranchName << cell(row, VtvCol::name);
+        m_BranchKT << cellDouble(row, VtvCol::TR1);
+        m_BranchNB[j] = nodeOfInt.value(cell(row, VtvCol::NB).toInt(), -1);
+        m_BranchNE[j] = nodeOfInt.value(cell(row, VtvCol::NE).toInt(), -1);
+        m_BranchNBNum << QString();
+    }
+    setBranchIds(ids);
+    m_BranchId0 = m_BranchId;
+    m_BranchIndex0 = m_BranchIndex;
+    rebuildAdjacency(m_BranchNB, m_BranchNE);
+
+    m_pNodeItem = nullptr;
+    m_pBranchItem = nullptr;
+    m_pTransItem = nullptr;
+    m_pTextItem = nullptr;
+    clearRegistry();
+    clear();
+    m_bBusMaxValid = true;
+    m_bAnyBus = false;
+    m_Sxema = m_UndoSxema[i];
+    AddXMLGraph();
+}
+
+// ---------------------------------------------------------------- numbers
+
+QString DiagramScene::guidBranch() const
+{
+    if (m_Vtv.isEmpty())
+        return "0";
+    int best = 0;
+    bool first = true;
+    for (const QStringList& r : m_Vtv) {
+        const int v = cell(r, VtvCol::id).toInt();
+        best = first ? v : qMax(best, v);
+        first = false;
+    }
+    return QString::number(qMax(best + 1, 0));
+}
+
+QString DiagramScene::guidNode() const
+{
+    if (m_Uzl.isEmpty() && m_Vtv.isEmpty())
+        return "0";
+    int best = 0;
+    bool first = true;
+    const auto take = [&](int v) {
+        best = first ? v : qMax(best, v);
+        first = false;
+    };
+    for (const QStringList& r : m_Uzl)
+        take(cell(r, UzlCol::number).toInt());
+    for (const QStringList& r : m_Vtv) {
+        take(cell(r, VtvCol::NB).toInt());
+        take(cell(r, VtvCol::NE).toInt());
+    }
+    return QString::number(qMax(best + 1, 0));
+}
+
+// ---------------------------------------------------------------- adding
+
+void DiagramScene::AddNewBus(int index)
+{
+    if (index < 0 || index >= U_noms.size())
+        return;
+    const double U = U_noms[index].toDouble();
+    const QString n = guidNode();
+    BusAdd(m_LastPos, sizeAt(m_WBus, m_iNewClass), sizeAt(m_HBus, m_iNewClass), 1, U, n,
+           "Новый узел", QStringList(), "2", QPointF(0, 0));
+    QStringList row = m_NewNode;
+    row[UzlCol::number] = n;
+    row[UzlCol::name] = "Новый узел";
+    row[UzlCol::Unom] = volt(U);
+    m_Uzl.append(row);
+    m_bChanged = true;
+    SaveGraf();
+}
+
+void DiagramScene::AddLine(QString number)
+{
+    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+        return;
+    auto* B = static_cast<BusItem*>(m_pNodeItem);
+    m_CurPos = B->pos();
+    const double U = B->m_dUnom;
+    const QString missing = "Одного из узлов нет в модели сети. Добавление невозможно";
+    if (!m_NodeIndex.contains(B->m_Key) || !m_NodeIndex.contains(number)) {
+        Dialogs::error(missing);
+        return;
+    }
+    BusItem* other = nullptr;
+    for (QGraphicsItem* it : items()) {
+        if (it->type() == SxItem::Bus && static_cast<BusItem*>(it)->m_Key == number) {
+            other = static_cast<BusItem*>(it);
+            break;
+        }
+    }
+    if (!other) {
+        Dialogs::error(missing);
+        return;
+    }
+    if (other->m_dUnom != U) {
+        Dialogs::error("Второй узел имеет другое номинальное напряжение. Добавление невозможно");
+        return;
+    }
+    const int x1 = roundHalfUp(other->scenePos().x());
+    const int y1 = roundHalfUp(other->scenePos().y());
+    const QString id = guidBranch();
+    if (SORTED_OBJECT_INF* r = recordOf(B))
+        r->keys << id;
+    if (other != B) {
+        if (SORTED_OBJECT_INF* r = recordOf(other))
+            r->keys << id;
+    }
+    QPainterPath path;
+    path.moveTo(m_CurPos.x() + 5, m_CurPos.y() + 2);
+    path.lineTo(x1 + 5, y1 + 2);
+    LineAdd(path, U, id, B->m_Key, "Новая линия", "2", QPointF(0, 0));
+    QStringList row = m_NewLine;
+    row[VtvCol::id] = id;
+    row[VtvCol::NB] = B->m_Key;
+    row[VtvCol::NE] = number;
+    row[VtvCol::name] = "Новая линия";
+    row[VtvCol::Unom] = volt(U);
+    m_Vtv.append(row);
+    m_bChanged = true;
+    m_BranchKey = id;
+    ParamUCH(4, QPoint(x1, y1));
+    SaveGraf();
+}
+
+void DiagramScene::AddLineBus()
+{
+    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+        return;
+    auto* B = static_cast<BusItem*>(m_pNodeItem);
+    m_CurPos = B->pos();
+    const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
+    const double U = B->m_dUnom;
+    if (!m_NodeIndex.contains(B->m_Key)) {
+        Dialogs::information(noNodeInfo);
+        return;
+    }
+    const QString n = guidNode();
+    const QString id = guidBranch();
+    BusAdd(QPointF(x0 + 195, y0 + 150), sizeAt(m_WBus, m_iNewClass),
+           sizeAt(m_HBus, m_iNewClass), 1, U, n, "Новый узел", QStringList{id}, "2",
+           QPointF(0, 0));
+    if (SORTED_OBJECT_INF* r = recordOf(B))
+        r->keys << id;
+    QStringList node = m_NewNode;
+    node[UzlCol::number] = n;
+    node[UzlCol::name] = "Новый узел";
+    node[UzlCol::Unom] = volt(U);
+    m_Uzl.append(node);
+    QPainterPath path;
+    path.moveTo(x0 + 5, y0 + 2);
+    path.lineTo(x0 + 202, y0 + 2);
+    path.lineTo(x0 + 202, y0 + 152);
+    LineAdd(path, U, id, B->m_Key, "Новая линия", "2", QPointF(0, 0));
+    if (x0 + 220 > m_iRight)
+        m_iRight = int(x0 + 300);
+    if (y0 + 170 > m_iBottom)
+        m_iBottom = int(y0 + 200);
+    setSceneRect(0, 0, m_iRight, m_iBottom);
+    QStringList row = m_NewLine;
+    row[VtvCol::id] = id;
+    row[VtvCol::NB] = B->m_Key;
+    row[VtvCol::NE] = n;
+    row[VtvCol::name] = "Новая линия";
+    row[VtvCol::Unom] = volt(U);
+    m_Vtv.append(row);
+    m_bChanged = true;
+    m_BranchKey = id;
+    ParamUCH(4, QPoint(int(x0 + 220), int(y0 + 170)));
+    SaveGraf();
+}
+
+void DiagramScene::AddTP(double unn)
+{
+    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+        return;
+    auto* B = static_cast<BusItem*>(m_pNodeItem);
+    if (!m_NodeIndex.contains(B->m_Key)) {
+        Dialogs::information(noNodeInfo);
+        return;
+    }
+    m_CurPos = B->pos();
+    const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
+    const double uvn = B->m_dUnom;
+    const int k = _KU(float(uvn));
+    const QString id = guidBranch();
+    const QString n = guidNode();
+    TRAdd(QPointF(x0 - 10, y0 + 5), sizeAt(m_WTr2, k), sizeAt(m_HTr2, k), uvn, unn, id,
+          "Новый тр-р", 0, 0, "2", QPointF(0, 0));
+    QGraphicsItem* tr = m_FindItems.isEmpty() ? nullptr : m_FindItems.last();
+    QStringList row = m_NewTR;
+    row[VtvCol::id] = id;
+    row[VtvCol::NB] = B->m_Key;
+    row[VtvCol::NE] = n;
+    row[VtvCol::name] = "Новый тр-р";
+    row[VtvCol::TR1] = ratio(unn / uvn);
+    // The branch's voltage is its high winding's, not the template's 110 kV.
+    row[VtvCol::Unom] = volt(uvn);
+    m_Vtv.append(row);
+    m_bChanged = true;
+    m_BranchKey = id;
+    BusAdd(QPointF(x0, y0 + sizeAt(m_HTr2, m_iNewClass)), 10, 5, 1, unn, n, "Узел обмотки НН",
+           QStringList(), "2", QPointF(0, 0));
+    QStringList node = m_NewNode;
+    node[UzlCol::number] = n;
+    node[UzlCol::name] = "Узел обмотки НН";
+    node[UzlCol::Unom] = volt(unn);
+    m_Uzl.append(node);
+    m_pTransItem = tr;
+    m_iTrType = 0;
+    ParamUCH(2, QPoint(int(x0 + 120), int(y0 + 100)));
+    SaveGraf();
+}
+
+void DiagramScene::AddTP3(double usn, double unn)
+{
+    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+        return;
+    auto* B = static_cast<BusItem*>(m_pNodeItem);
+    if (!m_NodeIndex.contains(B->m_Key)) {
+        Dialogs::information(noNodeInfo);
+        return;
+    }
+    m_CurPos = B->pos();
+    const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
+    const double uvn = B->m_dUnom;
+    const int k = _KU(float(uvn));
+    const int s = sizeAt(m_WTr3, k);
+    const int b = guidBranch().toInt();
+    const QString b1 = QString::number(b), b2 = QString::number(b + 1),
+                  b3 = QString::number(b + 2);
+    TR3Add(QPointF(x0 - 15, y0 + 5), s, uvn, usn, unn, b1, b2, b3, "Новый тр-р", 0, 0, "2",
+           QPointF(0, 0));
+    const int z = guidNode().toInt();
+    const QString z0 = QString::number(z), z1 = QString::number(z + 1),
+                  z2 = QString::number(z + 2);
+    const auto winding = [&](const QString& id, const QString& nb, const QString& ne,
+                             const QString& name, const QString& tr1) {
+        QStringList row = m_NewTR;
+        row[VtvCol::id] = id;
+        row[VtvCol::NB] = nb;
+        row[VtvCol::NE] = ne;
+        row[VtvCol::name] = name;
+        if (!tr1.isEmpty())
+            row[VtvCol::TR1] = tr1;
+        row[VtvCol::Unom] = volt(uvn);
+        m_Vtv.append(row);
+    };
+    const auto node = [&](const QString& number, const QString& name, double u,
+                          const QString& type) {
+        QStringList row = m_NewNode;
+        row[UzlCol::number] = number;
+        row[UzlCol::name] = name;
+        row[UzlCol::Unom] = volt(u);
+        if (!type.isNull())
+            row[UzlCol::type] = type;
+        m_Uzl.append(row);
+    };
+    winding(b1, B->m_Key, z0, "Обмотка ВН", QString());
+    m_iNewNumber = z;
+    node(z0, "Ср. точка тр-ра", uvn, "0");
+    winding(b2, z0, z1, "Обмотка-2", ratio(usn / uvn));
+    BusAdd(QPointF(x0 + s - 15, y0 + s / 2.0), 10, 5, 1, usn, z1, "Обмотка-2", QStringList(),
+           "2", QPointF(0, 0));
+    node(z1, "Узел обмотки СН", usn, QString());
+    winding(b3, z0, z2, "Обмотка-3", ratio(unn / uvn));
+    BusAdd(QPointF(x0 + s / 2.0 - 15, y0 + s), 10, 5, 1, unn, z2, "Обмотка-3", QStringList(),
+           "2", QPointF(0, 0));
+    node(z2, "Узел обмотки НН", unn, QString());
+    m_bChanged = true;
+    SaveGraf();
+}
+
+void DiagramScene::AddBranchPoints()
+{
+    if (m_pBranchItem && m_pBranchItem->type() == SxItem::Line && m_pBranchItem->isVisible())
+        static_cast<VLKL_Item*>(m_pBranchItem)->InsertNewPoints();
+}
+
+void DiagramScene::DelBranchPoints()
+{
+    if (m_pBranchItem && m_pBranchItem->type() == SxItem::Line && m_pBranchItem->isVisible())
+        static_cast<VLKL_Item*>(m_pBranchItem)->DeletePoints();
+}
+
+// ---------------------------------------------------------------- deleting
+
+int DiagramScene::removeBranchRow(const QString& id)
+{
+    for (int j = 0; j < m_Vtv.size(); ++j) {
+        if (cell(m_Vtv[j], VtvCol::id) == id) {
+            m_Vtv.remove(j);
+            m_bChanged = true;
+            return j;
+        }
+    }
+    return -1;
+}
+
+int DiagramScene::removeNodeRow(const QString& number)
+{
+    for (int i = 0; i < m_Uzl.size(); ++i) {
+        if (cell(m_Uzl[i], UzlCol::number) == number) {
+            m_Uzl.remove(i);
+            m_bChanged = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void DiagramScene::DelItems()
+{
+    const QList<QGraphicsItem*> sel = selectedItems();
+    for (QGraphicsItem* it : sel) {
+        const int t = it->type();
+        QString key1, key2, key3, node;
+        if (t == SxItem::Bus)
+            node = static_cast<BusItem*>(it)->m_Key;
+        else if (t == SxItem::Line)
+            key1 = static_cast<VLKL_Item*>(it)->m_Key;
+        else if (t == SxItem::Transf2)
+            key1 = static_cast<Transf2*>(it)->m_Key;
+        else if (t == SxItem::Transf3) {
+            auto* tr = static_cast<Transf3*>(it);
+            key1 = tr->m_Key;
+            key2 = tr->m_Key2;
+            key3 = tr->m_Key3;
+        }
+        const bool element = t == SxItem::Bus || t == SxItem::Line || t == SxItem::Transf2
+                             || t == SxItem::Transf3;
+        removeElement(it);
+        if (!element)
+            continue;
+        if (t == SxItem::Bus) {
+            removeNodeRow(node);
+            continue;
+        }
+        removeBranchRow(key1);
+        if (t == SxItem::Transf3) {
+            for (const QStringList& r : qAsConst(m_Vtv)) {
+                if (cell(r, VtvCol::id) == key2) {
+                    removeNodeRow(cell(r, VtvCol::NB));
+                    break;
+                }
+            }
+            removeBranchRow(key2);
+            removeBranchRow(key3);
+        }
+    }
+    SaveGraf();
+}
+
+void DiagramScene::DelEmpty()
+{
+    QList<QGraphicsItem*> gone;
+    for (QGraphicsItem* it : items()) {
+        switch (it->type()) {
+        case SxItem::Bus:
+            if (!m_NodeIndex.contains(static_cast<BusItem*>(it)->m_Key))
+                gone << it;
+            break;
+        case SxItem::Line:
+            if (!m_BranchIdSet.contains(static_cast<VLKL_Item*>(it)->m_Key))
+                gone << it;
+            break;
+        case SxItem::Transf2:
+            if (!m_BranchIdSet.contains(static_cast<Transf2*>(it)->m_Key))
+                gone << it;
+            break;
+        case SxItem::Transf3:
+            if (!m_BranchIdSet.contains(static_cast<Transf3*>(it)->m_Key))
+                gone << it;
+            break;
+        default:
+            break;
+        }
+    }
+    for (QGraphicsItem* it : qAsConst(gone))
+        removeElement(it);
+    if (gone.isEmpty())
+        Dialogs::information("Нет объектов для удаления");
+    else
+        Dialogs::information("Удалено объектов - " + QString::number(gone.size()));
+}
+
+void DiagramScene::SaveModel()
+{
+    saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv);
+    saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
+}
+
+// ---------------------------------------------------------------- panels
+
+void DiagramScene::ParamUCH(int kind, QPoint pos)
+{
+    const QStringList* row = nullptr;
+    for (const QStringList& r : qAsConst(m_Vtv)) {
+        if (cell(r, VtvCol::id) == m_BranchKey) {
+            row = &r;
+            break;
+        }
+    }
+    if (!row)
+        return;
+    QWidget* panel = nullptr;
+    if (kind == 4) {
+        m_pParamUCH->SetUCH(*row);
+        panel = m_pParamUCH;
+    } else if (kind == 2) {
+        m_pParamTR2->SetUCH(*row, m_iTrType);
+        panel = m_pParamTR2;
+    } else {
+        return;
+    }
+    panel->move(pos);
+    panel->show();
+}
+
+void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
+{
+    if (!item || item->type() != SxItem::Transf3)
+        return;
+    auto* tr = static_cast<Transf3*>(item);
+    const QStringList* rows[3] = {nullptr, nullptr, nullptr};
+    const QString keys[3] = {tr->m_Key, tr->m_Key2, tr->m_Key3};
+    for (const QStringList& r : qAsConst(m_Vtv)) {
+        for (int k = 0; k < 3; ++k) {
+            if (!rows[k] && cell(r, VtvCol::id) == keys[k])
+                rows[k] = &r;
+        }
+    }
+    if (!rows[0] || !rows[1] || !rows[2])
+        return;
+    m_pParamTR3->SetUCH(*rows[0], *rows[1], *rows[2], m_iTrType);
+    m_pParamTR3->move(pos);
+    m_pParamTR3->show();
+}
+
+void DiagramScene::slot_ParamUCH(QStringList UCH)
+{
+    const QString id = cell(UCH, VtvCol::id);
+    for (QStringList& r : m_Vtv) {
+        if (cell(r, VtvCol::id) == id) {
+            r = UCH;
+            m_bChanged = true;
+            return;
+        }
+    }
+}
+
+void DiagramScene::slot_ATchanged(int status)
+{
+    if (!m_pTransItem || m_pTransItem->type() != SxItem::Transf2)
+        return;
+    auto* tr = static_cast<Transf2*>(m_pTransItem);
+    tr->m_iType = status == 1 ? 1 : 0;
+    m_iTrType = tr->m_iType;
+    tr->update();
+}
+
+void DiagramScene::slot_AT3changed(int status)
+{
+    if (!m_pTransItem || m_pTransItem->type() != SxItem::Transf3)
+        return;
+    auto* tr = static_cast<Transf3*>(m_pTransItem);
+    tr->m_iType = status == 0 ? 0 : (status == 1 ? 1 : 2);
+    m_iTrType = tr->m_iType;
+    tr->update();
+}

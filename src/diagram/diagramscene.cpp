@@ -1,0 +1,604 @@
+#include "diagramscene.h"
+
+#include "cparam.h"
+#include "dialogs.h"
+#include "vocabulary.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QTextCursor>
+
+namespace {
+
+const double kuBounds[] = {1, 4, 8, 12, 18, 25, 50, 80, 130, 170, 250, 360, 600, 950};
+
+// Sizes for a class the drawing settings have no row for.
+enum DefaultSize : int { defWBus = 60, defHBus = 6, defSLine = 1, defWTr2 = 20, defHTr2 = 40,
+                         defWTr3 = 40 };
+
+} // namespace
+
+// ---------------------------------------------------------------- settings
+
+const QStringList& SxToolSettings::attrs()
+{
+    static const QStringList a = {"unom", "color", "w_bus", "h_bus", "s_line",
+                                  "w_tr2", "h_tr2", "w_tr3"};
+    return a;
+}
+
+SxToolSettings SxToolSettings::read()
+{
+    SxToolSettings s;
+    const ShablonTable rows = ReadShablonXML("sxtool", attrs(), "sxtool");
+    for (const QStringList& r : rows) {
+        bool err = false;
+        s.color << DiagramScene::getColorFromRgbString(cell(r, 1), &err);
+        s.wBus << cell(r, 2).toInt();
+        s.hBus << cell(r, 3).toInt();
+        s.sLine << cell(r, 4).toInt();
+        s.wTr2 << cell(r, 5).toInt();
+        s.hTr2 << cell(r, 6).toInt();
+        s.wTr3 << cell(r, 7).toInt();
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- construction
+
+DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(parent)
+{
+    qRegisterMetaType<QGraphicsItem*>("QGraphicsItem*");
+
+    m_pParamUCH = new CparamUCH;
+    m_pParamUCH->setWindowFlags(Qt::Popup);
+    connect(m_pParamUCH->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamUCH,
+            SLOT(Param_OK()));
+    m_pParamUCH->setKat(ReadShablonXML("kat_lin", attrLin, "Wire"));
+    m_pParamUCH->hide();
+    connect(m_pParamUCH, &CparamUCH::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
+
+    m_pParamTR2 = new CparamTR2;
+    m_pParamTR2->setWindowFlags(Qt::Popup);
+    connect(m_pParamTR2->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamTR2,
+            SLOT(Param_OK()));
+    m_pParamTR2->setKat(ReadShablonXML("kat_tr", attrTR, "Obm_tr"));
+    m_pParamTR2->hide();
+    connect(m_pParamTR2, &CparamTR2::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
+    connect(m_pParamTR2, &CparamTR2::signalAT2changed, this, &DiagramScene::slot_ATchanged);
+
+    m_pParamTR3 = new CparamTR3;
+    m_pParamTR3->setWindowFlags(Qt::Popup);
+    connect(m_pParamTR3->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamTR3,
+            SLOT(Param_OK()));
+    m_pParamTR3->setKat(ReadShablonXML("kat_tr", attrTR, "Obm_tr"));
+    m_pParamTR3->hide();
+    connect(m_pParamTR3, &CparamTR3::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
+    connect(m_pParamTR3, &CparamTR3::signalATchanged, this, &DiagramScene::slot_AT3changed);
+
+    const SxToolSettings s = SxToolSettings::read();
+    m_ColorU = s.color;
+    m_WBus = s.wBus;
+    m_HBus = s.hBus;
+    m_SLine = s.sLine;
+    m_WTr2 = s.wTr2;
+    m_HTr2 = s.hTr2;
+    m_WTr3 = s.wTr3;
+}
+
+DiagramScene::~DiagramScene()
+{
+    delete m_pParamUCH;
+    delete m_pParamTR2;
+    delete m_pParamTR3;
+    delete m_pReadSxem;
+    clearRegistry();
+}
+
+void DiagramScene::setMode(DiagramScene::Mode mode)
+{
+    m_Mode = mode;
+}
+
+int DiagramScene::_KU(float U)
+{
+    const double u = double(U);
+    if (u < kuBounds[0])
+        return 0;
+    for (int k = 1; k <= 13; ++k) {
+        if (kuBounds[k] > u)
+            return k;
+    }
+    // 950 kV and above: the highest class there is.
+    return 13;
+}
+
+QColor DiagramScene::getColorFromRgbString(const QString& text, bool* error)
+{
+    if (text == "transparent") {
+        if (error)
+            *error = false;
+        return QColor(0, 0, 0, 0);
+    }
+    QString t = text;
+    t.remove("rgb").remove("(").remove(")").remove(" ");
+    const QStringList parts = t.split(",", Qt::KeepEmptyParts);
+    if (parts.size() != 3) {
+        if (error)
+            *error = true;
+        return QColor(0, 0, 0);
+    }
+    if (error)
+        *error = false;
+    return QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), 255);
+}
+
+bool DiagramScene::isItemChange(int type) const
+{
+    for (QGraphicsItem* it : selectedItems()) {
+        if (it->type() == type)
+            return true;
+    }
+    return false;
+}
+
+int DiagramScene::sizeAt(const QList<int>& list, int k) const
+{
+    if (k >= 0 && k < list.size())
+        return list[k];
+    // A class beyond the table takes the highest row given.
+    if (!list.isEmpty())
+        return list.last();
+    if (&list == &m_WBus)
+        return defWBus;
+    if (&list == &m_HBus)
+        return defHBus;
+    if (&list == &m_SLine)
+        return defSLine;
+    if (&list == &m_WTr2)
+        return defWTr2;
+    if (&list == &m_HTr2)
+        return defHTr2;
+    return defWTr3;
+}
+
+QColor DiagramScene::colorAt(int k) const
+{
+    if (k >= 0 && k < m_ColorU.size())
+        return m_ColorU[k];
+    if (!m_ColorU.isEmpty())
+        return m_ColorU.last();
+    return QColor(Qt::gray);
+}
+
+// ---------------------------------------------------------------- registry
+
+void DiagramScene::OBJECT_INF(QString name, int kind, QString key, QStringList keys,
+                              QGraphicsItem* item)
+{
+    auto* rec = new SORTED_OBJECT_INF;
+    rec->name = name;
+    rec->kind = kind;
+    rec->key = key;
+    rec->keys = keys;
+    rec->item = item;
+    m_Objects.append(rec);
+    if (item)
+        m_RecordOfItem.insert(item, rec);
+    if (kind == 4)
+        m_LineRecords[key].append(rec);
+}
+
+SORTED_OBJECT_INF* DiagramScene::recordOf(QGraphicsItem* item) const
+{
+    return m_RecordOfItem.value(item, nullptr);
+}
+
+void DiagramScene::clearRegistry()
+{
+    qDeleteAll(m_Objects);
+    m_Objects.clear();
+    m_RecordOfItem.clear();
+    m_LineRecords.clear();
+    m_BusOfKey.clear();
+}
+
+// Drops the registry record, the find entry and the key lookup of an item
+// that leaves the scene.
+void DiagramScene::forgetItem(QGraphicsItem* item)
+{
+    if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
+        m_Objects.removeOne(rec);
+        if (rec->kind == 4) {
+            auto it = m_LineRecords.find(rec->key);
+            if (it != m_LineRecords.end()) {
+                it->removeOne(rec);
+                if (it->isEmpty())
+                    m_LineRecords.erase(it);
+            }
+        }
+        delete rec;
+    }
+    const int f = m_FindItems.indexOf(item);
+    if (f >= 0) {
+        m_FindItems.remove(f);
+        m_FindNames.removeAt(f);
+        m_FindKinds.remove(f);
+    }
+    if (item && item->type() == SxItem::Bus) {
+        auto* bus = static_cast<BusItem*>(item);
+        if (m_BusOfKey.value(bus->m_Key) == bus)
+            m_BusOfKey.remove(bus->m_Key);
+    }
+    if (m_pNodeItem == item)
+        m_pNodeItem = nullptr;
+    if (m_pBranchItem == item)
+        m_pBranchItem = nullptr;
+    if (m_pTransItem == item)
+        m_pTransItem = nullptr;
+    if (m_pTextItem == item)
+        m_pTextItem = nullptr;
+    m_bBusMaxValid = false;
+}
+
+void DiagramScene::removeElement(QGraphicsItem* item)
+{
+    // A text losing its focus on the way out must not remove itself again.
+    if (item->type() == SxItem::Text)
+        disconnect(static_cast<DiagramTextItem*>(item), nullptr, this, nullptr);
+    forgetItem(item);
+    removeItem(item);
+    delete item;
+}
+
+void DiagramScene::addBranchId(const QString& key)
+{
+    if (m_BranchIdSet.contains(key))
+        return;
+    m_BranchIdSet.insert(key);
+    m_BranchId.append(key);
+}
+
+void DiagramScene::setBranchIds(const QStringList& ids)
+{
+    m_BranchId = ids;
+    m_BranchIdSet = QSet<QString>(ids.begin(), ids.end());
+}
+
+void DiagramScene::noteBus(const QPointF& pos)
+{
+    if (!m_bBusMaxValid)
+        return;
+    if (!m_bAnyBus) {
+        m_BusMax = pos;
+        m_bAnyBus = true;
+        return;
+    }
+    m_BusMax.setX(qMax(m_BusMax.x(), pos.x()));
+    m_BusMax.setY(qMax(m_BusMax.y(), pos.y()));
+}
+
+void DiagramScene::connectPopup(QObject* item, const char* signal, const char* slot)
+{
+    if (!m_pParent)
+        return;
+    // slot is SLOT(name(args)): skip the code digit to look it up.
+    const QByteArray sig = QMetaObject::normalizedSignature(slot + 1);
+    if (m_pParent->metaObject()->indexOfSlot(sig.constData()) < 0)
+        return;
+    connect(item, signal, m_pParent, slot, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- placing
+
+void DiagramScene::TextAdd(QPointF pos, int kind, QString hide, QString text, QString key,
+                           QColor color)
+{
+    if (hide == "2")
+        return;
+    auto* t = new TextParam;
+    t->m_Lines << (text.isEmpty() ? QStringLiteral("параметр") : text);
+    t->m_Color = (hide == "1" || hide == "11") ? TextParam::hiddenColor() : color;
+    static const char* prefixes[] = {"Node", "Text", "TR2_", "TR3_", "Line"};
+    t->m_Name = QString::fromLatin1(kind >= 0 && kind <= 4 ? prefixes[kind] : "") + key;
+    t->m_iKind = kind;
+    t->m_Hide = hide;
+    if (hide == "01" || hide == "11")
+        t->setRotation(90);
+    t->setPos(pos);
+    addItem(t);
+}
+
+void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QString key,
+                          QString name, QStringList lines, QString hide, QPointF textPos)
+{
+    const int k = _KU(float(unom));
+    auto* bus = new BusItem;
+    bus->m_Color = colorAt(k);
+    bus->setRect(0, 0, w, h);
+    bus->setPos(pos);
+    bus->m_dUnom = unom;
+    bus->m_Key = key;
+    bus->m_iWidth = w;
+    bus->m_iHeight = h;
+    bus->m_iType = type;
+    bus->m_iIndex = m_Objects.size();
+    connectPopup(bus, SIGNAL(NodeMenu(QPointF, QString, QGraphicsItem*)),
+                 SLOT(slot_NodeMenu(QPointF, QString, QGraphicsItem*)));
+    addItem(bus);
+    OBJECT_INF(name, 0, key, lines, bus);
+    m_FindNames << name;
+    m_FindKinds << 1;
+    m_FindItems << bus;
+    m_BusOfKey.insert(key, bus);
+    noteBus(pos);
+    if (hide != "2") {
+        QPointF tp = textPos;
+        if (tp == QPointF(0, 0))
+            tp = QPointF(pos.x() + 20, pos.y() - 15);
+        TextAdd(tp, 0, hide, name, key, QColor(204, 204, 0));
+    }
+    if (!m_NodeIndex.contains(key)) {
+        m_NodeNum.append(key);
+        m_NodeIndex[key] = m_Uzl.size();
+    }
+}
+
+void DiagramScene::TRAdd(QPointF pos, int w, int h, double uvn, double unn, QString key,
+                         QString name, int rotate, int kind, QString hide, QPointF textPos)
+{
+    auto* tr = new Transf2;
+    tr->setPos(pos);
+    tr->m_ColorVN = colorAt(_KU(float(uvn)));
+    tr->m_ColorNN = colorAt(_KU(float(unn)));
+    tr->m_iWidth = w;
+    tr->m_iHeight = h;
+    tr->m_Key = key;
+    tr->m_dUvn = uvn;
+    tr->m_dUnn = unn;
+    tr->setZValue(1100);
+    tr->setTransformOriginPoint(w / 2.0, h / 2.0);
+    tr->setRotation(rotate);
+    tr->m_iRotate = rotate;
+    tr->m_iType = kind;
+    addItem(tr);
+    connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
+                 SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
+    OBJECT_INF(name, 2, key, m_NoKeys, tr);
+    m_FindNames << name;
+    m_FindKinds << 2;
+    m_FindItems << tr;
+    if (hide != "2") {
+        QPointF tp = textPos;
+        if (tp == QPointF(0, 0))
+            tp = QPointF(pos.x() - 20, pos.y() + 80);
+        TextAdd(tp, 2, hide, name, key, QColor(102, 255, 102));
+    }
+    addBranchId(key);
+}
+
+void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double unn,
+                          QString key1, QString key2, QString key3, QString name, int rotate,
+                          int kind, QString hide, QPointF textPos)
+{
+    auto* tr = new Transf3;
+    tr->setPos(pos);
+    tr->m_ColorVN = colorAt(_KU(float(uvn)));
+    tr->m_ColorSN = colorAt(_KU(float(usn)));
+    tr->m_ColorNN = colorAt(_KU(float(unn)));
+    tr->m_iWidth = size;
+    tr->m_iHeight = size;
+    tr->m_Key = key1;
+    tr->m_Key2 = key2;
+    tr->m_Key3 = key3;
+    tr->m_dUvn = uvn;
+    tr->m_dUsn = usn;
+    tr->m_dUnn = unn;
+    tr->setTransformOriginPoint(size / 2.0, size / 2.0);
+    tr->setRotation(rotate);
+    tr->m_iRotate = rotate;
+    tr->m_iType = kind;
+    tr->setZValue(1200);
+    addItem(tr);
+    connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
+                 SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
+    OBJECT_INF(name, 3, key1, QStringList(), tr);
+    m_FindNames << name;
+    m_FindKinds << 3;
+    m_FindItems << tr;
+    if (hide != "2") {
+        QPointF tp = textPos;
+        if (tp == QPointF(0, 0))
+            tp = QPointF(pos.x() - 10, pos.y() + 80);
+        TextAdd(tp, 3, hide, name, key1, QColor(102, 255, 102));
+    }
+    if (!m_BranchIdSet.contains(key1)) {
+        addBranchId(key1);
+        addBranchId(key2);
+        addBranchId(key3);
+    }
+}
+
+void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString keyNB,
+                           QString name, QString hide, QPointF textPos)
+{
+    const int k = _KU(float(unom));
+    auto* line = new VLKL_Item;
+    line->setPath(path);
+    line->m_Color = colorAt(k);
+    line->m_dWidth = sizeAt(m_SLine, k);
+    line->m_Key = key;
+    line->m_dUnom = unom;
+    line->m_KeyNB = keyNB;
+    addItem(line);
+    connectPopup(line, SIGNAL(BranchMenu(QPointF, QString, QGraphicsItem*)),
+                 SLOT(slot_BranchMenu(QPointF, QString, QGraphicsItem*)));
+    OBJECT_INF(name, 4, key, m_NoKeys, line);
+    m_FindNames << name;
+    m_FindKinds << 4;
+    m_FindItems << line;
+    if (hide != "2") {
+        QPointF tp = textPos;
+        if (tp == QPointF(0, 0) && path.elementCount() >= 2) {
+            const QPointF a(path.elementAt(0).x, path.elementAt(0).y);
+            const QPointF b(path.elementAt(1).x, path.elementAt(1).y);
+            tp = (a + b) / 2 + QPointF(25, -25);
+        }
+        if (tp != QPointF(0, 0))
+            TextAdd(tp, 4, hide, name, key, QColor(255, 178, 102));
+    }
+    addBranchId(key);
+}
+
+// ---------------------------------------------------------------- mouse and keys
+
+void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QGraphicsScene::mousePressEvent(e);
+        return;
+    }
+    m_bLeftDown = true;
+    m_bMoved = false;
+    m_LastPos = e->scenePos();
+    if (m_Mode == TextMode) {
+        auto* t = new DiagramTextItem;
+        m_pTextItem = t;
+        t->setFont(m_Font);
+        t->setTextInteractionFlags(Qt::TextEditorInteraction);
+        t->setZValue(1000);
+        connect(t, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
+        connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
+        addItem(t);
+        t->setDefaultTextColor(m_TextColor);
+        t->setPos(e->scenePos());
+    } else if (m_Mode == PointerMode) {
+        if (!itemAt(e->scenePos(), QTransform())) {
+            m_Mode = IdleMode;
+            clearSelection();
+        }
+    }
+    QGraphicsScene::mousePressEvent(e);
+}
+
+void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
+{
+    if (!(m_bLeftDown && m_Mode == PointerMode)) {
+        QGraphicsScene::mouseMoveEvent(e);
+        return;
+    }
+    m_bMoved = true;
+    const QPointF d = e->scenePos() - m_LastPos;
+    m_LastPos = e->scenePos();
+    const QList<QGraphicsItem*> sel = selectedItems();
+    // Every line that a moved bus drags starts the step afresh, so that its
+    // bend points follow when both of its buses move.
+    for (QGraphicsItem* it : sel) {
+        if (it->type() == SxItem::Line) {
+            static_cast<VLKL_Item*>(it)->m_iEnds = 0;
+        } else if (it->type() == SxItem::Bus) {
+            if (SORTED_OBJECT_INF* rec = recordOf(it)) {
+                for (const QString& id : qAsConst(rec->keys)) {
+                    for (SORTED_OBJECT_INF* lr : m_LineRecords.value(id)) {
+                        if (lr->item && lr->item->type() == SxItem::Line)
+                            static_cast<VLKL_Item*>(lr->item)->m_iEnds = 0;
+                    }
+                }
+            }
+        }
+    }
+    for (QGraphicsItem* it : sel) {
+        switch (it->type()) {
+        case SxItem::Transf2:
+        case SxItem::Transf3:
+        case SxItem::Text:
+        case SxItem::Label:
+            it->moveBy(d.x(), d.y());
+            break;
+        case SxItem::Bus: {
+            auto* bus = static_cast<BusItem*>(it);
+            SORTED_OBJECT_INF* rec = recordOf(bus);
+            if (!rec)
+                break;
+            for (const QString& id : qAsConst(rec->keys)) {
+                const QVector<SORTED_OBJECT_INF*> lines = m_LineRecords.value(id);
+                for (SORTED_OBJECT_INF* lr : lines) {
+                    if (lr->kind != 4 || !lr->item || lr->item->type() != SxItem::Line)
+                        continue;
+                    auto* line = static_cast<VLKL_Item*>(lr->item);
+                    line->moveEnd(d, line->m_KeyNB == bus->m_Key ? 0 : 1);
+                }
+            }
+            bus->moveBy(d.x(), d.y());
+            m_bBusMaxValid = false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton) {
+        m_bLeftDown = false;
+        if (m_bMoved)
+            SaveGraf();
+    }
+    if (m_Mode != TextMode)
+        m_Mode = selectedItems().isEmpty() ? IdleMode : PointerMode;
+    QGraphicsScene::mouseReleaseEvent(e);
+}
+
+void DiagramScene::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_D: moveSelectedItemsByKey(10, 0); break;
+    case Qt::Key_A: moveSelectedItemsByKey(-10, 0); break;
+    case Qt::Key_W: moveSelectedItemsByKey(0, -10); break;
+    case Qt::Key_Z: moveSelectedItemsByKey(0, 10); break;
+    default: break;
+    }
+    QGraphicsScene::keyPressEvent(e);
+}
+
+void DiagramScene::moveSelectedItemsByKey(int dx, int dy)
+{
+    for (QGraphicsItem* it : selectedItems())
+        it->moveBy(dx, dy);
+    m_bBusMaxValid = false;
+}
+
+void DiagramScene::setFont(const QFont& font)
+{
+    m_Font = font;
+    if (!isItemChange(SxItem::Text))
+        return;
+    QGraphicsItem* first = selectedItems().first();
+    if (first->type() == SxItem::Text)
+        static_cast<DiagramTextItem*>(first)->setFont(font);
+}
+
+void DiagramScene::setTextColor(const QColor& color)
+{
+    m_TextColor = color;
+    if (!isItemChange(SxItem::Text))
+        return;
+    QGraphicsItem* first = selectedItems().first();
+    if (first->type() == SxItem::Text)
+        static_cast<DiagramTextItem*>(first)->setDefaultTextColor(color);
+}
+
+void DiagramScene::editorLostFocus(DiagramTextItem* item)
+{
+    QTextCursor c = item->textCursor();
+    c.clearSelection();
+    item->setTextCursor(c);
+    if (item->toPlainText().isEmpty()) {
+        if (m_pTextItem == item)
+            m_pTextItem = nullptr;
+        removeItem(item);
+        item->deleteLater();
+    }
+}

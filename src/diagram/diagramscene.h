@@ -1,0 +1,279 @@
+#pragma once
+// The scene of the diagram editor: it owns the network tables loaded when
+// the editor opens, the indices and adjacency built from them, the registry
+// of drawn elements, the undo history, the drawing settings per voltage
+// class and the three branch parameter panels. Nothing reaches the disk
+// until the editor window saves.
+
+#include "graphitems.h"
+#include "sxemafile.h"
+#include "tablestore.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QMap>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+
+class CparamUCH;
+class CparamTR2;
+class CparamTR3;
+
+struct SORTED_OBJECT_INF {
+    QString name;
+    int kind = 0;          // 0 bus, 2 two-winding, 3 three-winding, 4 line
+    QString key;           // node number, or branch id (HV winding's)
+    QStringList keys;      // of a bus: ids of its lines
+    QGraphicsItem* item = nullptr;
+};
+
+struct TR3link {
+    int hv = -1;
+    int mv = -1;
+    int lv = -1;
+    int star = -1;
+    QString idHV;
+    QString idMV;
+    QString idLV;
+    double uHV = 0;
+    double uMV = 0;
+    double uLV = 0;
+    int type = 0;          // 0 three-winding, 1 split windings, 2 autotransformer
+};
+
+struct TR2link {
+    int nb = -1;
+    int ne = -1;
+    QString id;
+    double uNB = 0;
+    double uNE = 0;
+};
+
+// Per voltage class sizes and colours of the table "sxtool", row i serving
+// class i. The regime diagram reads the same table.
+struct SxToolSettings {
+    QList<QColor> color;
+    QList<int> wBus, hBus, sLine, wTr2, hTr2, wTr3;
+    static const QStringList& attrs();
+    static SxToolSettings read();
+};
+
+class DiagramScene : public QGraphicsScene {
+    Q_OBJECT
+public:
+    enum Mode { TextMode = 0, PointerMode = 1, IdleMode = 2 };
+
+    explicit DiagramScene(QObject* parent);
+    ~DiagramScene() override;
+
+    // Voltage class of a nominal voltage, kV.
+    static int _KU(float U);
+    static QColor getColorFromRgbString(const QString& text, bool* error);
+    bool isItemChange(int type) const;
+    void OBJECT_INF(QString name, int kind, QString key, QStringList keys, QGraphicsItem* item);
+
+    // Loads the tables and the stored diagram and draws by the build mode;
+    // true when a branch names a missing node (nothing is drawn then).
+    bool CalcModel();
+    void AddPST();
+    void AddXMLGraph();
+
+    void TextAdd(QPointF pos, int kind, QString hide, QString text, QString key, QColor color);
+    void BusAdd(QPointF pos, int w, int h, int type, double unom, QString key, QString name,
+                QStringList lines, QString hide, QPointF textPos);
+    void TRAdd(QPointF pos, int w, int h, double uvn, double unn, QString key, QString name,
+               int rotate, int kind, QString hide, QPointF textPos);
+    void TR3Add(QPointF pos, int size, double uvn, double usn, double unn, QString key1,
+                QString key2, QString key3, QString name, int rotate, int kind, QString hide,
+                QPointF textPos);
+    void LineAdd(QPainterPath path, double unom, QString key, QString keyNB, QString name,
+                 QString hide, QPointF textPos);
+
+    // Rows of a diagram record from the items on the scene.
+    void fillRecord(SxemaLin& rec) const;
+    void SaveGraf();
+    void UndoGraf();
+    void RedoGraf();
+    void UndoUCH(int i);
+
+    QString guidBranch() const;
+    QString guidNode() const;
+    void AddNewBus(int index);
+    void AddLine(QString number);
+    void AddLineBus();
+    void AddTP(double unn);
+    void AddTP3(double usn, double unn);
+    void AddBranchPoints();
+    void DelBranchPoints();
+    void DelItems();
+    void DelEmpty();
+    void SaveModel();
+
+    void ParamUCH(int kind, QPoint pos);
+    void ParamTR3(QGraphicsItem* item, QPoint pos);
+
+    void moveSelectedItemsByKey(int dx, int dy);
+    void setFont(const QFont& font);
+    void setTextColor(const QColor& color);
+
+    // The registry record of an element item, or null.
+    SORTED_OBJECT_INF* recordOf(QGraphicsItem* item) const;
+    CparamUCH* paramUCH() const { return m_pParamUCH; }
+    CparamTR2* paramTR2() const { return m_pParamTR2; }
+    CparamTR3* paramTR3() const { return m_pParamTR3; }
+
+    // Drawing settings per voltage class.
+    QList<QColor> m_ColorU;
+    QList<int> m_WBus;
+    QList<int> m_HBus;
+    QList<int> m_WTr2;
+    QList<int> m_HTr2;
+    QList<int> m_WTr3;
+    QList<int> m_SLine;
+
+    QObject* m_pParent = nullptr;
+    QGraphicsItem* m_pBranchItem = nullptr;
+    QGraphicsItem* m_pNodeItem = nullptr;
+    QGraphicsItem* m_pTransItem = nullptr;
+    ReadSxem* m_pReadSxem = nullptr;
+    SxemaLin m_Sxema;
+    SxemaLin m_SxemaSnap;
+    QVector<SxemaLin> m_UndoSxema;
+    QVector<ShablonTable> m_UndoVtv;
+    QVector<ShablonTable> m_UndoUzl;
+    QString m_NodeKey;
+    QString m_BranchKey;
+    QPointF m_CurPos;
+    QPointF m_StartPos;
+    int m_iTrType = 0;
+    int m_iBuild = 1;
+    int m_iOrderPos = 0;
+    int m_iNewNumber = 8000;
+    int m_iFreeCount = 1;
+    int m_iLeft = 0;
+    int m_iTop = 0;
+    int m_iRight = 1200;
+    int m_iBottom = 800;
+    bool m_bChanged = false;
+    QColor m_clrMissing = QColor(222, 222, 222);
+    QColor m_clrBack;
+    ShablonTable m_Vtv;
+    ShablonTable m_Uzl;
+    QStringList m_NewLine;
+    QStringList m_NewTR;
+    QStringList m_NewNode;
+    QVector<SORTED_OBJECT_INF*> m_Objects;
+    QStringList m_NoKeys;
+    QVector<QGraphicsItem*> m_FindItems;
+    QStringList m_FindNames;
+    QVector<int> m_FindKinds;
+    CparamUCH* m_pParamUCH = nullptr;
+    CparamTR2* m_pParamTR2 = nullptr;
+    CparamTR3* m_pParamTR3 = nullptr;
+    bool m_bMoved = false;
+    int m_iUndo = 0;
+    Mode m_Mode = PointerMode;
+    QFont m_Font;
+    DiagramTextItem* m_pTextItem = nullptr;
+    QColor m_TextColor = Qt::black;
+    QPointF m_LastPos;
+    bool m_bLeftDown = false;
+    QVector<int> m_NodeTRCount;
+    QVector<int> m_NodeDegree;
+    QVector<int> m_AdjStart;
+    QVector<int> m_AdjNode;
+    QVector<int> m_AdjBranch;
+    QVector<int> m_NodeType;
+    QVector<int> m_BranchNB;
+    QVector<int> m_BranchNE;
+    QVector<double> m_NodeUnom;
+    QVector<double> m_BranchUnom;
+    QVector<double> m_BranchKT;
+    QVector<bool> m_bBranchDone;
+    QVector<bool> m_bNodeDone;
+    int m_iNewClass = 6;
+    int m_iBranchLeft = 0;
+    int m_iNodeLeft = 0;
+    QVector<QPointF> m_NodePos;
+    QStringList m_NodeName;
+    QStringList m_BranchName;
+    QStringList m_BranchNBNum;
+    QStringList m_NodeNum0;
+    QStringList m_NodeNum;
+    QMap<QString, int> m_NodeIndex0;
+    QMap<QString, int> m_NodeIndex;
+    QStringList m_BranchId;
+    QStringList m_BranchId0;
+    QMap<QString, int> m_BranchIndex0;
+    QMap<QString, int> m_BranchIndex;
+    QVector<QStringList> m_PSNodes;
+    QVector<QStringList> m_PSLines;
+    QVector<QStringList> m_PSTR2;
+    QVector<QStringList> m_PSTR3;
+    QList<TR3link> m_TR3;
+    QList<TR2link> m_TR2;
+    QVector<double> m_PSUmax;
+    QVector<int> m_Order;
+
+signals:
+    void itemSelected(QGraphicsItem* item);
+    void UndoChanged(int);
+    void RedoChanged(int);
+
+public slots:
+    void setMode(DiagramScene::Mode mode);
+    void editorLostFocus(DiagramTextItem* item);
+
+private slots:
+    void slot_ParamUCH(QStringList UCH);
+    void slot_ATchanged(int status);
+    void slot_AT3changed(int status);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+
+private:
+    // Size and colour lists indexed by class, safe for a missing row.
+    int sizeAt(const QList<int>& list, int k) const;
+    QColor colorAt(int k) const;
+    void connectPopup(QObject* item, const char* signal, const char* slot);
+    void noteBus(const QPointF& pos);
+    void addBranchId(const QString& key);
+    void setBranchIds(const QStringList& ids);
+    void clearRegistry();
+    void forgetItem(QGraphicsItem* item);
+    void removeElement(QGraphicsItem* item);
+    // Node and branch indices from m_Uzl and m_Vtv, as undo rebuilds them.
+    void rebuildAdjacency(const QVector<int>& nbRow, const QVector<int>& neRow);
+    void markPlaced(int node, const QPointF& pos);
+    void lineStep();
+    void groupStep(int g);
+    void leftOverStep();
+    bool isPlaced(int node) const;
+    bool groupHasOpenNode(int g) const;
+    QStringList branchesOf(int node) const;
+    int removeBranchRow(const QString& id);
+    int removeNodeRow(const QString& number);
+    void pushHistory();
+
+    // Largest bus position drawn so far; recomputed after moves.
+    bool m_bBusMaxValid = true;
+    bool m_bAnyBus = false;
+    QPointF m_BusMax;
+    QSet<QString> m_BranchIdSet;
+    QHash<QGraphicsItem*, SORTED_OBJECT_INF*> m_RecordOfItem;
+    QHash<QString, QVector<SORTED_OBJECT_INF*>> m_LineRecords;
+    QHash<QString, BusItem*> m_BusOfKey;
+    QHash<QString, QVector<int>> m_TR2OfId;
+    QHash<QString, int> m_TR3OfId;
+    QSet<int> m_PendingLines;
+    int m_iSearchFrom = 0;
+};

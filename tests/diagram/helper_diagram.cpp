@@ -1,0 +1,94 @@
+#include "helper_diagram.h"
+
+#include "vocabulary.h"
+
+void writeSxTool(int rows)
+{
+    writeCatalogues();
+    ShablonTable t;
+    for (int k = 0; k < rows; ++k)
+        t << QStringList{QString::number(k), QString("rgb(%1,100,200)").arg(10 * k),
+                         QString::number(WB(k)), QString::number(HB(k)), QString::number(SL(k)),
+                         QString::number(W2(k)), QString::number(H2(k)), QString::number(W3(k))};
+    saveShablonXML("sxtool", SxToolSettings::attrs(), "sxtool", "SxTools", t);
+}
+
+void writeCatalogues()
+{
+    saveShablonXML("kat_lin", attrLin, "Wire", "katalog_wire",
+                   {{"АС-70", "110", "70", "0", "0.4", "0.4", "2.5"},
+                    {"АС-95", "88", "95", "0", "0.3", "0.4", "2.6"},
+                    {"АС-120", "131.9", "120", "0", "0.2", "0.4", "2.7"},
+                    {"АС-150", "132", "150", "0", "0.2", "0.4", "2.7"},
+                    {"АС-35", "35", "35", "0", "0.8", "0.4", "2.5"}});
+    saveShablonXML("kat_tr", attrTR, "Obm_tr", "katalog_obm_tr",
+                   {{"ТДН-10000/110", "110", "1", "10000", "7.9", "139", "14", "70"},
+                    {"ТДТН-16000/110", "110", "1", "16000", "2.6", "88", "23", "112"},
+                    {"ТМН-6300/35", "35", "1", "6300", "1.4", "14", "9", "50"}});
+}
+
+QStringList nodeRow(const N& n)
+{
+    QStringList r;
+    for (int i = 0; i < attrUzl.size(); ++i)
+        r << QString();
+    r[0] = n.number;
+    r[1] = n.name.isEmpty() ? "Узел " + n.number : n.name;
+    r[2] = "1";
+    r[3] = n.type;
+    r[4] = QString::number(n.unom);
+    return r;
+}
+
+QStringList branchRow(const B& b)
+{
+    QStringList r;
+    for (int i = 0; i < attrVtv.size(); ++i)
+        r << QString();
+    r[0] = b.id;
+    r[1] = b.nb;
+    r[2] = b.ne;
+    r[3] = b.name.isEmpty() ? "Ветвь " + b.id : b.name;
+    r[6] = "Вкл";
+    r[11] = QString::number(b.tr1);
+    r[13] = "110";
+    return r;
+}
+
+void writeNet(const QList<N>& nodes, const QList<B>& branches)
+{
+    ShablonTable u, v;
+    for (const N& n : nodes)
+        u << nodeRow(n);
+    for (const B& b : branches)
+        v << branchRow(b);
+    saveShablonXML("uzl", attrUzl, "Node", "Nodes", u, EmptyTable::WriteRoot);
+    saveShablonXML("vtv", attrVtv, "Branch", "Branches", v, EmptyTable::WriteRoot);
+}
+
+SceneHost::SceneHost(int build, bool calc)
+{
+    scene = new DiagramScene(&owner);
+    scene->m_iBuild = build;
+    if (calc)
+        rejected = scene->CalcModel();
+}
+
+SceneHost::~SceneHost() = default;
+
+BusItem* busOf(QGraphicsScene* s, const QString& key)
+{
+    for (QGraphicsItem* it : s->items()) {
+        if (it->type() == SxItem::Bus && static_cast<BusItem*>(it)->m_Key == key)
+            return static_cast<BusItem*>(it);
+    }
+    return nullptr;
+}
+
+QStringList pathPoints(const QPainterPath& p)
+{
+    QStringList out;
+    for (int i = 0; i < p.elementCount(); ++i)
+        out << QString("%1,%2").arg(p.elementAt(i).x).arg(p.elementAt(i).y);
+    return out;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Small networks and drawing settings for the diagram tests.
+
+#include "diagramscene.h"
+#include "tablestore.h"
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class TestWorkDir;
+
+// Drawing settings whose every value tells its class k apart:
+// colour rgb(10k,100,200), bus 10k+20 by k+3, line k+1, two-winding
+// 2k+10 by 2k+20, three-winding 3k+10.
+// Also writes small wire and winding catalogues (writeCatalogues).
+void writeSxTool(int rows = 14);
+// Wires АС-70 (110 kV), АС-95 (88), АС-120 (131.9), АС-150 (132), АС-35
+// (35); windings ТДН-10000/110, ТДТН-16000/110 (110 kV), ТМН-6300/35.
+void writeCatalogues();
+inline int WB(int k) { return 10 * k + 20; }
+inline int HB(int k) { return k + 3; }
+inline int SL(int k) { return k + 1; }
+inline int W2(int k) { return 2 * k + 10; }
+inline int H2(int k) { return 2 * k + 20; }
+inline int W3(int k) { return 3 * k + 10; }
+inline QColor CL(int k) { return QColor(10 * k, 100, 200); }
+
+struct N {
+    QString number;
+    double unom;
+    QString name;
+    QString type = QString();
+};
+struct B {
+    QString id;
+    QString nb;
+    QString ne;
+    double tr1 = 0;
+    QString name = QString();
+};
+QStringList nodeRow(const N& n);
+QStringList branchRow(const B& b);
+// Writes "uzl.xml" and "vtv.xml" of the working directory.
+void writeNet(const QList<N>& nodes, const QList<B>& branches);
+
+// A scene in a given build mode with its model loaded; owned by the object.
+struct SceneHost {
+    explicit SceneHost(int build = 0, bool calc = true);
+    ~SceneHost();
+    QObject owner;
+    DiagramScene* scene = nullptr;
+    bool rejected = false;
+};
+
+// The items of one type on the scene, in creation order of their keys.
+template <class T>
+QList<T*> itemsOf(QGraphicsScene* s, int type)
+{
+    QList<T*> out;
+    for (QGraphicsItem* it : s->items(Qt::AscendingOrder)) {
+        if (it->type() == type)
+            out << static_cast<T*>(it);
+    }
+    return out;
+}
+BusItem* busOf(QGraphicsScene* s, const QString& key);
+QStringList pathPoints(const QPainterPath& p);

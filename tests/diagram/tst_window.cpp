@@ -1,0 +1,514 @@
+// The editor window and its controls, the navigation window, the drawing
+// settings dialog, and how the main window opens them.
+
+#include "cgraph_dms.h"
+#include "cnavigate.h"
+#include "csxtool.h"
+#include "diagramscene.h"
+#include "helper_diagram.h"
+#include "sxemafile.h"
+#include "testsupport.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QValidator>
+#include <QtTest>
+
+namespace {
+
+void trigger(Velmor& w, const char* name)
+{
+    if (auto* a = w.findChild<QAction*>(name))
+        a->trigger();
+    else if (auto* b = w.findChild<QAbstractButton*>(name))
+        b->click();
+    else
+        QFAIL(name);
+}
+
+QList<CNavigate*> navigators()
+{
+    QList<CNavigate*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* n = qobject_cast<CNavigate*>(w))
+            out << n;
+    }
+    return out;
+}
+
+QPointF viewCentre(QGraphicsView* v)
+{
+    return v->mapToScene(v->viewport()->rect().center());
+}
+
+void storedNodes(TestWorkDir& wd, const QList<QPointF>& at)
+{
+    QByteArray xml = "<OS_sxemes>";
+    int k = 1;
+    for (const QPointF& p : at)
+        xml += QString("<Node x=\"%1\" y=\"%2\" w=\"20\" h=\"5\" key=\"%3\" hide=\"2\"/>")
+                   .arg(p.x())
+                   .arg(p.y())
+                   .arg(k++)
+                   .toUtf8();
+    xml += "</OS_sxemes>";
+    wd.write("Sxema_base.xml", xml);
+}
+
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void modes_data();
+    void modes();
+    void rejectedModel();
+    void navigateButtonThreshold();
+    void zoom();
+    void fitting();
+    void rotation();
+    void stacking();
+    void search();
+    void fontAndColour();
+    void background();
+    void labelsShownAndRefreshed();
+    void navigator();
+    void sxToolLoadAndSave();
+    void sxToolColours();
+    void mainWindowOpensEditor();
+    void mainWindowOpensSxTool();
+};
+
+void TestWindow::init()
+{
+    m_iScale = 1.0;
+    NaviW = 500;
+}
+
+void TestWindow::modes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("build");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("add");
+    QTest::newRow("Edit") << "Edit" << 0 << "Режим редактирования схемы." << false;
+    QTest::newRow("Create") << "Create" << 1
+                            << "Режим создания новой схемы. Нажимайте на кнопку + , чтобы "
+                               "вывести новые объекты"
+                            << true;
+    QTest::newRow("Update") << "Update" << 2
+                            << "Режим обновления схемы. Нажимайте на кнопку + , чтобы вывести "
+                               "отсутствующие объекты"
+                            << true;
+    QTest::newRow("other") << "edit" << 1 << "" << true;
+}
+
+void TestWindow::modes()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, build);
+    QFETCH(QString, title);
+    QFETCH(bool, add);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}}, {});
+    CGraph_DMS w(mode, nullptr);
+    QCOMPARE(w.scene()->m_iBuild, build);
+    QCOMPARE(w.windowTitle(), title);
+    QCOMPARE(w.AddButton->isEnabled(), add);
+    QCOMPARE(w.size(), QSize(1750, 850));
+    QCOMPARE(w.UnomCombo->count(), 11);
+    QCOMPARE(w.UnomCombo->currentText(), QString("110 кВ"));
+    QVERIFY(!w.UndoButton->isEnabled());
+    QVERIFY(!w.RedoButton->isEnabled());
+    QCOMPARE(w.sceneScaleCombo->currentText(), QString("100%"));
+    QCOMPARE(w.comboClr->count(), 8);
+    QCOMPARE(w.fontSizeCombo->itemText(9), QString("26"));
+    // Only a drawn stored diagram sets the background.
+    if (build != 1)
+        QCOMPARE(w.m_pView->backgroundBrush().color(), QColor(0, 0, 0));
+}
+
+void TestWindow::rejectedModel()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"5", 110}}, {{"1", "5", "7"}});
+    CGraph_DMS w("Edit", nullptr);
+    QCOMPARE(rec.texts(), QStringList{"Для ветви      5 -      7 нет узла      7"});
+    QCOMPARE(rec.dialogs[0].icon, int(Dialogs::Icon::Critical));
+    QCOMPARE(rec.titles(), QStringList{"Ошибка"});
+    QCOMPARE(w.size(), QSize(1440, 849));
+    QCOMPARE(w.UnomCombo->count(), 0);
+    // The voltage list is empty: adding a node adds nothing.
+    w.AddNode->click();
+    QCOMPARE(w.scene()->m_Uzl.size(), 1);
+}
+
+void TestWindow::navigateButtonThreshold()
+{
+    for (const int x : {1249, 1250}) {
+        TestWorkDir wd;
+        DialogRecorder rec;
+        writeSxTool();
+        writeNet({{"1", 110}}, {});
+        storedNodes(wd, {QPointF(x, 10)});
+        CGraph_DMS w("Edit", nullptr);
+        QCOMPARE(w.scene()->m_iRight, x + 300);
+        QCOMPARE(w.NavigateButton->isEnabled(), x == 1250);
+    }
+}
+
+void TestWindow::zoom()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}}, {});
+    CGraph_DMS w("Edit", nullptr);
+    w.Scale_minus->click();
+    QCOMPARE(w.sceneScaleCombo->currentText(), QString("50%"));
+    QCOMPARE(m_iScale, 0.5);
+    w.sceneScaleCombo->setCurrentIndex(0);
+    QCOMPARE(m_iScale, 0.12);
+    QCOMPARE(w.m_pView->transform().m11(), 0.12);
+    QVERIFY(!w.Scale_minus->isEnabled());
+    QMetaObject::invokeMethod(&w, "slot_Scale_minus");
+    QCOMPARE(w.sceneScaleCombo->currentIndex(), 0);
+    w.sceneScaleCombo->setCurrentIndex(5);
+    QVERIFY(!w.Scale_plus->isEnabled());
+    QVERIFY(w.Scale_minus->isEnabled());
+    QCOMPARE(m_iScale, 4.0);
+    QCOMPARE(w.m_pView->transform().m22(), 4.0);
+    w.Scale_minus->click();
+    QCOMPARE(w.m_iScaleIndex, 4);
+    QCOMPARE(m_iScale, 2.0);
+}
+
+void TestWindow::fitting()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}}, {});
+    CGraph_DMS w("Edit", nullptr);
+    w.SizeButton->click();
+    QCOMPARE(w.scene()->sceneRect(), QRectF(-100, -50, 200, 100));
+    w.scene()->BusAdd(QPointF(-300, 400), 20, 5, 1, 110, "1", "A", {}, "2", QPointF());
+    w.SizeButton->click();
+    QCOMPARE(w.scene()->sceneRect(), QRectF(-400, -50, 200, 500));
+    QCOMPARE(w.scene()->m_iRight, 1200);
+}
+
+void TestWindow::rotation()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {});
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->BusAdd(QPointF(0, 0), 120, 6, 1, 110, "1", "A", {}, "2", QPointF());
+    s->TRAdd(QPointF(300, 0), 20, 40, 110, 10, "8", "T", 0, 0, "2", QPointF());
+    BusItem* bus = busOf(s, "1");
+    auto* tr = itemsOf<Transf2>(s, SxItem::Transf2)[0];
+    w.RotateButton->click(); // nothing selected
+    bus->setSelected(true);
+    w.RotateButton->click();
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(bus->rect(), QRectF(0, 0, 6, 120));
+    tr->setSelected(true);
+    rec.buttons.enqueue(Dialogs::No);
+    w.RotateButton->click();
+    QCOMPARE(rec.texts(), QStringList{"Вы хотите повернуть несколько объектов?"});
+    QCOMPARE(rec.titles(), QStringList{"Подтверждение действия"});
+    QCOMPARE(bus->rect(), QRectF(0, 0, 6, 120));
+    QCOMPARE(tr->m_iRotate, 0);
+    rec.buttons.enqueue(Dialogs::Yes);
+    w.RotateButton->click();
+    QCOMPARE(bus->rect(), QRectF(0, 0, 120, 6));
+    QCOMPARE(bus->m_iWidth, 120);
+    bus->setSelected(false);
+    for (int i = 0; i < 4; ++i)
+        w.RotateButton->click();
+    QCOMPARE(tr->m_iRotate, 450);
+    QCOMPARE(tr->rotation(), 90.0);
+    SxemaLin r;
+    s->fillRecord(r);
+    QCOMPARE(r.transf[0][SxTransfCol::rotate], QString("450"));
+}
+
+void TestWindow::stacking()
+{
+    for (const bool reversed : {false, true}) {
+        TestWorkDir wd;
+        DialogRecorder rec;
+        writeSxTool();
+        writeNet({}, {});
+        CGraph_DMS w("Edit", nullptr);
+        DiagramScene* s = w.scene();
+        auto* a = s->addRect(0, 0, 10, 10);
+        auto* b = s->addRect(5, 5, 10, 10);
+        auto* c = s->addRect(8, 8, 10, 10);
+        b->setZValue(reversed ? -1.0 : 0.0);
+        c->setZValue(reversed ? 0.0 : -1.0);
+        a->setFlag(QGraphicsItem::ItemIsSelectable);
+        a->setSelected(true);
+        w.sendBackButton->click();
+        QCOMPARE(a->zValue(), -1.1);
+        w.toFrontButton->click();
+        QVERIFY(qAbs(a->zValue() - 0.1) < 1e-9);
+    }
+}
+
+void TestWindow::search()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110, "ПС 110 Северная"}, {"2", 35, "ПС 211"}, {"3", 35, "ПС 3"}}, {});
+    // The window is wider than 1200: the scene must be wider still.
+    storedNodes(wd, {QPointF(100, 100), QPointF(2000, 500), QPointF(4000, 10)});
+    CGraph_DMS w("Edit", nullptr);
+    w.resize(400, 300);
+    w.show();
+    BusItem* first = busOf(w.scene(), "1");
+    BusItem* second = busOf(w.scene(), "2");
+    const QColor before = second->m_Color;
+    w.FindLine->setText("");
+    w.m_pFindButton->click();
+    QCOMPARE(first->m_Color, CL(8));
+    w.FindLine->setText("11");
+    w.m_pFindButton->click();
+    QCOMPARE(first->m_Color, QColor(255, 0, 0));
+    QCOMPARE(second->m_Color, before);
+    w.FindLine->setText("211");
+    w.m_pFindButton->click();
+    QCOMPARE(second->m_Color, QColor(255, 0, 0));
+    QVERIFY(QLineF(viewCentre(w.m_pView), QPointF(2000, 500)).length() < 2);
+    QCOMPARE(first->m_Color, QColor(255, 0, 0)); // not restored
+}
+
+void TestWindow::fontAndColour()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({}, {});
+    CGraph_DMS w("Edit", nullptr);
+    int pos = 0;
+    QString big = "70";
+    QCOMPARE(w.fontSizeCombo->validator()->validate(big, pos) == QValidator::Acceptable, false);
+    auto* t = new DiagramTextItem;
+    w.scene()->addItem(t);
+    t->setSelected(true);
+    w.comboClr->setCurrentIndex(3);
+    QCOMPARE(t->defaultTextColor(), QColor(Qt::blue));
+    QCOMPARE(w.scene()->m_TextColor, QColor(Qt::blue));
+    w.fontSizeCombo->setCurrentText("20");
+    w.boldAction->click();
+    QCOMPARE(t->font().pointSize(), 20);
+    QCOMPARE(t->font().weight(), 75);
+    QCOMPARE(w.scene()->m_Font.pointSize(), 20);
+}
+
+void TestWindow::background()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({}, {});
+    CGraph_DMS w("Edit", nullptr);
+    rec.colors.enqueue(QColor(1, 2, 3));
+    w.bkGroundButton->click();
+    QCOMPARE(w.m_BkColor, QString("rgb(1,2,3)"));
+    rec.colors.enqueue(QColor()); // cancelled: the colour stays
+    w.bkGroundButton->click();
+    QCOMPARE(w.m_pView->backgroundBrush().color(), QColor(1, 2, 3));
+    w.SaveXmLButton->click();
+    QCOMPARE(ReadSxem().background, QString("rgb(1,2,3)"));
+}
+
+void TestWindow::labelsShownAndRefreshed()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {{"5", "1", "2"}, {"6", "1", "2", 0.5}});
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"100\" y=\"200\" w=\"20\" h=\"5\" key=\"1\" xkt=\"500\" ykt=\"500\" hide=\"0\"/>"
+             "<Line points=\"0,0 100,50 300,50\" key=\"5\" xkt=\"500\" ykt=\"500\" hide=\"0\"/>"
+             "<Transf x=\"300\" y=\"10\" w=\"20\" h=\"40\" key=\"6\" xkt=\"500\" ykt=\"500\" hide=\"1\"/>"
+             "</OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    const QList<TextParam*> labels = itemsOf<TextParam>(w.scene(), SxItem::Label);
+    QCOMPARE(labels.size(), 3);
+    w.ViewParam->click();
+    for (TextParam* l : labels)
+        QVERIFY(!l->isVisible());
+    w.ViewParam->click();
+    w.RefreshButton->click();
+    QStringList at;
+    for (TextParam* l : labels)
+        at << l->m_Name + QString("@%1,%2").arg(l->x()).arg(l->y());
+    at.sort();
+    QCOMPARE(at, QStringList({"Line5@75,0", "Node1@140,170", "TR2_6@230,40"}));
+}
+
+void TestWindow::navigator()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {});
+    storedNodes(wd, {QPointF(2700, 1000), QPointF(10, 10)});
+    CGraph_DMS w("Edit", nullptr);
+    QCOMPARE(w.scene()->m_iRight, 3000);
+    QCOMPARE(w.scene()->m_iBottom, 1200);
+    w.resize(400, 300);
+    w.show();
+    QVERIFY(w.NavigateButton->isEnabled());
+    w.NavigateButton->click();
+    QImage png(wd.file("scene.png"));
+    QCOMPARE(png.size(), QSize(500, 200));
+    QList<CNavigate*> navs = navigators();
+    QCOMPARE(navs.size(), 1);
+    QCOMPARE(navs[0]->windowTitle(), QString("Окно навигации"));
+    QVERIFY(navs[0]->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!navs[0]->label->pixmap(Qt::ReturnByValue).isNull());
+    w.NavigateButton->click();
+    navs = navigators();
+    QCOMPARE(navs.size(), 2);
+    QTest::mouseClick(navs[1], Qt::RightButton, Qt::NoModifier, QPoint(300, 50));
+    const QPoint g = navs[1]->mapToGlobal(QPoint(300, 50));
+    QVERIFY(QLineF(viewCentre(w.m_pView), QPointF(g.x() * 6, g.y() * 6)).length() < 2);
+    emit navs[0]->clicked(QPointF(250, 100));
+    QVERIFY(QLineF(viewCentre(w.m_pView), QPointF(1500, 600)).length() < 2);
+    qDeleteAll(navs);
+}
+
+void TestWindow::sxToolLoadAndSave()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("sxtool.xml",
+             "<SxTools>"
+             "<sxtool unom=\"6\" color=\"rgb(1, 2, 3)\" w_bus=\"80\" h_bus=\"6\" s_line=\"1\" "
+             "w_tr2=\"18\" h_tr2=\"28\" w_tr3=\"28\"/>"
+             "<sxtool unom=\"0.4\" color=\"bad\" w_bus=\"a\" h_bus=\"6\" s_line=\"1\" "
+             "w_tr2=\"18\" h_tr2=\"28\" w_tr3=\"28\"/>"
+             "</SxTools>");
+    CSxTool d(nullptr);
+    QCOMPARE(d.windowTitle(), QString("Настройки отображения графических элементов"));
+    QCOMPARE(d.tableWgt->rowCount(), 2);
+    QCOMPARE(d.tableWgt->item(0, 1)->text(), QString());
+    QCOMPARE(d.tableWgt->item(0, 1)->background().color(), QColor(1, 2, 3));
+    QCOMPARE(d.tableWgt->item(1, 1)->background().style(), Qt::NoBrush);
+    QCOMPARE(d.tableWgt->horizontalHeaderItem(7)->text(), QString("Ш/В ТР3"));
+    QVERIFY(!d.tableWgt->isSortingEnabled());
+    const QByteArray before = wd.read("sxtool.xml");
+    rec.buttons.enqueue(Dialogs::No);
+    d.SaveButton->click();
+    QCOMPARE(wd.read("sxtool.xml"), before);
+    QCOMPARE(rec.titles(), QStringList{"Сохранение"});
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    d.SaveButton->click();
+    QCOMPARE(rec.texts(), QStringList({"Сохранить изменения?", "Данные сохранены"}));
+    QCOMPARE(wd.read("sxtool.bak"), before);
+    const ShablonTable t = ReadShablonXML("sxtool", d.m_AttrSx, "sxtool");
+    QCOMPARE(t, ShablonTable({{"6", "rgb(1,2,3)", "80", "6", "1", "18", "28", "28"},
+                              {"0.4", "rgb(0,0,0)", "a", "6", "1", "18", "28", "28"}}));
+}
+
+void TestWindow::sxToolColours()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool(2);
+    CSxTool d(nullptr);
+    emit d.tableWgt->cellClicked(0, 2);
+    QCOMPARE(rec.count("color"), 0);
+    rec.colors.enqueue(QColor(9, 8, 7));
+    emit d.tableWgt->cellClicked(0, 1);
+    QCOMPARE(rec.count("color"), 1);
+    QCOMPARE(d.tableWgt->item(0, 1)->background().color(), QColor(9, 8, 7));
+    rec.colors.enqueue(QColor());
+    emit d.tableWgt->cellClicked(1, 1);
+    rec.buttons.enqueue(Dialogs::Yes);
+    d.SaveButton->click();
+    const ShablonTable t = ReadShablonXML("sxtool", d.m_AttrSx, "sxtool");
+    QCOMPARE(t[0][1], QString("rgb(9,8,7)"));
+    QCOMPARE(t[1][1], QString("rgb(0,0,0)"));
+
+    // An empty table is not written, and not announced as saved.
+    CSxTool empty(nullptr);
+    empty.tableWgt->setRowCount(0);
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    empty.SaveButton->click();
+    QCOMPARE(rec.texts(), QStringList({"Сохранить изменения?", "Пустая таблица -sxtool"}));
+}
+
+void TestWindow::mainWindowOpensEditor()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {{"5", "1", "2"}});
+    Velmor main;
+    trigger(main, "Sx_Edit");
+    CGraph_DMS* first = main.m_pGraphDMS;
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->parent());
+    QCOMPARE(first->scene()->m_iBuild, 0);
+    first->close();
+    QCOMPARE(main.m_pGraphDMS, first); // closing only hides it
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::No);
+    trigger(main, "Sx_Create");
+    QCOMPARE(rec.texts(), QStringList{"Существующая схема будет заменена новой. Продолжить?"});
+    QCOMPARE(main.m_pGraphDMS, first);
+    QPointer<CGraph_DMS> old = first;
+    rec.buttons.enqueue(Dialogs::Yes);
+    trigger(main, "Sx_Create");
+    QVERIFY(!old);
+    QVERIFY(main.m_pGraphDMS);
+    QCOMPARE(main.m_pGraphDMS->scene()->m_iBuild, 1);
+    trigger(main, "Sx_Update");
+    QCOMPARE(main.m_pGraphDMS->scene()->m_iBuild, 2);
+    delete main.m_pGraphDMS;
+    QVERIFY(!main.m_pGraphDMS);
+}
+
+void TestWindow::mainWindowOpensSxTool()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    Velmor main;
+    trigger(main, "Sx_Tool");
+    QPointer<CSxTool> first = main.m_pSxTool;
+    QVERIFY(first);
+    QCOMPARE(first->parentWidget(), &main);
+    QCOMPARE(first->tableWgt->rowCount(), 14);
+    trigger(main, "Sx_Tool");
+    QVERIFY(!first);
+    QVERIFY(main.m_pSxTool);
+    main.m_pSxTool->close();
+    QTRY_VERIFY(!main.m_pSxTool);
+}
+
+VELMOR_TEST_MAIN_GUI(TestWindow)
+#include "tst_window.moc"
