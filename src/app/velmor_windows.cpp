@@ -7,6 +7,10 @@
 #include "cdlgarxiv.h"
 #include "cdlgcompare.h"
 #include "cdlgregim.h"
+#include "cdlgtblbalance.h"
+#include "cdlgtblener.h"
+#include "cdlgtblnets.h"
+#include "cgrafik.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "cgraph_dms.h"
@@ -49,13 +53,38 @@ void Velmor::slot_BranchesDlg()
     m_pDlgTblBranches->show();
 }
 
-void Velmor::slot_BalansEn() { notAvailable(windowText("Данные для уточнения баланса")); }
-void Velmor::slot_EditLoad() { notAvailable(windowText("Ввод данных об энергиях")); }
+void Velmor::slot_BalansEn()
+{
+    if (m_pDlgTblBalance) {
+        m_pDlgTblBalance->show();
+        return;
+    }
+    m_pDlgTblBalance = new CDlgTblBalance(this);
+    m_pDlgTblBalance->show();
+}
+
+void Velmor::slot_EditLoad()
+{
+    if (m_pDlgTblEner) {
+        m_pDlgTblEner->show();
+        return;
+    }
+    m_pDlgTblEner = new CDlgTblEner(this);
+    m_pDlgTblEner->show();
+}
 void Velmor::slot_EditData(QString) { slot_EditLoad(); }
 void Velmor::slot_KatLinDlg() { notAvailable(windowText("Справочник проводов и кабелей")); }
 void Velmor::slot_KatTRDlg() { notAvailable(windowText("Справочник трансформаторов")); }
 void Velmor::slot_RegionDlg() { notAvailable(windowText("Районы сети")); }
-void Velmor::slot_GrafikDlg() { notAvailable(windowText("Графики нагрузки")); }
+void Velmor::slot_GrafikDlg()
+{
+    if (m_pGrafik) {
+        m_pGrafik->show();
+        return;
+    }
+    m_pGrafik = new CGrafik(this);
+    m_pGrafik->show();
+}
 void Velmor::slot_ArxivDlg()
 {
     if (m_pDlgArxiv) {
@@ -67,8 +96,31 @@ void Velmor::slot_ArxivDlg()
     m_pDlgArxiv->show();
 }
 void Velmor::slot_RunKorona() { notAvailable(windowText("Расчет потерь на корону")); }
-void Velmor::slot_RunMetodA() { notAvailable(windowText("Расчетные схемы метода средних нагрузок")); }
-void Velmor::slot_RunMetodB() { notAvailable(windowText("Расчетные схемы метода максимальных нагрузок")); }
+// One design-scheme list at a time; it picks its networks with a chooser
+// of its own over the folder "net".
+static void openNets(Velmor* main, const QString& method)
+{
+    delete main->m_pDlgTblNets;
+    main->m_pDlgTblNets = nullptr;
+    auto* w = new CDlgTblNets(main, method);
+    w->setChooserMaker([](QWidget* parent) {
+        auto* chooser = new CFileDlg(parent);
+        chooser->CreateList(CFileDlg::Load, Velmor_PATH + "net/", Velmor_PATH);
+        return chooser;
+    });
+    main->m_pDlgTblNets = w;
+    w->show();
+}
+
+void Velmor::slot_RunMetodA()
+{
+    openNets(this, "1");
+}
+
+void Velmor::slot_RunMetodB()
+{
+    openNets(this, "2");
+}
 void Velmor::slot_RunMetodOtkl() { notAvailable(windowText("Учет отключений оборудования")); }
 void Velmor::slot_RunRevers() { notAvailable(windowText("Учет реверса")); }
 void Velmor::slot_RunTranzit() { notAvailable(windowText("Расчет без учета транзита")); }

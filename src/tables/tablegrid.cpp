@@ -61,6 +61,29 @@ QStringList TableGrid::choiceItems(int col) const
     return m_choices.value(col).items;
 }
 
+void TableGrid::setChoiceValues(int col, const QStringList& values)
+{
+    if (m_choices.contains(col))
+        m_choices[col].values = values;
+}
+
+void TableGrid::addCheckColumn(int col)
+{
+    if (!m_checkCols.contains(col))
+        m_checkCols << col;
+}
+
+QTableWidgetItem* TableGrid::makeItem(int col, const QString& text) const
+{
+    if (!m_checkCols.contains(col))
+        return new QTableWidgetItem(text);
+    auto* it = new QTableWidgetItem(QString());
+    // Typed text would never be saved: the box is the value.
+    it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+    it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+    return it;
+}
+
 DSBDelegate* TableGrid::addNumberEditor(double min, double max, double step, int decimals,
                                         const QList<int>& cols)
 {
@@ -96,7 +119,7 @@ void TableGrid::fill(const ShablonTable& rows)
     for (const QStringList& row : rows) {
         for (int c = 0; c < cols; ++c) {
             const QString t = c < row.size() ? row[c] : QString();
-            m_table->setItem(r, c, new QTableWidgetItem(t));
+            m_table->setItem(r, c, makeItem(c, t));
             if (m_choices.contains(c))
                 makeCombo(r, c, m_choices[c].indexOf(t));
         }
@@ -118,19 +141,29 @@ QString TableGrid::text(int row, int col) const
 {
     const auto choice = m_choices.constFind(col);
     if (choice != m_choices.constEnd()) {
-        if (QComboBox* c = combo(row, col))
-            return choice->valueIsIndex ? QString::number(c->currentIndex()) : c->currentText();
+        if (QComboBox* c = combo(row, col)) {
+            if (choice->valueIsIndex)
+                return QString::number(c->currentIndex());
+            if (!choice->values.isEmpty())
+                return choice->values.value(c->currentIndex());
+            return c->currentText();
+        }
     }
     const QTableWidgetItem* it = m_table->item(row, col);
+    if (m_checkCols.contains(col))
+        return it && it->checkState() != Qt::Unchecked ? QStringLiteral("1") : QStringLiteral("0");
     return it ? cellValueText(it->data(Qt::DisplayRole)) : QString();
 }
 
 void TableGrid::setText(int row, int col, const QString& text)
 {
-    if (QTableWidgetItem* it = m_table->item(row, col))
-        it->setText(text);
+    QTableWidgetItem* it = m_table->item(row, col);
+    if (!it)
+        m_table->setItem(row, col, makeItem(col, text));
+    else if (m_checkCols.contains(col))
+        it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
     else
-        m_table->setItem(row, col, new QTableWidgetItem(text));
+        it->setText(text);
 }
 
 QComboBox* TableGrid::combo(int row, int col) const
@@ -180,7 +213,7 @@ int TableGrid::appendRow(const QStringList& texts, const QMap<int, int>& choiceI
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QString t = c < texts.size() ? texts[c] : QString();
-        m_table->setItem(r, c, new QTableWidgetItem(t));
+        m_table->setItem(r, c, makeItem(c, t));
         if (m_choices.contains(c))
             makeCombo(r, c, choiceIndex.contains(c) ? choiceIndex[c] : m_choices[c].indexOf(t));
     }
@@ -197,7 +230,10 @@ int TableGrid::copyRow(int source, bool renumber)
     QMap<int, int> index;
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QTableWidgetItem* it = m_table->item(source, c);
-        texts << (it ? cellValueText(it->data(Qt::DisplayRole)) : QString());
+        if (m_checkCols.contains(c))
+            texts << text(source, c);
+        else
+            texts << (it ? cellValueText(it->data(Qt::DisplayRole)) : QString());
         if (m_choices.contains(c)) {
             const QComboBox* cb = combo(source, c);
             index[c] = cb ? cb->currentIndex() : 0;

@@ -63,6 +63,14 @@ public:
                          bool valueIsIndex = false);
     bool isChoiceColumn(int col) const { return m_choices.contains(col); }
     QStringList choiceItems(int col) const;
+    // The value of a choice column is values[index] instead of the item's
+    // text (items shown with a unit, values stored without one).
+    void setChoiceValues(int col, const QStringList& values);
+    // A column shown as a check box of its item: the stored text "1" ticks
+    // it, any other text leaves it unticked; the item shows no text and its
+    // value is "1" when ticked in any way, else "0".
+    void addCheckColumn(int col);
+    bool isCheckColumn(int col) const { return m_checkCols.contains(col); }
     // One editor (made with the window as parent) for the given columns.
     DSBDelegate* addNumberEditor(double min, double max, double step, int decimals,
                                  const QList<int>& cols);
@@ -84,7 +92,8 @@ public:
     // The value a column has for the program: the combo's current text in a
     // choice column, else the item's text (edited numbers plain).
     QString text(int row, int col) const;
-    // Sets the item's text (a choice column's combo is left alone).
+    // Sets the item's text (a choice column's combo is left alone; a check
+    // column takes the text as its tick).
     void setText(int row, int col, const QString& text);
     QComboBox* combo(int row, int col) const;
     QStringList rowTexts(int row) const;
@@ -164,9 +173,11 @@ private:
         QStringList items;
         std::function<int(const QString&)> indexOf;
         bool valueIsIndex = false;
+        QStringList values;
     };
 
     QComboBox* makeCombo(int row, int col, int index);
+    QTableWidgetItem* makeItem(int col, const QString& text) const;
     QTableWidgetItem* flagItem(int row) const;
 
     QTableWidget* m_table;
@@ -174,6 +185,7 @@ private:
     QPointer<QWidget> m_window;
     QMap<int, Choice> m_choices;
     QList<int> m_numberCols;
+    QList<int> m_checkCols;
     QList<int> m_searchCols;
     int m_idCol = 0;
     TableRead m_readStatus = TableRead::Ok;

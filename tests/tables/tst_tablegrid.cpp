@@ -14,6 +14,7 @@ private slots:
     void choiceByIndexSavesTheIndex();
     void copyMayKeepItsNumber();
     void flagsTravelWithRows();
+    void checkColumnAndChoiceValues();
 };
 
 namespace {
@@ -88,6 +89,35 @@ void TestTableGrid::flagsTravelWithRows()
     g.setRowFlag(1, 1, true);
     g.applyFlags();
     QCOMPARE(visibleColumn(&table, 1), (QStringList{"a", "b"}));
+}
+
+// A check column is "1" only when it was exactly "1"; a choice column may
+// show one text and store another.
+void TestTableGrid::checkColumnAndChoiceValues()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.addCheckColumn(1);
+    g.addChoiceColumn(2, {"6 кВ", "10 кВ"});
+    g.setChoiceValues(2, {"6", "10"});
+    g.fill({{"1", "1", "10 кВ"}, {"2", " 1", "x"}, {"3", "да", ""}});
+    QCOMPARE(table.item(0, 1)->checkState(), Qt::Checked);
+    QCOMPARE(table.item(0, 1)->text(), QString());
+    QCOMPARE(table.item(1, 1)->checkState(), Qt::Unchecked);
+    table.item(2, 1)->setCheckState(Qt::PartiallyChecked);
+    QCOMPARE(g.text(2, 1), QString("1"));
+    // The copy takes the tick, not the empty text.
+    QCOMPARE(g.copyRow(0, false), 3);
+    QCOMPARE(table.item(3, 1)->checkState(), Qt::Checked);
+    g.setText(1, 1, "1");
+    QCOMPARE(table.item(1, 1)->checkState(), Qt::Checked);
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(g.save(false), TableGrid::Saved::Written);
+    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "name"), (QStringList{"1", "1", "1", "1"}));
+    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"10", "6", "6", "10"}));
 }
 
 VELMOR_TEST_MAIN_GUI(TestTableGrid)

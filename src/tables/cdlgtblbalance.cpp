@@ -1,0 +1,137 @@
+#include "cdlgtblbalance.h"
+
+#include "mainwindowlink.h"
+#include "nettables.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QHeaderView>
+#include <cmath>
+
+namespace {
+const QList<int> shownColumns = {VtvCol::NB,   VtvCol::NE,  VtvCol::name, VtvCol::raion,
+                                 VtvCol::Unom, VtvCol::Info, VtvCol::Otp, VtvCol::Pot,
+                                 VtvCol::Uoth};
+
+double numberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+} // namespace
+
+CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    move(100, 60);
+    m_pMainWindow = mainWindow;
+
+    connect(FindButton, &QPushButton::clicked, this, &CDlgTblBalance::slot_Find);
+    connect(LinesShow, &QCheckBox::clicked, this, &CDlgTblBalance::slot_LinesShow);
+    connect(TransfShow, &QCheckBox::clicked, this, &CDlgTblBalance::slot_TransfShow);
+    connect(SaveButton, &QPushButton::clicked, this, &CDlgTblBalance::slot_saveVtv);
+    m_UnomValues = QStringList{QStringLiteral("Все")} + U_noms;
+
+    m_grid = new TableGrid(tableWgt, {QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"),
+                                      QStringLiteral("Branches")},
+                           this);
+    m_grid->addChoiceColumn(VtvCol::Otp, NetCode::otpTexts, nullptr, true);
+    m_grid->addChoiceColumn(VtvCol::Uoth, NetCode::uothTexts);
+    m_grid->addCheckColumn(VtvCol::Pot);
+    m_grid->setSearchColumns({VtvCol::NB, VtvCol::NE, VtvCol::name});
+    // The view of all branches outlasts a header click, as it does on the
+    // screen: the voltage flags wait for the next filter step.
+    connect(tableWgt->model(), &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_AllShown)
+            for (int r = 0; r < tableWgt->rowCount(); ++r)
+                tableWgt->setRowHidden(r, false);
+    });
+
+    LoadVtv();
+    tableWgt->verticalHeader()->hide();
+    m_ColTR1 = attrVtv.indexOf(QStringLiteral("TR1"));
+    m_ColUnom = attrVtv.indexOf(QStringLiteral("Unom"));
+    UNOMcombo->addItems(m_UnomValues);
+    UNOMcombo->setCurrentIndex(0);
+    connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CDlgTblBalance::slot_UnomComboChanged);
+    m_CurUnom = m_UnomValues.first();
+}
+
+CDlgTblBalance::~CDlgTblBalance()
+{
+    clearMainWindowMember(m_pMainWindow.data(), &Velmor::m_pDlgTblBalance, this);
+}
+
+int CDlgTblBalance::LoadVtv()
+{
+    m_grid->fill(m_grid->read());
+    m_grid->setReadOnlyColumns(
+        {VtvCol::NB, VtvCol::NE, VtvCol::raion, VtvCol::Unom, VtvCol::Info});
+    ShowALL();
+    return 0;
+}
+
+void CDlgTblBalance::ShowALL()
+{
+    for (int c = 0; c < tableWgt->columnCount(); ++c)
+        tableWgt->setColumnHidden(c, !shownColumns.contains(c));
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        m_grid->setRowFlag(r, TypeFlag, true);
+        tableWgt->setRowHidden(r, false);
+    }
+    m_AllShown = true;
+    tableWgt->resizeColumnsToContents();
+}
+
+void CDlgTblBalance::Filter()
+{
+    m_AllShown = false;
+    m_grid->applyFlags();
+}
+
+void CDlgTblBalance::slot_LinesShow()
+{
+    if (!LinesShow->isChecked()) {
+        ShowALL();
+        return;
+    }
+    TransfShow->setChecked(false);
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) == 0);
+    Filter();
+}
+
+void CDlgTblBalance::slot_TransfShow()
+{
+    if (!TransfShow->isChecked()) {
+        ShowALL();
+        return;
+    }
+    LinesShow->setChecked(false);
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) > 0);
+    Filter();
+}
+
+void CDlgTblBalance::slot_UnomComboChanged(int index)
+{
+    if (index < 0 || index >= m_UnomValues.size())
+        return;
+    m_CurUnom = m_UnomValues[index];
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, m_ColUnom) == m_CurUnom);
+    Filter();
+}
+
+void CDlgTblBalance::slot_Find()
+{
+    m_grid->find(LineFind->text());
+}
+
+bool CDlgTblBalance::slot_saveVtv()
+{
+    return m_grid->save(false) != TableGrid::Saved::Written;
+}

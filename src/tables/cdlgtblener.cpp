@@ -1,0 +1,246 @@
+#include "cdlgtblener.h"
+
+#include "dialogs.h"
+#include "mainwindowlink.h"
+#include "nettables.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <cmath>
+
+namespace {
+const QString notSet = QStringLiteral("не задан");
+const QString styleRed = QStringLiteral("QLabel { background-color : red; color : black; }");
+const QString styleBlue = QStringLiteral("QLabel { background-color : blue; color : black; }");
+const QString styleWhite = QStringLiteral("QLabel { background-color : white; color : black; }");
+
+// Upper bounds (kV, excluded) of the classes of U_view but the last.
+const double classBounds[] = {8, 12, 17, 25, 42, 80, 130, 180, 250, 400};
+
+double numberOf(const QString& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+// Energies are whole MWh; halves go away from zero.
+QString wholeText(double v)
+{
+    return QString::number(std::round(v) + 0.0, 'f', 0);
+}
+} // namespace
+
+int energyVoltageClass(double v)
+{
+    int i = 0;
+    for (double b : classBounds) {
+        if (v < b)
+            return i;
+        ++i;
+    }
+    return i;
+}
+
+CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
+{
+    setupUi(this);
+    setBackgroundRole(QPalette::Window);
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_pMainWindow = mainWindow;
+
+    m_grid = new TableGrid(tableWgt, {QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"),
+                                      QStringLiteral("Nodes")},
+                           this);
+    m_grid->addChoiceColumn(UzlCol::UVN, U_view, [](const QString& t) {
+        return energyVoltageClass(numberOf(t));
+    });
+    m_grid->setChoiceValues(UzlCol::UVN, U_noms);
+    m_grid->addCheckColumn(UzlCol::Q);
+    m_grid->setSearchColumns({UzlCol::number, UzlCol::name});
+
+    connect(tableWgt, &QTableWidget::itemChanged, this, &CDlgTblEner::slot_Change_Data);
+    connect(QButton, &QPushButton::clicked, this, &CDlgTblEner::slot_CalcQ);
+    connect(Shablon, &QPushButton::clicked, this, &CDlgTblEner::slot_Shablon);
+    connect(ShowCounter, &QCheckBox::clicked, this, &CDlgTblEner::slot_ShowCounter);
+    connect(ShowPQ, &QCheckBox::clicked, this, &CDlgTblEner::slot_ShowPQ);
+    connect(FindButton, &QPushButton::clicked, this, &CDlgTblEner::slot_Find);
+    connect(SaveButton, &QPushButton::clicked, this, &CDlgTblEner::slot_saveEner);
+    connect(ExportButton, &QPushButton::clicked, this, &CDlgTblEner::slot_Export);
+    connect(ImportButton, &QPushButton::clicked, this, &CDlgTblEner::slot_Import);
+
+    LoadNodes();
+    tableWgt->verticalHeader()->hide();
+}
+
+CDlgTblEner::~CDlgTblEner()
+{
+    clearMainWindowMember(m_pMainWindow.data(), &Velmor::m_pDlgTblEner, this);
+}
+
+const QStringList& CDlgTblEner::workbookHeaders()
+{
+    static const QStringList headers = {
+        "Номер узла",          "Название узла",      "WP нагрузки, мвтч",
+        "WQ нагрузки, мварч",  "WP генерации, мвтч", "WQ генерации, мварч",
+        "P нагрузки, мвт",     "Q нагрузки, мвар",   "P генерации, мвт",
+        "Q генерации, мвар"};
+    return headers;
+}
+
+double CDlgTblEner::number(int row, int col) const
+{
+    return numberOf(m_grid->text(row, col));
+}
+
+void CDlgTblEner::LoadNodes()
+{
+    const ShablonTable rows = m_grid->read();
+    m_grid->fill(rows);
+    {
+        TableGrid::SortPause pause(m_grid);
+        for (int r = 0; r < tableWgt->rowCount(); ++r) {
+            // No substation voltage of its own: that of the node.
+            if (numberOf(tableWgt->item(r, UzlCol::UVN)->text()) < 0.1)
+                m_grid->combo(r, UzlCol::UVN)->setCurrentIndex(
+                    energyVoltageClass(number(r, UzlCol::Unom)));
+            if (m_grid->text(r, UzlCol::Cnt).isEmpty() &&
+                (number(r, UzlCol::Pn) != 0 || number(r, UzlCol::Qn) != 0 ||
+                 number(r, UzlCol::Pg) != 0 || number(r, UzlCol::Qg) != 0))
+                m_grid->setText(r, UzlCol::Cnt, notSet);
+        }
+    }
+    m_Loaded = true;
+
+    m_grid->setReadOnlyColumns({UzlCol::number});
+    m_grid->addNumberEditor(-99999999, 99999999, 10, 0,
+                            {UzlCol::WPn, UzlCol::WQn, UzlCol::WPg, UzlCol::WQg});
+    m_grid->addNumberEditor(0, 8760, 50, 0, {UzlCol::otkl});
+    for (int c = UzlCol::raion; c <= UzlCol::Bsch; ++c)
+        tableWgt->hideColumn(c);
+    for (int c : {UzlCol::number, UzlCol::WPn, UzlCol::WQn, UzlCol::Q})
+        if (QTableWidgetItem* h = tableWgt->horizontalHeaderItem(c))
+            h->setBackground(QColor(0, 0, 0, 20));
+    tableWgt->resizeColumnsToContents();
+
+    const ShablonTable params = ReadShablonXML(QStringLiteral("taskparam"),
+                                               {QStringLiteral("tgfi"), QStringLiteral("kz")},
+                                               QStringLiteral("Params"));
+    if (!params.isEmpty()) {
+        m_TgFi = cellDouble(params.first(), 0);
+        m_Kz = cellDouble(params.first(), 1);
+        if (!std::isfinite(m_TgFi))
+            m_TgFi = 0;
+        if (!std::isfinite(m_Kz))
+            m_Kz = 0;
+    }
+    slot_ShowCounter();
+    Change_Data();
+}
+
+void CDlgTblEner::beginWrites()
+{
+    ++m_Writes;
+    m_grid->suspendSorting();
+}
+
+void CDlgTblEner::endWrites()
+{
+    m_grid->restoreSorting();
+    if (--m_Writes == 0)
+        Change_Data();
+}
+
+void CDlgTblEner::slot_Change_Data(QTableWidgetItem*)
+{
+    if (m_Loaded && m_Writes == 0)
+        Change_Data();
+}
+
+void CDlgTblEner::Change_Data()
+{
+    double swpn = 0;
+    double swqn = 0;
+    double swpg = 0;
+    double swqg = 0;
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        swpn += number(r, UzlCol::WPn);
+        swqn += number(r, UzlCol::WQn);
+        swpg += number(r, UzlCol::WPg);
+        swqg += number(r, UzlCol::WQg);
+    }
+    Wpn->setText("Pнаг=" + wholeText(swpn));
+    Wqn->setText("Qнаг=" + wholeText(swqn));
+    Wpg->setText("Pген=" + wholeText(swpg));
+    Wqg->setText("Qген=" + wholeText(swqg));
+    if (swpg < 0.9 * swpn) {
+        Wpn->setStyleSheet(styleRed);
+        Wpg->setStyleSheet(styleBlue);
+    } else if (swpg > 1.2 * swpn) {
+        Wpg->setStyleSheet(styleRed);
+        Wpn->setStyleSheet(styleBlue);
+    } else {
+        Wpn->setStyleSheet(styleWhite);
+        Wpg->setStyleSheet(styleWhite);
+    }
+}
+
+void CDlgTblEner::slot_CalcQ()
+{
+    beginWrites();
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        if (m_grid->text(r, UzlCol::Q) == QLatin1String("1"))
+            m_grid->setText(r, UzlCol::WQn, wholeText(number(r, UzlCol::WPn) * m_TgFi));
+    endWrites();
+}
+
+void CDlgTblEner::slot_Shablon()
+{
+    if (MsgBox(QStringLiteral("Пересчитать все энергии по шаблону?"),
+               QStringLiteral("Пересчет энергий")))
+        return;
+    const double f = TmRas * m_Kz * 24;
+    beginWrites();
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        const double pn = number(r, UzlCol::Pn);
+        const double qn = number(r, UzlCol::Qn);
+        const double pg = number(r, UzlCol::Pg);
+        const double qg = number(r, UzlCol::Qg);
+        m_grid->setText(r, UzlCol::WPn, wholeText(pn * f));
+        m_grid->setText(r, UzlCol::WQn, wholeText(qn * f));
+        m_grid->setText(r, UzlCol::WPg, wholeText(pg * f));
+        m_grid->setText(r, UzlCol::WQg, wholeText(qg * f));
+    }
+    endWrites();
+}
+
+bool CDlgTblEner::meterHidden(int row) const
+{
+    return m_grid->text(row, UzlCol::Cnt).isEmpty() && !ShowCounter->isChecked();
+}
+
+void CDlgTblEner::slot_ShowCounter()
+{
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        m_grid->setRowFlag(r, 0, !meterHidden(r));
+    m_grid->applyFlags();
+}
+
+void CDlgTblEner::slot_ShowPQ()
+{
+    for (int c = UzlCol::Pn; c <= UzlCol::Qg; ++c)
+        tableWgt->setColumnHidden(c, !ShowPQ->isChecked());
+}
+
+void CDlgTblEner::slot_Find()
+{
+    m_grid->find(LineFind->text());
+}
+
+bool CDlgTblEner::slot_saveEner()
+{
+    return m_grid->save(true) != TableGrid::Saved::Written;
+}

@@ -1,0 +1,420 @@
+// The energy window: what it shows of "uzl.xml", the sums and their
+// balance colours, the two recalculations and the save.
+//
+// Fixture tables/ener: node 12 (Pn 2.5, Qn 1.2, WPn 1440, ticked, UVN 115,
+// no meter), node 3 (no powers, no meter: hidden by the meter filter, WPn
+// 100, WQn 45), node 7 (Pg 4, Qg 1, WPg 2880, WQg 720, Q "да", UVN 400, meter
+// С-7), node 20 (Pn 0.5, Qn 0.2, WPn 12.4, ticked, UVN 7.9, meter М-20).
+// Settings: tgfi 0.40, kz 0.80.
+
+#include "cdlgtblener.h"
+#include "dsbdelegate.h"
+#include "helper_tables.h"
+#include "nettables.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+struct Win {
+    std::unique_ptr<CDlgTblEner> w;
+    QTableWidget* table = nullptr;
+    Win() : w(new CDlgTblEner(nullptr)) { table = w->findChild<QTableWidget*>("tableWgt"); }
+    void click(const char* name) { w->findChild<QAbstractButton*>(name)->click(); }
+    QString cell(int r, int c) const { return w->grid()->text(r, c); }
+    QString label(const char* name) const { return w->findChild<QLabel*>(name)->text(); }
+    QString style(const char* name) const { return w->findChild<QLabel*>(name)->styleSheet(); }
+    // Row of a node, wherever sorting put it.
+    int rowOf(const QString& number) const
+    {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (cell(r, UzlCol::number) == number)
+                return r;
+        return -1;
+    }
+    QString of(const QString& number, int col) const { return cell(rowOf(number), col); }
+};
+
+void prepare(TestWorkDir& wd)
+{
+    QVERIFY(wd.copyFixture("tables/ener/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("tables/ener/taskparam.xml", "taskparam.xml"));
+}
+
+const QString red = "QLabel { background-color : red; color : black; }";
+const QString blue = "QLabel { background-color : blue; color : black; }";
+const QString white = "QLabel { background-color : white; color : black; }";
+
+} // namespace
+
+class TestEnergies : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheEnergyColumns();
+    void loadMapsVoltageTickAndMeter();
+    void voltageClass_data();
+    void voltageClass();
+    void meterFilterHidesButCounts();
+    void balanceColours_data();
+    void balanceColours();
+    void sumsFollowEdits();
+    void reactiveByTangent();
+    void energiesFromPowers();
+    void energiesFromPowersInSortedTable();
+    void energiesFromPowersDeclined();
+    void settingsMissingOrEmpty();
+    void saveCarriesEveryColumn();
+    void saveDeclinedWritesNothing();
+    void searchSkipsHiddenNodes();
+};
+
+void TestEnergies::showsTheEnergyColumns()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(e.w->windowTitle(), QString("Ввод данных об энергиях и нагрузках"));
+    QVERIFY(e.w->isWindow());
+    QVERIFY(e.w->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(e.table->verticalHeader()->isHidden());
+    QStringList shown;
+    for (int c = 0; c < e.table->columnCount(); ++c)
+        if (!e.table->isColumnHidden(c))
+            shown << e.table->horizontalHeaderItem(c)->text();
+    QCOMPARE(shown, (QStringList{"Номер", "Название", "WРн, мВтч", "WQн, мварч", "Q", "WРг, мВтч",
+                                 "WQг, мварч", "ОТКЛ", "ВН ПС", "Номер счетчика"}));
+    // The powers come and go with their box.
+    e.w->findChild<QCheckBox*>("ShowPQ")->click();
+    for (int c = UzlCol::Pn; c <= UzlCol::Qg; ++c)
+        QVERIFY(!e.table->isColumnHidden(c));
+    e.w->findChild<QCheckBox*>("ShowPQ")->click();
+    QVERIFY(e.table->isColumnHidden(UzlCol::Pn));
+    // The number cannot be edited in place; the energies open a number editor.
+    e.table->setCurrentCell(0, UzlCol::number);
+    e.table->editItem(e.table->item(0, UzlCol::number));
+    QVERIFY(!e.table->findChild<QLineEdit*>());
+    QVERIFY(typeIntoCell(e.table, 0, UzlCol::otkl, "120"));
+    QCOMPARE(e.cell(0, UzlCol::otkl), QString("120"));
+    auto* hours = qobject_cast<DSBDelegate*>(e.table->itemDelegateForColumn(UzlCol::otkl));
+    QVERIFY(hours);
+    QCOMPARE((QList<double>{hours->minimum(), hours->maximum(), hours->singleStep()}),
+             (QList<double>{0, 8760, 50}));
+    for (int c : {UzlCol::WPn, UzlCol::WQn, UzlCol::WPg, UzlCol::WQg}) {
+        auto* d = qobject_cast<DSBDelegate*>(e.table->itemDelegateForColumn(c));
+        QVERIFY(d);
+        QCOMPARE((QList<double>{d->minimum(), d->maximum(), d->singleStep(), double(d->decimals())}),
+                 (QList<double>{-99999999, 99999999, 10, 0}));
+    }
+    QVERIFY(!qobject_cast<DSBDelegate*>(e.table->itemDelegateForColumn(UzlCol::Pn)));
+}
+
+void TestEnergies::loadMapsVoltageTickAndMeter()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    const auto uvn = [&](const QString& n) {
+        return e.w->grid()->combo(e.rowOf(n), UzlCol::UVN)->currentText();
+    };
+    QCOMPARE(uvn("12"), QString("110 кВ"));
+    QCOMPARE(uvn("3"), QString("10 кВ")); // empty: the node's own voltage
+    QCOMPARE(uvn("7"), QString("500 кВ"));
+    QCOMPARE(uvn("20"), QString("6 кВ"));
+    QCOMPARE(e.table->item(e.rowOf("12"), UzlCol::Q)->checkState(), Qt::Checked);
+    QCOMPARE(e.table->item(e.rowOf("7"), UzlCol::Q)->checkState(), Qt::Unchecked);
+    QCOMPARE(e.table->item(e.rowOf("12"), UzlCol::Q)->text(), QString());
+    QCOMPARE(e.of("12", UzlCol::Cnt), QString("не задан"));
+    QCOMPARE(e.of("3", UzlCol::Cnt), QString());
+    QCOMPARE(e.of("7", UzlCol::Cnt), QString("С-7"));
+}
+
+void TestEnergies::voltageClass_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("7.9") << 7.9 << "6 кВ";
+    QTest::newRow("8") << 8.0 << "10 кВ";
+    QTest::newRow("17") << 17.0 << "20 кВ";
+    QTest::newRow("41.9") << 41.9 << "35 кВ";
+    QTest::newRow("115") << 115.0 << "110 кВ";
+    QTest::newRow("249") << 249.0 << "220 кВ";
+    QTest::newRow("399") << 399.0 << "330 кВ";
+    QTest::newRow("400") << 400.0 << "500 кВ";
+    QTest::newRow("500") << 500.0 << "500 кВ";
+}
+
+void TestEnergies::voltageClass()
+{
+    QFETCH(double, v);
+    QFETCH(QString, shown);
+    QCOMPARE(U_view.value(energyVoltageClass(v)), shown);
+}
+
+void TestEnergies::meterFilterHidesButCounts()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    QCOMPARE(visibleColumn(e.table, UzlCol::number), (QStringList{"12", "7", "20"}));
+    // Node 3 is hidden and still counted: 1440 + 100 + 0 + 12.4.
+    QCOMPARE(e.label("Wpn"), QString("Pнаг=1552"));
+    QCOMPARE(e.label("Wqn"), QString("Qнаг=621"));
+    QCOMPARE(e.label("Wpg"), QString("Pген=2880"));
+    QCOMPARE(e.label("Wqg"), QString("Qген=720"));
+    e.w->findChild<QCheckBox*>("ShowCounter")->click();
+    QCOMPARE(visibleColumn(e.table, UzlCol::number), (QStringList{"12", "3", "7", "20"}));
+    e.w->findChild<QCheckBox*>("ShowCounter")->click();
+    QCOMPARE(visibleColumn(e.table, UzlCol::number), (QStringList{"12", "7", "20"}));
+    // The filter stays with its rows when sorted.
+    e.table->sortByColumn(UzlCol::name, Qt::AscendingOrder);
+    QCOMPARE(visibleColumn(e.table, UzlCol::number), (QStringList{"7", "12", "20"}));
+}
+
+void TestEnergies::balanceColours_data()
+{
+    QTest::addColumn<QString>("load");
+    QTest::addColumn<QString>("generation");
+    QTest::addColumn<QString>("loadStyle");
+    QTest::addColumn<QString>("genStyle");
+    QTest::newRow("950") << "1000" << "950" << white << white;
+    QTest::newRow("900") << "1000" << "900" << white << white;
+    QTest::newRow("1200") << "1000" << "1200" << white << white;
+    QTest::newRow("850") << "1000" << "850" << red << blue;
+    QTest::newRow("1250") << "1000" << "1250" << blue << red;
+    QTest::newRow("both 0") << "0" << "0" << white << white;
+    QTest::newRow("no load") << "0" << "10" << blue << red;
+}
+
+void TestEnergies::balanceColours()
+{
+    QFETCH(QString, load);
+    QFETCH(QString, generation);
+    QFETCH(QString, loadStyle);
+    QFETCH(QString, genStyle);
+    TestWorkDir wd;
+    // The load split over two nodes, one of them hidden by the meter filter.
+    wd.write("uzl.xml", tableXml("Nodes", "Node",
+                                 {"number=\"1\" WPn=\"" + load + "\" Cnt=\"A\"",
+                                  "number=\"2\" WPn=\"0\" WPg=\"" + generation + "\""}));
+    wd.copyFixture("tables/ener/taskparam.xml", "taskparam.xml");
+    DialogRecorder rec;
+    Win e;
+    QCOMPARE(e.style("Wpn"), loadStyle);
+    QCOMPARE(e.style("Wpg"), genStyle);
+    QCOMPARE(e.style("Wqn"), QString());
+    QCOMPARE(e.style("Wqg"), QString());
+}
+
+void TestEnergies::sumsFollowEdits()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    QVERIFY(typeIntoCell(e.table, e.rowOf("20"), UzlCol::WPn, "1000"));
+    QCOMPARE(e.of("20", UzlCol::WPn), QString("1000"));
+    QCOMPARE(e.label("Wpn"), QString("Pнаг=2540"));
+    // 2880 against 2540: within the band, both white again.
+    QCOMPARE(e.style("Wpn"), white);
+    e.table->item(e.rowOf("7"), UzlCol::WQg)->setText("x");
+    QCOMPARE(e.label("Wqg"), QString("Qген=0"));
+}
+
+void TestEnergies::reactiveByTangent()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    QCOMPARE(e.w->tgFi(), 0.4);
+    // Ticks changed on the screen count.
+    e.table->item(e.rowOf("3"), UzlCol::Q)->setCheckState(Qt::Checked);
+    e.click("QButton");
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(e.of("12", UzlCol::WQn), QString("576"));
+    QCOMPARE(e.of("20", UzlCol::WQn), QString("5")); // 12.4 x 0.4 = 4.96
+    QCOMPARE(e.of("3", UzlCol::WQn), QString("40")); // was 45
+    QCOMPARE(e.of("7", UzlCol::WQn), QString("0"));
+    QCOMPARE(e.label("Wqn"), QString("Qнаг=621"));
+}
+
+void TestEnergies::energiesFromPowers()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    TmRas = 30;
+    Win e;
+    rec.buttons << Dialogs::Yes;
+    e.click("Shablon");
+    QCOMPARE(rec.texts(), QStringList{"Пересчитать все энергии по шаблону?"});
+    QCOMPARE(rec.titles(), QStringList{"Пересчет энергий"});
+    // 30 days x 0.8 x 24 h = 576 h.
+    const QList<QPair<QString, QStringList>> expected = {
+        {"12", {"1440", "691", "0", "0"}},
+        {"3", {"0", "0", "0", "0"}},
+        {"7", {"0", "0", "2304", "576"}},
+        {"20", {"288", "115", "0", "0"}}};
+    for (const auto& n : expected)
+        QCOMPARE((QStringList{e.of(n.first, UzlCol::WPn), e.of(n.first, UzlCol::WQn),
+                              e.of(n.first, UzlCol::WPg), e.of(n.first, UzlCol::WQg)}),
+                 n.second);
+    QCOMPARE(e.label("Wpn"), QString("Pнаг=1728"));
+    QCOMPARE(e.label("Wpg"), QString("Pген=2304"));
+    // TmRas is read at the click.
+    TmRas = 31;
+    rec.buttons << Dialogs::Yes;
+    e.click("Shablon");
+    QCOMPARE(e.of("12", UzlCol::WPn), QString("1488"));
+}
+
+void TestEnergies::energiesFromPowersInSortedTable()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    TmRas = 30;
+    Win e;
+    e.w->findChild<QCheckBox*>("ShowCounter")->click();
+    e.table->sortByColumn(UzlCol::WPn, Qt::DescendingOrder);
+    rec.buttons << Dialogs::Yes;
+    e.click("Shablon");
+    QCOMPARE(e.of("12", UzlCol::WPn), QString("1440"));
+    QCOMPARE(e.of("12", UzlCol::WQn), QString("691"));
+    QCOMPARE(e.of("20", UzlCol::WPn), QString("288"));
+    QCOMPARE(e.of("7", UzlCol::WPg), QString("2304"));
+    QCOMPARE(e.of("3", UzlCol::WPn), QString("0"));
+    QCOMPARE(e.table->rowCount(), 4);
+}
+
+void TestEnergies::energiesFromPowersDeclined()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    rec.buttons << Dialogs::No;
+    e.click("Shablon");
+    QCOMPARE(e.of("12", UzlCol::WQn), QString("576"));
+    QCOMPARE(e.of("20", UzlCol::WPn), QString("12.4"));
+}
+
+void TestEnergies::settingsMissingOrEmpty()
+{
+    {
+        TestWorkDir wd;
+        wd.copyFixture("tables/ener/uzl.xml", "uzl.xml");
+        DialogRecorder rec;
+        Win e;
+        QCOMPARE(rec.texts(), QStringList{"Отсутствует файл -" + wd.file("taskparam.xml")});
+        QCOMPARE(e.w->tgFi(), 0.5);
+        QCOMPARE(e.w->kz(), 0.8);
+    }
+    {
+        TestWorkDir wd;
+        wd.copyFixture("tables/ener/uzl.xml", "uzl.xml");
+        wd.write("taskparam.xml", tableXml("TaskTool", "Params", {"tgfi=\"\" period=\"3\""}));
+        DialogRecorder rec;
+        Win e;
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(e.w->tgFi(), 0.0);
+        QCOMPARE(e.w->kz(), 0.0);
+        e.click("QButton");
+        QCOMPARE(e.of("12", UzlCol::WQn), QString("0"));
+    }
+    {
+        TestWorkDir wd;
+        DialogRecorder rec;
+        Win e;
+        QCOMPARE(e.table->rowCount(), 0);
+        QCOMPARE(e.label("Wpn"), QString("Pнаг=0"));
+        QCOMPARE(e.style("Wpn"), white);
+    }
+}
+
+void TestEnergies::saveCarriesEveryColumn()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    const QByteArray before = wd.read("uzl.xml");
+    DialogRecorder rec;
+    Win e;
+    e.table->sortByColumn(UzlCol::name, Qt::AscendingOrder);
+    e.table->item(e.rowOf("7"), UzlCol::Q)->setCheckState(Qt::Checked);
+    e.w->grid()->combo(e.rowOf("3"), UzlCol::UVN)->setCurrentIndex(U_view.indexOf("35 кВ"));
+    rec.buttons << Dialogs::Yes;
+    e.click("SaveButton");
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
+    QCOMPARE(rec.titles(), (QStringList{"Сохранение", "Информация"}));
+    QCOMPARE(wd.read("uzl.bak"), before);
+
+    // Table order (sorted by name), every column as loaded but the four
+    // the window maps.
+    QVector<QStringList> expected = xmlRows(before, "Node", attrUzl);
+    const QStringList order = {"7", "12", "20", "3"};
+    QVector<QStringList> sorted;
+    for (const QString& n : order)
+        for (const QStringList& r : expected)
+            if (r[UzlCol::number] == n)
+                sorted << r;
+    sorted[0][UzlCol::Q] = "1";
+    sorted[0][UzlCol::UVN] = "500";
+    sorted[1][UzlCol::UVN] = "110";
+    sorted[1][UzlCol::Cnt] = "не задан";
+    sorted[2][UzlCol::UVN] = "6";
+    sorted[3][UzlCol::UVN] = "35";
+    QCOMPARE(xmlRows(wd.read("uzl.xml"), "Node", attrUzl), sorted);
+
+    // Opened again, the meter text stays.
+    Win again;
+    QCOMPARE(again.of("12", UzlCol::Cnt), QString("не задан"));
+}
+
+void TestEnergies::saveDeclinedWritesNothing()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    const QByteArray before = wd.read("uzl.xml");
+    DialogRecorder rec;
+    Win e;
+    rec.buttons << Dialogs::No;
+    QVERIFY(e.w->slot_saveEner());
+    QCOMPARE(wd.read("uzl.xml"), before);
+    QVERIFY(!wd.exists("uzl.bak"));
+    QCOMPARE(rec.count(), 1);
+}
+
+void TestEnergies::searchSkipsHiddenNodes()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    auto* line = e.w->findChild<QLineEdit*>("LineFind");
+    line->setText("ТП");
+    e.click("FindButton");
+    QCOMPARE(e.w->grid()->findRow(), -1);
+    e.w->findChild<QCheckBox*>("ShowCounter")->click();
+    e.click("FindButton");
+    QCOMPARE(e.w->grid()->findRow(), e.rowOf("3"));
+    line->setText("АБ");
+    e.click("FindButton");
+    QCOMPARE(e.table->currentRow(), e.rowOf("20"));
+}
+
+VELMOR_TEST_MAIN_GUI(TestEnergies)
+#include "tst_energies.moc"
