@@ -5,7 +5,8 @@
 // with the first group, of drawing every group to the end, of building the
 // diagram record, and of drawing that record again in edit mode. The second
 // opens the editor on the working directory DIR (offscreen works), presses
-// the add button until everything is drawn and saves the window as a PNG.
+// the add button until everything is drawn, saves the diagram and saves the
+// window as a PNG.
 
 #include "cgraph_dms.h"
 #include "diagramscene.h"
@@ -61,8 +62,11 @@ int render(const QString& dir, const QString& out, const QString& mode)
     Velmor_PATH = QDir(dir).absolutePath() + "/";
     QDir::setCurrent(Velmor_PATH);
     CGraph_DMS w(mode, nullptr);
-    if (mode != "Edit")
+    if (mode != "Edit") {
         drawAll(*w.scene());
+        // Kept, so that a later "Edit" picture shows the stored diagram.
+        w.SaveGraphToXML(QString());
+    }
     w.resize(1750, 850);
     w.show();
     QApplication::processEvents();

@@ -301,8 +301,8 @@ bool DiagramScene::CalcModel()
     for (int i = 0; i < N; ++i) {
         if (visited[i])
             continue;
-        QStringList nodes, lines, tr2, tr3;
-        QSet<QString> lineSet;
+        QStringList nodes, lines, tr2, tr3, more;
+        QSet<QString> lineSet, moreSet;
         double umax = m_NodeUnom[i];
         nodes << m_NodeNum[i];
         visited[i] = true;
@@ -327,9 +327,15 @@ bool DiagramScene::CalcModel()
                     else if (kind[b] == 3)
                         tr3 << ids[b];
                     umax = qMax(umax, m_NodeUnom[w]);
+                } else if (kind[b] == 1 && !moreSet.contains(ids[b])) {
+                    moreSet.insert(ids[b]);
+                    more << ids[b];
                 }
             }
         }
+        for (const QString& id : qAsConst(tr2))
+            more.removeAll(id);
+        m_PSTR2More.append(more);
         m_PSLines.append(lines);
         m_PSTR2.append(tr2);
         m_PSTR3.append(tr3);
@@ -544,7 +550,9 @@ void DiagramScene::groupStep(int g)
     bool symbol3 = false;
     const QStringList& tr3 = m_PSTR3[g];
     const int M3 = tr3.size();
+    int j = -1;
     for (const QString& id : tr3) {
+        ++j;
         const int ti = m_TR3OfId.value(id, -1);
         if (ti < 0)
             continue;
@@ -580,19 +588,34 @@ void DiagramScene::groupStep(int g)
                    branchesOf(t.lv), "2", QPointF(0, 0));
             setDone(t.lv);
         }
+        // A transformer sharing its HV bus with another one drawn before
+        // (parallel transformers) stands next to it under that bus.
+        if (!m_SymbolKeys.contains(t.idHV) && isPlaced(t.hv)) {
+            const QPointF P = pos(t.hv);
+            TR3Add(QPointF(P.x() + 5 + j * S, P.y() + HB(k1)), S, t.uHV, t.uMV, t.uLV, t.idHV,
+                   t.idMV, t.idLV, QString(), 0, 0, "2", QPointF(0, 0));
+        }
     }
 
     // 4. Two-winding transformers side by side under their start bus.
     int c = -1;
-    const QStringList& tr2 = m_PSTR2[g];
+    const QStringList tr2 = m_PSTR2[g] + m_PSTR2More.value(g);
     const int M2 = tr2.size();
     for (const QString& id : tr2) {
         for (int ti : m_TR2OfId.value(id)) {
             ++c;
             const TR2link& t = m_TR2[ti];
-            if (done(t.nb) && done(t.ne))
-                continue;
             const int ks = _KU(float(t.uNB)), ke = _KU(float(t.uNE));
+            if (done(t.nb) && done(t.ne)) {
+                // Both buses stand, yet a parallel transformer still needs
+                // its symbol under its start bus.
+                if (!m_SymbolKeys.contains(t.id) && isPlaced(t.nb)) {
+                    const QPointF P = pos(t.nb);
+                    TRAdd(QPointF(P.x() + c * W2(ks), P.y() + HB(ks)), W2(ks), H2(ks), t.uNB,
+                          t.uNE, t.id, QString(), 0, 0, "2", QPointF(0, 0));
+                }
+                continue;
+            }
             QPointF q;
             if (!isPlaced(t.nb)) {
                 if (!symbol3)

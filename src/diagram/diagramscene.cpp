@@ -187,6 +187,8 @@ void DiagramScene::OBJECT_INF(QString name, int kind, QString key, QStringList k
         m_RecordOfItem.insert(item, rec);
     if (kind == 4)
         m_LineRecords[key].append(rec);
+    if (kind == 2 || kind == 3)
+        ++m_SymbolKeys[key];
 }
 
 SORTED_OBJECT_INF* DiagramScene::recordOf(QGraphicsItem* item) const
@@ -201,6 +203,7 @@ void DiagramScene::clearRegistry()
     m_RecordOfItem.clear();
     m_LineRecords.clear();
     m_BusOfKey.clear();
+    m_SymbolKeys.clear();
 }
 
 // Drops the registry record, the find entry and the key lookup of an item
@@ -209,6 +212,8 @@ void DiagramScene::forgetItem(QGraphicsItem* item)
 {
     if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
         m_Objects.removeOne(rec);
+        if ((rec->kind == 2 || rec->kind == 3) && --m_SymbolKeys[rec->key] <= 0)
+            m_SymbolKeys.remove(rec->key);
         if (rec->kind == 4) {
             auto it = m_LineRecords.find(rec->key);
             if (it != m_LineRecords.end()) {

@@ -272,6 +272,10 @@ private:
     QHash<QGraphicsItem*, SORTED_OBJECT_INF*> m_RecordOfItem;
     QHash<QString, QVector<SORTED_OBJECT_INF*>> m_LineRecords;
     QHash<QString, BusItem*> m_BusOfKey;
+    QHash<QString, int> m_SymbolKeys; // transformer keys with a symbol
+    // Per group: two-winding transformers between nodes the group reached
+    // already (parallel ones), which the group lists leave out.
+    QVector<QStringList> m_PSTR2More;
     QHash<QString, QVector<int>> m_TR2OfId;
     QHash<QString, int> m_TR3OfId;
     QSet<int> m_PendingLines;
