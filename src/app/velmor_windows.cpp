@@ -6,7 +6,11 @@
 
 #include "cdlgarxiv.h"
 #include "cdlgcompare.h"
+#include "cdlgkatlin.h"
+#include "cdlgkattr.h"
+#include "cdlgkorona.h"
 #include "cdlgregim.h"
+#include "cdlgregion.h"
 #include "cdlgtblbalance.h"
 #include "cdlgtblener.h"
 #include "cdlgtblnets.h"
@@ -17,6 +21,9 @@
 #include "csxtool.h"
 #include "ctblbranches.h"
 #include "ctblnodes.h"
+#include "ctblrevers.h"
+#include "ctbltranzit.h"
+#include "ctblvarline.h"
 #include "dialogs.h"
 #include "loadgraph.h"
 #include "lossarchive.h"
@@ -73,9 +80,35 @@ void Velmor::slot_EditLoad()
     m_pDlgTblEner->show();
 }
 void Velmor::slot_EditData(QString) { slot_EditLoad(); }
-void Velmor::slot_KatLinDlg() { notAvailable(windowText("Справочник проводов и кабелей")); }
-void Velmor::slot_KatTRDlg() { notAvailable(windowText("Справочник трансформаторов")); }
-void Velmor::slot_RegionDlg() { notAvailable(windowText("Районы сети")); }
+void Velmor::slot_KatLinDlg()
+{
+    if (m_pDlgKatLin) {
+        m_pDlgKatLin->show();
+        return;
+    }
+    m_pDlgKatLin = new CDlgKatLin(this);
+    m_pDlgKatLin->show();
+}
+
+void Velmor::slot_KatTRDlg()
+{
+    if (m_pDlgKatTR) {
+        m_pDlgKatTR->show();
+        return;
+    }
+    m_pDlgKatTR = new CDlgKatTR(this);
+    m_pDlgKatTR->show();
+}
+
+void Velmor::slot_RegionDlg()
+{
+    if (m_pDlgRegion) {
+        m_pDlgRegion->show();
+        return;
+    }
+    m_pDlgRegion = new CDlgRegion(this);
+    m_pDlgRegion->show();
+}
 void Velmor::slot_GrafikDlg()
 {
     if (m_pGrafik) {
@@ -95,7 +128,13 @@ void Velmor::slot_ArxivDlg()
     connect(m_pDlgArxiv, &QObject::destroyed, this, [this] { m_pDlgArxiv = nullptr; });
     m_pDlgArxiv->show();
 }
-void Velmor::slot_RunKorona() { notAvailable(windowText("Расчет потерь на корону")); }
+void Velmor::slot_RunKorona()
+{
+    delete m_pDlgKorona;
+    m_pDlgKorona = nullptr;
+    m_pDlgKorona = new CDlgKorona(this);
+    m_pDlgKorona->show();
+}
 // One design-scheme list at a time; it picks its networks with a chooser
 // of its own over the folder "net".
 static void openNets(Velmor* main, const QString& method)
@@ -121,9 +160,32 @@ void Velmor::slot_RunMetodB()
 {
     openNets(this, "2");
 }
-void Velmor::slot_RunMetodOtkl() { notAvailable(windowText("Учет отключений оборудования")); }
-void Velmor::slot_RunRevers() { notAvailable(windowText("Учет реверса")); }
-void Velmor::slot_RunTranzit() { notAvailable(windowText("Расчет без учета транзита")); }
+// The variant windows have no parent and only hide when closed: the next
+// request deletes the hidden one, and they go with this window at the end.
+template <typename Window>
+static void openVariant(Velmor* main, Window*& member)
+{
+    delete member;
+    member = nullptr;
+    member = new Window(main);
+    main->adoptWindow(member);
+    member->show();
+}
+
+void Velmor::slot_RunMetodOtkl()
+{
+    openVariant(this, m_pTblVarLine);
+}
+
+void Velmor::slot_RunRevers()
+{
+    openVariant(this, m_pTblRevers);
+}
+
+void Velmor::slot_RunTranzit()
+{
+    openVariant(this, m_pTblTranzit);
+}
 void Velmor::slot_SxTool()
 {
     delete m_pSxTool;

@@ -367,17 +367,8 @@ void TestVelmor::controlsReachTheirSlots_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("message");
     const QList<QPair<QString, QString>> rows = {
-        {"Info_Trans", "Справочник трансформаторов"},
-        {"KatTR_Show", "Справочник трансформаторов"},
-        {"Info_Line", "Справочник проводов и кабелей"},
-        {"KatLin_Show", "Справочник проводов и кабелей"},
         {"ViewGraph", "Режим на схеме"},
         {"Sx_Show", "Режим на схеме"},
-        {"Raion_Show", "Районы сети"},
-        {"Metod_Otkl", "Учет отключений оборудования"},
-        {"Metod_Revers", "Учет реверса"},
-        {"Metod_Tranzit", "Расчет без учета транзита"},
-        {"Metod_Korona", "Расчет потерь на корону"},
     };
     for (const auto& r : rows)
         QTest::newRow(qPrintable(r.first)) << r.first << r.second;

@@ -1,0 +1,34 @@
+#include "catalogue.h"
+
+#include "tablegrid.h"
+
+#include <QTableWidget>
+
+namespace Catalogue {
+
+const QStringList UnomValues = {"6.3", "10",  "15",  "20",  "35", "66",
+                                "110", "150", "220", "330", "500"};
+
+void filterByUnom(TableGrid* grid, int col, const QString& unom)
+{
+    QTableWidget* t = grid->table();
+    for (int r = 0; r < t->rowCount(); ++r)
+        grid->setRowFlag(r, 0, grid->text(r, col) == unom);
+    grid->applyFlags();
+}
+
+void makeCheckCell(QTableWidgetItem* item, bool checked)
+{
+    if (!item)
+        return;
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    item->setText(QString());
+}
+
+bool isChecked(const QTableWidgetItem* item)
+{
+    return item && item->checkState() != Qt::Unchecked;
+}
+
+} // namespace Catalogue

@@ -1,0 +1,23 @@
+#pragma once
+// What the two catalogue windows share: the voltage classes as the
+// catalogues store them, the filter by class and the rows' check boxes.
+
+#include <QStringList>
+
+class QTableWidget;
+class QTableWidgetItem;
+class TableGrid;
+
+namespace Catalogue {
+
+// Stored class of each entry of U_view; the first is "6.3", not "6".
+extern const QStringList UnomValues;
+
+// Shows the rows whose class (column col) is exactly unom, hides the rest.
+void filterByUnom(TableGrid* grid, int col, const QString& unom);
+
+// A cell that shows a check box and no text.
+void makeCheckCell(QTableWidgetItem* item, bool checked);
+bool isChecked(const QTableWidgetItem* item);
+
+} // namespace Catalogue

@@ -1,0 +1,155 @@
+#include "cdlgkatlin.h"
+
+#include "catalogue.h"
+#include "dialogs.h"
+#include "mainwindowlink.h"
+#include "reftables.h"
+#include "refsave.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QHeaderView>
+
+CDlgKatLin::CDlgKatLin(QWidget* mainWindow) : QDialog(mainWindow)
+{
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    move(100, 60);
+    m_pMainWindow = mainWindow;
+
+    m_grid = new TableGrid(tableWgt,
+                           {katLinTable.name, attrLin, katLinTable.rowElem, katLinTable.rootElem},
+                           this);
+    m_grid->setSearchColumns({LinCol::name});
+
+    connect(FindButton, &QPushButton::clicked, this, &CDlgKatLin::slot_Find);
+    connect(DelButton, &QPushButton::clicked, this, &CDlgKatLin::slot_delRow);
+    connect(AddButton, &QPushButton::clicked, this, &CDlgKatLin::slot_addRow);
+    connect(CopyButton, &QPushButton::clicked, this, &CDlgKatLin::slot_copyRow);
+    connect(CounterHide, &QCheckBox::clicked, this, &CDlgKatLin::slot_Number);
+    connect(SaveButton, &QPushButton::clicked, this, &CDlgKatLin::slot_saveLine);
+    connect(Line_L, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &CDlgKatLin::slot_Calc);
+
+    LoadLine();
+    tableWgt->verticalHeader()->hide();
+
+    m_UnomValues = Catalogue::UnomValues;
+    UNOMcombo->addItems(U_view);
+    connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &CDlgKatLin::slot_UnomComboChanged);
+    UNOMcombo->setCurrentIndex(6);
+    m_CurUnom = QStringLiteral("110");
+    slot_UnomComboChanged(6);
+}
+
+CDlgKatLin::~CDlgKatLin()
+{
+    clearMainWindowMember(m_pMainWindow.data(), &Velmor::m_pDlgKatLin, this);
+}
+
+int CDlgKatLin::LoadLine()
+{
+    const ShablonTable rows = m_grid->read();
+    RefSave::noteRead(m_damaged, m_grid->readStatus(), katLinTable.name + ".xml");
+    m_grid->fill(rows);
+    {
+        TableGrid::SortPause pause(m_grid);
+        for (int r = 0; r < tableWgt->rowCount(); ++r) {
+            QTableWidgetItem* it = tableWgt->item(r, LinCol::KL);
+            Catalogue::makeCheckCell(it, it && it->text() == "1");
+        }
+    }
+    m_grid->addNumberEditor(0, 9999.9, 1, 1, {LinCol::S});
+    m_grid->addNumberEditor(0, 999.99, 0.1, 3, {LinCol::R, LinCol::X, LinCol::B});
+    // The kind is the box alone: a typed text would never be saved.
+    m_grid->setReadOnlyColumns({LinCol::KL});
+    tableWgt->hideColumn(LinCol::Unom);
+    tableWgt->resizeColumnsToContents();
+    connect(tableWgt, &QTableWidget::cellClicked, this, &CDlgKatLin::slot_Calc1);
+    return 0;
+}
+
+void CDlgKatLin::slot_UnomComboChanged(int index)
+{
+    if (index < 0 || index >= m_UnomValues.size())
+        return;
+    m_CurUnom = m_UnomValues[index];
+    Catalogue::filterByUnom(m_grid, LinCol::Unom, m_CurUnom);
+}
+
+void CDlgKatLin::slot_addRow()
+{
+    QStringList texts;
+    for (int c = 0; c < attrLin.size(); ++c)
+        texts << QString();
+    texts[LinCol::name] = QStringLiteral("Новый");
+    texts[LinCol::Unom] = m_UnomValues.value(UNOMcombo->currentIndex(), m_CurUnom);
+    TableGrid::SortPause pause(m_grid);
+    const int r = m_grid->appendRow(texts);
+    Catalogue::makeCheckCell(tableWgt->item(r, LinCol::KL), false);
+    m_grid->selectRow(r);
+}
+
+void CDlgKatLin::slot_copyRow()
+{
+    const int src = tableWgt->currentRow();
+    if (src < 0)
+        return;
+    const bool cable = Catalogue::isChecked(tableWgt->item(src, LinCol::KL));
+    TableGrid::SortPause pause(m_grid);
+    const int r = m_grid->copyRow(src, false);
+    if (r >= 0)
+        Catalogue::makeCheckCell(tableWgt->item(r, LinCol::KL), cable);
+}
+
+void CDlgKatLin::slot_delRow()
+{
+    m_grid->deleteCurrentRow();
+}
+
+void CDlgKatLin::slot_Find()
+{
+    m_grid->find(LineFind->text());
+}
+
+void CDlgKatLin::slot_Number()
+{
+    m_grid->setNumberingHidden(CounterHide->isChecked());
+}
+
+void CDlgKatLin::slot_Calc1(int, int)
+{
+    slot_Calc(Line_L->value());
+}
+
+void CDlgKatLin::slot_Calc(double L)
+{
+    // Before a brand is chosen there is nothing to compute. (0 - x keeps a
+    // zero from showing as -0.00.)
+    const int r = tableWgt->currentRow();
+    if (r < 0)
+        return;
+    const auto value = [&](int col) {
+        bool ok = false;
+        const double v = m_grid->text(r, col).toDouble(&ok);
+        return ok ? v : 0.0;
+    };
+    RLin->setText("R= " + QString::number(value(LinCol::R) * L, 'f', 2));
+    XLin->setText("X= " + QString::number(value(LinCol::X) * L, 'f', 2));
+    BLin->setText("BC= " + QString::number(0.0 - value(LinCol::B) * L, 'f', 2));
+}
+
+bool CDlgKatLin::slot_saveLine()
+{
+    if (!RefSave::confirm(m_grid, m_damaged, QStringLiteral("Сохранить изменения?")))
+        return true;
+    ShablonTable rows = m_grid->rows();
+    for (int r = 0; r < rows.size(); ++r)
+        rows[r][LinCol::KL] = Catalogue::isChecked(tableWgt->item(r, LinCol::KL)) ? "1" : "0";
+    if (!RefSave::write(m_grid, rows, EmptyTable::Refuse))
+        return true;
+    m_damaged.clear();
+    Dialogs::information(QStringLiteral("Данные сохранены"));
+    return false;
+}

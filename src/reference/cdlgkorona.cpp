@@ -1,0 +1,201 @@
+#include "cdlgkorona.h"
+
+#include "c_urtask.h"
+#include "dialogs.h"
+#include "mainwindowlink.h"
+#include "reftables.h"
+#include "refsave.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+
+namespace {
+
+const QString pageKorona = QStringLiteral("Расчет потерь электроэнергии на корону");
+const QString distrName = QStringLiteral("distrkor");
+const QList<int> defaultSplit = {10, 10, 9, 8, 7, 6, 6, 7, 8, 9, 10, 10};
+
+int wholeOrZero(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+} // namespace
+
+CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
+{
+    m_KonstrNames = KoronaKonstr;
+    setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    move(300, 60);
+    m_pMainWindow = mainWindow;
+
+    m_grid = new TableGrid(tableWgt,
+                           {koronaTable.name, attrKor, koronaTable.rowElem, koronaTable.rootElem},
+                           this);
+    // The construction is stored as its index; a stored index outside the
+    // list leaves the combo without a current item (saved as -1).
+    m_grid->addChoiceColumn(KorCol::konstr, m_KonstrNames, wholeOrZero, true);
+
+    connect(DistrButton, &QCheckBox::clicked, this, &CDlgKorona::slot_DistrKor);
+    connect(sumButton, &QPushButton::clicked, this, &CDlgKorona::slot_DistrSum);
+    connect(CalcAllButton, &QPushButton::clicked, this, &CDlgKorona::slot_Calc);
+    connect(ProcButt, &QPushButton::clicked, this, &CDlgKorona::slot_Proc);
+    connect(DelButton, &QPushButton::clicked, this, &CDlgKorona::slot_delRow);
+    connect(AddButton, &QPushButton::clicked, this, &CDlgKorona::slot_addRow);
+    connect(CopyButton, &QPushButton::clicked, this, &CDlgKorona::slot_copyRow);
+    connect(SaveButton, &QPushButton::clicked, this, &CDlgKorona::slot_Save);
+    connect(CounterHide, &QCheckBox::clicked, this, &CDlgKorona::slot_Number);
+
+    tableWgt->verticalHeader()->hide();
+    DistrBox->hide();
+    LoadKorona();
+}
+
+CDlgKorona::~CDlgKorona()
+{
+    clearMainWindowMember(m_pMainWindow.data(), &Velmor::m_pDlgKorona, this);
+}
+
+QList<QSpinBox*> CDlgKorona::monthSpins() const
+{
+    return {spinBox_1, spinBox_2, spinBox_3, spinBox_4,  spinBox_5,  spinBox_6,
+            spinBox_7, spinBox_8, spinBox_9, spinBox_10, spinBox_11, spinBox_12};
+}
+
+void CDlgKorona::widenCombos()
+{
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        if (QComboBox* c = m_grid->combo(r, KorCol::konstr))
+            c->setMinimumWidth(105);
+}
+
+void CDlgKorona::LoadKorona()
+{
+    const ShablonTable rows = m_grid->read();
+    RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
+    m_grid->fill(rows);
+    widenCombos();
+    if (!rows.isEmpty()) {
+        spinRain->setValue(wholeOrZero(cell(rows.first(), KorCol::w1)));
+        spinSnow->setValue(wholeOrZero(cell(rows.first(), KorCol::w2)));
+        spinCold->setValue(wholeOrZero(cell(rows.first(), KorCol::w3)));
+    }
+    m_grid->addNumberEditor(0, 9999, 1, 1, {KorCol::urab, KorCol::otkl, KorCol::dl});
+    m_grid->addNumberEditor(0, 1000, 1, 0, {KorCol::S});
+    m_grid->addNumberEditor(0, 100, 1, 0, {KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3});
+    if (tableWgt->rowCount() == 0)
+        slot_addRow();
+    tableWgt->resizeColumnsToContents();
+    loadDistr();
+}
+
+void CDlgKorona::loadDistr()
+{
+    TableRead status = TableRead::Ok;
+    const ShablonTable rows = ReadShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), &status);
+    RefSave::noteRead(m_damaged, status, distrName + ".xml");
+    const QList<QSpinBox*> spins = monthSpins();
+    for (int m = 0; m < 12; ++m)
+        spins[m]->setValue(rows.isEmpty() ? defaultSplit[m] : wholeOrZero(cell(rows.first(), m)));
+}
+
+bool CDlgKorona::slot_addRow()
+{
+    QStringList texts;
+    for (int c = 0; c < attrKor.size(); ++c)
+        texts << QString();
+    m_grid->appendRow(texts, {{KorCol::konstr, 0}});
+    widenCombos();
+    return false;
+}
+
+bool CDlgKorona::slot_copyRow()
+{
+    const int r = m_grid->copyRow(tableWgt->currentRow(), false);
+    widenCombos();
+    return r >= 0;
+}
+
+bool CDlgKorona::slot_delRow()
+{
+    return m_grid->deleteCurrentRow();
+}
+
+void CDlgKorona::slot_Number()
+{
+    m_grid->setNumberingHidden(CounterHide->isChecked());
+}
+
+void CDlgKorona::slot_Proc()
+{
+    TableGrid::SortPause pause(m_grid);
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        m_grid->setText(r, KorCol::w1, spinRain->text());
+        m_grid->setText(r, KorCol::w2, spinSnow->text());
+        m_grid->setText(r, KorCol::w3, spinCold->text());
+    }
+}
+
+void CDlgKorona::slot_DistrKor()
+{
+    DistrBox->setVisible(DistrButton->isChecked());
+}
+
+int CDlgKorona::slot_DistrSum()
+{
+    int s = 0;
+    for (QSpinBox* b : monthSpins())
+        s += b->value();
+    label_5->setText(QString::number(s) + " %");
+    QPalette pal = label_5->palette();
+    pal.setColor(QPalette::WindowText, s == 100 ? QColor(Qt::black) : QColor(Qt::red));
+    label_5->setPalette(pal);
+    return s;
+}
+
+bool CDlgKorona::slot_Save()
+{
+    const int sum = slot_DistrSum();
+    const QString question =
+        sum != 100
+            ? QStringLiteral("Сумма распределения потерь по месяцам не равна 100%. Все равно сохранить?")
+            : QStringLiteral("Сохранить изменения?");
+    if (!RefSave::confirm(m_grid, m_damaged, question))
+        return true;
+    // An emptied list is written empty: the calculation must not go on
+    // counting the lines the user removed.
+    if (!RefSave::write(m_grid, m_grid->rows(), EmptyTable::WriteRoot))
+        return true;
+    QStringList split;
+    for (QSpinBox* b : monthSpins())
+        split << QString::number(b->value());
+    split << QStringLiteral("100");
+    if (!saveShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor"),
+                        {split}))
+        return true;
+    m_damaged.clear();
+    Dialogs::information(QStringLiteral("Данные сохранены"));
+    return false;
+}
+
+bool CDlgKorona::slot_Calc()
+{
+    C_URtask* task = new C_URtask;
+    // Only this calculation's page is opened, never one left by an earlier
+    // calculation when this one could not write its own (the constructor
+    // may have written pages of its own already).
+    task->pageWritten = false;
+    task->pageNotWritten = false;
+    task->CalcKorona();
+    const bool written = task->pageWritten && !task->pageNotWritten;
+    task->deleteLater();
+    if (!written)
+        return false;
+    Dialogs::seam().openReport(pageKorona, true);
+    return true;
+}

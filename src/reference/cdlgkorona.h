@@ -1,0 +1,44 @@
+#pragma once
+// Corona input: the 110-500 kV line sections of "korona.xml" with their
+// construction, weather shares and the monthly split of the annual losses
+// ("distrkor.xml"); starts the corona calculation on the saved files.
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+
+#include "ui_ctblkorona.h"
+
+class QSpinBox;
+class TableGrid;
+
+class CDlgKorona : public QDialog, private Ui_CTblKorona {
+    Q_OBJECT
+public:
+    explicit CDlgKorona(QWidget* mainWindow);
+    ~CDlgKorona() override;
+
+    void LoadKorona();
+    TableGrid* grid() const { return m_grid; }
+    QList<QSpinBox*> monthSpins() const;
+
+public slots:
+    bool slot_Save();
+    bool slot_addRow();
+    bool slot_copyRow();
+    bool slot_delRow();
+    void slot_Number();
+    void slot_Proc();
+    bool slot_Calc();
+    void slot_DistrKor();
+    int slot_DistrSum();
+
+private:
+    void loadDistr();
+    void widenCombos();
+
+    QPointer<QWidget> m_pMainWindow;
+    QStringList m_KonstrNames;
+    TableGrid* m_grid = nullptr;
+    QStringList m_damaged;
+};

@@ -1,0 +1,92 @@
+#include "ctblrevers.h"
+
+#include "genlist.h"
+#include "refsave.h"
+#include "tablegrid.h"
+
+#include <QHeaderView>
+
+namespace {
+const QString pageRevers =
+    QStringLiteral("Расчет потерь электроэнергии с учетом реверсивных перетоков");
+}
+
+CTblRevers::CTblRevers(QWidget*) : QWidget(nullptr)
+{
+    m_AttrSource = QStringList{"number", "name", "WPg", "WQg"};
+    m_AttrVar = QStringList{"number", "name",  "enerP", "enerQ",
+                            "Date1",  "Hour1", "Date2", "Hour2"};
+    setupUi(this);
+    move(100, 90);
+
+    connect(SaveButton, &QPushButton::clicked, this, &CTblRevers::slot_saveVar);
+    connect(AddNode, &QPushButton::clicked, this, &CTblRevers::slot_addNode);
+    connect(DelButton, &QPushButton::clicked, this, &CTblRevers::slot_delNode);
+    connect(FindLineButt, &QPushButton::clicked, this, &CTblRevers::slot_findNode);
+    connect(pushButton, &QPushButton::clicked, this, &CTblRevers::slot_Calc);
+
+    NodeView->verticalHeader()->hide();
+    NodeRevers->verticalHeader()->hide();
+    LoadTables();
+}
+
+CTblRevers::~CTblRevers() = default;
+
+void CTblRevers::LoadTables()
+{
+    m_source = new TableGrid(NodeView, {"uzl", m_AttrSource, "Node", "Nodes"}, this);
+    m_var = new TableGrid(NodeRevers, {"revers", m_AttrVar, "Node", "Revers"}, this);
+    // Searched as in the other tables: number or name, letter case ignored.
+    m_source->setSearchColumns({0, 1});
+
+    m_source->fill(generationNodes(m_source->read()));
+    NodeView->resizeColumnsToContents();
+
+    const ShablonTable rows = m_var->read();
+    RefSave::noteRead(m_damaged, m_var->readStatus(), "revers.xml");
+    m_var->fill(rows);
+
+    m_source->setReadOnlyColumns({0, 1, 2});
+    m_var->setReadOnlyColumns({0, 1});
+    m_var->addNumberEditor(-99999990, 99999999, 1, 0, {2, 3});
+    m_var->addNumberEditor(1, 31, 1, 0, {4, 6});
+    m_var->addNumberEditor(0, 23, 1, 0, {5, 7});
+    NodeRevers->resizeColumnsToContents();
+}
+
+void CTblRevers::slot_addNode()
+{
+    const int r = NodeView->currentRow();
+    if (r < 0)
+        return;
+    QStringList texts;
+    for (int c = 0; c < 4; ++c)
+        texts << m_source->text(r, c);
+    m_var->selectRow(m_var->appendRow(texts));
+    NodeRevers->resizeColumnsToContents();
+}
+
+void CTblRevers::slot_delNode()
+{
+    m_var->deleteCurrentRow();
+}
+
+void CTblRevers::slot_saveVar()
+{
+    if (!RefSave::confirm(m_var, m_damaged, QStringLiteral("Сохранить изменения?")))
+        return;
+    // An emptied list is written empty, so that the calculation no longer
+    // counts the periods the user removed.
+    if (RefSave::write(m_var, m_var->rows(), EmptyTable::WriteRoot))
+        m_damaged.clear();
+}
+
+void CTblRevers::slot_findNode()
+{
+    m_source->find(LineFind->text());
+}
+
+void CTblRevers::slot_Calc()
+{
+    runVariantMethod(22, pageRevers);
+}

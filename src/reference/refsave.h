@@ -1,0 +1,34 @@
+#pragma once
+// The save flow shared by the reference and variant windows whose files
+// carry more than the cell texts (check boxes, colours, a second file) or
+// may be emptied: the questions first, then the writes, each of which may
+// fail without a word of success.
+
+#include "tablestore.h"
+
+#include <QString>
+#include <QStringList>
+
+class TableGrid;
+
+namespace RefSave {
+
+// Names the file in the list when its reading stopped at damage, so that
+// the next save asks before it replaces what could not be read.
+void noteRead(QStringList& damaged, TableRead status, const QString& fileName);
+
+// The questions before a save, in turn: cells of number columns that hold
+// no number (on Yes they are written empty; on No the first is shown), each
+// damaged file, then question. True when every answer was Yes.
+bool confirm(TableGrid* grid, const QStringList& damaged, const QString& question);
+
+// Writes rows as the grid's file. Cells of number columns that hold no
+// number are written empty and, once written, emptied in the table too.
+bool write(TableGrid* grid, ShablonTable rows, EmptyTable empty);
+
+} // namespace RefSave
+
+// Runs a loss method of the variant windows on the saved list and opens
+// its page; a method that stopped has no page (the engine removed the old
+// one), so its task log is opened instead.
+void runVariantMethod(int mode, const QString& page);
