@@ -1,0 +1,601 @@
+// Editing the network on the diagram: new nodes, lines and transformers,
+// deletion, the parameter panels and the pop-up menus that reach them.
+
+#include "cgraph_dms.h"
+#include "cmenus.h"
+#include "cparam.h"
+#include "diagramscene.h"
+#include "helper_diagram.h"
+#include "nettables.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+
+// Nodes 1 (110 kV, at 100,100), 2 (110 kV, at 400,100), 3 (35 kV, at
+// 100,400) drawn; a line 1-2.
+void writeSmall(TestWorkDir& wd)
+{
+    writeSxTool();
+    writeNet({{"1", 110, "ПС 1"}, {"2", 110, "ПС 2"}, {"3", 35, "ПС 3"}}, {{"7", "1", "2"}});
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"100\" y=\"100\" w=\"40\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"400\" y=\"100\" w=\"40\" h=\"5\" key=\"2\" hide=\"2\"/>"
+             "<Node x=\"100\" y=\"400\" w=\"40\" h=\"5\" key=\"3\" hide=\"2\"/>"
+             "<Line points=\"105,102 405,102\" key=\"7\" hide=\"2\"/>"
+             "</OS_sxemes>");
+}
+
+QStringList rowOf(const ShablonTable& t, const QString& key)
+{
+    for (const QStringList& r : t)
+        if (r[0] == key)
+            return r;
+    return {};
+}
+
+QStringList cells(const QStringList& row, const QList<int>& cols)
+{
+    QStringList out;
+    for (int c : cols)
+        out << row.value(c);
+    return out;
+}
+
+// A pop-up moved to p, give or take the frame the platform may add.
+bool placedAt(QWidget* w, QPoint p)
+{
+    const QPoint d = w->pos() - p;
+    return d.x() >= 0 && d.x() <= 2 && d.y() >= 0 && d.y() <= 2;
+}
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    return w->findChild<T*>(name);
+}
+
+} // namespace
+
+class TestEdit : public QObject {
+    Q_OBJECT
+private slots:
+    void newNumbers();
+    void newBuses();
+    void lineBetweenBuses();
+    void lineRefused();
+    void lineWithNewNode();
+    void twoWindingTransformer();
+    void threeWindingTransformer();
+    void deleting();
+    void deletingThreeWinding();
+    void deleteEmpty();
+    void saveWritesChangedTables();
+    void linePanel();
+    void transformerPanels();
+    void panelAfterRowDeleted();
+    void menus();
+    void transformerPopup();
+};
+
+void TestEdit::newNumbers()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}, {"3", 110}, {"4", 110}, {"5", 110}},
+             {{"1", "1", "2"}, {"2", "2", "3"}});
+    SceneHost h(0);
+    QCOMPARE(h.scene->guidNode(), QString("6"));
+    QCOMPARE(h.scene->guidBranch(), QString("3"));
+    h.scene->m_Vtv = {branchRow({"1", "1", "2"}), branchRow({"7", "2", "90"}), branchRow({"x", "1", "2"})};
+    QCOMPARE(h.scene->guidBranch(), QString("8"));
+    QCOMPARE(h.scene->guidNode(), QString("91"));
+    h.scene->m_Vtv.clear();
+    h.scene->m_Uzl.clear();
+    QCOMPARE(h.scene->guidNode(), QString("0"));
+    QCOMPARE(h.scene->guidBranch(), QString("0"));
+}
+
+void TestEdit::newBuses()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_LastPos = QPointF(500, 500);
+    w.UnomCombo->setCurrentIndex(4); // 35 kV
+    w.AddNode->click();
+    w.UnomCombo->setCurrentIndex(0); // 6 kV
+    w.AddNode->click();
+    QCOMPARE(s->m_Uzl.size(), 5);
+    const QStringList a = s->m_Uzl[3], b = s->m_Uzl[4];
+    QCOMPARE(cells(a, {0, 1, 2, 3, 4, 5}), QStringList({"4", "Новый узел", "1", "1", "35.0", "0"}));
+    QCOMPARE(cells(b, {0, 1, 3, 4}), QStringList({"5", "Новый узел", "1", "6.0"}));
+    QCOMPARE(a.size(), 22);
+    BusItem* bus = busOf(s, "5");
+    QCOMPARE(bus->pos(), QPointF(500, 500));
+    QCOMPARE(bus->rect(), QRectF(0, 0, WB(6), HB(6))); // sized by class 6
+    QCOMPARE(bus->m_Color, CL(2));                       // coloured by its own voltage
+    QVERIFY(itemsOf<TextParam>(s, SxItem::Label).isEmpty());
+    QVERIFY(s->m_bChanged);
+    QCOMPARE(s->m_UndoUzl.size(), 3);
+}
+
+void TestEdit::lineBetweenBuses()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddLine("2");
+    QCOMPARE(rec.count(), 0);
+    const QStringList row = rowOf(s->m_Vtv, "8");
+    QCOMPARE(cells(row, {0, 1, 2, 3, 6, 11, 13, 14, 15}),
+             QStringList({"8", "1", "2", "Новая линия", "Вкл", "0", "110.0", "1", "120"}));
+    VLKL_Item* line = itemsOf<VLKL_Item>(s, SxItem::Line).last();
+    QCOMPARE(pathPoints(line->path()), QStringList({"105,102", "405,102"}));
+    QCOMPARE(line->m_KeyNB, QString("1"));
+    QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList({"7", "8"}));
+    QCOMPARE(s->recordOf(busOf(s, "2"))->keys, QStringList({"7", "8"}));
+    QVERIFY(s->paramUCH()->isVisible());
+    QVERIFY(placedAt(s->paramUCH(), QPoint(400, 100)));
+    QCOMPARE(s->m_BranchKey, QString("8"));
+    QCOMPARE(s->m_UndoVtv.size(), 2);
+    s->paramUCH()->hide();
+    // A line from a node to itself.
+    s->AddLine("1");
+    QCOMPARE(cells(rowOf(s->m_Vtv, "9"), {1, 2}), QStringList({"1", "1"}));
+}
+
+void TestEdit::lineRefused()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    const int items = s->items().size();
+    s->AddLine("3");
+    s->AddLine(" 2");
+    s->AddLine("");
+    QCOMPARE(rec.texts(), QStringList({"Второй узел имеет другое номинальное напряжение. Добавление невозможно",
+                                       "Одного из узлов нет в модели сети. Добавление невозможно",
+                                       "Одного из узлов нет в модели сети. Добавление невозможно"}));
+    QCOMPARE(rec.titles(), QStringList({"Ошибка", "Ошибка", "Ошибка"}));
+    QCOMPARE(s->m_Vtv.size(), 1);
+    QCOMPARE(s->items().size(), items);
+    QCOMPARE(s->m_UndoVtv.size(), 1);
+    // A node deleted while the editor is open... keeps its number listed but
+    // has no bus any more.
+    busOf(s, "2")->setSelected(true);
+    s->DelItems();
+    rec.clear();
+    s->AddLine("2");
+    QCOMPARE(rec.texts(), QStringList{"Одного из узлов нет в модели сети. Добавление невозможно"});
+}
+
+void TestEdit::lineWithNewNode()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}}, {});
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes><Node x=\"1000\" y=\"700\" w=\"40\" h=\"5\" key=\"1\" hide=\"2\"/></OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    QCOMPARE(s->m_iRight, 1200);
+    QCOMPARE(s->m_iBottom, 800);
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddLineBus();
+    QCOMPARE(busOf(s, "2")->pos(), QPointF(1195, 850));
+    QCOMPARE(busOf(s, "2")->rect(), QRectF(0, 0, WB(6), HB(6)));
+    QCOMPARE(s->recordOf(busOf(s, "2"))->keys, QStringList{"0"});
+    QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList{"0"});
+    const VLKL_Item* line = itemsOf<VLKL_Item>(s, SxItem::Line)[0];
+    QCOMPARE(pathPoints(line->path()), QStringList({"1005,702", "1202,702", "1202,852"}));
+    QCOMPARE(s->m_iRight, 1300);
+    QCOMPARE(s->m_iBottom, 900);
+    QCOMPARE(s->sceneRect(), QRectF(0, 0, 1300, 900));
+    QCOMPARE(cells(s->m_Uzl[1], {0, 1, 4}), QStringList({"2", "Новый узел", "110.0"}));
+    QCOMPARE(cells(s->m_Vtv[0], {0, 1, 2, 3, 13}), QStringList({"0", "1", "2", "Новая линия", "110.0"}));
+    QVERIFY(placedAt(s->paramUCH(), QPoint(1220, 870)));
+    QCOMPARE(s->m_UndoUzl.size(), 2);
+
+    // A bus of a number no longer in the network cannot grow lines.
+    s->m_pNodeItem = new BusItem;
+    static_cast<BusItem*>(s->m_pNodeItem)->m_Key = "77";
+    rec.clear();
+    s->AddLineBus();
+    s->AddTP(10);
+    s->AddTP3(35, 10);
+    const QString info = "Данного узла нет в модели сети. Добавление невозможно";
+    QCOMPARE(rec.texts(), QStringList({info, info, info}));
+    QCOMPARE(rec.titles(), QStringList({"Информация", "Информация", "Информация"}));
+    QCOMPARE(s->m_UndoUzl.size(), 2);
+    delete s->m_pNodeItem;
+}
+
+void TestEdit::twoWindingTransformer()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "3"); // 35 kV at 100,400
+    s->AddTP(10.5);
+    const QStringList tr = rowOf(s->m_Vtv, "8");
+    QCOMPARE(cells(tr, {0, 1, 2, 3, 11, 13, 14, 15}),
+             QStringList({"8", "3", "4", "Новый тр-р", "0.3000", "35.0", "0", "1000"}));
+    QCOMPARE(cells(s->m_Uzl.last(), {0, 1, 4}), QStringList({"4", "Узел обмотки НН", "10.5"}));
+    Transf2* t = itemsOf<Transf2>(s, SxItem::Transf2)[0];
+    QCOMPARE(t->pos(), QPointF(90, 405));
+    QCOMPARE(t->m_iWidth, W2(6));
+    QCOMPARE(t->m_iHeight, H2(6));
+    QCOMPARE(busOf(s, "4")->pos(), QPointF(100, 400 + H2(6)));
+    QCOMPARE(busOf(s, "4")->rect(), QRectF(0, 0, 10, 5));
+    QCOMPARE(s->m_pTransItem, static_cast<QGraphicsItem*>(t));
+    CparamTR2* p = s->paramTR2();
+    QVERIFY(p->isVisible());
+    QVERIFY(placedAt(p, QPoint(220, 500)));
+    QVERIFY(child<QRadioButton>(p, "radioTR1")->isChecked());
+    child<QRadioButton>(p, "radioTR2")->setChecked(true);
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(t->m_iType, 1);
+    QCOMPARE(s->m_iTrType, 1);
+    QCOMPARE(s->m_UndoVtv.size(), 2); // the panel adds no step
+
+    // A node added afterwards keeps the template's type and name.
+    s->m_LastPos = QPointF(1, 1);
+    s->AddNewBus(6);
+    QCOMPARE(cells(s->m_Uzl.last(), {1, 3}), QStringList({"Новый узел", "1"}));
+}
+
+void TestEdit::threeWindingTransformer()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP3(35, 10.5);
+    const int S = W3(8);
+    Transf3* t = itemsOf<Transf3>(s, SxItem::Transf3)[0];
+    QCOMPARE(t->pos(), QPointF(85, 105));
+    QCOMPARE(QStringList({t->m_Key, t->m_Key2, t->m_Key3}), QStringList({"8", "9", "10"}));
+    QCOMPARE(s->m_iNewNumber, 4);
+    const QList<int> cols = {0, 1, 2, 3, 11, 13};
+    QCOMPARE(cells(rowOf(s->m_Vtv, "8"), cols), QStringList({"8", "1", "4", "Обмотка ВН", "1.0", "110.0"}));
+    QCOMPARE(cells(rowOf(s->m_Vtv, "9"), cols), QStringList({"9", "4", "5", "Обмотка-2", "0.3182", "110.0"}));
+    QCOMPARE(cells(rowOf(s->m_Vtv, "10"), cols), QStringList({"10", "4", "6", "Обмотка-3", "0.0955", "110.0"}));
+    const QList<int> ncols = {0, 1, 3, 4};
+    QCOMPARE(cells(s->m_Uzl[3], ncols), QStringList({"4", "Ср. точка тр-ра", "0", "110.0"}));
+    QCOMPARE(cells(s->m_Uzl[4], ncols), QStringList({"5", "Узел обмотки СН", "1", "35.0"}));
+    QCOMPARE(cells(s->m_Uzl[5], ncols), QStringList({"6", "Узел обмотки НН", "1", "10.5"}));
+    QVERIFY(!busOf(s, "4"));
+    QCOMPARE(busOf(s, "5")->pos(), QPointF(100 + S - 15, 100 + S / 2.0));
+    QCOMPARE(busOf(s, "6")->pos(), QPointF(100 + S / 2.0 - 15, 100 + S));
+    QCOMPARE(s->m_NodeIndex.value("5"), 4);
+    QCOMPARE(s->m_NodeIndex.value("6"), 5);
+    QVERIFY(!s->paramTR3()->isVisible());
+    QCOMPARE(s->m_UndoVtv.size(), 2);
+    // A two-winding transformer added afterwards has its own ratio only.
+    s->m_pNodeItem = busOf(s, "2");
+    s->AddTP(10);
+    QCOMPARE(rowOf(s->m_Vtv, "11")[VtvCol::TR1], QString("0.0909"));
+    QCOMPARE(rowOf(s->m_Vtv, "11")[VtvCol::name], QString("Новый тр-р"));
+}
+
+void TestEdit::deleting()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    busOf(s, "2")->setSelected(true);
+    rec.buttons.enqueue(Dialogs::No);
+    w.DeleteButton->click();
+    QCOMPARE(rec.texts(), QStringList{"Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?"});
+    QVERIFY(busOf(s, "2"));
+    rec.buttons.enqueue(Dialogs::Yes);
+    w.DeleteButton->click();
+    QVERIFY(!busOf(s, "2"));
+    QCOMPARE(s->m_Uzl.size(), 2);
+    QCOMPARE(s->m_Vtv.size(), 1); // its line stays
+    QCOMPARE(itemsOf<VLKL_Item>(s, SxItem::Line).size(), 1);
+    QCOMPARE(s->m_Objects.size(), 3);
+    QVERIFY(s->m_NodeNum.contains("2")); // the number stays listed
+    // A bus dragged after a deletion still moves its own line.
+    QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList{"7"});
+
+    itemsOf<VLKL_Item>(s, SxItem::Line)[0]->setSelected(true);
+    busOf(s, "1")->setSelected(true);
+    busOf(s, "3")->setSelected(true);
+    s->DelItems();
+    QVERIFY(s->m_Vtv.isEmpty());
+    QVERIFY(s->m_Uzl.isEmpty());
+    QVERIFY(s->m_Objects.isEmpty());
+    QVERIFY(s->m_FindItems.isEmpty());
+    QCOMPARE(s->m_UndoVtv.size(), 3);
+}
+
+void TestEdit::deletingThreeWinding()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP3(35, 10);
+    QCOMPARE(s->m_Vtv.size(), 4);
+    itemsOf<Transf3>(s, SxItem::Transf3)[0]->setSelected(true);
+    s->DelItems();
+    QCOMPARE(s->m_Vtv.size(), 1);
+    QStringList nodes;
+    for (const QStringList& r : qAsConst(s->m_Uzl))
+        nodes << r[0];
+    QCOMPARE(nodes, QStringList({"1", "2", "3", "5", "6"})); // the star is gone
+    QVERIFY(busOf(s, "5") && busOf(s, "6"));
+}
+
+void TestEdit::deleteEmpty()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    QByteArray xml = wd.read("Sxema_base.xml");
+    CGraph_DMS w("Edit", nullptr);
+    rec.buttons.enqueue(Dialogs::Yes);
+    w.DelEmpty->click();
+    QCOMPARE(rec.texts(), QStringList({"Вы действительно хотите удалить неиспользуемые объекты со схемы?",
+                                       "Нет объектов для удаления"}));
+    QCOMPARE(rec.titles()[1], QString("Информация"));
+    xml.replace("</OS_sxemes>",
+                "<Node x=\"1\" y=\"1\" w=\"4\" h=\"4\" key=\"90\"/><Node x=\"2\" y=\"2\" w=\"4\" h=\"4\" key=\"91\"/>"
+                "<Transf x=\"5\" y=\"5\" w=\"4\" h=\"4\" key=\"99\"/></OS_sxemes>");
+    wd.write("Sxema_base.xml", xml);
+    CGraph_DMS w2("Edit", nullptr);
+    DiagramScene* s = w2.scene();
+    const int steps = s->m_UndoSxema.size();
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    w2.DelEmpty->click();
+    QCOMPARE(rec.texts()[1], QString("Удалено объектов - 3"));
+    QCOMPARE(itemsOf<BusItem>(s, SxItem::Bus).size(), 3);
+    QVERIFY(itemsOf<Transf2>(s, SxItem::Transf2).isEmpty());
+    QCOMPARE(s->m_UndoSxema.size(), steps);
+    QVERIFY(!s->m_bChanged);
+}
+
+void TestEdit::saveWritesChangedTables()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    const QByteArray uzl = wd.read("uzl.xml");
+    CGraph_DMS w("Edit", nullptr);
+    w.SaveXmLButton->click();
+    QVERIFY(!wd.exists("uzl.bak"));
+    w.scene()->m_LastPos = QPointF(7, 8);
+    w.AddNode->click();
+    rec.clear();
+    w.SaveXmLButton->click();
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    QCOMPARE(wd.read("uzl.bak"), uzl);
+    QCOMPARE(readUzl().size(), 4);
+    QCOMPARE(readVtv().size(), 1);
+    QVERIFY(wd.exists("vtv.bak"));
+    QCOMPARE(ReadSxem().nodes.size(), 4);
+}
+
+void TestEdit::linePanel()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_Vtv[0][VtvCol::Info] = "ас-120";
+    s->m_Vtv[0][VtvCol::L] = "1";
+    s->m_Vtv[0][VtvCol::R] = "4.5";
+    s->m_BranchKey = "7";
+    s->ParamUCH(4, QPoint(30, 40));
+    CparamUCH* p = s->paramUCH();
+    QVERIFY(p->isVisible());
+    QVERIFY(placedAt(p, QPoint(30, 40)));
+    auto* marks = child<QComboBox>(p, "Markacombo");
+    QStringList offered;
+    for (int i = 0; i < marks->count(); ++i)
+        offered << marks->itemText(i);
+    QCOMPARE(offered, QStringList({"АС-70", "АС-120"}));
+    QCOMPARE(marks->currentText(), QString("АС-120"));
+    QCOMPARE(child<QDoubleSpinBox>(p, "DlinaSpin")->text(), QString("1.000"));
+    child<QLineEdit>(p, "KommEdit")->setText("ВЛ новая");
+    child<QCheckBox>(p, "checkOtkl")->setChecked(true);
+    child<QPushButton>(p, "OKButton")->click();
+    QVERIFY(!p->isVisible());
+    const QStringList r = s->m_Vtv[0];
+    QCOMPARE(cells(r, {3, 6, 7, 14, 15, 16}),
+             QStringList({"ВЛ новая", "Откл", "4.5", "1.000", "120", "АС-120"}));
+    QVERIFY(s->m_bChanged);
+
+    s->m_Vtv[0][VtvCol::Info] = "нет такой";
+    s->m_Vtv[0][VtvCol::State] = "откл";
+    s->ParamUCH(4, QPoint(0, 0));
+    QCOMPARE(marks->currentText(), QString("АС-70"));
+    QVERIFY(!child<QCheckBox>(p, "checkOtkl")->isChecked());
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(cells(s->m_Vtv[0], {6, 15, 16}), QStringList({"Вкл", "70", "АС-70"}));
+
+    s->m_BranchKey = "missing";
+    p->hide();
+    s->ParamUCH(4, QPoint(0, 0));
+    QVERIFY(!p->isVisible());
+}
+
+void TestEdit::transformerPanels()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP3(35, 10);
+    s->m_Vtv[1][VtvCol::TR1] = "0.5";
+    s->m_Vtv[2][VtvCol::Info] = "ТДТН-16000/110";
+    s->m_Vtv[3][VtvCol::State] = "Откл";
+    Transf3* t = itemsOf<Transf3>(s, SxItem::Transf3)[0];
+    t->m_iType = 1;
+    emit t->TransMenu(QPointF(200, 300), "8", t);
+    QCoreApplication::processEvents();
+    CparamTR3* p = s->paramTR3();
+    QVERIFY(p->isVisible());
+    QVERIFY(placedAt(p, QPoint(220, 280)));
+    QVERIFY(child<QRadioButton>(p, "radioTR2")->isChecked());
+    QCOMPARE(child<QDoubleSpinBox>(p, "spinOtv")->text(), QString("0.8000"));
+    QCOMPARE(child<QComboBox>(p, "Markacombo_2")->currentText(), QString("ТДТН-16000/110"));
+    QCOMPARE(child<QComboBox>(p, "Markacombo")->currentText(), QString("ТДН-10000/110"));
+    QVERIFY(child<QCheckBox>(p, "checkOtkl_3")->isChecked());
+    child<QLineEdit>(p, "KommEdit")->setText("Т-1");
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.8000", "10000", "ТДН-10000/110"}));
+    QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "16000", "ТДТН-16000/110"}));
+    QCOMPARE(cells(s->m_Vtv[3], {6, 11}), QStringList({"Откл", "0.0909"}));
+    QCOMPARE(t->m_iType, 1);
+    emit t->TransMenu(QPointF(200, 300), "8", t);
+    QCoreApplication::processEvents();
+    child<QRadioButton>(p, "radioTR3")->setChecked(true);
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(t->m_iType, 2);
+
+    // Two-winding: opened as an autotransformer, OK alone changes no kind.
+    s->m_Vtv << branchRow({"20", "1", "2", 0.5});
+    s->TRAdd(QPointF(600, 600), 20, 40, 110, 10, "20", "Т", 0, 1, "2", QPointF());
+    Transf2* t2 = itemsOf<Transf2>(s, SxItem::Transf2)[0];
+    emit t2->TransMenu(QPointF(10, 10), "20", t2);
+    QCoreApplication::processEvents();
+    CparamTR2* p2 = s->paramTR2();
+    QVERIFY(p2->isVisible());
+    QVERIFY(child<QRadioButton>(p2, "radioTR2")->isChecked());
+    QSignalSpy kind(p2, &CparamTR2::signalAT2changed);
+    child<QPushButton>(p2, "OKButton")->click();
+    QCOMPARE(kind.size(), 0);
+    QCOMPARE(t2->m_iType, 1);
+    emit t2->TransMenu(QPointF(10, 10), "20", t2);
+    QCoreApplication::processEvents();
+    QCOMPARE(child<QDoubleSpinBox>(p2, "spinOtv")->text(), QString("0.5000"));
+    child<QDoubleSpinBox>(p2, "spinOtv")->setValue(0.25);
+    child<QRadioButton>(p2, "radioTR1")->setChecked(true);
+    child<QPushButton>(p2, "OKButton")->click();
+    QCOMPARE(t2->m_iType, 0);
+    QCOMPARE(rowOf(s->m_Vtv, "20")[VtvCol::TR1], QString("0.2500"));
+}
+
+void TestEdit::panelAfterRowDeleted()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_BranchKey = "7";
+    s->ParamUCH(4, QPoint(0, 0));
+    itemsOf<VLKL_Item>(s, SxItem::Line)[0]->setSelected(true);
+    s->DelItems();
+    const ShablonTable before = s->m_Vtv;
+    child<QPushButton>(s->paramUCH(), "OKButton")->click();
+    QCOMPARE(s->m_Vtv, before);
+}
+
+void TestEdit::menus()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    BusItem* bus = busOf(s, "3");
+    emit bus->NodeMenu(QPointF(100.5, 200.4), "3", bus);
+    QVERIFY(!w.menuNode()->isVisible()); // queued: shown after the event
+    QCoreApplication::processEvents();
+    QVERIFY(w.menuNode()->isVisible());
+    QVERIFY(placedAt(w.menuNode(), QPoint(121, 160)));
+    QCOMPARE(s->m_NodeKey, QString("3"));
+    w.menuNode()->AddTpButton->click();
+    QVERIFY(!w.menuNode()->isVisible());
+    QCOMPARE(rowOf(s->m_Vtv, "8")[VtvCol::TR1], QString("0.3000")); // 10.5 / 35
+    s->paramTR2()->hide();
+    emit bus->NodeMenu(QPointF(0, 0), "3", bus);
+    QCoreApplication::processEvents();
+    w.menuNode()->AddT3Button->click();
+    QCOMPARE(rowOf(s->m_Vtv, "10")[VtvCol::TR1], QString("1.0000")); // 35 / 35
+    QCOMPARE(rowOf(s->m_Vtv, "11")[VtvCol::TR1], QString("0.3000"));
+    emit bus->NodeMenu(QPointF(0, 0), "3", bus);
+    QCoreApplication::processEvents();
+    w.menuNode()->NodeEdit->setText("1");
+    w.menuNode()->NewLineButton->click();
+    QCOMPARE(rec.texts().last(), QString("Второй узел имеет другое номинальное напряжение. Добавление невозможно"));
+
+    VLKL_Item* line = itemsOf<VLKL_Item>(s, SxItem::Line)[0];
+    line->m_ptMenu = QPointF(250, 104);
+    emit line->BranchMenu(QPointF(100.5, 200.4), "7", line);
+    QCoreApplication::processEvents();
+    QVERIFY(w.menuBranch()->isVisible());
+    QVERIFY(placedAt(w.menuBranch(), QPoint(121, 180)));
+    w.menuBranch()->AddButton->click();
+    QCOMPARE(pathPoints(line->path()), QStringList({"105,102", "250,104", "405,102"}));
+    emit line->BranchMenu(QPointF(300, 400), "7", line);
+    QCoreApplication::processEvents();
+    w.menuBranch()->ParamButton->click();
+    QVERIFY(s->paramUCH()->isVisible());
+    QVERIFY(placedAt(s->paramUCH(), QPoint(320, 420)));
+    s->paramUCH()->hide();
+    emit line->BranchMenu(QPointF(300, 400), "7", line);
+    QCoreApplication::processEvents();
+    w.menuBranch()->DelButton->click();
+    QCOMPARE(pathPoints(line->path()), QStringList({"105,102", "405,102"}));
+}
+
+void TestEdit::transformerPopup()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP(10);
+    s->paramTR2()->hide();
+    Transf2* t = itemsOf<Transf2>(s, SxItem::Transf2)[0];
+    t->m_iType = 1;
+    emit t->TransMenu(QPointF(50.5, 60.5), "8", t);
+    QCoreApplication::processEvents();
+    QVERIFY(!w.menuNode()->isVisible());
+    QVERIFY(!w.menuBranch()->isVisible());
+    QVERIFY(s->paramTR2()->isVisible());
+    QVERIFY(placedAt(s->paramTR2(), QPoint(71, 41)));
+    QCOMPARE(s->m_iTrType, 1);
+    QCOMPARE(w.m_dMenuX, 50.5);
+}
+
+VELMOR_TEST_MAIN_GUI(TestEdit)
+#include "tst_edit.moc"

@@ -1,0 +1,176 @@
+// Undo and redo of the diagram with its node and branch tables.
+
+#include "cgraph_dms.h"
+#include "diagramscene.h"
+#include "helper_diagram.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+
+namespace {
+
+// Each added node makes the node table one row longer: the history entry
+// of a state is told by its row count.
+QList<int> rowCounts(DiagramScene* s)
+{
+    QList<int> out;
+    for (const ShablonTable& t : qAsConst(s->m_UndoUzl))
+        out << t.size();
+    return out;
+}
+
+struct Editor {
+    Editor()
+    {
+        writeSxTool();
+        writeNet({{"1", 110, "ПС"}, {"5", 110}, {"3", 35}, {"4", 10}},
+                 {{"10", "1", "5", 1.0}, {"11", "5", "3", 0.3}, {"12", "5", "4", 0.09}});
+    }
+};
+
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void buttonsFollowTheHistory();
+    void undoToStoredAndRedo();
+    void editAfterUndoReplaces();
+    void fullHistoryDropsOldest();
+    void editAfterUndoToFirstAppends();
+    void restoreRebuildsModel();
+};
+
+void TestHistory::buttonsFollowTheHistory()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    QVERIFY(!w.UndoButton->isEnabled());
+    QVERIFY(!w.RedoButton->isEnabled());
+    QCOMPARE(s->m_iUndo, 0);
+    QCOMPARE(rowCounts(s), QList<int>{4});
+    w.AddNode->click();
+    QCOMPARE(rowCounts(s), QList<int>({4, 5}));
+    QCOMPARE(s->m_iUndo, 2);
+    QVERIFY(w.UndoButton->isEnabled());
+    QVERIFY(!w.RedoButton->isEnabled());
+}
+
+void TestHistory::undoToStoredAndRedo()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes><Node x=\"10\" y=\"20\" w=\"30\" h=\"5\" key=\"1\" hide=\"2\"/></OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    s->m_LastPos = QPointF(300, 400);
+    w.AddNode->click();
+    BusItem* stored = busOf(s, "1");
+    stored->moveBy(5, 0); // a change the history did not record
+    w.UndoButton->click();
+    QCOMPARE(s->m_iUndo, 1);
+    QVERIFY(!w.UndoButton->isEnabled());
+    QVERIFY(w.RedoButton->isEnabled());
+    QCOMPARE(s->m_Uzl.size(), 4);
+    QCOMPARE(itemsOf<BusItem>(s, SxItem::Bus).size(), 1);
+    QCOMPARE(busOf(s, "1")->pos(), QPointF(10, 20));
+    QVERIFY(s->m_bChanged); // a restore leaves the mark alone
+    w.RedoButton->click();
+    QCOMPARE(s->m_iUndo, 2);
+    QCOMPARE(s->m_Uzl.size(), 5);
+    QCOMPARE(busOf(s, "1")->pos(), QPointF(10, 20)); // as the step recorded it
+    QCOMPARE(busOf(s, "6")->pos(), QPointF(300, 400));
+    QVERIFY(!w.RedoButton->isEnabled());
+    QVERIFY(w.UndoButton->isEnabled());
+    QCOMPARE(s->m_Objects.size(), 2);
+}
+
+void TestHistory::editAfterUndoReplaces()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    for (int i = 0; i < 3; ++i)
+        w.AddNode->click();
+    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6, 7}));
+    w.UndoButton->click(); // entry 2 shown
+    QCOMPARE(s->m_iUndo, 3);
+    QCOMPARE(s->m_Uzl.size(), 6);
+    s->DelItems(); // an edit with nothing selected: one step
+    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6}));
+    QCOMPARE(s->m_iUndo, 3);
+    w.UndoButton->click();
+    QCOMPARE(s->m_Uzl.size(), 5);
+}
+
+void TestHistory::fullHistoryDropsOldest()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    for (int i = 0; i < 10; ++i)
+        w.AddNode->click();
+    QCOMPARE(s->m_UndoUzl.size(), 11);
+    QCOMPARE(s->m_iUndo, 11);
+    w.AddNode->click();
+    QCOMPARE(rowCounts(s), QList<int>({5, 6, 7, 8, 9, 10, 11, 12, 15}));
+    QCOMPARE(s->m_iUndo, 9);
+    QCOMPARE(s->m_UndoSxema.size(), 9);
+    QCOMPARE(s->m_UndoVtv.size(), 9);
+}
+
+void TestHistory::editAfterUndoToFirstAppends()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    for (int i = 0; i < 3; ++i)
+        w.AddNode->click();
+    w.UndoButton->click();
+    w.UndoButton->click();
+    w.UndoButton->click();
+    QCOMPARE(s->m_iUndo, 1);
+    QCOMPARE(s->m_Uzl.size(), 4);
+    w.AddNode->click();
+    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6, 7, 5}));
+    QCOMPARE(s->m_iUndo, 5);
+}
+
+void TestHistory::restoreRebuildsModel()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"10\" y=\"20\" w=\"30\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"50\" y=\"60\" w=\"8\" h=\"8\" key=\"5\" hide=\"2\"/>"
+             "</OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    QCOMPARE(busOf(s, "5")->m_iType, -1);
+    w.AddNode->click();
+    w.UndoButton->click();
+    // The star point is a bar again: undo takes the node types from the table.
+    QCOMPARE(busOf(s, "5")->m_iType, 0);
+    QCOMPARE(s->m_NodeNum, QStringList({"1", "5", "3", "4"}));
+    QCOMPARE(s->m_BranchNB, QVector<int>({0, 1, 1}));
+    QCOMPARE(s->m_NodeTRCount, QVector<int>({1, 3, 1, 1}));
+    QCOMPARE(s->m_BranchNBNum, QStringList({"1", "5", "5"}));
+    QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList{"10"});
+}
+
+VELMOR_TEST_MAIN_GUI(TestHistory)
+#include "tst_history.moc"
