@@ -3,7 +3,10 @@
 //   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
 // The first form prints per size the milliseconds of the network analysis
 // with the first group, of drawing every group to the end, of building the
-// diagram record, and of drawing that record again in edit mode. The second
+// diagram record, of drawing that record again in edit mode and of deleting
+// everything drawn (with its rows) at once; the last grows faster than the
+// network because the toolkit's scene takes each removed item out of a list
+// of all items. The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
 // window as a PNG.
@@ -90,8 +93,8 @@ int main(int argc, char** argv)
         sizes.push_back(QString(argv[k]).toInt());
     if (sizes.empty())
         sizes = {1000, 10000, 30000};
-    std::printf("%8s %8s %8s %10s %10s %10s %10s\n", "nodes", "items", "presses", "analysis", "drawing",
-                "record", "reload");
+    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s\n", "nodes", "items", "presses", "analysis",
+                "drawing", "record", "reload", "delete");
     for (const int size : sizes) {
         QTemporaryDir dir;
         const GeneratedNetwork net = generateNetwork(size, 1);
@@ -121,9 +124,16 @@ int main(int argc, char** argv)
         t.restart();
         e->CalcModel();
         const qint64 reload = t.elapsed();
+        for (QGraphicsItem* it : e->items())
+            it->setSelected(true);
+        // The scene indexes new items from the event loop, as after a user's click.
+        QCoreApplication::processEvents();
+        t.restart();
+        e->DelItems();
+        const qint64 removal = t.elapsed();
         delete e;
-        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld\n", size, items, presses, analysis, drawing,
-                    record, reload);
+        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld\n", size, items, presses, analysis,
+                    drawing, record, reload, removal);
     }
     Dialogs::install(nullptr);
     return 0;

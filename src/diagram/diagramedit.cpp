@@ -526,69 +526,67 @@ void DiagramScene::DelBranchPoints()
 
 // ---------------------------------------------------------------- deleting
 
-int DiagramScene::removeBranchRow(const QString& id)
+void DiagramScene::removeRows(ShablonTable& table, QHash<QString, int> count)
 {
-    for (int j = 0; j < m_Vtv.size(); ++j) {
-        if (cell(m_Vtv[j], VtvCol::id) == id) {
-            m_Vtv.remove(j);
+    if (count.isEmpty())
+        return;
+    ShablonTable kept;
+    kept.reserve(table.size());
+    for (const QStringList& r : qAsConst(table)) {
+        auto it = count.find(cell(r, 0));
+        if (it != count.end() && it.value() > 0) {
+            --it.value();
             m_bChanged = true;
-            return j;
+            continue;
         }
+        kept.append(r);
     }
-    return -1;
-}
-
-int DiagramScene::removeNodeRow(const QString& number)
-{
-    for (int i = 0; i < m_Uzl.size(); ++i) {
-        if (cell(m_Uzl[i], UzlCol::number) == number) {
-            m_Uzl.remove(i);
-            m_bChanged = true;
-            return i;
-        }
-    }
-    return -1;
+    table = kept;
 }
 
 void DiagramScene::DelItems()
 {
     const QList<QGraphicsItem*> sel = selectedItems();
-    for (QGraphicsItem* it : sel) {
-        const int t = it->type();
-        QString key1, key2, key3, node;
-        if (t == SxItem::Bus)
-            node = static_cast<BusItem*>(it)->m_Key;
-        else if (t == SxItem::Line)
-            key1 = static_cast<VLKL_Item*>(it)->m_Key;
-        else if (t == SxItem::Transf2)
-            key1 = static_cast<Transf2*>(it)->m_Key;
-        else if (t == SxItem::Transf3) {
-            auto* tr = static_cast<Transf3*>(it);
-            key1 = tr->m_Key;
-            key2 = tr->m_Key2;
-            key3 = tr->m_Key3;
-        }
-        const bool element = t == SxItem::Bus || t == SxItem::Line || t == SxItem::Transf2
-                             || t == SxItem::Transf3;
-        removeElement(it);
-        if (!element)
-            continue;
-        if (t == SxItem::Bus) {
-            removeNodeRow(node);
-            continue;
-        }
-        removeBranchRow(key1);
-        if (t == SxItem::Transf3) {
-            for (const QStringList& r : qAsConst(m_Vtv)) {
-                if (cell(r, VtvCol::id) == key2) {
-                    removeNodeRow(cell(r, VtvCol::NB));
-                    break;
-                }
-            }
-            removeBranchRow(key2);
-            removeBranchRow(key3);
+    // The star node of a three-winding transformer is the start of its MV
+    // winding as the table holds it before this deletion.
+    QHash<QString, QString> starOf;
+    QHash<QString, int> branches, nodes;
+    bool anyTr3 = false;
+    for (QGraphicsItem* it : sel)
+        anyTr3 = anyTr3 || it->type() == SxItem::Transf3;
+    if (anyTr3) {
+        for (const QStringList& r : qAsConst(m_Vtv)) {
+            if (!starOf.contains(cell(r, VtvCol::id)))
+                starOf.insert(cell(r, VtvCol::id), cell(r, VtvCol::NB));
         }
     }
+    for (QGraphicsItem* it : sel) {
+        switch (it->type()) {
+        case SxItem::Bus:
+            ++nodes[static_cast<BusItem*>(it)->m_Key];
+            break;
+        case SxItem::Line:
+            ++branches[static_cast<VLKL_Item*>(it)->m_Key];
+            break;
+        case SxItem::Transf2:
+            ++branches[static_cast<Transf2*>(it)->m_Key];
+            break;
+        case SxItem::Transf3: {
+            auto* tr = static_cast<Transf3*>(it);
+            ++branches[tr->m_Key];
+            if (starOf.contains(tr->m_Key2))
+                ++nodes[starOf.value(tr->m_Key2)];
+            ++branches[tr->m_Key2];
+            ++branches[tr->m_Key3];
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    removeElements(sel);
+    removeRows(m_Vtv, branches);
+    removeRows(m_Uzl, nodes);
     SaveGraf();
 }
 
@@ -617,8 +615,7 @@ void DiagramScene::DelEmpty()
             break;
         }
     }
-    for (QGraphicsItem* it : qAsConst(gone))
-        removeElement(it);
+    removeElements(gone);
     if (gone.isEmpty())
         Dialogs::information("Нет объектов для удаления");
     else

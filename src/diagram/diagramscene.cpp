@@ -206,54 +206,71 @@ void DiagramScene::clearRegistry()
     m_SymbolKeys.clear();
 }
 
-// Drops the registry record, the find entry and the key lookup of an item
-// that leaves the scene.
-void DiagramScene::forgetItem(QGraphicsItem* item)
+void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
 {
-    if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
-        m_Objects.removeOne(rec);
-        if ((rec->kind == 2 || rec->kind == 3) && --m_SymbolKeys[rec->key] <= 0)
-            m_SymbolKeys.remove(rec->key);
-        if (rec->kind == 4) {
-            auto it = m_LineRecords.find(rec->key);
-            if (it != m_LineRecords.end()) {
-                it->removeOne(rec);
-                if (it->isEmpty())
-                    m_LineRecords.erase(it);
+    if (items.isEmpty())
+        return;
+    const QSet<QGraphicsItem*> gone(items.begin(), items.end());
+    QSet<SORTED_OBJECT_INF*> records;
+    for (QGraphicsItem* item : items) {
+        if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
+            records.insert(rec);
+            if ((rec->kind == 2 || rec->kind == 3) && --m_SymbolKeys[rec->key] <= 0)
+                m_SymbolKeys.remove(rec->key);
+            if (rec->kind == 4) {
+                auto it = m_LineRecords.find(rec->key);
+                if (it != m_LineRecords.end()) {
+                    it->removeOne(rec);
+                    if (it->isEmpty())
+                        m_LineRecords.erase(it);
+                }
             }
         }
-        delete rec;
+        if (item->type() == SxItem::Bus) {
+            auto* bus = static_cast<BusItem*>(item);
+            if (m_BusOfKey.value(bus->m_Key) == bus)
+                m_BusOfKey.remove(bus->m_Key);
+        } else if (item->type() == SxItem::Text) {
+            // A text losing its focus on the way out must not remove itself again.
+            disconnect(static_cast<DiagramTextItem*>(item), nullptr, this, nullptr);
+        }
+        if (m_pNodeItem == item)
+            m_pNodeItem = nullptr;
+        if (m_pBranchItem == item)
+            m_pBranchItem = nullptr;
+        if (m_pTransItem == item)
+            m_pTransItem = nullptr;
+        if (m_pTextItem == item)
+            m_pTextItem = nullptr;
     }
-    const int f = m_FindItems.indexOf(item);
-    if (f >= 0) {
-        m_FindItems.remove(f);
-        m_FindNames.removeAt(f);
-        m_FindKinds.remove(f);
+    if (!records.isEmpty()) {
+        QVector<SORTED_OBJECT_INF*> kept;
+        kept.reserve(m_Objects.size());
+        for (SORTED_OBJECT_INF* rec : qAsConst(m_Objects)) {
+            if (!records.contains(rec))
+                kept.append(rec);
+        }
+        m_Objects = kept;
+        qDeleteAll(records);
     }
-    if (item && item->type() == SxItem::Bus) {
-        auto* bus = static_cast<BusItem*>(item);
-        if (m_BusOfKey.value(bus->m_Key) == bus)
-            m_BusOfKey.remove(bus->m_Key);
+    QVector<QGraphicsItem*> findItems;
+    QStringList findNames;
+    QVector<int> findKinds;
+    for (int i = 0; i < m_FindItems.size(); ++i) {
+        if (gone.contains(m_FindItems[i]))
+            continue;
+        findItems.append(m_FindItems[i]);
+        findNames.append(m_FindNames.value(i));
+        findKinds.append(m_FindKinds.value(i));
     }
-    if (m_pNodeItem == item)
-        m_pNodeItem = nullptr;
-    if (m_pBranchItem == item)
-        m_pBranchItem = nullptr;
-    if (m_pTransItem == item)
-        m_pTransItem = nullptr;
-    if (m_pTextItem == item)
-        m_pTextItem = nullptr;
+    m_FindItems = findItems;
+    m_FindNames = findNames;
+    m_FindKinds = findKinds;
+    for (QGraphicsItem* item : items) {
+        removeItem(item);
+        delete item;
+    }
     m_bBusMaxValid = false;
-}
-
-void DiagramScene::removeElement(QGraphicsItem* item)
-{
-    // A text losing its focus on the way out must not remove itself again.
-    if (item->type() == SxItem::Text)
-        disconnect(static_cast<DiagramTextItem*>(item), nullptr, this, nullptr);
-    forgetItem(item);
-    removeItem(item);
-    delete item;
 }
 
 void DiagramScene::addBranchId(const QString& key)

@@ -249,8 +249,9 @@ private:
     void addBranchId(const QString& key);
     void setBranchIds(const QStringList& ids);
     void clearRegistry();
-    void forgetItem(QGraphicsItem* item);
-    void removeElement(QGraphicsItem* item);
+    // Takes items off the scene with their registry records and find
+    // entries, in one pass however many there are.
+    void removeElements(const QList<QGraphicsItem*>& items);
     // Node and branch indices from m_Uzl and m_Vtv, as undo rebuilds them.
     void rebuildAdjacency(const QVector<int>& nbRow, const QVector<int>& neRow);
     void markPlaced(int node, const QPointF& pos);
@@ -260,8 +261,8 @@ private:
     bool isPlaced(int node) const;
     bool groupHasOpenNode(int g) const;
     QStringList branchesOf(int node) const;
-    int removeBranchRow(const QString& id);
-    int removeNodeRow(const QString& number);
+    // Removes the first row of each key, as often as the key is counted.
+    void removeRows(ShablonTable& table, QHash<QString, int> count);
     void pushHistory();
 
     // Largest bus position drawn so far; recomputed after moves.
