@@ -16,6 +16,7 @@
 #include "dialogs.h"
 #include "netgen.h"
 #include "tablestore.h"
+#include "velmor.h"
 #include "vocabulary.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     Quiet quiet;
     Dialogs::install(&quiet);
+    initVelmorResources();
     if (argc >= 4 && QString(argv[1]) == "--render")
         return render(argv[2], argv[3], argc >= 5 ? QString(argv[4]) : QString("Create"));
 
