@@ -1,6 +1,4 @@
 // Opening the other windows, and the file commands of the main window.
-// The windows and commands of the later parts of the program answer with a
-// plain notice until they are built.
 
 #include "velmor.h"
 
@@ -18,6 +16,7 @@
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "cgraph_dms.h"
+#include "cregimshow.h"
 #include "csxtool.h"
 #include "ctblbranches.h"
 #include "ctblnodes.h"
@@ -28,17 +27,6 @@
 #include "loadgraph.h"
 #include "lossarchive.h"
 #include "vocabulary.h"
-
-namespace {
-QString windowText(const QString& name)
-{
-    return "Окно \"" + name + "\" пока недоступно в этой версии программы";
-}
-QString commandText(const QString& name)
-{
-    return "Команда \"" + name + "\" пока недоступна в этой версии программы";
-}
-} // namespace
 
 void Velmor::slot_NodesDlg()
 {
@@ -225,7 +213,19 @@ void Velmor::slot_Graph_Edit()
 {
     openGraph(this, "Edit");
 }
-void Velmor::slot_Graph_View() { notAvailable(windowText("Режим на схеме")); }
+void Velmor::slot_Graph_View()
+{
+    delete m_pRegimShow;
+    m_pRegimShow = nullptr;
+    CRegimShow* w = new CRegimShow("View", this);
+    m_pRegimShow = w;
+    connect(w, &QObject::destroyed, this, [this, w] {
+        if (m_pRegimShow == w)
+            m_pRegimShow = nullptr;
+    });
+    adoptWindow(w);
+    w->show();
+}
 // The regime tables reach the shared file dialogs through their signals.
 static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** member)
 {

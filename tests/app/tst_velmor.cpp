@@ -49,8 +49,6 @@ private slots:
     void storedValuesEdgeCases();
     void failedSaveKeepsSettings();
     void layout();
-    void controlsReachTheirSlots_data();
-    void controlsReachTheirSlots();
     void archiveFromBothControls_data();
     void archiveFromBothControls();
     void aboutWindowIsReused();
@@ -360,38 +358,6 @@ void TestVelmor::layout()
     QCOMPARE(ui->label_41->palette().color(QPalette::Active, QPalette::WindowText), QColor(170, 0, 0));
     QCOMPARE(ui->MonthCombo->count(), 13);
     QCOMPARE(ui->MonthCombo->itemText(12), QString("Год"));
-}
-
-void TestVelmor::controlsReachTheirSlots_data()
-{
-    QTest::addColumn<QString>("control");
-    QTest::addColumn<QString>("message");
-    const QList<QPair<QString, QString>> rows = {
-        {"ViewGraph", "Режим на схеме"},
-        {"Sx_Show", "Режим на схеме"},
-    };
-    for (const auto& r : rows)
-        QTest::newRow(qPrintable(r.first)) << r.first << r.second;
-}
-
-void TestVelmor::controlsReachTheirSlots()
-{
-    QFETCH(QString, control);
-    QFETCH(QString, message);
-    TestWorkDir wd;
-    DialogRecorder rec;
-    Velmor w;
-    rec.clear();
-    if (auto* a = w.findChild<QAction*>(control))
-        a->trigger();
-    else if (auto* b = w.findChild<QAbstractButton*>(control))
-        b->click();
-    else
-        QFAIL("no such control");
-    // Exactly one slot answers, with the window or command it stands for.
-    QCOMPARE(rec.count(), 1);
-    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
-    QVERIFY2(rec.texts().first().contains("\"" + message + "\""), qPrintable(rec.texts().first()));
 }
 
 void TestVelmor::archiveFromBothControls_data()

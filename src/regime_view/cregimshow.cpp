@@ -1,0 +1,610 @@
+#include "cregimshow.h"
+
+#include "c_urtask.h"
+#include "cnavigate.h"
+#include "dialogs.h"
+#include "regimpanels.h"
+#include "regimscene.h"
+#include "sxemaitems.h"
+#include "vocabulary.h"
+
+#include <QCoreApplication>
+#include <QStringListModel>
+#include <cmath>
+
+
+namespace {
+const QColor cWhite(255, 255, 255), cCyan(0, 255, 255), cBlue(0, 128, 255), cGreen(0, 178, 0),
+    cYellow(228, 228, 0), cRed(255, 0, 0), cGrey(128, 128, 128), cNearBlack(28, 28, 28);
+const QColor cNodeLabel(0, 255, 255), cLineLabel(255, 178, 102), cTrLabel(102, 255, 102);
+
+const double LimitTable[4][14] = {
+    {0.8, 2.4, 5.1, 8.0, 12.0, 16.0, 31.0, 55.0, 99.0, 130.0, 198.0, 300.0, 475.0, 680.0},
+    {0.9, 2.7, 5.6, 9.0, 13.5, 18.0, 33.0, 60.0, 104.0, 140.0, 208.0, 315.0, 488.0, 715.0},
+    {1.1, 3.5, 7.2, 11.2, 16.5, 23.0, 39.0, 72.0, 120.0, 170.0, 232.0, 345.0, 515.0, 785.0},
+    {1.2, 4.0, 8.0, 12.5, 18.0, 25.0, 42.0, 79.0, 126.0, 180.0, 242.0, 360.0, 526.0, 800.0}};
+
+// Bands of a branch value: zero, below a, below b, above d, from c, else none.
+QColor band(double x, double a, double b, double c, double d)
+{
+    if (x == 0)
+        return cWhite;
+    if (x < a)
+        return cCyan;
+    if (x < b)
+        return cGreen;
+    if (x > d)
+        return cRed;
+    if (x >= c)
+        return cYellow;
+    return cGrey;
+}
+
+QString num(double v, int dp) { return QString::number(v, 'f', dp); }
+
+QString signPart(double q, int dp)
+{
+    return q >= 0 ? " +J " + num(q, dp) : " -J " + num(std::fabs(q), dp);
+}
+
+bool labelShown(const QString& hide) { return hide == "0" || hide == "01"; }
+}
+
+CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
+{
+    m_Mode = mode;
+    setupUi(this);
+
+    m_pScene = new RegimScene(this, mainWindow);
+    m_pScene->setSceneRect(0, 0, 1600, 550);
+    m_pView->setScene(m_pScene);
+
+    connect(EditGraphAction, SIGNAL(clicked()), this, SLOT(slot_EditGraph()));
+    connect(NavigateButton, SIGNAL(clicked()), this, SLOT(slot_NavigateButton()));
+    connect(m_pRegionButton, SIGNAL(clicked()), this, SLOT(slot_Region()));
+    connect(UrAction, SIGNAL(clicked()), this, SLOT(slot_RunUR()));
+    connect(m_pViewButton, SIGNAL(clicked()), this, SLOT(ViewButtonTriggered()));
+    connect(m_pFindButton, SIGNAL(clicked()), this, SLOT(FindButtonTriggered()));
+    connect(Scale_minus, SIGNAL(clicked()), this, SLOT(slot_Scale_minus()));
+    connect(Scale_plus, SIGNAL(clicked()), this, SLOT(slot_Scale_plus()));
+    connect(bkGroundButton, SIGNAL(clicked()), this, SLOT(bkGroundButtonTriggered()));
+
+    m_pVidCombo->addItems({"Режимные параметры", "Потери энергии", "Схемные параметры", "Районы сети"});
+    m_pVidCombo->setCurrentIndex(0);
+    connect(m_pVidCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(ViewComboChanged(int)));
+    m_pVidNodeCombo->addItems({"Напряжение, кВ", "Угол, град"});
+    m_pVidNodeCombo->setCurrentIndex(0);
+    connect(m_pVidNodeCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(NodeViewComboChanged(int)));
+    m_pVidVLKLCombo->addItems({"Загрузка ветвей, %", "Падение напряжения, %", "Потери активной мощности, %"});
+    m_pVidVLKLCombo->setCurrentIndex(0);
+    connect(m_pVidVLKLCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(LineViewComboChanged(int)));
+    sceneScaleCombo->addItems({"25%", "50%", "100%", "200%", "400%"});
+    sceneScaleCombo->setCurrentIndex(2);
+    connect(sceneScaleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int i) { sceneScaleChanged(sceneScaleCombo->itemText(i)); });
+
+    m_pParent = mainWindow;
+    setWindowTitle("Отображение режимной информации. Выберите в меню варианты отображения");
+
+    m_pMenuLine = new CmenuLine();
+    m_pMenuLine->setWindowFlags(Qt::Popup);
+    m_pMenuLine->hide();
+    connect(m_pMenuLine->OffButton, SIGNAL(clicked()), m_pMenuLine, SLOT(Off_OK()));
+    connect(m_pMenuLine->OnButton, SIGNAL(clicked()), m_pMenuLine, SLOT(On_OK()));
+    connect(m_pMenuLine, SIGNAL(signalLineMenu(int)), this, SLOT(slot_LineExec(int)));
+    m_pMenuTr = new CmenuTr();
+    m_pMenuTr->setWindowFlags(Qt::Popup);
+    m_pMenuTr->hide();
+    connect(m_pMenuTr->OffButton, SIGNAL(clicked()), m_pMenuTr, SLOT(Off_OK()));
+    connect(m_pMenuTr->OnButton, SIGNAL(clicked()), m_pMenuTr, SLOT(On_OK()));
+    connect(m_pMenuTr, SIGNAL(signalTrMenu(int)), this, SLOT(slot_TrExec(int)));
+    m_pParamShow = new CparamShow();
+    m_pParamShow->setWindowFlags(Qt::Popup | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                                 Qt::WindowCloseButtonHint);
+    m_pParamShow->hide();
+    connect(m_pParamShow->CheckParamButton, SIGNAL(clicked()), m_pParamShow, SLOT(Param_OK()));
+    connect(m_pParamShow, SIGNAL(signalCheckParamButton(int, int)), this, SLOT(slot_ParamView(int, int)));
+    m_pShowReport = new CShowReport();
+    m_pShowReport->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                                  Qt::WindowCloseButtonHint);
+    m_pShowReport->hide();
+    m_pSplash = new CSplashScreen();
+    m_pSplash->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+    m_pSplash->move(500, 220);
+    m_pSplash->m_pLabel->clear();
+    m_pSplash->show();
+    QCoreApplication::processEvents();
+    m_pSplash->hide();
+
+    resize(1750, 850);
+    move(2, 10);
+    m_iScaleIndex = 2;
+
+    m_pScene->ShowModel(m_Mode, "");
+    m_iVid = 0;
+    m_pView->setBackgroundBrush(m_pScene->m_clrBack);
+    ViewComboChanged(0);
+    NavigateButton->setEnabled(m_pScene->m_iRight >= 1550);
+}
+
+CRegimShow::~CRegimShow()
+{
+    delete m_pScene;
+    m_pScene = nullptr;
+    delete m_pParamShow;
+    delete m_pMenuLine;
+    delete m_pMenuTr;
+    delete m_pShowReport;
+    delete m_pSplash;
+}
+
+void CRegimShow::ViewComboChanged(int mode)
+{
+    m_iVid = mode;
+    m_pScene->clear();
+    m_pScene->AddGraph_();
+    m_pScene->ReadRegim_();
+    m_pScene->ShowW(mode);
+    const RegimScene& s = *m_pScene;
+    const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
+    for (QGraphicsItem* it : snapshot) {
+        switch (it->type()) {
+        case RegimItem::Bus: {
+            BussItem* b = static_cast<BussItem*>(it);
+            m_iBusLabelX = static_cast<int>(b->m_dLabelX);
+            m_iBusLabelY = static_cast<int>(b->m_dLabelY);
+            m_BusHide = b->m_Hide;
+            if (mode == 0 || mode == 1)
+                b->m_Color = LimitU(b->m_iIndex);
+            else if (mode == 2) {
+                if (b->m_iIndex < 0)
+                    break;
+                if (s.m_NodeQg[b->m_iIndex] != 0)
+                    b->m_Color = cRed;
+            } else if (mode == 3)
+                b->m_Color = Raion(0, b->m_iIndex);
+            if (mode <= 2 && labelShown(b->m_Hide))
+                ShowBusInfo(b->m_iIndex);
+            break;
+        }
+        case RegimItem::Line: {
+            VLKLs_Item* l = static_cast<VLKLs_Item*>(it);
+            const int k = l->m_iIndex;
+            if (mode == 0 || mode == 1) {
+                l->m_Color = LineKz(k);
+                if (k >= 0)
+                    l->m_iOff = s.m_BranchOff[k];
+            } else if (mode == 2) {
+                l->m_dWidth = k >= 0 ? 0.02 * s.m_BranchS[k] : 0.5;
+            } else if (mode == 3)
+                l->m_Color = Raion(1, k);
+            if (mode <= 2 && labelShown(l->m_Hide))
+                ShowLineInfo(k);
+            break;
+        }
+        case RegimItem::Transf2: {
+            Transf2s* t = static_cast<Transf2s*>(it);
+            if (mode == 0 || mode == 1)
+                t->m_ColorVN = t->m_ColorNN = TrKz(t->m_iIndex);
+            else if (mode == 3)
+                t->m_ColorVN = t->m_ColorNN = Raion(2, t->m_iIndex);
+            if (mode <= 2 && labelShown(t->m_Hide))
+                ShowTRInfo(t->m_iIndex);
+            t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
+            break;
+        }
+        case RegimItem::Transf3: {
+            Transf3s* t = static_cast<Transf3s*>(it);
+            if (mode == 0 || mode == 1) {
+                t->m_ColorVN = TrKz(t->m_iIndex);
+                t->m_ColorSN = TrKz(t->m_iIndex2);
+                t->m_ColorNN = TrKz(t->m_iIndex3);
+            } else if (mode == 3)
+                t->m_ColorVN = t->m_ColorSN = t->m_ColorNN = Raion(3, t->m_iIndex);
+            if (mode <= 2 && labelShown(t->m_Hide))
+                ShowTRInfo(t->m_iIndex);
+            t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    m_pScene->update(m_pScene->sceneRect());
+}
+
+QColor CRegimShow::LimitU(int node)
+{
+    if (node < 0)
+        return cWhite;
+    const RegimScene& s = *m_pScene;
+    const double U = s.m_NodeU[node];
+    if (U == 0)
+        return cWhite;
+    if (m_iVidNode == 1) {
+        const double A = std::fabs(s.m_NodeAngle[node]);
+        if (A > 180)
+            return cRed;
+        if (A > 90)
+            return cYellow;
+        return cGreen;
+    }
+    const int c = s.voltageClass(s.m_NodeUnom[node]);
+    if (c >= 14)
+        return cGreen;
+    if (U < LimitTable[0][c])
+        return cCyan;
+    if (U < LimitTable[1][c])
+        return cBlue;
+    if (U > LimitTable[3][c])
+        return cRed;
+    if (U > LimitTable[2][c])
+        return cYellow;
+    return cGreen;
+}
+
+QColor CRegimShow::LineKz(int k)
+{
+    if (k < 0)
+        return cWhite;
+    const RegimScene& s = *m_pScene;
+    switch (m_iVidVLKL) {
+    case 0:
+        if (s.m_BranchOff[k] == 1)
+            return cWhite;
+        return band(s.m_BranchKz[k], 0.2, 0.7, 0.7, 1.0);
+    case 1:
+        return band(s.m_BranchDU[k], 0.5, 1.0, 2.5, 5.0);
+    case 2:
+        return band(s.m_BranchDU[k] * s.m_BranchDP[k], 0.05, 0.2, 0.5, 1.0);
+    default:
+        return cGrey;
+    }
+}
+
+QColor CRegimShow::TrKz(int k)
+{
+    if (k < 0)
+        return cWhite;
+    const RegimScene& s = *m_pScene;
+    switch (m_iVidVLKL) {
+    case 0:
+        return band(s.m_BranchKz[k], 0.2, 0.7, 0.7, 1.0);
+    case 1:
+        return band(s.m_BranchDU[k], 0.2, 1.0, 1.0, 2.5);
+    case 2:
+        if (s.m_BranchS[k] == 0)
+            return cNearBlack;
+        return band(100000.0 * s.m_BranchDP[k] / s.m_BranchS[k], 0.1, 0.3, 0.5, 1.0);
+    default:
+        return cGrey;
+    }
+}
+
+QColor CRegimShow::Raion(int kind, int index)
+{
+    if (index < 0)
+        return cWhite;
+    const RegimScene& s = *m_pScene;
+    const QString r = kind == 0 ? s.m_NodeRaion[index] : s.m_BranchRaion[index];
+    const auto it = s.m_RaionIndex.constFind(r);
+    if (it == s.m_RaionIndex.constEnd() || it.value() >= s.m_RaionColor.size())
+        return cWhite;
+    return s.m_RaionColor[it.value()];
+}
+
+void CRegimShow::addLabel(const QString& text, const QColor& color, int x, int y, bool turned)
+{
+    TextMS* t = new TextMS();
+    t->m_Lines = QStringList{text};
+    t->m_Color = color;
+    t->setPos(x, y);
+    if (turned)
+        t->setRotation(90);
+    m_pScene->addItem(t);
+}
+
+void CRegimShow::ShowBusInfo(int node)
+{
+    if (node < 0 || m_iNodeParam < 0)
+        return;
+    const RegimScene& s = *m_pScene;
+    QString text;
+    if (m_iVid == 2) {
+        text = s.m_NodeName[node].left(24).trimmed();
+    } else {
+        const bool w = m_iVid == 1;
+        switch (m_iNodeParam) {
+        case 0:
+            text = "U=" + num(std::fabs(s.m_NodeU[node]), 1) + "Угол=" + num(s.m_NodeAngle[node], 1);
+            break;
+        case 1: {
+            const double P = s.m_ShowPn[node], Q = s.m_ShowQn[node];
+            if (P == 0 && Q == 0)
+                return;
+            text = w ? "Wн= " + num(P, 0) + signPart(Q, 0) : "Sн= " + num(P, 2) + signPart(Q, 2);
+            break;
+        }
+        case 2: {
+            const double P = s.m_ShowPg[node], Q = s.m_ShowQg[node];
+            if (P == 0 && Q == 0)
+                return;
+            text = w ? "Wг= " + num(P, 0) + signPart(Q, 0) : "Sг= " + num(P, 2) + signPart(Q, 2);
+            break;
+        }
+        case 3: {
+            const double P = s.m_ShowPxx[node], Q = s.m_ShowQxx[node];
+            if (P == 0 && Q == 0)
+                return;
+            text = w ? "Wxx= " + num(P, 0) + " +J " + num(Q, 0) : "Pxx= " + num(P, 2) + " +J " + num(Q, 1);
+            break;
+        }
+        default:
+            return;
+        }
+    }
+    addLabel(text, cNodeLabel, m_iBusLabelX, m_iBusLabelY, m_BusHide == "01");
+}
+
+void CRegimShow::ShowLineInfo(int k)
+{
+    if (k < 0 || m_iLineParam < 0)
+        return;
+    const RegimScene& s = *m_pScene;
+    QString text;
+    if (m_iVid == 2) {
+        text = s.m_BranchName[k].left(24).trimmed() + s.m_BranchInfo[k] + ", L= " + num(s.m_BranchL[k], 2);
+    } else {
+        const bool w = m_iVid == 1;
+        switch (m_iLineParam) {
+        case 0:
+            text = w ? "W=" + num(std::fabs(s.m_ShowP[k]), 0) + signPart(s.m_ShowQ[k], 0)
+                     : "P=" + num(std::fabs(s.m_ShowP[k]), 2) + signPart(s.m_ShowQ[k], 1);
+            break;
+        case 1:
+            text = "Ток=" + num(std::fabs(s.m_BranchI[k]), 0) + " Кз=" + num(s.m_BranchKz[k], 2);
+            break;
+        case 2:
+            text = w ? "dW=" + num(std::fabs(s.m_ShowDP[k]), 0) + signPart(s.m_ShowDQ[k], 0)
+                     : "dP=" + num(std::fabs(s.m_ShowDP[k]), 2) + signPart(s.m_ShowDQ[k], 0);
+            break;
+        case 3:
+            text = "dU " + num(s.m_BranchDU[k], 1);
+            break;
+        default:
+            return;
+        }
+    }
+    addLabel(text, cLineLabel, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
+}
+
+void CRegimShow::ShowTRInfo(int k)
+{
+    if (k < 0 || m_iLineParam < 0)
+        return;
+    const RegimScene& s = *m_pScene;
+    QString text;
+    if (m_iVid == 2) {
+        text = s.m_BranchName[k].left(18).trimmed() + s.m_BranchInfo[k] + ", Kт= " + num(s.m_BranchKT[k], 4);
+    } else {
+        const bool w = m_iVid == 1;
+        switch (m_iLineParam) {
+        case 0:
+            text = w ? "W=" + num(std::fabs(s.m_ShowP[k]), 0) + signPart(s.m_ShowQ[k], 0)
+                     : "P=" + num(std::fabs(s.m_ShowP[k]), 2) + signPart(s.m_ShowQ[k], 1);
+            break;
+        case 1:
+            text = "Ток=" + num(std::fabs(s.m_BranchI[k]), 0) + " Кз=" + num(s.m_BranchKz[k], 2);
+            break;
+        case 2:
+            text = w ? "dW=" + num(std::fabs(s.m_ShowDP[k]), 0) + signPart(s.m_ShowDQ[k], 0)
+                     : "dP=" + num(std::fabs(s.m_ShowDP[k]), 2) + signPart(s.m_ShowDQ[k], 0);
+            break;
+        case 3:
+            text = "dU= " + num(s.m_BranchDU[k], 1);
+            break;
+        default:
+            return;
+        }
+    }
+    addLabel(text, cTrLabel, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
+}
+
+void CRegimShow::sceneScaleChanged(QString scale)
+{
+    m_iScale = scale.left(scale.indexOf(tr("%"))).toDouble() / 100.0;
+    slot_Scale_Matrix();
+}
+
+void CRegimShow::slot_Scale_minus()
+{
+    if (m_iScaleIndex < 1)
+        return;
+    --m_iScaleIndex;
+    m_iScale /= 2;
+    sceneScaleCombo->setCurrentIndex(m_iScaleIndex);
+}
+
+void CRegimShow::slot_Scale_plus()
+{
+    if (m_iScaleIndex >= 4)
+        return;
+    ++m_iScaleIndex;
+    m_iScale *= 2;
+    sceneScaleCombo->setCurrentIndex(m_iScaleIndex);
+}
+
+void CRegimShow::slot_Scale_Matrix()
+{
+    m_iScaleIndex = sceneScaleCombo->currentIndex();
+    Scale_minus->setEnabled(m_iScaleIndex != 0);
+    Scale_plus->setEnabled(m_iScaleIndex != 4);
+    if (m_iScaleIndex <= 1) {
+        if (m_iNodeParam >= 0 && m_iLineParam >= 0) {
+            m_iSaveNodeParam = m_iNodeParam;
+            m_iSaveLineParam = m_iLineParam;
+            m_bParamSaved = 1;
+            m_iNodeParam = m_iLineParam = -1;
+            ViewComboChanged(m_iVid);
+        }
+    } else if (m_bParamSaved == 1) {
+        m_bParamSaved = 0;
+        m_iNodeParam = m_iSaveNodeParam;
+        m_iLineParam = m_iSaveLineParam;
+        ViewComboChanged(m_iVid);
+    }
+    const QTransform old = m_pView->transform();
+    QTransform t;
+    t.translate(old.dx(), old.dy());
+    t.scale(m_iScale, m_iScale);
+    m_pView->setTransform(t);
+}
+
+void CRegimShow::NodeViewComboChanged(int mode)
+{
+    m_iVidNode = mode;
+    ViewComboChanged(m_iVid);
+}
+
+void CRegimShow::LineViewComboChanged(int mode)
+{
+    m_iVidVLKL = mode;
+    ViewComboChanged(m_iVid);
+}
+
+void CRegimShow::bkGroundButtonTriggered()
+{
+    const QColor c =
+        Dialogs::seam().color(m_pView->backgroundBrush().color(), QStringLiteral("Цвет фона"), this);
+    slot_colorBkgSelected(c);
+}
+
+void CRegimShow::slot_colorBkgSelected(QColor colorBkg)
+{
+    if (!colorBkg.isValid())
+        return;
+    m_pView->setBackgroundBrush(colorBkg);
+}
+
+void CRegimShow::FindButtonTriggered()
+{
+    const QString text = FindLine->text();
+    if (text.isEmpty())
+        return;
+    const RegimScene& s = *m_pScene;
+    for (int i = 0; i < s.m_FindItems.size(); ++i) {
+        if (!s.m_FindNames.value(i).contains(text))
+            continue;
+        QGraphicsItem* it = s.m_FindItems[i];
+        const int kind = s.m_FindKinds.value(i);
+        if (kind == 1 && it->type() == RegimItem::Bus)
+            static_cast<BussItem*>(it)->m_Color = cRed;
+        else if (kind == 4 && it->type() == RegimItem::Line)
+            static_cast<VLKLs_Item*>(it)->m_Color = cRed;
+        else if (kind == 2 && it->type() == RegimItem::Transf2)
+            static_cast<Transf2s*>(it)->m_ColorVN = cRed;
+        else if (kind == 3 && it->type() == RegimItem::Transf3)
+            static_cast<Transf3s*>(it)->m_ColorVN = cRed;
+        else
+            continue;
+        m_pView->centerOn(it->pos());
+        it->update();
+        return;
+    }
+}
+
+void CRegimShow::ViewButtonTriggered()
+{
+    m_pParamShow->move(500, 200);
+    m_pParamShow->show();
+}
+
+void CRegimShow::slot_ParamView(int NodeParam, int LineParam)
+{
+    m_iNodeParam = NodeParam;
+    m_iLineParam = LineParam;
+    m_pParamShow->hide();
+    ViewComboChanged(m_iVid);
+}
+
+void CRegimShow::slot_EditGraph()
+{
+    if (MsgBox("Перейти в режим редактирования?", "Подтверждение действия"))
+        return;
+    if (m_pParent)
+        QMetaObject::invokeMethod(m_pParent, "slot_Graph_Edit");
+    close();
+}
+
+void CRegimShow::slot_Region()
+{
+    if (m_pParent)
+        QMetaObject::invokeMethod(m_pParent, "slot_RegionDlg");
+}
+
+void CRegimShow::slot_RunUR()
+{
+    m_pSplash->m_pLabel->setText("Расчет УР");
+    m_pSplash->show();
+    QCoreApplication::processEvents();
+    C_URtask* task = new C_URtask();
+    task->offList = m_pScene->m_OffList;
+    // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
+    task->mainUR(2, "");
+    if (m_iVid == 0)
+        ViewComboChanged(0);
+    else
+        m_pVidCombo->setCurrentIndex(0);
+    m_pSplash->hide();
+    QAbstractItemModel* old = m_pShowReport->ShowView->model();
+    m_pShowReport->ShowView->setModel(new QStringListModel(task->shortReport, m_pShowReport));
+    delete old;
+    m_pShowReport->setWindowTitle("Отчет УР");
+    m_pShowReport->show();
+    task->deleteLater();
+}
+
+void CRegimShow::slot_LineMenu(QPointF pos, QString name)
+{
+    m_CurName = name;
+    m_pMenuLine->move(qRound(pos.x()), qRound(pos.y()) - 25);
+    m_pMenuLine->show();
+}
+
+void CRegimShow::slot_TrMenu(QPointF pos, QString name)
+{
+    m_CurName = name;
+    m_pMenuTr->move(qRound(pos.x()) + 25, qRound(pos.y()) - 25);
+    m_pMenuTr->show();
+}
+
+void CRegimShow::slot_LineExec(int k)
+{
+    m_pMenuLine->hide();
+    if (k == 0)
+        m_pScene->slot_LineDisconnect(m_CurName);
+    else if (k == 1)
+        m_pScene->slot_LineConnect(m_CurName);
+}
+
+void CRegimShow::slot_TrExec(int k)
+{
+    m_pMenuTr->hide();
+    if (k == 0)
+        m_pScene->slot_TrDisconnect(m_CurName);
+    else if (k == 1)
+        m_pScene->slot_TrConnect(m_CurName);
+}
+
+void CRegimShow::slot_NavigateButton()
+{
+    // Without a width there is no picture; the navigator helper opens none.
+    openNavigator(m_pScene, m_pScene->m_iRight, m_pScene->m_iBottom, this, SLOT(slot_Navigate(QPointF)));
+}
+
+void CRegimShow::slot_Navigate(QPointF p)
+{
+    if (NaviW <= 0)
+        return;
+    followNavigator(m_pView, m_pScene->m_iRight, p);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The regime diagram window: the last computed regime drawn on the stored
+// one-line diagram, coloured and labelled by the chosen view, with
+// switching marks and a steady-state calculation of its own.
+
+#include "ui_cregimshow.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QWidget>
+
+class RegimScene;
+class CparamShow;
+class CmenuLine;
+class CmenuTr;
+class CShowReport;
+class CSplashScreen;
+class CNavigate;
+
+class CRegimShow : public QWidget, public Ui_CRegimShow {
+    Q_OBJECT
+public:
+    CRegimShow(QString mode, QWidget* mainWindow);
+    ~CRegimShow() override;
+
+    QColor LimitU(int node);
+    QColor LineKz(int branch);
+    QColor TrKz(int branch);
+    QColor Raion(int kind, int index);
+    void ShowBusInfo(int node);
+    void ShowLineInfo(int branch);
+    void ShowTRInfo(int branch);
+
+    QString m_Mode;
+    QWidget* m_pParent = nullptr;
+    RegimScene* m_pScene = nullptr;
+    CparamShow* m_pParamShow = nullptr;
+    CmenuLine* m_pMenuLine = nullptr;
+    CmenuTr* m_pMenuTr = nullptr;
+    CShowReport* m_pShowReport = nullptr;
+    CSplashScreen* m_pSplash = nullptr;
+    QString m_CurName;
+    int m_iScaleIndex = 2;
+    int m_iVid = 0;
+    int m_iVidNode = 0;
+    int m_iVidVLKL = 0;
+    int m_iNodeParam = 0;
+    int m_iLineParam = 0;
+    int m_iSaveNodeParam = 0;
+    int m_iSaveLineParam = 0;
+    int m_bParamSaved = 0;
+
+public slots:
+    void ViewComboChanged(int mode);
+    void sceneScaleChanged(QString scale);
+    void slot_Scale_minus();
+    void slot_Scale_plus();
+    void slot_Scale_Matrix();
+    void NodeViewComboChanged(int mode);
+    void LineViewComboChanged(int mode);
+    void bkGroundButtonTriggered();
+    void FindButtonTriggered();
+    void ViewButtonTriggered();
+    void slot_colorBkgSelected(QColor colorBkg);
+    void slot_EditGraph();
+    void slot_Region();
+    void slot_RunUR();
+    void slot_ParamView(int NodeParam, int LineParam);
+    void slot_LineMenu(QPointF pos, QString name);
+    void slot_TrMenu(QPointF pos, QString name);
+    void slot_LineExec(int k);
+    void slot_TrExec(int k);
+    void slot_NavigateButton();
+    void slot_Navigate(QPointF p);
+
+private:
+    void addLabel(const QString& text, const QColor& color, int x, int y, bool turned);
+    // Label point and code of the bus in hand during a rebuild.
+    int m_iBusLabelX = 0;
+    int m_iBusLabelY = 0;
+    QString m_BusHide = QStringLiteral("0");
+};

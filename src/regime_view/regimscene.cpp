@@ -1,0 +1,478 @@
+#include "regimscene.h"
+
+#include "readmodel.h"
+#include "readregim.h"
+#include "sxemafile.h"
+#include "sxemaitems.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+#include <QFile>
+#include <QPainterPath>
+#include <QSet>
+#include <QXmlStreamReader>
+
+namespace {
+int toInt(const QString& s)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    return ok ? v : 0;
+}
+
+template <class T, class Src>
+QVector<T> copyOf(const Src& v)
+{
+    return QVector<T>(v.begin(), v.end());
+}
+}
+
+RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
+{
+    static const int rgb[13][3] = {{192, 192, 192}, {102, 255, 102}, {0, 102, 51}, {102, 0, 204},
+                                   {255, 178, 102}, {153, 76, 0},    {0, 128, 255}, {204, 204, 0},
+                                   {255, 0, 0},     {0, 255, 0},     {0, 0, 255},   {0, 0, 0},
+                                   {255, 153, 204}};
+    static const double bound[14] = {1, 4, 8, 12, 18, 25, 50, 80, 130, 170, 250, 360, 600, 950};
+    for (int i = 0; i < 13; ++i)
+        m_ClassColor[i] = QColor(rgb[i][0], rgb[i][1], rgb[i][2]);
+    for (int i = 0; i < 14; ++i)
+        m_ClassBound[i] = bound[i];
+    m_pParent = parent;
+    const ShablonTable rows = ReadShablonXML("sxtool", {"unom", "color", "s_line"}, "sxtool");
+    for (const QStringList& r : rows) {
+        m_ColorU.append(getColorFromRgbString(r.value(1)));
+        m_SLine.append(toInt(r.value(2)));
+    }
+}
+
+RegimScene::~RegimScene()
+{
+    clear();
+    delete m_pModel;
+}
+
+int RegimScene::voltageClass(double u) const
+{
+    for (int i = 0; i < 14; ++i)
+        if (m_ClassBound[i] > u)
+            return i;
+    return 14;
+}
+
+// A class without its settings row (or beyond the fixed table) is drawn
+// with the nearest fixed class colour and a thin pen rather than crashing.
+QColor RegimScene::classColor(int cls) const
+{
+    return m_ClassColor[qBound(0, cls, 12)];
+}
+
+QColor RegimScene::settingsColor(int cls) const
+{
+    return cls < m_ColorU.size() ? m_ColorU[cls] : classColor(cls);
+}
+
+int RegimScene::settingsWidth(int cls) const
+{
+    return cls < m_SLine.size() ? m_SLine[cls] : 1;
+}
+
+void RegimScene::ShowModel(QString mode, QString name)
+{
+    m_ViewMode = mode;
+    m_ViewName = name;
+    ReadModelRegim();
+    ReadRegim_();
+    AddGraph_();
+}
+
+void RegimScene::ReadModelRegim()
+{
+    delete m_pModel;
+    m_pModel = new ReadModel(QString());
+    const ReadModel& m = *m_pModel;
+    m_nNodes = m.nUzl;
+    m_nBranches = m.nVtv;
+    const QVector<double> zn(m_nNodes, 0.0), zb(m_nBranches, 0.0);
+    const QVector<int> zi(m_nBranches, 0);
+    m_NodeAngle = m_NodePxx = m_NodeQxx = m_NodeWPxx = m_NodeWQxx = zn;
+    m_NodeUnom = copyOf<double>(m.Unom);
+    m_NodeU = copyOf<double>(m.U);
+    m_NodePn = copyOf<double>(m.Pn);
+    m_NodePg = copyOf<double>(m.Pg);
+    m_NodeQn = copyOf<double>(m.Qn);
+    m_NodeQg = copyOf<double>(m.Qg);
+    m_NodeWPn = copyOf<double>(m.WPn);
+    m_NodeWQn = copyOf<double>(m.WQn);
+    m_NodeWPg = copyOf<double>(m.WPg);
+    m_NodeWQg = copyOf<double>(m.WQg);
+    m_NodeName = copyOf<QString>(m.name);
+    m_NodeRaion = copyOf<QString>(m.raion);
+    m_BranchP = m_BranchQ = m_BranchI = m_BranchDP = m_BranchDQ = m_BranchQvl = m_BranchDU = zb;
+    m_BranchKz = m_BranchUnom = m_BranchWdP = m_BranchWdQ = m_BranchWP = m_BranchWQ = zb;
+    m_BranchLabelRot = m_BranchLabelX = m_BranchLabelY = m_BranchOff = zi;
+    m_BranchId = copyOf<QString>(m.id);
+    m_BranchName = copyOf<QString>(m.nameV);
+    m_BranchInfo = copyOf<QString>(m.Info);
+    m_BranchRaion = copyOf<QString>(m.raionV);
+    m_BranchKT = copyOf<double>(m.TR1);
+    m_BranchL = copyOf<double>(m.L);
+    m_BranchS = copyOf<double>(m.S);
+    m_NodeIndex.clear();
+    m_BranchIndex.clear();
+    for (int i = 0; i < m_nNodes; ++i)
+        m_NodeIndex.insert(m.numberText[size_t(i)], i);
+    for (int j = 0; j < m_nBranches; ++j)
+        m_BranchIndex.insert(m.id[size_t(j)], j);
+    ReadRegionClr();
+}
+
+void RegimScene::ReadRegionClr()
+{
+    QFile f(Velmor_PATH + "region.xml");
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QXmlStreamReader xml(&f);
+    int pos = 0;
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("region"))
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (a.hasAttribute("number"))
+            m_RaionIndex.insert(a.value("number").toString().trimmed(), pos);
+        if (a.hasAttribute("color")) {
+            QString t = a.value("color").toString();
+            t.remove("rgb(").remove(")").remove(" ");
+            const QStringList parts = t.split(",");
+            m_RaionColor.append(parts.size() == 3
+                                    ? QColor(toInt(parts[0]), toInt(parts[1]), toInt(parts[2]))
+                                    : QColor(128, 128, 128));
+        } else {
+            // Keeps the colours in step with the positions of the districts.
+            m_RaionColor.append(QColor(255, 255, 255));
+        }
+        ++pos;
+    }
+}
+
+void RegimScene::ReadRegim_()
+{
+    ReadRegim* r = new ReadRegim(Velmor_PATH + "regim.xml");
+    for (int i = 0; i < r->id.size(); ++i) {
+        const auto it = m_NodeIndex.constFind(r->id[i]);
+        if (it == m_NodeIndex.constEnd())
+            continue;
+        const int k = it.value();
+        m_NodeU[k] = r->u.value(i);
+        m_NodeAngle[k] = r->s.value(i);
+        m_NodePg[k] = r->pg.value(i);
+        m_NodePn[k] = r->pl.value(i);
+        m_NodeQg[k] = r->qg.value(i);
+        m_NodeQn[k] = r->ql.value(i);
+        m_NodePxx[k] = r->dPxx.value(i);
+        m_NodeQxx[k] = r->dQxx.value(i);
+        m_NodeWPxx[k] = r->WPxx.value(i);
+        m_NodeWQxx[k] = r->WQxx.value(i);
+    }
+    for (int i = 0; i < r->idV.size(); ++i) {
+        const auto it = m_BranchIndex.constFind(r->idV[i]);
+        if (it == m_BranchIndex.constEnd())
+            continue;
+        const int k = it.value();
+        m_BranchP[k] = r->ptk1.value(i);
+        m_BranchQ[k] = r->qtk1.value(i);
+        m_BranchWP[k] = r->wptk.value(i);
+        m_BranchWQ[k] = r->wqtk.value(i);
+        m_BranchI[k] = r->tok1.value(i);
+        m_BranchDP[k] = r->dp.value(i);
+        m_BranchDQ[k] = r->dq.value(i);
+        m_BranchWdP[k] = r->wdp.value(i);
+        m_BranchWdQ[k] = r->wdq.value(i);
+        m_BranchQvl[k] = r->qvl.value(i);
+        m_BranchDU[k] = r->duvl.value(i);
+        m_BranchUnom[k] = r->unomV.value(i);
+        m_BranchKz[k] = r->kz.value(i);
+    }
+    ShowW(0);
+    delete r;
+}
+
+void RegimScene::ShowW(int mode)
+{
+    const bool w = mode == 1;
+    m_ShowP = w ? m_BranchWP : m_BranchP;
+    m_ShowQ = w ? m_BranchWQ : m_BranchQ;
+    m_ShowDP = w ? m_BranchWdP : m_BranchDP;
+    m_ShowDQ = w ? m_BranchWdQ : m_BranchDQ;
+    m_ShowPxx = w ? m_NodeWPxx : m_NodePxx;
+    m_ShowQxx = w ? m_NodeWQxx : m_NodeQxx;
+    m_ShowPn = w ? m_NodeWPn : m_NodePn;
+    m_ShowQn = w ? m_NodeWQn : m_NodeQn;
+    m_ShowPg = w ? m_NodeWPg : m_NodePg;
+    m_ShowQg = w ? m_NodeWQg : m_NodeQg;
+}
+
+QColor RegimScene::getColorFromRgbString(const QString& text, bool* error)
+{
+    QString t = text;
+    t.remove("rgb(").remove(")").remove(" ");
+    const QStringList parts = t.split(",");
+    if (parts.size() != 3) {
+        if (error)
+            *error = true;
+        return QColor(0, 0, 0);
+    }
+    if (error)
+        *error = false;
+    return QColor(qBound(0, toInt(parts[0]), 255), qBound(0, toInt(parts[1]), 255),
+                  qBound(0, toInt(parts[2]), 255));
+}
+
+void RegimScene::AddGraph_()
+{
+    m_FindItems.clear();
+    m_FindNames.clear();
+    m_FindKinds.clear();
+    const QSet<QString> off(m_OffList.begin(), m_OffList.end());
+    for (int j = 0; j < m_nBranches; ++j)
+        m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
+
+    ReadSxem* sx = new ReadSxem();
+    m_clrBack = getColorFromRgbString(sx->sceneBackground);
+
+    for (const QStringList& r : qAsConst(sx->nodes)) {
+        const auto it = m_NodeIndex.constFind(r.value(SxNodeCol::key));
+        if (it == m_NodeIndex.constEnd())
+            continue;
+        const int k = it.value();
+        const int x = toInt(r.value(SxNodeCol::x)), y = toInt(r.value(SxNodeCol::y));
+        const int w = toInt(r.value(SxNodeCol::w)), h = toInt(r.value(SxNodeCol::h));
+        BussItem* b = new BussItem(nullptr);
+        b->setRect(0, 0, w, h);
+        b->setPos(x, y);
+        b->setPen(QPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        b->m_Color = settingsColor(voltageClass(m_NodeUnom[k]));
+        b->m_dUnom = m_NodeUnom[k];
+        b->m_iIndex = k;
+        b->m_Key = r.value(SxNodeCol::key);
+        b->m_iType = 1;
+        b->m_iWidth = w;
+        b->m_iHeight = h;
+        b->m_dLabelX = toInt(r.value(SxNodeCol::xkt));
+        b->m_dLabelY = toInt(r.value(SxNodeCol::ykt));
+        b->m_Hide = r.value(SxNodeCol::hide);
+        addItem(b);
+        m_FindItems.append(b);
+        m_FindNames.append(m_NodeName[k]);
+        m_FindKinds.append(1);
+        if (x < m_iLeft)
+            m_iLeft = x - 100;
+        if (y < m_iTop)
+            m_iTop = y - 100;
+        if (x > m_iRight)
+            m_iRight = x + 120;
+        if (y > m_iBottom)
+            m_iBottom = y + 90;
+    }
+
+    for (const QStringList& r : qAsConst(sx->texts)) {
+        RegimTextItem* t = new RegimTextItem();
+        QFont font(r.value(SxTextCol::font), toInt(r.value(SxTextCol::size)));
+        font.setWeight(0);
+        font.setItalic(false);
+        t->setFont(font);
+        t->setRotation(toInt(r.value(SxTextCol::rotate)));
+        t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
+        t->setPos(toInt(r.value(SxTextCol::x)), toInt(r.value(SxTextCol::y)));
+        t->setHtml(r.value(SxTextCol::name));
+        addItem(t);
+    }
+
+    for (const QStringList& r : qAsConst(sx->lines)) {
+        const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
+        if (it == m_BranchIndex.constEnd())
+            continue;
+        const int k = it.value();
+        const double u = m_BranchUnom[k];
+        QVector<QPoint> pts;
+        for (const QString& part : r.value(SxLineCol::points).split(' ')) {
+            const QStringList xy = part.split(',');
+            if (xy.size() == 2)
+                pts.append(QPoint(toInt(xy[0]), toInt(xy[1])));
+        }
+        if (pts.size() < 2)
+            continue;
+        m_BranchLabelX[k] = toInt(r.value(SxLineCol::xkt));
+        m_BranchLabelY[k] = toInt(r.value(SxLineCol::ykt));
+        m_BranchLabelRot[k] = r.value(SxLineCol::hide) == "01" ? 1 : 0;
+        VLKLs_Item* l = new VLKLs_Item();
+        QPainterPath path(pts[0]);
+        for (int i = 1; i < pts.size(); ++i)
+            path.lineTo(pts[i]);
+        l->setPath(path);
+        const int c = voltageClass(u);
+        l->m_Color = settingsColor(c);
+        l->m_dWidth = settingsWidth(c);
+        l->m_Key = r.value(SxLineCol::key);
+        l->m_dUnom = u;
+        l->m_iIndex = k;
+        l->m_iOff = m_BranchOff[k];
+        l->m_Hide = r.value(SxLineCol::hide);
+        m_FindItems.append(l);
+        m_FindNames.append(m_BranchName[k]);
+        m_FindKinds.append(4);
+        addItem(l);
+        if (m_pParent)
+            connect(l, SIGNAL(LineMenu(QPointF, QString)), m_pParent,
+                    SLOT(slot_LineMenu(QPointF, QString)), Qt::QueuedConnection);
+    }
+
+    auto branchOf = [this](const QString& key) {
+        const auto it = m_BranchIndex.constFind(key);
+        return it == m_BranchIndex.constEnd() ? -1 : it.value();
+    };
+    auto setLabel = [this](int k, const QString& xkt, const QString& ykt, const QString& hide) {
+        m_BranchLabelX[k] = toInt(xkt);
+        m_BranchLabelY[k] = toInt(ykt);
+        m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
+    };
+
+    for (const QStringList& r : qAsConst(sx->transf)) {
+        const int k = branchOf(r.value(SxTransfCol::key));
+        if (k >= 0)
+            setLabel(k, r.value(SxTransfCol::xkt), r.value(SxTransfCol::ykt), r.value(SxTransfCol::hide));
+        Transf2s* t = new Transf2s();
+        const int w = toInt(r.value(SxTransfCol::w)), h = toInt(r.value(SxTransfCol::h));
+        t->setPos(toInt(r.value(SxTransfCol::x)), toInt(r.value(SxTransfCol::y)));
+        t->m_ColorVN = classColor(voltageClass(toInt(r.value(SxTransfCol::u_vn))));
+        t->m_ColorNN = classColor(voltageClass(toInt(r.value(SxTransfCol::u_nn))));
+        t->m_iWidth = w;
+        t->m_iHeight = h;
+        t->m_iIndex = k;
+        t->m_Key = r.value(SxTransfCol::key);
+        t->m_dUvn = toInt(r.value(SxTransfCol::u_vn));
+        t->m_dUnn = toInt(r.value(SxTransfCol::u_nn));
+        t->m_iType = toInt(r.value(SxTransfCol::type));
+        t->setTransformOriginPoint(w / 2.0, h / 2.0);
+        t->setRotation(toInt(r.value(SxTransfCol::rotate)));
+        t->setZValue(1100);
+        t->m_Hide = r.value(SxTransfCol::hide);
+        m_FindItems.append(t);
+        m_FindNames.append(k >= 0 ? m_BranchName[k] : QString());
+        m_FindKinds.append(2);
+        if (m_pParent)
+            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
+                    Qt::QueuedConnection);
+        addItem(t);
+    }
+
+    for (const QStringList& r : qAsConst(sx->transf3)) {
+        const int k1 = branchOf(r.value(SxTransf3Col::key));
+        const int k2 = branchOf(r.value(SxTransf3Col::key2));
+        const int k3 = branchOf(r.value(SxTransf3Col::key3));
+        if (k1 >= 0)
+            setLabel(k1, r.value(SxTransf3Col::xkt), r.value(SxTransf3Col::ykt), r.value(SxTransf3Col::hide));
+        Transf3s* t = new Transf3s();
+        const int w = toInt(r.value(SxTransf3Col::w)), h = toInt(r.value(SxTransf3Col::h));
+        t->setPos(toInt(r.value(SxTransf3Col::x)), toInt(r.value(SxTransf3Col::y)));
+        t->m_ColorVN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_vn))));
+        t->m_ColorSN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_sn))));
+        t->m_ColorNN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_nn))));
+        t->m_iWidth = w;
+        t->m_iHeight = h;
+        t->m_iIndex = k1;
+        t->m_iIndex2 = k2;
+        t->m_iIndex3 = k3;
+        t->m_dUvn = toInt(r.value(SxTransf3Col::u_vn));
+        t->m_dUsn = toInt(r.value(SxTransf3Col::u_sn));
+        t->m_dUnn = toInt(r.value(SxTransf3Col::u_nn));
+        t->m_iType = toInt(r.value(SxTransf3Col::type));
+        t->m_Key = r.value(SxTransf3Col::key);
+        t->setTransformOriginPoint(w / 2.0, h / 2.0);
+        t->setRotation(toInt(r.value(SxTransf3Col::rotate)));
+        t->setZValue(1200);
+        t->m_Hide = r.value(SxTransf3Col::hide);
+        m_FindItems.append(t);
+        m_FindNames.append(k1 >= 0 ? m_BranchName[k1] : QString());
+        m_FindKinds.append(3);
+        if (m_pParent)
+            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
+                    Qt::QueuedConnection);
+        addItem(t);
+    }
+    setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+    delete sx;
+}
+
+void RegimScene::setLineOff(const QString& id, int off)
+{
+    for (QGraphicsItem* it : items()) {
+        if (it->type() != RegimItem::Line)
+            continue;
+        VLKLs_Item* l = static_cast<VLKLs_Item*>(it);
+        if (l->m_Key == id) {
+            l->m_iOff = off;
+            update();
+        }
+    }
+}
+
+void RegimScene::setTrOff(const QString& id, int off)
+{
+    for (QGraphicsItem* it : items()) {
+        if (it->type() == RegimItem::Transf2) {
+            Transf2s* t = static_cast<Transf2s*>(it);
+            if (t->m_Key == id) {
+                t->m_iOff = off;
+                update();
+            }
+        } else if (it->type() == RegimItem::Transf3) {
+            Transf3s* t = static_cast<Transf3s*>(it);
+            if (t->m_Key == id) {
+                t->m_iOff = off;
+                update();
+            }
+        }
+    }
+}
+
+void RegimScene::slot_LineDisconnect(QString id)
+{
+    m_OffList.append(id);
+    m_OffList.removeDuplicates();
+    setLineOff(id, 1);
+}
+
+void RegimScene::slot_LineConnect(QString id)
+{
+    m_OffList.removeOne(id);
+    setLineOff(id, 0);
+}
+
+void RegimScene::slot_TrDisconnect(QString id)
+{
+    m_OffList.append(id);
+    m_OffList.removeDuplicates();
+    setTrOff(id, 1);
+}
+
+void RegimScene::slot_TrConnect(QString id)
+{
+    m_OffList.removeOne(id);
+    setTrOff(id, 0);
+}
+
+void RegimScene::keyPressEvent(QKeyEvent* e)
+{
+    QGraphicsScene::keyPressEvent(e);
+}
+
+void RegimScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
+{
+    QGraphicsScene::mousePressEvent(e);
+}
+
+void RegimScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
+{
+    QGraphicsScene::mouseReleaseEvent(e);
+}

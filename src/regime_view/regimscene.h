@@ -1,0 +1,84 @@
+#pragma once
+// The scene of the regime diagram: the network model, the last computed
+// regime and the stored diagram joined by node number and branch id.
+// It computes nothing electrical and writes no file.
+
+#include <QColor>
+#include <QGraphicsScene>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVector>
+
+class ReadModel;
+class QGraphicsItem;
+
+class RegimScene : public QGraphicsScene {
+    Q_OBJECT
+public:
+    RegimScene(QObject* parent, QObject* mainWindow);
+    ~RegimScene() override;
+
+    void ShowModel(QString mode, QString name);
+    void ReadModelRegim();
+    void ReadRegim_();
+    void ShowW(int mode);
+    void ReadRegionClr();
+    static QColor getColorFromRgbString(const QString& text, bool* error = nullptr);
+    bool isItemChange(int) { return false; }
+    // Voltage class by the scene's bounds: 14 when none exceeds u.
+    int voltageClass(double u) const;
+
+    QColor m_ClassColor[13];
+    double m_ClassBound[14];
+    QColor m_clrBack;
+    QList<QColor> m_ColorU;
+    QList<int> m_SLine;
+    int m_nNodes = 0;
+    int m_nBranches = 0;
+    QVector<double> m_NodeUnom, m_NodePn, m_NodePg, m_NodeQn, m_NodeQg, m_NodeU, m_NodeAngle;
+    QVector<double> m_NodeWPn, m_NodeWQn, m_NodeWPg, m_NodeWQg;
+    QVector<QString> m_NodeName;
+    QVector<int> m_BranchLabelRot, m_BranchLabelX, m_BranchLabelY, m_BranchOff;
+    QVector<double> m_BranchKT, m_BranchL, m_BranchP, m_BranchQ, m_BranchI, m_BranchDP, m_BranchDQ;
+    QVector<double> m_BranchQvl, m_BranchDU, m_BranchS, m_BranchKz, m_BranchUnom;
+    QVector<QString> m_BranchName, m_BranchInfo, m_BranchId;
+    QVector<double> m_BranchWdP, m_BranchWdQ, m_BranchWP, m_BranchWQ;
+    QVector<double> m_NodeWPxx, m_NodeWQxx, m_NodePxx, m_NodeQxx;
+    QVector<double> m_ShowDP, m_ShowDQ, m_ShowP, m_ShowQ;
+    QVector<double> m_ShowPxx, m_ShowQxx, m_ShowPn, m_ShowQn, m_ShowPg, m_ShowQg;
+    QVector<QString> m_NodeRaion, m_BranchRaion;
+    QVector<QColor> m_RaionColor;
+    QMap<QString, int> m_RaionIndex;
+    QHash<QString, int> m_NodeIndex;
+    QHash<QString, int> m_BranchIndex;
+    QVector<QGraphicsItem*> m_FindItems;
+    QStringList m_FindNames;
+    QVector<int> m_FindKinds;
+    int m_iLeft = 0, m_iTop = 0, m_iRight = 800, m_iBottom = 600;
+    QString m_ViewMode;
+    QString m_ViewName;
+    QObject* m_pParent = nullptr;
+    QStringList m_OffList;
+    ReadModel* m_pModel = nullptr;
+
+public slots:
+    void AddGraph_();
+    void slot_LineDisconnect(QString id);
+    void slot_LineConnect(QString id);
+    void slot_TrDisconnect(QString id);
+    void slot_TrConnect(QString id);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
+
+private:
+    void setLineOff(const QString& id, int off);
+    void setTrOff(const QString& id, int off);
+    QColor settingsColor(int cls) const;
+    int settingsWidth(int cls) const;
+    QColor classColor(int cls) const;
+};
