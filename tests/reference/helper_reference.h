@@ -2,6 +2,7 @@
 // Shared helpers of the reference and variant window tests.
 
 #include "testsupport.h"
+#include "xmlrows.h"
 
 #include <QMap>
 #include <QStringList>
@@ -9,13 +10,6 @@
 
 class QTableWidget;
 class QWidget;
-
-// Rows of the elements elem of an XML text, one cell per attribute name
-// (missing attributes ""), read independently of the table store.
-QVector<QStringList> xmlRows(const QByteArray& xml, const QString& elem, const QStringList& attrs);
-QStringList xmlColumn(const QByteArray& xml, const QString& elem, const QString& attr);
-// Number of elements elem in the text.
-int xmlCount(const QByteArray& xml, const QString& elem);
 
 // A table file of rows given as attribute strings ("name=\"x\" Unom=\"110\"").
 QByteArray tableXml(const QString& root, const QString& elem, const QStringList& rows);

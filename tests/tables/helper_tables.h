@@ -2,17 +2,13 @@
 // Shared helpers of the table-window tests.
 
 #include "testsupport.h"
+#include "xmlrows.h"
 
 #include <QStringList>
 #include <QVector>
 
 class QTableWidget;
 
-// Rows of the elements elem of an XML text, one cell per attribute name
-// (missing attributes ""), as a reader independent of the table store sees them.
-QVector<QStringList> xmlRows(const QByteArray& xml, const QString& elem, const QStringList& attrs);
-// The values of one attribute over all elements elem.
-QStringList xmlColumn(const QByteArray& xml, const QString& elem, const QString& attr);
 
 // Edits a cell the way a user does: opens its editor, selects the text,
 // types text and presses Enter. False when no spin-box editor opened.
