@@ -1,0 +1,565 @@
+// The regime window: colour and label rules, display modes, zoom bands,
+// search, switching menus, its steady-state calculation, the small panels
+// and how the main window opens it.
+
+#include "cgraph_dms.h"
+#include "cnavigate.h"
+#include "cregimshow.h"
+#include "helper_regime.h"
+#include "regimpanels.h"
+#include "regimscene.h"
+#include "sxemaitems.h"
+#include "testsupport.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QStringListModel>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QColor White(255, 255, 255), Cyan(0, 255, 255), Blue(0, 128, 255), Green(0, 178, 0),
+    Yellow(228, 228, 0), Red(255, 0, 0), Grey(128, 128, 128), NearBlack(28, 28, 28);
+
+// Label texts on the scene, sorted, with their colours.
+QStringList labels(CRegimShow& w, QColor colour = QColor())
+{
+    QStringList out;
+    for (QGraphicsItem* it : w.m_pScene->items()) {
+        auto* t = dynamic_cast<TextMS*>(it);
+        if (t && (!colour.isValid() || t->m_Color == colour))
+            out << t->m_Lines.join("|");
+    }
+    out.sort();
+    return out;
+}
+
+TextMS* labelWith(CRegimShow& w, const QString& text)
+{
+    for (QGraphicsItem* it : w.m_pScene->items())
+        if (auto* t = dynamic_cast<TextMS*>(it))
+            if (t->m_Lines.value(0) == text)
+                return t;
+    return nullptr;
+}
+
+template <class T>
+T* byKey(QGraphicsScene* s, int type, const QString& key)
+{
+    for (T* t : itemsOf<T>(s, type))
+        if (t->m_Key == key)
+            return t;
+    return nullptr;
+}
+
+QList<CNavigate*> navigators()
+{
+    QList<CNavigate*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<CNavigate*>(w))
+            out << n;
+    return out;
+}
+
+struct Window {
+    std::unique_ptr<CRegimShow> w;
+    Window() : w(new CRegimShow("View", nullptr)) {}
+    CRegimShow* operator->() { return w.get(); }
+    CRegimShow& operator*() { return *w; }
+};
+}
+
+class TestRegimShow : public QObject {
+    Q_OBJECT
+private slots:
+    void openingState();
+    void nodeColours_data();
+    void nodeColours();
+    void branchColours_data();
+    void branchColours();
+    void districtColours();
+    void labelTexts();
+    void schemeMode();
+    void zoomBands();
+    void search();
+    void switchingMenus();
+    void steadyStateFromTheWindow();
+    void panels();
+    void navigation();
+    void mainWindowOpensIt();
+};
+
+void TestRegimShow::openingState()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(w->windowTitle(), QString("Отображение режимной информации. Выберите в меню варианты отображения"));
+    QCOMPARE(w->m_pVidCombo->currentText(), QString("Режимные параметры"));
+    QCOMPARE(w->m_pVidCombo->count(), 4);
+    QCOMPARE(w->m_pVidNodeCombo->currentText(), QString("Напряжение, кВ"));
+    QCOMPARE(w->m_pVidVLKLCombo->currentText(), QString("Загрузка ветвей, %"));
+    QCOMPARE(w->m_pVidVLKLCombo->itemText(2), QString("Потери активной мощности, %"));
+    QCOMPARE(w->sceneScaleCombo->currentText(), QString("100%"));
+    QCOMPARE(w->m_iScaleIndex, 2);
+    QCOMPARE(w->m_pView->backgroundBrush().color(), QColor(0, 0, 0));
+    RegimScene* s = w->m_pScene;
+    // Node 3 (10 kV at 9.4 kV) is green, node 1 (110 kV at 116) green.
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "3")->m_Color, Green);
+    // Loading: L1 0.456 green, L5 not in the regime white, T2 0.75 yellow.
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_Color, Green);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_Color, White);
+    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
+    QCOMPARE(t2->m_ColorVN, Yellow);
+    QCOMPARE(t2->m_ColorNN, Yellow);
+    QCOMPARE(byKey<Transf2s>(s, RegimItem::Transf2, "TMISSING")->m_ColorVN, White);
+    Transf3s* t3 = itemsOf<Transf3s>(s, RegimItem::Transf3).first();
+    QCOMPARE(t3->m_ColorVN, Red);   // 1.01
+    QCOMPARE(t3->m_ColorSN, White); // 0
+    QCOMPARE(t3->m_ColorNN, White); // no branch
+    // Labels for every element whose code is "0" or "01".
+    QCOMPARE(labels(*w, QColor(0, 255, 255)),
+             (QStringList{"U=10.5Угол=0.0", "U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"}));
+    QCOMPARE(labels(*w, QColor(255, 178, 102)), (QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3"}));
+    QCOMPARE(labels(*w, QColor(102, 255, 102)), (QStringList{"P=5.00 +J 1.0", "P=6.10 +J 2.3"}));
+    TextMS* n2 = labelWith(*w, "U=115.3Угол=-3.1");
+    QCOMPARE(n2->pos(), QPointF(400, 80));
+    QCOMPARE(n2->rotation(), 90.0);
+    TextMS* l5 = labelWith(*w, "P=0.00 +J 0.0");
+    QCOMPARE(l5->pos(), QPointF(900, 500));
+    QCOMPARE(l5->rotation(), 90.0);
+    QCOMPARE(labelWith(*w, "P=6.10 +J 2.3")->pos(), QPointF(480, 160));
+}
+
+void TestRegimShow::nodeColours_data()
+{
+    QTest::addColumn<double>("unom");
+    QTest::addColumn<double>("u");
+    QTest::addColumn<double>("angle");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("110: 98") << 110.0 << 98.0 << 0.0 << 0 << Cyan;
+    QTest::newRow("110: 99") << 110.0 << 99.0 << 0.0 << 0 << Blue;
+    QTest::newRow("110: 103.9") << 110.0 << 103.9 << 0.0 << 0 << Blue;
+    QTest::newRow("110: 104") << 110.0 << 104.0 << 0.0 << 0 << Green;
+    QTest::newRow("110: 120") << 110.0 << 120.0 << 0.0 << 0 << Green;
+    QTest::newRow("110: 121") << 110.0 << 121.0 << 0.0 << 0 << Yellow;
+    QTest::newRow("110: 126") << 110.0 << 126.0 << 0.0 << 0 << Yellow;
+    QTest::newRow("110: 127") << 110.0 << 127.0 << 0.0 << 0 << Red;
+    QTest::newRow("0.4 kV: class 0") << 0.4 << 0.85 << 0.0 << 0 << Blue;
+    QTest::newRow("1150 kV: no class") << 1150.0 << 10.0 << 0.0 << 0 << Green;
+    QTest::newRow("voltage 0") << 110.0 << 0.0 << 0.0 << 0 << White;
+    QTest::newRow("angle -95") << 110.0 << 110.0 << -95.0 << 1 << Yellow;
+    QTest::newRow("angle 90") << 110.0 << 110.0 << 90.0 << 1 << Green;
+    QTest::newRow("angle 180") << 110.0 << 110.0 << 180.0 << 1 << Yellow;
+    QTest::newRow("angle 181") << 110.0 << 110.0 << 181.0 << 1 << Red;
+    QTest::newRow("angle, voltage 0") << 110.0 << 0.0 << 181.0 << 1 << White;
+}
+
+void TestRegimShow::nodeColours()
+{
+    QFETCH(double, unom);
+    QFETCH(double, u);
+    QFETCH(double, angle);
+    QFETCH(int, view);
+    QFETCH(QColor, colour);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    const int k = w->m_pScene->m_NodeIndex.value("1");
+    w->m_pScene->m_NodeUnom[k] = unom;
+    w->m_pScene->m_NodeU[k] = u;
+    w->m_pScene->m_NodeAngle[k] = angle;
+    w->m_iVidNode = view;
+    QCOMPARE(w->LimitU(k), colour);
+    QCOMPARE(w->LimitU(-1), White);
+}
+
+void TestRegimShow::branchColours_data()
+{
+    QTest::addColumn<bool>("transformer");
+    QTest::addColumn<int>("view");
+    QTest::addColumn<double>("kz");
+    QTest::addColumn<double>("du");
+    QTest::addColumn<double>("dp");
+    QTest::addColumn<double>("s");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("line kz 0.7") << false << 0 << 0.7 << 0.0 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("line kz 1.0") << false << 0 << 1.0 << 0.0 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("line kz 1.01") << false << 0 << 1.01 << 0.0 << 0.0 << 0.0 << Red;
+    QTest::newRow("line kz 0.1") << false << 0 << 0.1 << 0.0 << 0.0 << 0.0 << Cyan;
+    QTest::newRow("line kz 0") << false << 0 << 0.0 << 0.0 << 0.0 << 0.0 << White;
+    QTest::newRow("line kz nan") << false << 0 << qQNaN() << 0.0 << 0.0 << 0.0 << Grey;
+    QTest::newRow("line du 0.4") << false << 1 << 0.0 << 0.4 << 0.0 << 0.0 << Cyan;
+    QTest::newRow("line du 0.9") << false << 1 << 0.0 << 0.9 << 0.0 << 0.0 << Green;
+    QTest::newRow("line du 1.5") << false << 1 << 0.0 << 1.5 << 0.0 << 0.0 << Grey;
+    QTest::newRow("line du 2.5") << false << 1 << 0.0 << 2.5 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("line du 5.0") << false << 1 << 0.0 << 5.0 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("line du 5.1") << false << 1 << 0.0 << 5.1 << 0.0 << 0.0 << Red;
+    QTest::newRow("line losses 0.3") << false << 2 << 0.0 << 1.5 << 0.2 << 0.0 << Grey;
+    QTest::newRow("line losses 0.6") << false << 2 << 0.0 << 3.0 << 0.2 << 0.0 << Yellow;
+    QTest::newRow("tr du 0.1") << true << 1 << 0.0 << 0.1 << 0.0 << 0.0 << Cyan;
+    QTest::newRow("tr du 0.9") << true << 1 << 0.0 << 0.9 << 0.0 << 0.0 << Green;
+    QTest::newRow("tr du 1.5") << true << 1 << 0.0 << 1.5 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("tr du 2.6") << true << 1 << 0.0 << 2.6 << 0.0 << 0.0 << Red;
+    QTest::newRow("tr losses S 0") << true << 2 << 0.0 << 0.0 << 0.0 << 0.0 << NearBlack;
+    QTest::newRow("tr losses 0.4") << true << 2 << 0.0 << 0.0 << 0.04 << 10000.0 << Grey;
+    QTest::newRow("tr losses 0.05") << true << 2 << 0.0 << 0.0 << 0.005 << 10000.0 << Cyan;
+    QTest::newRow("tr losses 1.2") << true << 2 << 0.0 << 0.0 << 0.12 << 10000.0 << Red;
+    QTest::newRow("tr kz 0.8") << true << 0 << 0.8 << 0.0 << 0.0 << 0.0 << Yellow;
+    QTest::newRow("view 3") << false << 3 << 0.5 << 0.0 << 0.0 << 0.0 << Grey;
+}
+
+void TestRegimShow::branchColours()
+{
+    QFETCH(bool, transformer);
+    QFETCH(int, view);
+    QFETCH(double, kz);
+    QFETCH(double, du);
+    QFETCH(double, dp);
+    QFETCH(double, s);
+    QFETCH(QColor, colour);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    RegimScene& sc = *w->m_pScene;
+    const int k = sc.m_BranchIndex.value("L1");
+    sc.m_BranchKz[k] = kz;
+    sc.m_BranchDU[k] = du;
+    sc.m_BranchDP[k] = dp;
+    sc.m_BranchS[k] = s;
+    w->m_iVidVLKL = view;
+    QCOMPARE(transformer ? w->TrKz(k) : w->LineKz(k), colour);
+    QCOMPARE(transformer ? w->TrKz(-1) : w->LineKz(-1), White);
+}
+
+void TestRegimShow::districtColours()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->m_pVidCombo->setCurrentIndex(3);
+    QCOMPARE(w->m_iVid, 3);
+    RegimScene* s = w->m_pScene;
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color, QColor(10, 20, 30));
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "2")->m_Color, QColor(128, 128, 128));
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "4")->m_Color, White); // district 9 unknown
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_Color, QColor(70, 80, 90));
+    QCOMPARE(byKey<Transf2s>(s, RegimItem::Transf2, "T2")->m_ColorNN, QColor(128, 128, 128));
+    QCOMPARE(byKey<Transf2s>(s, RegimItem::Transf2, "TMISSING")->m_ColorVN, White);
+    QCOMPARE(itemsOf<Transf3s>(s, RegimItem::Transf3).first()->m_ColorNN, QColor(10, 20, 30));
+    QVERIFY(labels(*w).isEmpty());
+}
+
+void TestRegimShow::labelTexts()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->slot_ParamView(1, 1);
+    QCOMPARE(labels(*w, QColor(0, 255, 255)), (QStringList{"Sн= 1.00 +J 0.50", "Sн= 12.35 -J 3.20"}));
+    QVERIFY(labelWith(*w, "Ток=153 Кз=0.46"));
+    QVERIFY(labelWith(*w, "Ток=33 Кз=0.75"));
+    w->slot_ParamView(2, 2);
+    QCOMPARE(labels(*w, QColor(0, 255, 255)), (QStringList{"Sг= 31.00 +J 12.00", "Sг= 5.00 +J 2.00"}));
+    QVERIFY(labelWith(*w, "dP=0.41 -J 1"));
+    w->slot_ParamView(3, 3);
+    QCOMPARE(labels(*w, QColor(0, 255, 255)), (QStringList{"Pxx= 0.01 +J -0.1", "Pxx= 0.03 +J 0.2"}));
+    QVERIFY(labelWith(*w, "dU 2.3"));
+    QVERIFY(labelWith(*w, "dU= 2.3"));
+    // Energy values in mode 1.
+    w->slot_ParamView(1, 0);
+    w->m_pVidCombo->setCurrentIndex(1);
+    QVERIFY(labelWith(*w, "Wн= 14400 +J 5760"));
+    QVERIFY(labelWith(*w, "W=13320 -J 3060"));
+    w->slot_ParamView(3, 2);
+    QCOMPARE(labels(*w, QColor(0, 255, 255)), (QStringList{"Wxx= 22 +J 144"}));
+    QVERIFY(labelWith(*w, "dW=297 -J 1008"));
+    // None chosen: no labels at all.
+    w->slot_ParamView(-1, -1);
+    QVERIFY(labels(*w).isEmpty());
+}
+
+void TestRegimShow::schemeMode()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->m_pVidCombo->setCurrentIndex(2);
+    RegimScene* s = w->m_pScene;
+    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
+    QCOMPARE(l1->m_dWidth, 4.8);
+    QCOMPARE(l1->m_Color, QColor(80, 100, 200)); // drawn colour kept
+    // Reactive generation marks the node red.
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color, Red);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "3")->m_Color, QColor(30, 100, 200));
+    QVERIFY(labelWith(*w, "ВЛ 110 Северная-Южная цеАС-240, L= 12.50"));
+    QVERIFY(labelWith(*w, "ПС Южная 110"));
+    QVERIFY(!labelWith(*w, "ПС Южная 10 с очень длин")); // its code hides it
+    QVERIFY(labelWith(*w, "Т-1 ЮжнаяТДН, Kт= 0.0957"));
+    w->slot_ParamView(-1, 0);
+    QVERIFY(!labelWith(*w, "ПС Южная 110"));
+    QVERIFY(labelWith(*w, "Т-1 ЮжнаяТДН, Kт= 0.0957"));
+}
+
+void TestRegimShow::zoomBands()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    const int all = labels(*w).size();
+    QCOMPARE(all, 8);
+    w->Scale_minus->click();
+    QCOMPARE(w->sceneScaleCombo->currentText(), QString("50%"));
+    QCOMPARE(m_iScale, 0.5);
+    QCOMPARE(w->m_pView->transform().m11(), 0.5);
+    QVERIFY(labels(*w).isEmpty());
+    QCOMPARE(w->m_bParamSaved, 1);
+    w->Scale_minus->click();
+    QVERIFY(!w->Scale_minus->isEnabled());
+    w->slot_Scale_minus();
+    QCOMPARE(w->sceneScaleCombo->currentIndex(), 0);
+    w->sceneScaleCombo->setCurrentIndex(2);
+    QCOMPARE(labels(*w).size(), all);
+    QCOMPARE(w->m_bParamSaved, 0);
+    w->sceneScaleCombo->setCurrentIndex(4);
+    QVERIFY(!w->Scale_plus->isEnabled());
+    w->slot_Scale_plus();
+    QCOMPARE(w->sceneScaleCombo->currentIndex(), 4);
+    QCOMPARE(m_iScale, 4.0);
+    // With node labels off the branch labels stay at 50 %.
+    w->slot_ParamView(-1, 0);
+    w->sceneScaleCombo->setCurrentIndex(1);
+    QCOMPARE(w->m_bParamSaved, 0);
+    QCOMPARE(labels(*w).size(), 4);
+    w->sceneScaleCombo->setCurrentIndex(2);
+    m_iScale = 1.0;
+}
+
+void TestRegimShow::search()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->resize(400, 300);
+    RegimScene* s = w->m_pScene;
+    w->FindLine->setText("Север");
+    w->m_pFindButton->click();
+    // The first element in drawing order whose name holds the text: bus 1.
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color, Red);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "5")->m_Color, Green);
+    w->FindLine->setText("АТ Север");
+    w->m_pFindButton->click();
+    QCOMPARE(itemsOf<Transf3s>(s, RegimItem::Transf3).first()->m_ColorVN, Red);
+    w->FindLine->setText("Т-1 Юж");
+    w->m_pFindButton->click();
+    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
+    QCOMPARE(t2->m_ColorVN, Red);
+    QCOMPARE(t2->m_ColorNN, Yellow);
+    // Free texts and unknown names do nothing; a rebuild clears the mark.
+    w->FindLine->setText("Район");
+    w->m_pFindButton->click();
+    w->FindLine->setText("");
+    w->m_pFindButton->click();
+    w->ViewComboChanged(0);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color, Green);
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestRegimShow::switchingMenus()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    RegimScene* s = w->m_pScene;
+    // A right press on a line reaches the window after the press.
+    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
+    emit l1->LineMenu(QPointF(100.4, 200.6), "L1");
+    QVERIFY(!w->m_pMenuLine->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(w->m_CurName, QString("L1"));
+    QVERIFY(w->m_pMenuLine->isVisible());
+    QVERIFY(qAbs(w->m_pMenuLine->x() - 100) <= 2 && qAbs(w->m_pMenuLine->y() - 176) <= 2);
+    w->m_pMenuLine->OffButton->click();
+    QVERIFY(!w->m_pMenuLine->isVisible());
+    QCOMPARE(s->m_OffList, QStringList{"L1"});
+    QCOMPARE(l1->m_iOff, 1);
+    // The mark and the white colour survive every rebuild.
+    w->m_pVidCombo->setCurrentIndex(1);
+    w->m_pVidCombo->setCurrentIndex(0);
+    l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
+    QCOMPARE(l1->m_iOff, 1);
+    QCOMPARE(l1->m_Color, White);
+    // Transformers.
+    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
+    emit t2->TrMenu(QPointF(10, 50), "T2");
+    QCoreApplication::processEvents();
+    QVERIFY(qAbs(w->m_pMenuTr->x() - 35) <= 2 && qAbs(w->m_pMenuTr->y() - 25) <= 2);
+    w->m_pMenuTr->OffButton->click();
+    QCOMPARE(s->m_OffList, (QStringList{"L1", "T2"}));
+    QCOMPARE(t2->m_iOff, 1);
+    w->slot_TrMenu(QPointF(0, 0), "T2");
+    w->m_pMenuTr->OnButton->click();
+    w->slot_LineMenu(QPointF(0, 0), "L1");
+    w->m_pMenuLine->OnButton->click();
+    QVERIFY(s->m_OffList.isEmpty());
+    w->slot_LineExec(7);
+    QVERIFY(s->m_OffList.isEmpty());
+}
+
+void TestRegimShow::steadyStateFromTheWindow()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    QVERIFY(wd.copyFixture("regime_view/Sxema_base.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    Window w;
+    // No regime yet: the model's voltages.
+    RegimScene* s = w->m_pScene;
+    const int n2 = s->m_NodeIndex.value("2");
+    QCOMPARE(s->m_NodeU[n2], 110.0);
+    w->m_pVidCombo->setCurrentIndex(2);
+    s->slot_LineDisconnect("1");
+    QVERIFY(!wd.exists("regim.xml"));
+    w->UrAction->click();
+    // The calculation wrote the regime, and the rebuild in mode 0 shows it.
+    QVERIFY(wd.exists("regim.xml"));
+    QCOMPARE(w->m_pVidCombo->currentIndex(), 0);
+    QCOMPARE(w->m_iVid, 0);
+    QVERIFY(s->m_NodeU[n2] != 110.0);
+    QVERIFY(s->m_NodeU[n2] > 90 && s->m_NodeU[n2] < 130);
+    QVERIFY(!w->m_pSplash->isVisible());
+    QCOMPARE(w->m_pSplash->m_pLabel->text(), QString("Расчет УР"));
+    QVERIFY(w->m_pShowReport->isVisible());
+    QCOMPARE(w->m_pShowReport->windowTitle(), QString("Отчет УР"));
+    auto* model = qobject_cast<QStringListModel*>(w->m_pShowReport->ShowView->model());
+    QVERIFY(model);
+    QCOMPARE(model->stringList().size(), 1);
+    QVERIFY2(model->stringList().first().startsWith("Нагрузка: всего"), qPrintable(model->stringList().first()));
+    QCOMPARE(s->m_OffList, QStringList{"1"}); // the list stays with the scene
+    // A failed calculation still rebuilds and lists what the task holds.
+    QVERIFY(wd.write("uzl.xml", "<Nodes><Node number=\"1\" Unom=\"110\" U=\"0\" type=\"\"/></Nodes>"));
+    rec.clear();
+    w->UrAction->click();
+    QVERIFY(rec.count() >= 1);
+    model = qobject_cast<QStringListModel*>(w->m_pShowReport->ShowView->model());
+    QCOMPARE(model->stringList().size(), 0);
+}
+
+void TestRegimShow::panels()
+{
+    CparamShow p;
+    QSignalSpy spy(&p, &CparamShow::signalCheckParamButton);
+    connect(p.CheckParamButton, SIGNAL(clicked()), &p, SLOT(Param_OK()));
+    QVERIFY(p.checkU->isChecked());
+    QVERIFY(p.checkLin_P->isChecked());
+    p.CheckParamButton->click();
+    QCOMPARE(spy.takeFirst(), (QList<QVariant>{0, 0}));
+    p.CheckNone->setChecked(true);
+    p.CheckLineNone->setChecked(true);
+    p.CheckParamButton->click();
+    QCOMPARE(spy.takeFirst(), (QList<QVariant>{-1, -1}));
+    p.checkXX->setChecked(true);
+    p.checkLin_dU->setChecked(true);
+    p.Param_OK();
+    QCOMPARE(spy.takeFirst(), (QList<QVariant>{3, 3}));
+    QCOMPARE(p.windowTitle(), QString("Режимные параметры"));
+    CmenuLine ml;
+    QSignalSpy line(&ml, &CmenuLine::signalLineMenu);
+    ml.Off_OK();
+    ml.On_OK();
+    QCOMPARE(line.at(0).at(0).toInt(), 0);
+    QCOMPARE(line.at(1).at(0).toInt(), 1);
+    QCOMPARE(ml.OffButton->text(), QString("Отключить линию"));
+    CmenuTr mt;
+    QSignalSpy tr(&mt, &CmenuTr::signalTrMenu);
+    mt.Off_OK();
+    mt.On_OK();
+    QCOMPARE(tr.at(0).at(0).toInt(), 0);
+    QCOMPARE(tr.at(1).at(0).toInt(), 1);
+    QCOMPARE(mt.OnButton->toolTip(), QString("Включить трансформатор со стороны ВН"));
+    CSplashScreen sp;
+    QCOMPARE(sp.m_pLabel->text(), QString("Идет работа..."));
+    QVERIFY(!sp.m_pLabelPix->pixmap()->isNull());
+}
+
+void TestRegimShow::navigation()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    const int oldNavi = NaviW;
+    NaviW = 500;
+    {
+        Window w;
+        QVERIFY(w->NavigateButton->isEnabled()); // right bound 1820
+        const int before = navigators().size();
+        w->NavigateButton->click();
+        w->NavigateButton->click();
+        QCOMPARE(navigators().size(), before + 2);
+        QVERIFY(wd.exists("scene.png"));
+        w->resize(400, 300);
+        w->show();
+        emit navigators().last()->clicked(QPointF(250, 100));
+        const QPointF centre = w->m_pView->mapToScene(w->m_pView->viewport()->rect().center());
+        QVERIFY(qAbs(centre.x() - 750) < 3); // 250 x (1820 / 500 in whole numbers)
+        for (CNavigate* n : navigators())
+            delete n;
+    }
+    // A diagram narrower than 1550 keeps the button disabled.
+    wd.write("Sxema_base.xml", "<OS_sxemes><Node x=\"100\" y=\"100\" w=\"20\" h=\"5\" key=\"1\"/></OS_sxemes>");
+    {
+        Window w;
+        QVERIFY(!w->NavigateButton->isEnabled());
+    }
+    NaviW = oldNavi;
+}
+
+void TestRegimShow::mainWindowOpensIt()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Velmor main;
+    rec.clear();
+    main.findChild<QAction*>("ViewGraph")->trigger();
+    QPointer<CRegimShow> first = main.m_pRegimShow;
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    QVERIFY(!first->parent());
+    QCOMPARE(rec.count(), 0);
+    first->close(); // only hides
+    QVERIFY(first);
+    main.findChild<QAbstractButton*>("Sx_Show")->click();
+    QVERIFY(!first);
+    QVERIFY(main.m_pRegimShow);
+    // Back to the editor after a Yes.
+    rec.buttons.enqueue(QMessageBox::Yes);
+    QPointer<CRegimShow> second = main.m_pRegimShow;
+    second->EditGraphAction->click();
+    QCOMPARE(rec.texts().value(0), QString("Перейти в режим редактирования?"));
+    QCOMPARE(rec.titles().value(0), QString("Подтверждение действия"));
+    QVERIFY(main.m_pGraphDMS);
+    QVERIFY(!second->isVisible());
+    delete second.data();
+    QVERIFY(!main.m_pRegimShow);
+}
+
+VELMOR_TEST_MAIN_GUI(TestRegimShow)
+#include "tst_regimshow.moc"
