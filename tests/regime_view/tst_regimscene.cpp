@@ -340,11 +340,14 @@ void TestRegimScene::districtColours()
     DialogRecorder rec;
     Host h;
     RegimScene& s = *h.scene;
-    QCOMPARE(s.m_RaionColor.size(), 3);
+    // A district without a colour keeps the later ones in their places.
+    QCOMPARE(s.m_RaionColor.size(), 4);
+    QCOMPARE(s.m_RaionIndex.value("3"), 3);
     QCOMPARE(s.m_RaionIndex.value("1"), 0); // number trimmed
     QCOMPARE(s.m_RaionColor[0], QColor(10, 20, 30));
     QCOMPARE(s.m_RaionColor[1], QColor(128, 128, 128));
-    QCOMPARE(s.m_RaionColor[2], QColor(70, 80, 90));
+    QCOMPARE(s.m_RaionColor[2], QColor(255, 255, 255));
+    QCOMPARE(s.m_RaionColor[3], QColor(70, 80, 90));
 }
 
 void TestRegimScene::switchingAcrossRebuilds()
