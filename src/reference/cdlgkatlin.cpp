@@ -147,7 +147,7 @@ bool CDlgKatLin::slot_saveLine()
     ShablonTable rows = m_grid->rows();
     for (int r = 0; r < rows.size(); ++r)
         rows[r][LinCol::KL] = Catalogue::isChecked(tableWgt->item(r, LinCol::KL)) ? "1" : "0";
-    if (!RefSave::write(m_grid, rows, EmptyTable::Refuse))
+    if (!m_grid->writeRows(rows, EmptyTable::Refuse))
         return true;
     m_damaged.clear();
     Dialogs::information(QStringLiteral("Данные сохранены"));

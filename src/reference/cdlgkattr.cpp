@@ -121,7 +121,7 @@ bool CDlgKatTR::slot_saveTrans()
 {
     if (!RefSave::confirm(m_grid, m_damaged, QStringLiteral("Сохранить изменения?")))
         return true;
-    if (!RefSave::write(m_grid, m_grid->rows(), EmptyTable::Refuse))
+    if (!m_grid->writeRows(m_grid->rows(), EmptyTable::Refuse))
         return true;
     m_damaged.clear();
     Dialogs::information(QStringLiteral("Данные сохранены"));

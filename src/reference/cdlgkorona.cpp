@@ -169,7 +169,7 @@ bool CDlgKorona::slot_Save()
         return true;
     // An emptied list is written empty: the calculation must not go on
     // counting the lines the user removed.
-    if (!RefSave::write(m_grid, m_grid->rows(), EmptyTable::WriteRoot))
+    if (!m_grid->writeRows(m_grid->rows(), EmptyTable::WriteRoot))
         return true;
     QStringList split;
     for (QSpinBox* b : monthSpins())

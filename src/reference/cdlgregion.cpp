@@ -152,7 +152,7 @@ bool CDlgRegion::slot_saveRegion()
         rows[r][RegCol::print] = p && p->checkState() != Qt::Unchecked ? "1" : "0";
         rows[r][RegCol::color] = colorText(r);
     }
-    if (!RefSave::write(m_grid, rows, EmptyTable::Refuse))
+    if (!m_grid->writeRows(rows, EmptyTable::Refuse))
         return true;
     m_damaged.clear();
     Dialogs::information(QStringLiteral("Данные сохранены"));

@@ -77,7 +77,7 @@ void CTblRevers::slot_saveVar()
         return;
     // An emptied list is written empty, so that the calculation no longer
     // counts the periods the user removed.
-    if (RefSave::write(m_var, m_var->rows(), EmptyTable::WriteRoot))
+    if (m_var->writeRows(m_var->rows(), EmptyTable::WriteRoot))
         m_damaged.clear();
 }
 

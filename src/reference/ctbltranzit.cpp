@@ -73,7 +73,7 @@ void CTblTranzit::slot_saveVar()
         return;
     // An emptied list is written empty, so that the calculation no longer
     // zeroes the nodes the user removed.
-    if (RefSave::write(m_var, m_var->rows(), EmptyTable::WriteRoot))
+    if (m_var->writeRows(m_var->rows(), EmptyTable::WriteRoot))
         m_damaged.clear();
 }
 

@@ -22,10 +22,6 @@ void noteRead(QStringList& damaged, TableRead status, const QString& fileName);
 // damaged file, then question. True when every answer was Yes.
 bool confirm(TableGrid* grid, const QStringList& damaged, const QString& question);
 
-// Writes rows as the grid's file. Cells of number columns that hold no
-// number are written empty and, once written, emptied in the table too.
-bool write(TableGrid* grid, ShablonTable rows, EmptyTable empty);
-
 } // namespace RefSave
 
 // Runs a loss method of the variant windows on the saved list and opens

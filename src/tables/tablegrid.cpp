@@ -375,33 +375,55 @@ QList<QPair<int, int>> TableGrid::badNumberCells() const
     return out;
 }
 
-TableGrid::Saved TableGrid::save(bool announce)
+bool TableGrid::confirmBadNumbers()
 {
     const QList<QPair<int, int>> bad = badNumberCells();
-    if (!bad.isEmpty()) {
-        QStringList lines;
-        for (int i = 0; i < bad.size() && i < MaxListedBadCells; ++i) {
-            const int r = bad[i].first;
-            const int c = bad[i].second;
-            const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
-            const QString header = h && !h->text().isEmpty() ? h->text() : m_spec.attrs.value(c);
-            lines << "строка " + QString::number(r + 1) + ", столбец \"" + header + "\": \"" +
-                         text(r, c) + "\"";
-        }
-        if (bad.size() > MaxListedBadCells)
-            lines << "и еще " + QString::number(bad.size() - MaxListedBadCells);
-        if (MsgBox("В числовых столбцах есть значения, которые не являются числами:\n" +
-                       lines.join("\n") + "\nПри сохранении эти ячейки останутся пустыми. "
-                                          "Сохранить?",
-                   QStringLiteral("Сохранение"))) {
-            // Shown, so that it can be mended, even when a filter hid it.
-            const int r = bad.first().first;
-            m_table->setRowHidden(r, false);
-            m_table->setCurrentCell(r, bad.first().second);
-            m_table->scrollToItem(m_table->item(r, bad.first().second));
-            return Saved::Declined;
-        }
+    if (bad.isEmpty())
+        return true;
+    QStringList lines;
+    for (int i = 0; i < bad.size() && i < MaxListedBadCells; ++i) {
+        const int r = bad[i].first;
+        const int c = bad[i].second;
+        const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
+        const QString header = h && !h->text().isEmpty() ? h->text() : m_spec.attrs.value(c);
+        lines << "строка " + QString::number(r + 1) + ", столбец \"" + header + "\": \"" +
+                     text(r, c) + "\"";
     }
+    if (bad.size() > MaxListedBadCells)
+        lines << "и еще " + QString::number(bad.size() - MaxListedBadCells);
+    if (!MsgBox("В числовых столбцах есть значения, которые не являются числами:\n" +
+                    lines.join("\n") + "\nПри сохранении эти ячейки останутся пустыми. "
+                                       "Сохранить?",
+                QStringLiteral("Сохранение")))
+        return true;
+    // Shown, so that it can be mended, even when a filter hid it.
+    const int r = bad.first().first;
+    m_table->setRowHidden(r, false);
+    m_table->setCurrentCell(r, bad.first().second);
+    m_table->scrollToItem(m_table->item(r, bad.first().second));
+    return false;
+}
+
+bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
+{
+    const QList<QPair<int, int>> bad = badNumberCells();
+    for (const auto& b : bad)
+        if (b.first < rows.size() && b.second < rows[b.first].size())
+            rows[b.first][b.second].clear();
+    if (!saveShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, m_spec.rootElem, rows, empty))
+        return false;
+    // The table shows what the file holds.
+    SortPause pause(this);
+    for (const auto& b : bad)
+        setText(b.first, b.second, QString());
+    m_readStatus = TableRead::Ok;
+    return true;
+}
+
+TableGrid::Saved TableGrid::save(bool announce)
+{
+    if (!confirmBadNumbers())
+        return Saved::Declined;
     if (m_readStatus == TableRead::Damaged &&
         MsgBox("Файл " + m_spec.name + ".xml был прочитан не полностью: он поврежден. "
                "При сохранении он будет заменен строками этой таблицы. Продолжить?",
@@ -409,15 +431,8 @@ TableGrid::Saved TableGrid::save(bool announce)
         return Saved::Declined;
     if (MsgBox(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохранение")))
         return Saved::Declined;
-    ShablonTable out = rows();
-    for (const auto& b : bad)
-        out[b.first][b.second].clear();
-    if (!saveShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, m_spec.rootElem, out))
+    if (!writeRows(rows()))
         return Saved::Failed;
-    // The table shows what the file holds.
-    for (const auto& b : bad)
-        setText(b.first, b.second, QString());
-    m_readStatus = TableRead::Ok;
     if (announce)
         Dialogs::information(QStringLiteral("Данные сохранены"));
     return Saved::Written;

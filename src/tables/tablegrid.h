@@ -161,6 +161,14 @@ public:
     // Cells of number columns whose text is neither empty nor a number,
     // in table order.
     QList<QPair<int, int>> badNumberCells() const;
+    // Lists the cells badNumberCells finds and asks whether to write them
+    // empty; on No shows the first of them. True when there are none or the
+    // answer was Yes.
+    bool confirmBadNumbers();
+    // Writes rows as the table file, cells of number columns that hold no
+    // number empty (and, once written, emptied in the table too). False when
+    // the store could not write (it said why).
+    bool writeRows(ShablonTable rows, EmptyTable empty = EmptyTable::Refuse);
     // The save flow after the window's data check: cells of number columns
     // that hold no number are listed and, on Yes, written empty (No shows
     // the first of them); a table read from a damaged file asks before it
