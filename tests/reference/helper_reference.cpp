@@ -6,25 +6,9 @@
 #include <QTableWidget>
 #include <QtTest>
 
-QByteArray tableXml(const QString& root, const QString& elem, const QStringList& rows)
-{
-    QString s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root
-                + " created=\"01.03.2025 09:00:00\" modeling_authority=\"TARNO\">\n";
-    for (const QString& r : rows)
-        s += "  <" + elem + " " + r + "/>\n";
-    s += "</" + root + ">\n";
-    return s.toUtf8();
-}
-
-static void settle()
-{
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 static QWidget* openEditor(QTableWidget* table, int row, int col)
 {
-    settle();
+    settleEditors();
     const auto before = table->viewport()->findChildren<QWidget*>();
     table->setCurrentCell(row, col);
     table->editItem(table->item(row, col));
@@ -35,23 +19,10 @@ static QWidget* openEditor(QTableWidget* table, int row, int col)
     return nullptr;
 }
 
-static void closeEditor(QTableWidget* table, QWidget* editor)
+static void closeEditor(QWidget* editor)
 {
     QTest::keyClick(editor, Qt::Key_Escape);
-    settle();
-    Q_UNUSED(table);
-}
-
-bool typeIntoCell(QTableWidget* table, int row, int col, const QString& text)
-{
-    auto* spin = qobject_cast<QDoubleSpinBox*>(openEditor(table, row, col));
-    if (!spin)
-        return false;
-    spin->selectAll();
-    QTest::keyClicks(spin, text);
-    QTest::keyClick(spin, Qt::Key_Return);
-    settle();
-    return true;
+    settleEditors();
 }
 
 bool cellOpensEditor(QTableWidget* table, int row, int col)
@@ -59,7 +30,7 @@ bool cellOpensEditor(QTableWidget* table, int row, int col)
     QWidget* e = openEditor(table, row, col);
     if (!e)
         return false;
-    closeEditor(table, e);
+    closeEditor(e);
     return true;
 }
 
@@ -73,25 +44,8 @@ bool editorRange(QTableWidget* table, int row, int col, double& min, double& max
         decimals = spin->decimals();
     }
     if (e)
-        closeEditor(table, e);
+        closeEditor(e);
     return spin != nullptr;
-}
-
-QStringList visibleColumn(QTableWidget* table, int col)
-{
-    QStringList out;
-    for (int r = 0; r < table->rowCount(); ++r)
-        if (!table->isRowHidden(r))
-            out << (table->item(r, col) ? table->item(r, col)->text() : QString());
-    return out;
-}
-
-int reportsOf(const DialogRecorder& rec, const QString& name)
-{
-    int n = 0;
-    for (const RecordedDialog& d : rec.dialogs)
-        n += d.kind == "report" && d.text == name;
-    return n;
 }
 
 void writeSettings(TestWorkDir& wd, const QString& kz)
@@ -109,13 +63,4 @@ void clickButton(QWidget* w, const char* name)
     auto* b = w->findChild<QAbstractButton*>(name);
     QVERIFY2(b, name);
     b->click();
-}
-
-void clickCell(QTableWidget* table, int row, int col)
-{
-    QTableWidgetItem* it = table->item(row, col);
-    table->scrollToItem(it);
-    QApplication::processEvents();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      table->visualItemRect(it).center());
 }
