@@ -130,11 +130,7 @@ void CDlgKatLin::slot_Calc(double L)
     const int r = tableWgt->currentRow();
     if (r < 0)
         return;
-    const auto value = [&](int col) {
-        bool ok = false;
-        const double v = m_grid->text(r, col).toDouble(&ok);
-        return ok ? v : 0.0;
-    };
+    const auto value = [&](int col) { return m_grid->number(r, col); };
     RLin->setText("R= " + QString::number(value(LinCol::R) * L, 'f', 2));
     XLin->setText("X= " + QString::number(value(LinCol::X) * L, 'f', 2));
     BLin->setText("BC= " + QString::number(0.0 - value(LinCol::B) * L, 'f', 2));

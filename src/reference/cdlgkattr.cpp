@@ -105,11 +105,7 @@ void CDlgKatTR::slot_Calc(int row, int)
 {
     if (row < 0 || row >= tableWgt->rowCount())
         return;
-    const auto value = [&](int col) {
-        bool ok = false;
-        const double v = m_grid->text(row, col).toDouble(&ok);
-        return ok ? v : 0.0;
-    };
+    const auto value = [&](int col) { return m_grid->number(row, col); };
     const double U = value(TrCol::Unom);
     // The factor the branch table uses for the same values (900, not 1000).
     const double k = 900 / U / U;

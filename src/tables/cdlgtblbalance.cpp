@@ -6,19 +6,11 @@
 #include "vocabulary.h"
 
 #include <QHeaderView>
-#include <cmath>
 
 namespace {
 const QList<int> shownColumns = {VtvCol::NB,   VtvCol::NE,  VtvCol::name, VtvCol::raion,
                                  VtvCol::Unom, VtvCol::Info, VtvCol::Otp, VtvCol::Pot,
                                  VtvCol::Uoth};
-
-double numberOf(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
-}
 } // namespace
 
 CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
@@ -100,7 +92,7 @@ void CDlgTblBalance::slot_LinesShow()
     }
     TransfShow->setChecked(false);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) == 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) == 0);
     Filter();
 }
 
@@ -112,7 +104,7 @@ void CDlgTblBalance::slot_TransfShow()
     }
     LinesShow->setChecked(false);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) > 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) > 0);
     Filter();
 }
 

@@ -93,7 +93,7 @@ const QStringList& CDlgTblEner::workbookHeaders()
 
 double CDlgTblEner::number(int row, int col) const
 {
-    return numberOf(m_grid->text(row, col));
+    return m_grid->number(row, col);
 }
 
 void CDlgTblEner::LoadNodes()

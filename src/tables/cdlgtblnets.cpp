@@ -123,7 +123,7 @@ double CDlgTblNets::shownDays() const
     double sum = 0;
     for (int r = 0; r < tableWgt->rowCount(); ++r)
         if (m_grid->text(r, colKey) == m_Method)
-            sum += numberOf(m_grid->text(r, colDay));
+            sum += m_grid->number(r, colDay);
     return sum;
 }
 

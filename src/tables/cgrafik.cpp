@@ -5,7 +5,7 @@
 #include "tablegrid.h"
 
 #include <QHeaderView>
-#include <cmath>
+#include <algorithm>
 
 namespace {
 constexpr int Hours = 24;
@@ -110,11 +110,8 @@ bool CGrafik::slot_saveGrafik()
 void CGrafik::slot_Calc1(int row, int)
 {
     QVector<double> hours;
-    for (int h = 1; h <= Hours; ++h) {
-        bool ok = false;
-        const double v = m_grid->text(row, h).toDouble(&ok);
-        hours << (ok && std::isfinite(v) ? v : 0.0);
-    }
+    for (int h = 1; h <= Hours; ++h)
+        hours << m_grid->number(row, h);
     const GrafikCoefficients k = grafikCoefficients(hours);
     if (!k.valid)
         return;

@@ -26,13 +26,6 @@ const QList<int> hiddenLines = {VtvCol::id, VtvCol::GC, VtvCol::TR1, VtvCol::TR2
 const QList<int> hiddenTrans = {VtvCol::id,  VtvCol::L,  VtvCol::L2,  VtvCol::Info2,
                                 VtvCol::L3,  VtvCol::Info3, VtvCol::L4, VtvCol::Info4,
                                 VtvCol::Otp, VtvCol::Pot, VtvCol::Uoth};
-
-double numberOf(const QString& text)
-{
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
-}
 } // namespace
 
 CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
@@ -140,7 +133,7 @@ void CDlgTblBranches::slot_LinesShow()
     TransfShow->setChecked(false);
     showColumns(hiddenLines);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) == 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) == 0);
     Filter();
 }
 
@@ -154,7 +147,7 @@ void CDlgTblBranches::slot_TransfShow()
     LinesShow->setChecked(false);
     showColumns(hiddenTrans);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, numberOf(m_grid->text(r, m_ColTR1)) > 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) > 0);
     Filter();
 }
 

@@ -104,10 +104,7 @@ void CDlgTblNodes::slot_UnomComboChanged(int index)
     const double low = m_UnomLow[index];
     const double high = m_UnomHigh[index];
     for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        bool ok = false;
-        double u = m_grid->text(r, UzlCol::Unom).toDouble(&ok);
-        if (!ok)
-            u = 0;
+        const double u = m_grid->number(r, UzlCol::Unom);
         m_grid->setRowFlag(r, 0, low < u && u < high);
     }
     m_grid->applyFlags();

@@ -155,6 +155,13 @@ QString TableGrid::text(int row, int col) const
     return it ? cellValueText(it->data(Qt::DisplayRole)) : QString();
 }
 
+double TableGrid::number(int row, int col) const
+{
+    bool ok = false;
+    const double v = text(row, col).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
 void TableGrid::setText(int row, int col, const QString& text)
 {
     QTableWidgetItem* it = m_table->item(row, col);

@@ -92,6 +92,8 @@ public:
     // The value a column has for the program: the combo's current text in a
     // choice column, else the item's text (edited numbers plain).
     QString text(int row, int col) const;
+    // text read as a number; text that is no finite number counts 0.
+    double number(int row, int col) const;
     // Sets the item's text (a choice column's combo is left alone; a check
     // column takes the text as its tick).
     void setText(int row, int col, const QString& text);
