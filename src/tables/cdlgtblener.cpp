@@ -154,9 +154,14 @@ void CDlgTblEner::endWrites()
         Change_Data();
 }
 
-void CDlgTblEner::slot_Change_Data(QTableWidgetItem*)
+void CDlgTblEner::slot_Change_Data(QTableWidgetItem* item)
 {
-    if (m_Loaded && m_Writes == 0)
+    if (!m_Loaded || m_Writes != 0 || !item)
+        return;
+    // Row flags and ticks change items too; redoing the sums for each of
+    // them would make a filter over all rows quadratic.
+    const int c = item->column();
+    if (c == UzlCol::WPn || c == UzlCol::WQn || c == UzlCol::WPg || c == UzlCol::WQg)
         Change_Data();
 }
 
