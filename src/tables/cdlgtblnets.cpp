@@ -153,9 +153,11 @@ void CDlgTblNets::slot_Calc()
                              ? QStringLiteral("Расчет потерь электроэнергии по расчетным схемам (метод 2)")
                              : QStringLiteral("Расчет потерь электроэнергии по расчетным схемам (метод 1)");
     auto* task = new C_URtask;
-    task->mainUR(second ? 10 : 20, QString());
+    const int result = task->mainUR(second ? 10 : 20, QString());
     task->deleteLater();
-    Dialogs::seam().openReport(page, true);
+    // A method that stopped said why and removed its old page.
+    if (result == 0)
+        Dialogs::seam().openReport(page, true);
 }
 
 bool CDlgTblNets::slot_saveNets()

@@ -78,6 +78,7 @@ private slots:
     void addAndDelete();
     void saveKeepsBothMethods();
     void daysMustMakeUpThePeriod();
+    void aStoppedMethodOpensNoPage();
     void calculatesItsMethod_data();
     void calculatesItsMethod();
     void unsavedDaysDoNotReachTheCalculation();
@@ -218,6 +219,20 @@ void TestDesignSchemes::daysMustMakeUpThePeriod()
     m.click("CalcButt");
     QCOMPARE(rec.count("box"), 0);
     QCOMPARE(reportsOf(rec, page("метод 1")), 1);
+}
+
+void TestDesignSchemes::aStoppedMethodOpensNoPage()
+{
+    TestWorkDir wd;
+    prepareNetworks(wd);
+    // The days make up the period, but a row without a scheme is refused.
+    wd.write("calcnets.xml", netsXml({row("1", "", "0.6", "30", "5")}));
+    DialogRecorder rec;
+    Win n("1");
+    n.click("CalcButt");
+    QVERIFY(rec.texts().contains("Нет рассчитанных расчетных схем, результат не получен"));
+    QCOMPARE(reportsOf(rec, page("метод 1")), 0);
+    QVERIFY(!wd.exists("html/" + page("метод 1") + ".html"));
 }
 
 void TestDesignSchemes::calculatesItsMethod_data()
