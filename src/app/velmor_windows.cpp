@@ -28,83 +28,53 @@
 #include "lossarchive.h"
 #include "vocabulary.h"
 
+// One window of each kind: a request shows the open one. The window clears
+// the member when it goes.
+template <typename Window>
+static void showWindow(Velmor* main, Window*& member)
+{
+    if (!member)
+        member = new Window(main);
+    member->show();
+}
+
 void Velmor::slot_NodesDlg()
 {
-    if (m_pDlgTblNodes) {
-        m_pDlgTblNodes->show();
-        return;
-    }
-    m_pDlgTblNodes = new CDlgTblNodes(this);
-    m_pDlgTblNodes->show();
+    showWindow(this, m_pDlgTblNodes);
 }
 
 void Velmor::slot_BranchesDlg()
 {
-    if (m_pDlgTblBranches) {
-        m_pDlgTblBranches->show();
-        return;
-    }
-    m_pDlgTblBranches = new CDlgTblBranches(this);
-    m_pDlgTblBranches->show();
+    showWindow(this, m_pDlgTblBranches);
 }
 
 void Velmor::slot_BalansEn()
 {
-    if (m_pDlgTblBalance) {
-        m_pDlgTblBalance->show();
-        return;
-    }
-    m_pDlgTblBalance = new CDlgTblBalance(this);
-    m_pDlgTblBalance->show();
+    showWindow(this, m_pDlgTblBalance);
 }
 
 void Velmor::slot_EditLoad()
 {
-    if (m_pDlgTblEner) {
-        m_pDlgTblEner->show();
-        return;
-    }
-    m_pDlgTblEner = new CDlgTblEner(this);
-    m_pDlgTblEner->show();
+    showWindow(this, m_pDlgTblEner);
 }
 void Velmor::slot_EditData(QString) { slot_EditLoad(); }
 void Velmor::slot_KatLinDlg()
 {
-    if (m_pDlgKatLin) {
-        m_pDlgKatLin->show();
-        return;
-    }
-    m_pDlgKatLin = new CDlgKatLin(this);
-    m_pDlgKatLin->show();
+    showWindow(this, m_pDlgKatLin);
 }
 
 void Velmor::slot_KatTRDlg()
 {
-    if (m_pDlgKatTR) {
-        m_pDlgKatTR->show();
-        return;
-    }
-    m_pDlgKatTR = new CDlgKatTR(this);
-    m_pDlgKatTR->show();
+    showWindow(this, m_pDlgKatTR);
 }
 
 void Velmor::slot_RegionDlg()
 {
-    if (m_pDlgRegion) {
-        m_pDlgRegion->show();
-        return;
-    }
-    m_pDlgRegion = new CDlgRegion(this);
-    m_pDlgRegion->show();
+    showWindow(this, m_pDlgRegion);
 }
 void Velmor::slot_GrafikDlg()
 {
-    if (m_pGrafik) {
-        m_pGrafik->show();
-        return;
-    }
-    m_pGrafik = new CGrafik(this);
-    m_pGrafik->show();
+    showWindow(this, m_pGrafik);
 }
 void Velmor::slot_ArxivDlg()
 {
