@@ -22,12 +22,10 @@ constexpr int MaxListedProblems = 10;
 const int importedColumns[] = {UzlCol::WPn, UzlCol::WQn, UzlCol::WPg, UzlCol::WQg,
                                UzlCol::Pn,  UzlCol::Qn,  UzlCol::Pg,  UzlCol::Qg};
 
-bool numberText(const QString& text, double* value = nullptr)
+bool numberText(const QString& text)
 {
     bool ok = false;
     const double v = text.toDouble(&ok);
-    if (value)
-        *value = ok && std::isfinite(v) ? v : 0.0;
     return ok && std::isfinite(v);
 }
 } // namespace
@@ -64,11 +62,8 @@ void CDlgTblEner::slot_Export()
         // Energies and powers as they stand (a fraction is kept), 0 for
         // an empty cell or a text that is no number.
         int c = 3;
-        for (int col : importedColumns) {
-            double v = 0;
-            numberText(m_grid->text(r, col), &v);
-            w.writeNumber(sheet, n, c++, v);
-        }
+        for (int col : importedColumns)
+            w.writeNumber(sheet, n, c++, m_grid->number(r, col));
     }
     if (!w.save(path))
         Dialogs::error("Невозможно создать файл -" + path);
