@@ -73,12 +73,7 @@ void CTblRevers::slot_delNode()
 
 void CTblRevers::slot_saveVar()
 {
-    if (!RefSave::confirm(m_var, m_damaged, QStringLiteral("Сохранить изменения?")))
-        return;
-    // An emptied list is written empty, so that the calculation no longer
-    // counts the periods the user removed.
-    if (m_var->writeRows(m_var->rows(), EmptyTable::WriteRoot))
-        m_damaged.clear();
+    RefSave::saveList(m_var, m_damaged);
 }
 
 void CTblRevers::slot_findNode()

@@ -69,12 +69,7 @@ void CTblTranzit::slot_delNode()
 
 void CTblTranzit::slot_saveVar()
 {
-    if (!RefSave::confirm(m_var, m_damaged, QStringLiteral("Сохранить изменения?")))
-        return;
-    // An emptied list is written empty, so that the calculation no longer
-    // zeroes the nodes the user removed.
-    if (m_var->writeRows(m_var->rows(), EmptyTable::WriteRoot))
-        m_damaged.clear();
+    RefSave::saveList(m_var, m_damaged);
 }
 
 void CTblTranzit::slot_Calc()

@@ -74,12 +74,7 @@ void CTblVarLine::slot_delLine()
 
 void CTblVarLine::slot_saveVar()
 {
-    if (!RefSave::confirm(m_var, m_damaged, QStringLiteral("Сохранить изменения?")))
-        return;
-    // An emptied list is written empty, so that the calculation no longer
-    // counts the outages the user removed.
-    if (m_var->writeRows(m_var->rows(), EmptyTable::WriteRoot))
-        m_damaged.clear();
+    RefSave::saveList(m_var, m_damaged);
 }
 
 void CTblVarLine::slot_findLine()

@@ -25,6 +25,18 @@ bool confirm(TableGrid* grid, const QStringList& damaged, const QString& questio
     return !MsgBox(question, QStringLiteral("Сохранение"));
 }
 
+bool saveList(TableGrid* grid, QStringList& damaged)
+{
+    if (!confirm(grid, damaged, QStringLiteral("Сохранить изменения?")))
+        return false;
+    // An emptied list is written empty, so that the calculation no longer
+    // uses the entries the user removed.
+    if (!grid->writeRows(grid->rows(), EmptyTable::WriteRoot))
+        return false;
+    damaged.clear();
+    return true;
+}
+
 } // namespace RefSave
 
 void runVariantMethod(int mode, const QString& page)

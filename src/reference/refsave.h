@@ -22,6 +22,10 @@ void noteRead(QStringList& damaged, TableRead status, const QString& fileName);
 // damaged file, then question. True when every answer was Yes.
 bool confirm(TableGrid* grid, const QStringList& damaged, const QString& question);
 
+// The save of a variant list: the questions of confirm, then the write,
+// an emptied list as an empty file. True when the file holds the list.
+bool saveList(TableGrid* grid, QStringList& damaged);
+
 } // namespace RefSave
 
 // Runs a loss method of the variant windows on the saved list and opens
