@@ -95,7 +95,6 @@ void Velmor::createActions()
     m_PeriodDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31, 365};
     ui->MonthCombo->addItems(Period);
     connect(ui->MonthCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(MonthComboChanged(int)));
-    m_TaskParamPath = Velmor_PATH + "taskparam.xml";
     ReadTools();
     ui->label_korona->setText("Район по погоде - " + QString::number(RaionKor));
     // The leap day is taken from the stored year once, at start-up.
