@@ -3,6 +3,7 @@
 #include "cfiledlg.h"
 #include "helper_app.h"
 #include "safefile.h"
+#include "tablecells.h"
 #include "tablestore.h"
 #include "ui_velmor.h"
 #include "velmor.h"
@@ -14,16 +15,6 @@
 namespace {
 
 const QStringList workTables = {"uzl", "vtv", "kat_lin", "kat_tr", "korona", "region"};
-
-void press(Velmor& w, const QString& control)
-{
-    if (auto* a = w.findChild<QAction*>(control))
-        a->trigger();
-    else if (auto* b = w.findChild<QAbstractButton*>(control))
-        b->click();
-    else
-        QFAIL(qPrintable("no control " + control));
-}
 
 // Picks a listed name in the shared chooser and presses OK.
 void choose(Velmor& w, const QString& name)
@@ -104,7 +95,7 @@ void TestFileCommands::networkSavedAndLoadedBack()
     rec.clear();
 
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Save");
+    pressControl(w, "Model_Save");
     CFileDlg* dlg = w.fileDlg();
     QCOMPARE(rec.texts(), QStringList{"Сохранить текущую модель сети?"});
     QCOMPARE(rec.titles(), QStringList{"Сохранение модели сети"});
@@ -123,7 +114,7 @@ void TestFileCommands::networkSavedAndLoadedBack()
     // Another network replaces the working tables, and the settings say so.
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     QCOMPARE(rec.texts(), QStringList{"Текущая модель сети будет заменена новой. Продолжить?"});
     QCOMPARE(rec.titles(), QStringList{"Загрузка новой модели сети"});
     QCOMPARE(dlg->mode(), int(CFileDlg::Load));
@@ -141,7 +132,7 @@ void TestFileCommands::networkSavedAndLoadedBack()
     QVERIFY(w.statusLabel()->text().endsWith("Модель сети  other"));
 
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     choose(w, "Base");
     QCOMPARE(nodeNumbers(), nodes);
     QCOMPARE(w.model(), QString("Base"));
@@ -159,7 +150,7 @@ void TestFileCommands::failedNetworkLoadKeepsModel()
     const QMap<QString, QByteArray> before = snapshot(wd);
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     choose(w, "cut");
     QCOMPARE(rec.texts().mid(1), QStringList{"Файл поврежден -" + wd.file("net/cut")});
     QCOMPARE(w.model(), QString("base"));
@@ -207,7 +198,7 @@ void TestFileCommands::declinedCommandsChangeNothing()
     Velmor w;
     const QMap<QString, QByteArray> before = snapshot(wd);
     rec.clear();
-    press(w, control); // No is the default answer
+    pressControl(w, control); // No is the default answer
     QCOMPARE(rec.count("box"), 1);
     QCOMPARE(rec.dialogs.size(), 1);
     QCOMPARE(rec.texts(), QStringList{text});
@@ -253,7 +244,7 @@ void TestFileCommands::savingOntoExistingNameAsks()
     if (confirmed)
         rec.buttons.enqueue(Dialogs::Yes);
     rec.buttons.enqueue(answer);
-    press(w, control);
+    pressControl(w, control);
     QCOMPARE(w.fileDlg()->folder(), wd.file(folder + "/"));
     // The first listed name stands in the name line already.
     w.fileDlg()->OKButt->click();
@@ -282,7 +273,7 @@ void TestFileCommands::archiveCopyAndChooserPlace()
     CFileDlg* dlg = w.fileDlg();
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Save_A");
+    pressControl(w, "Model_Save_A");
     QCOMPARE(dlg->mode(), int(CFileDlg::Copy));
     QCOMPARE(dlg->pos(), QPoint(400, 200));
     QSignalSpy spy(dlg, &CFileDlg::signalFileDialogSelected);
@@ -294,14 +285,14 @@ void TestFileCommands::archiveCopyAndChooserPlace()
 
     // The diagram copy shows the chooser where it was left.
     dlg->move(30, 40);
-    press(w, "Sx_Save");
+    pressControl(w, "Sx_Save");
     QCOMPARE(dlg->pos(), QPoint(30, 40));
     QCOMPARE(dlg->mode(), int(CFileDlg::Copy));
     typeName(w, "Base");
     QCOMPARE(wd.read("sxema/Base"), QByteArray("<OS_sxemes/>"));
     // And the copy is listed when a diagram is loaded.
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Sx_Load");
+    pressControl(w, "Sx_Load");
     QCOMPARE(dlg->entries(), QStringList{"Base"});
     QCOMPARE(dlg->pos(), QPoint(400, 200));
 }
@@ -350,7 +341,7 @@ void TestFileCommands::loadArchiveOrDiagram()
         QVERIFY(wd.copyFixture(good, chosen));
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, control);
+    pressControl(w, control);
     QCOMPARE(w.fileDlg()->folder(), wd.file(folder + "/"));
     if (fault == "missing")
         QVERIFY(QFile::remove(wd.file(chosen)));
@@ -396,10 +387,10 @@ void TestFileCommands::reportReachesOnlyItsRequest()
 
     // A network request left without a choice does not catch the regime.
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     dlg->hide();
     rec.clear();
-    press(w, "Reg_Arxiv");
+    pressControl(w, "Reg_Arxiv");
     choose(w, "r1.xml");
     QCOMPARE(nodeNumbers(), nodes);
     QVERIFY(!rec.texts().contains("Загружена новая модель сети"));
@@ -410,13 +401,13 @@ void TestFileCommands::reportReachesOnlyItsRequest()
 
     // A regime request left without a choice does not catch the network;
     // repeating the network request still loads it once.
-    press(w, "Reg_Arxiv");
+    pressControl(w, "Reg_Arxiv");
     dlg->hide();
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_Load");
+    pressControl(w, "Model_Load");
     choose(w, "other");
     QCOMPARE(nodeNumbers(), (QStringList{"7", "8"}));
     QCOMPARE(rec.texts().count("Загружена новая модель сети"), 1);
@@ -446,7 +437,7 @@ void TestFileCommands::deletionAsksFirst()
     wd.write(folder + "/a", "a");
     wd.write(folder + "/b", "b");
     rec.clear();
-    press(w, control);
+    pressControl(w, control);
     QCOMPARE(rec.count(), 0);
     CFileDelDlg* del = w.findChild<CFileDelDlg*>("CFileDelDlg");
     QVERIFY(del && del->isVisible());
@@ -474,7 +465,7 @@ void TestFileCommands::emptyModel()
     QVERIFY(nodeNumbers() != (QStringList{"1", "2"}));
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
-    press(w, "Model_View");
+    pressControl(w, "Model_View");
     QCOMPARE(nodeNumbers(), (QStringList{"1", "2"}));
     QCOMPARE(rec.count(), 1);
     QCOMPARE(w.model(), QString("base"));
@@ -509,7 +500,7 @@ void TestFileCommands::importCards()
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
     rec.fileNames.enqueue(fixturePath("cdu/net.txt"));
-    press(w, "Read_CDU");
+    pressControl(w, "Read_CDU");
     const RecordedDialog& file = rec.dialogs.at(1);
     QCOMPARE(file.kind, QString("file"));
     QCOMPARE(file.title, QString("Открыть файл формата ЦДУ"));

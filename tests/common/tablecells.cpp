@@ -1,9 +1,21 @@
 #include "tablecells.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QTableWidget>
 #include <QtTest>
+
+void pressControl(QWidget& window, const QString& name)
+{
+    if (auto* a = window.findChild<QAction*>(name))
+        a->trigger();
+    else if (auto* b = window.findChild<QAbstractButton*>(name))
+        b->click();
+    else
+        QFAIL(qPrintable("no such control " + name));
+}
 
 QByteArray tableXml(const QString& root, const QString& elem, const QStringList& rows)
 {

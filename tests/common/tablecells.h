@@ -1,6 +1,6 @@
 #pragma once
-// Driving table windows in tests as a user does, and the table files they
-// start from.
+// Driving windows and their tables in tests as a user does, and the table
+// files they start from.
 
 #include "testsupport.h"
 
@@ -9,6 +9,11 @@
 
 class QDoubleSpinBox;
 class QTableWidget;
+class QWidget;
+
+// Triggers the action or clicks the button of that object name in the
+// window; fails the test when there is none.
+void pressControl(QWidget& window, const QString& name);
 
 // A table file of rows given as attribute strings ("number=\"5\" Unom=\"110\"").
 QByteArray tableXml(const QString& root, const QString& elem, const QStringList& rows);

@@ -19,16 +19,6 @@
 
 namespace {
 
-void press(Velmor& main, const QString& control)
-{
-    if (auto* a = main.findChild<QAction*>(control))
-        a->trigger();
-    else if (auto* b = main.findChild<QAbstractButton*>(control))
-        b->click();
-    else
-        QFAIL(qPrintable("no such control " + control));
-}
-
 QWidget* member(Velmor& main, const QString& kind)
 {
     if (kind == "lin")
@@ -83,7 +73,7 @@ void TestReferenceWindows::showOrCreate()
     TestWorkDir wd;
     DialogRecorder rec;
     Velmor main;
-    press(main, control);
+    pressControl(main, control);
     QWidget* first = member(main, kind);
     QVERIFY(first);
     QCOMPARE(first->windowTitle(), title);
@@ -95,7 +85,7 @@ void TestReferenceWindows::showOrCreate()
     table->setRowCount(table->rowCount() + 1);
     const int rows = table->rowCount();
     first->hide();
-    press(main, control);
+    pressControl(main, control);
     QCOMPARE(member(main, kind), first);
     QVERIFY(first->isVisible());
     QCOMPARE(table->rowCount(), rows);
@@ -106,7 +96,7 @@ void TestReferenceWindows::showOrCreate()
     deferredDeletes();
     QVERIFY(old.isNull());
     QVERIFY(!member(main, kind));
-    press(main, control);
+    pressControl(main, control);
     QVERIFY(member(main, kind));
 }
 
@@ -115,12 +105,12 @@ void TestReferenceWindows::coronaIsMadeAnewEveryTime()
     TestWorkDir wd;
     DialogRecorder rec;
     Velmor main;
-    press(main, "Metod_Korona");
+    pressControl(main, "Metod_Korona");
     QPointer<QWidget> first = member(main, "korona");
     QVERIFY(first);
     QCOMPARE(first->parentWidget(), &main);
     QVERIFY(first->isVisible());
-    press(main, "Metod_Korona");
+    pressControl(main, "Metod_Korona");
     QVERIFY(first.isNull());
     QPointer<QWidget> second = member(main, "korona");
     QVERIFY(second);
@@ -151,7 +141,7 @@ void TestReferenceWindows::variantsAreDeletedByTheMainWindow()
     QPointer<QWidget> second;
     {
         Velmor main;
-        press(main, control);
+        pressControl(main, control);
         QPointer<QWidget> first = member(main, kind);
         QVERIFY(first);
         QCOMPARE(first->windowTitle(), title);
@@ -162,7 +152,7 @@ void TestReferenceWindows::variantsAreDeletedByTheMainWindow()
         deferredDeletes();
         QVERIFY(first);
         QCOMPARE(member(main, kind), first.data());
-        press(main, control);
+        pressControl(main, control);
         QVERIFY(first.isNull());
         second = member(main, kind);
         QVERIFY(second);

@@ -31,16 +31,6 @@ void prepare(TestWorkDir& wd)
     QVERIFY(wd.copyFixture("methods/net", "net"));
 }
 
-void press(Velmor& main, const QString& control)
-{
-    if (auto* a = main.findChild<QAction*>(control))
-        a->trigger();
-    else if (auto* b = main.findChild<QAbstractButton*>(control))
-        b->click();
-    else
-        QFAIL(qPrintable("no such control " + control));
-}
-
 QWidget* memberOf(Velmor& main, const QString& kind)
 {
     if (kind == "ener")
@@ -86,7 +76,7 @@ void TestDataWindows::showOrCreate()
     DialogRecorder rec;
     Velmor main;
     rec.clear();
-    press(main, control);
+    pressControl(main, control);
     QWidget* first = memberOf(main, kind);
     QVERIFY(first);
     QCOMPARE(first->windowTitle(), title);
@@ -99,7 +89,7 @@ void TestDataWindows::showOrCreate()
     auto* table = first->findChild<QTableWidget*>("tableWgt");
     table->item(0, 1)->setText("правка");
     first->hide();
-    press(main, control);
+    pressControl(main, control);
     QCOMPARE(memberOf(main, kind), first);
     QVERIFY(first->isVisible());
     QCOMPARE(table->item(0, 1)->text(), QString("правка"));
@@ -113,7 +103,7 @@ void TestDataWindows::showOrCreate()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old.isNull());
     QVERIFY(!memberOf(main, kind));
-    press(main, control);
+    pressControl(main, control);
     QVERIFY(memberOf(main, kind));
     QVERIFY(memberOf(main, kind)->findChild<QTableWidget*>("tableWgt")->item(0, 1)->text() != "правка");
 }
@@ -125,7 +115,7 @@ void TestDataWindows::designSchemeListIsReplaced()
     DialogRecorder rec;
     Velmor main;
     rec.clear();
-    press(main, "MetodMaxTip");
+    pressControl(main, "MetodMaxTip");
     QPointer<CDlgTblNets> second = main.m_pDlgTblNets;
     QVERIFY(second);
     QCOMPARE(second->method(), QString("2"));
@@ -134,13 +124,13 @@ void TestDataWindows::designSchemeListIsReplaced()
     second->findChild<QTableWidget*>("tableWgt")->item(1, 1)->setText("несохраненное.xml");
 
     // Either request replaces the open list, unsaved edits and all.
-    press(main, "MetodMidTip");
+    pressControl(main, "MetodMidTip");
     QVERIFY(second.isNull());
     QPointer<CDlgTblNets> first = main.m_pDlgTblNets;
     QVERIFY(first);
     QCOMPARE(first->method(), QString("1"));
     QCOMPARE(first->windowTitle(), QString("Расчетные схемы для метода средних нагрузок"));
-    press(main, "MetodMidTip");
+    pressControl(main, "MetodMidTip");
     QVERIFY(first.isNull());
     QVERIFY(main.m_pDlgTblNets);
     QCOMPARE(rec.count(), 0);
@@ -159,7 +149,7 @@ void TestDataWindows::chosenNetworkReachesTheList()
     DialogRecorder rec;
     Velmor main;
     const QString modelBefore = main.model();
-    press(main, "MetodMidTip");
+    pressControl(main, "MetodMidTip");
     CDlgTblNets* list = main.m_pDlgTblNets;
     auto* table = list->findChild<QTableWidget*>("tableWgt");
     rec.clear();
@@ -201,7 +191,7 @@ void TestDataWindows::windowsGoWithTheMainWindow()
     {
         Velmor main;
         for (const char* c : {"Edit_Load", "BalansEn", "Grafik_Show", "MetodMaxTip"})
-            press(main, c);
+            pressControl(main, c);
         windows << main.m_pDlgTblEner << main.m_pDlgTblBalance << main.m_pGrafik << main.m_pDlgTblNets;
         for (const auto& w : windows)
             QVERIFY(w);
