@@ -43,8 +43,6 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
 
     LoadVtv();
     tableWgt->verticalHeader()->hide();
-    m_ColTR1 = attrVtv.indexOf(QStringLiteral("TR1"));
-    m_ColUnom = attrVtv.indexOf(QStringLiteral("Unom"));
     UNOMcombo->addItems(m_UnomValues);
     UNOMcombo->setCurrentIndex(0);
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -92,7 +90,7 @@ void CDlgTblBalance::slot_LinesShow()
     }
     TransfShow->setChecked(false);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) == 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) == 0);
     Filter();
 }
 
@@ -104,7 +102,7 @@ void CDlgTblBalance::slot_TransfShow()
     }
     LinesShow->setChecked(false);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) > 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) > 0);
     Filter();
 }
 
@@ -114,7 +112,7 @@ void CDlgTblBalance::slot_UnomComboChanged(int index)
         return;
     m_CurUnom = m_UnomValues[index];
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, m_ColUnom) == m_CurUnom);
+        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom);
     Filter();
 }
 

@@ -38,8 +38,6 @@ private:
     QPointer<QWidget> m_pMainWindow;
     TableGrid* m_grid = nullptr;
     QStringList m_UnomValues;
-    int m_ColTR1 = 0;
-    int m_ColUnom = 0;
     QString m_CurUnom;
     // Every row shown whatever its voltage flag (the view of all branches).
     bool m_AllShown = true;

@@ -62,8 +62,6 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
 
     LoadVtv();
     tableWgt->verticalHeader()->hide();
-    m_ColTR1 = attrVtv.indexOf(QStringLiteral("TR1"));
-    m_ColUnom = attrVtv.indexOf(QStringLiteral("Unom"));
     UNOMcombo->addItems(m_UnomValues);
     UNOMcombo->setCurrentIndex(0);
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -133,7 +131,7 @@ void CDlgTblBranches::slot_LinesShow()
     TransfShow->setChecked(false);
     showColumns(hiddenLines);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) == 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) == 0);
     Filter();
 }
 
@@ -147,7 +145,7 @@ void CDlgTblBranches::slot_TransfShow()
     LinesShow->setChecked(false);
     showColumns(hiddenTrans);
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, m_ColTR1) > 0);
+        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) > 0);
     Filter();
 }
 
@@ -157,7 +155,7 @@ void CDlgTblBranches::slot_UnomComboChanged(int index)
         return;
     m_CurUnom = m_UnomValues[index];
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, m_ColUnom) == m_CurUnom);
+        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom);
     Filter();
 }
 

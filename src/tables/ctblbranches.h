@@ -58,8 +58,6 @@ private:
     QStringList m_UnomValues;
     ShablonTable m_KatLin;
     ShablonTable m_KatTR;
-    int m_ColTR1 = 0;
-    int m_ColUnom = 0;
     int m_MarkaRow = 0;
     int m_CurRow = 0;
     int m_CurCol = 0;
