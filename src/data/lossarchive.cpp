@@ -3,8 +3,8 @@
 #include "dialogs.h"
 #include "safefile.h"
 #include "vocabulary.h"
+#include "xmltext.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -101,12 +101,7 @@ QByteArray arxivXML(const QVector<RaionPoter>& records)
 {
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement("ArxivPot");
-    xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
-    xml.writeAttribute("modeling_authority", "TARNO");
+    startStampedDocument(xml, QStringLiteral("ArxivPot"));
     for (const RaionPoter& r : records) {
         xml.writeStartElement("PoteriEn");
         xml.writeAttribute("period", QString::number(r.period));

@@ -6,7 +6,6 @@
 #include "vocabulary.h"
 #include "xmltext.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QVector>
 #include <QXmlStreamReader>
@@ -26,11 +25,6 @@ const QString coordRoot = QStringLiteral("net_coord");
 NetGroupInfo refGroup(const RefTableInfo& t)
 {
     return {t.netGroup, t.rowElem, t.name, t.netGroup, t.attrs};
-}
-
-QString now()
-{
-    return QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
 }
 
 // A working table as it was before the unpacking, to put it back when a
@@ -99,12 +93,7 @@ bool CreateNet(const QString& path)
 
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement("Net");
-    xml.writeAttribute("created", now());
-    xml.writeAttribute("modeling_authority", "TARNO");
+    startStampedDocument(xml, QStringLiteral("Net"));
     for (int g = 0; g < groups.size(); ++g) {
         const QStringList& attrs = *groups[g].attrs;
         xml.writeStartElement(groups[g].group);
@@ -160,18 +149,7 @@ bool LoadNet(const QString& path)
         const int kind = rowElems.indexOf(xml.name().toString());
         if (kind < 0)
             continue;
-        const QStringList& attrs = *attrLists[kind];
-        QStringList row;
-        row.reserve(attrs.size());
-        for (int j = 0; j < attrs.size(); ++j)
-            row << QString();
-        for (const QXmlStreamAttribute& at : xml.attributes()) {
-            const QString value = at.value().toString().trimmed();
-            for (int j = 0; j < attrs.size(); ++j)
-                if (attrs[j] == at.name())
-                    row[j] = value;
-        }
-        tables[kind].append(row);
+        tables[kind].append(xmlRow(xml.attributes(), *attrLists[kind]));
     }
     // A partly read file must not replace whole working tables.
     if (xml.hasError()) {

@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "vocabulary.h"
+#include "xmltext.h"
 
 #include <QFile>
 #include <QVector>
@@ -32,15 +33,7 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
         xml.readNext();
         if (!xml.isStartElement() || xml.name() != elem)
             continue;
-        QStringList row;
-        for (int j = 0; j < attrs.size(); ++j)
-            row << defaultText;
-        for (const QXmlStreamAttribute& at : xml.attributes()) {
-            for (int j = 0; j < attrs.size(); ++j)
-                if (attrs[j] == at.name())
-                    row[j] = at.value().toString().trimmed();
-        }
-        rows.append(row);
+        rows.append(xmlRow(xml.attributes(), attrs, defaultText));
     }
     if (xml.hasError())
         Dialogs::warning("Файл поврежден -" + path);

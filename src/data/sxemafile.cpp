@@ -5,7 +5,6 @@
 #include "vocabulary.h"
 #include "xmltext.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -61,17 +60,7 @@ ReadSxem::ReadSxem()
         for (const Kind& k : kinds) {
             if (name != k.elem)
                 continue;
-            const QStringList& attrs = *k.attrs;
-            QStringList row;
-            row.reserve(attrs.size());
-            for (int j = 0; j < attrs.size(); ++j)
-                row << QString();
-            for (const QXmlStreamAttribute& at : a) {
-                const int j = attrs.indexOf(at.name().toString());
-                if (j >= 0)
-                    row[j] = at.value().toString().trimmed();
-            }
-            (this->*k.rows).append(row);
+            (this->*k.rows).append(xmlRow(a, *k.attrs));
             break;
         }
     }
@@ -93,12 +82,7 @@ bool saveSxemaXML(SxemaLin rec)
 
     QByteArray out;
     QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.writeStartDocument();
-    xml.writeStartElement(rootElem);
-    xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
-    xml.writeAttribute("modeling_authority", "TARNO");
+    startStampedDocument(xml, rootElem);
     xml.writeAttribute("background-color", xmlSafeText(rec.background));
     for (const Kind& k : kinds) {
         const QStringList& attrs = *k.attrs;

@@ -3,8 +3,8 @@
 #include "dialogs.h"
 #include "safefile.h"
 #include "vocabulary.h"
+#include "xmltext.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -24,20 +24,8 @@ ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == elem) {
-            QStringList row;
-            row.reserve(attrs.size());
-            for (int j = 0; j < attrs.size(); ++j)
-                row << QString();
-            const QXmlStreamAttributes a = xml.attributes();
-            for (const QXmlStreamAttribute& at : a) {
-                const QString value = at.value().toString().trimmed();
-                for (int j = 0; j < attrs.size(); ++j)
-                    if (attrs[j] == at.name())
-                        row[j] = value;
-            }
-            rows.append(row);
-        }
+        if (xml.isStartElement() && xml.name() == elem)
+            rows.append(xmlRow(xml.attributes(), attrs));
     }
     const bool damaged = xml.hasError();
     if (damaged)
@@ -63,12 +51,7 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
     bool ok = file.open();
     if (ok) {
         QXmlStreamWriter xml(file.device());
-        xml.setAutoFormatting(true);
-        xml.setAutoFormattingIndent(2);
-        xml.writeStartDocument();
-        xml.writeStartElement(rootElem);
-        xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
-        xml.writeAttribute("modeling_authority", "TARNO");
+        startStampedDocument(xml, rootElem);
         for (const QStringList& row : rows) {
             xml.writeEmptyElement(rowElem);
             const int n = qMin(attrs.size(), row.size());

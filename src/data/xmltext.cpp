@@ -1,5 +1,9 @@
 #include "xmltext.h"
 
+#include <QDateTime>
+#include <QXmlStreamAttributes>
+#include <QXmlStreamWriter>
+
 namespace {
 
 bool allowedBmp(ushort c)
@@ -41,4 +45,30 @@ QString xmlSafeText(const QString& text)
         i += n;
     }
     return out;
+}
+
+QStringList xmlRow(const QXmlStreamAttributes& a, const QStringList& attrs,
+                   const QString& absentText)
+{
+    QStringList row;
+    row.reserve(attrs.size());
+    for (int j = 0; j < attrs.size(); ++j)
+        row << absentText;
+    for (const QXmlStreamAttribute& at : a) {
+        // A column listed twice gets the value in both places.
+        for (int j = 0; j < attrs.size(); ++j)
+            if (attrs[j] == at.name())
+                row[j] = at.value().toString().trimmed();
+    }
+    return row;
+}
+
+void startStampedDocument(QXmlStreamWriter& xml, const QString& rootElem)
+{
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(2);
+    xml.writeStartDocument();
+    xml.writeStartElement(rootElem);
+    xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
+    xml.writeAttribute("modeling_authority", "TARNO");
 }

@@ -1,9 +1,22 @@
 #pragma once
-// Text as an XML 1.0 document may hold it.
+// Text and rows as our flat XML files hold them.
 
 #include <QString>
+#include <QStringList>
+
+class QXmlStreamAttributes;
+class QXmlStreamWriter;
 
 // Drops the characters XML 1.0 forbids (control characters other than tab,
 // line feed and carriage return, lone surrogates, U+FFFE and U+FFFF), so that
 // a written file can always be read back whole.
 QString xmlSafeText(const QString& text);
+
+// One table row from an element's attributes, in the order of attrs: values
+// trimmed, attributes the element lacks set to absentText, others ignored.
+QStringList xmlRow(const QXmlStreamAttributes& a, const QStringList& attrs,
+                   const QString& absentText = QString());
+
+// Opens an indented document with the root element and the stamp every
+// table file carries ("created" now, "modeling_authority").
+void startStampedDocument(QXmlStreamWriter& xml, const QString& rootElem);
