@@ -56,7 +56,7 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
             xml.writeEmptyElement(rowElem);
             const int n = qMin(attrs.size(), row.size());
             for (int k = 0; k < n; ++k)
-                xml.writeAttribute(attrs[k], row[k]);
+                xml.writeAttribute(attrs[k], xmlSafeText(row[k]));
             if (row.size() < attrs.size())
                 Dialogs::warning("Размер данных нарушен, файл -" + path);
         }

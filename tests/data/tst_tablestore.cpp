@@ -13,6 +13,7 @@ private slots:
     void missingFileWarns();
     void damagedFileKeepsRowsBeforeError();
     void roundTripEscapesAndCyrillic();
+    void controlCharactersDropped();
     void exactLayout();
     void backupHoldsPreviousSave();
     void emptyTable_data();
@@ -82,6 +83,21 @@ void TestTableStore::roundTripEscapesAndCyrillic()
     QCOMPARE(back[0], rows[0]);
     QCOMPARE(back[1][0], QString("padded"));
     QCOMPARE(back[1][1], QString("line\nbreak\ttab"));
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestTableStore::controlCharactersDropped()
+{
+    // A pasted control character must not make the saved table unreadable.
+    TestWorkDir wd;
+    DialogRecorder rec;
+    const QStringList attrs{"a", "b"};
+    const ShablonTable rows{QStringList{QString("ПС") + QChar(1) + "1", QString("x") + QChar(0xFFFF)}};
+    QVERIFY(saveShablonXML("t", attrs, "Row", "Rows", rows));
+    TableRead st = TableRead::Missing;
+    const ShablonTable back = ReadShablonXML("t", attrs, "Row", &st);
+    QCOMPARE(st, TableRead::Ok);
+    QCOMPARE(back, (ShablonTable{QStringList{"ПС1", "x"}}));
     QCOMPARE(rec.count(), 0);
 }
 
