@@ -7,6 +7,8 @@
 // fields of 8 columns each: field f spans fieldStart(f)..fieldEnd(f).
 
 #include <QString>
+#include <QStringList>
+#include <QtGlobal>
 
 namespace CduCard {
 
@@ -34,6 +36,26 @@ enum Code : int {
 inline QString codeText(int type, int subtype)
 {
     return QString("%1%2").arg(type, 2, 10, QChar('0')).arg(subtype, 2, 10, QChar('0'));
+}
+
+// One key for the two ends of a branch, whichever stands first: a 0399
+// card switches off every branch between its nodes.
+inline quint64 pairKey(int a, int b)
+{
+    if (a > b)
+        qSwap(a, b);
+    return (quint64(quint32(a)) << 32) | quint32(b);
+}
+
+// The first problems, one a line, and their count; a long list would not
+// fit in a message box.
+inline QString problemSummary(const QStringList& problems)
+{
+    const int shown = 20;
+    QString msg = QStringList(problems.mid(0, shown)).join('\n') + '\n';
+    if (problems.size() > shown)
+        msg += "...\n";
+    return msg + "Всего ошибок " + QString::number(problems.size());
 }
 
 } // namespace CduCard

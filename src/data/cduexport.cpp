@@ -71,13 +71,6 @@ private:
 
 const QString separator = QStringLiteral("7777\n");
 
-quint64 pairKey(int a, int b)
-{
-    if (a > b)
-        qSwap(a, b);
-    return (quint64(quint32(a)) << 32) | quint32(b);
-}
-
 } // namespace
 
 QByteArray cduCardText(const ReadModel& m, QStringList* problems)
@@ -110,11 +103,11 @@ QByteArray cduCardText(const ReadModel& m, QStringList* problems)
     QSet<quint64> inService;
     for (int b = 0; b < m.nVtv; ++b)
         if (m.State[size_t(b)] == 0)
-            inService.insert(pairKey(m.NB[size_t(b)], m.NE[size_t(b)]));
+            inService.insert(CduCard::pairKey(m.NB[size_t(b)], m.NE[size_t(b)]));
 
     for (int b = 0; b < m.nVtv; ++b) {
         const size_t i = size_t(b);
-        if (m.State[i] != 0 && inService.contains(pairKey(m.NB[i], m.NE[i])))
+        if (m.State[i] != 0 && inService.contains(CduCard::pairKey(m.NB[i], m.NE[i])))
             continue;
         f.setWhere("Ветвь " + m.id[i]);
         // The tables keep shunts in µS, the model in S.
@@ -160,12 +153,8 @@ CduWrite writeCduFile(const ReadModel& model, const QString& path, QString* mess
     QString msg;
     CduWrite result = CduWrite::Written;
     if (!problems.isEmpty()) {
-        const int shown = 20;
         msg = "Файл " + path + " не записан, значения не помещаются в карты формата ЦДУ:\n"
-              + QStringList(problems.mid(0, shown)).join('\n') + '\n';
-        if (problems.size() > shown)
-            msg += "...\n";
-        msg += "Всего ошибок " + QString::number(problems.size());
+              + CduCard::problemSummary(problems);
         result = CduWrite::Refused;
     } else {
         SafeFile file(path);

@@ -166,13 +166,6 @@ struct Reading {
     QVector<QPair<int, int>> offPairs;
 };
 
-quint64 pairKey(int a, int b)
-{
-    if (a > b)
-        qSwap(a, b);
-    return (quint64(quint32(a)) << 32) | quint32(b);
-}
-
 // Control characters would shift the columns (a tab) or split a card; only
 // a name may hold white space of any kind.
 bool plainColumns(Card& c, bool nameCard)
@@ -361,9 +354,9 @@ CduNetwork readCduCards(const QByteArray& text, const ReadKatLin& lin, const Rea
     // Switching off does not depend on where the 0399 card stands.
     QHash<quint64, QVector<int>> branchesOfPair;
     for (int i = 0; i < r.branches.size(); ++i)
-        branchesOfPair[pairKey(r.branches[i].NB, r.branches[i].NE)].append(i);
+        branchesOfPair[CduCard::pairKey(r.branches[i].NB, r.branches[i].NE)].append(i);
     for (const auto& p : r.offPairs)
-        for (int i : branchesOfPair.value(pairKey(p.first, p.second)))
+        for (int i : branchesOfPair.value(CduCard::pairKey(p.first, p.second)))
             r.branches[i].off = true;
 
     net.uzl.reserve(r.nodes.size());
@@ -434,13 +427,8 @@ int ImportCDU(QString path)
     const CduNetwork net = readCduCards(text, lin, tr);
 
     if (!net.problems.isEmpty()) {
-        const int shown = 20;
-        QString msg = "Данные не загружены, файл формата ЦДУ " + path + " содержит ошибки:\n";
-        msg += QStringList(net.problems.mid(0, shown)).join('\n') + '\n';
-        if (net.problems.size() > shown)
-            msg += "...\n";
-        msg += "Всего ошибок " + QString::number(net.problems.size());
-        Dialogs::warning(msg);
+        Dialogs::warning("Данные не загружены, файл формата ЦДУ " + path + " содержит ошибки:\n"
+                         + CduCard::problemSummary(net.problems));
         return CduRefused;
     }
     // Without nodes the branches would hang on the nodes of the old network.
