@@ -44,19 +44,14 @@ ReadModel::ReadModel(const QString& netName)
                     &WPg, &WQg})
         v->reserve(nn);
 
-    QSet<int> seenNumber;
     QSet<int> dupNumberSet;
     for (const QStringList& row : nodes) {
         const int pos = int(number.size());
         const int num = wholeNumber(row, UzlCol::number);
         number.push_back(num);
-        if (seenNumber.contains(num)) {
-            if (!dupNumberSet.contains(num)) {
-                dupNumberSet.insert(num);
-                dupNumber.push_back(num);
-            }
-        } else {
-            seenNumber.insert(num);
+        if (uzlIndex.count(num) && !dupNumberSet.contains(num)) {
+            dupNumberSet.insert(num);
+            dupNumber.push_back(num);
         }
         uzlIndex[num] = pos;
         numberText.push_back(cell(row, UzlCol::number));
@@ -82,19 +77,14 @@ ReadModel::ReadModel(const QString& netName)
     }
     nUzl = int(number.size());
 
-    QSet<QString> seenId;
     QSet<QString> dupIdSet;
     for (const QStringList& row : branches) {
         const int pos = int(id.size());
         const QString key = cell(row, VtvCol::id);
         id.push_back(key);
-        if (seenId.contains(key)) {
-            if (!dupIdSet.contains(key)) {
-                dupIdSet.insert(key);
-                dupId.push_back(key);
-            }
-        } else {
-            seenId.insert(key);
+        if (vtvIndex.count(key) && !dupIdSet.contains(key)) {
+            dupIdSet.insert(key);
+            dupId.push_back(key);
         }
         vtvIndex[key] = pos;
         NB.push_back(wholeNumber(row, VtvCol::NB));
