@@ -21,13 +21,13 @@ void copyWork(TestWorkDir& wd)
     QDir(wd.path()).mkpath("net");
 }
 
-struct TableSpec {
+struct WorkTable {
     QString name;
     const QStringList* attrs;
     QString row;
 };
 
-QVector<TableSpec> specs()
+QVector<WorkTable> tableKinds()
 {
     return {{"uzl", &attrUzl, "Node"},       {"vtv", &attrVtv, "Branch"},
             {"kat_lin", &attrLin, "Wire"},   {"kat_tr", &attrTR, "Obm_tr"},
@@ -37,7 +37,7 @@ QVector<TableSpec> specs()
 QVector<ShablonTable> readAll()
 {
     QVector<ShablonTable> t;
-    for (const TableSpec& s : specs())
+    for (const WorkTable& s : tableKinds())
         t << ReadShablonXML(s.name, *s.attrs, s.row);
     return t;
 }
