@@ -1,6 +1,7 @@
 #include "reftables.h"
 
 #include "dialogs.h"
+#include "tablestore.h"
 #include "vocabulary.h"
 #include "xmltext.h"
 
@@ -50,13 +51,6 @@ int toInt(const QString& s)
     return ok ? v : 0;
 }
 
-double toDouble(const QString& s)
-{
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
 } // namespace
 
 ReadKatLin::ReadKatLin()
@@ -64,10 +58,10 @@ ReadKatLin::ReadKatLin()
     const QVector<QStringList> rows = readRefRows("kat_lin.xml", "Wire", attrLin, QString());
     int count = 0;
     for (const QStringList& r : rows) {
-        Unom.push_back(toDouble(r[LinCol::Unom]));
-        R.push_back(toDouble(r[LinCol::R]));
-        X.push_back(toDouble(r[LinCol::X]));
-        B.push_back(toDouble(r[LinCol::B]));
+        Unom.push_back(cellDouble(r, LinCol::Unom));
+        R.push_back(cellDouble(r, LinCol::R));
+        X.push_back(cellDouble(r, LinCol::X));
+        B.push_back(cellDouble(r, LinCol::B));
         S.push_back(toInt(r[LinCol::S]));
         KL.push_back(toInt(r[LinCol::KL]));
         name.push_back(r[LinCol::name]);
@@ -80,11 +74,11 @@ ReadKatTR::ReadKatTR()
     const QVector<QStringList> rows = readRefRows("kat_tr.xml", "Obm_tr", attrTR, "0");
     int count = 0;
     for (const QStringList& r : rows) {
-        Unom.push_back(toDouble(r[TrCol::Unom]));
-        R.push_back(toDouble(r[TrCol::R]));
-        X.push_back(toDouble(r[TrCol::X]));
-        Px.push_back(toDouble(r[TrCol::Px]));
-        Qx.push_back(toDouble(r[TrCol::Qx]));
+        Unom.push_back(cellDouble(r, TrCol::Unom));
+        R.push_back(cellDouble(r, TrCol::R));
+        X.push_back(cellDouble(r, TrCol::X));
+        Px.push_back(cellDouble(r, TrCol::Px));
+        Qx.push_back(cellDouble(r, TrCol::Qx));
         S.push_back(toInt(r[TrCol::S]));
         name.push_back(r[TrCol::name]);
         nameIndex[r[TrCol::name]] = count++;
