@@ -5,15 +5,15 @@
 #include "readmodel.h"
 #include "tablefiles.h"
 #include "tablestore.h"
-#include "taskfmt.h"
+#include "urformat.h"
 #include "vocabulary.h"
 
 #include <QDateTime>
 #include <cmath>
 #include <functional>
 
-using TaskFmt::f;
-using TaskFmt::i;
+using UrFmt::f;
+using UrFmt::i;
 
 namespace {
 

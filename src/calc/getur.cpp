@@ -7,7 +7,7 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readmodel.h"
-#include "taskfmt.h"
+#include "urformat.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -15,8 +15,8 @@
 #include <QSet>
 #include <algorithm>
 
-using TaskFmt::f;
-using TaskFmt::i;
+using UrFmt::f;
+using UrFmt::i;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "htmlbody.h"
 #include "readmodel.h"
 #include "tablefiles.h"
-#include "taskfmt.h"
+#include "urformat.h"
 #include "vocabulary.h"
 
 #include <cmath>
 
-using TaskFmt::f;
+using UrFmt::f;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
-// printf-style fields for the solver log, built with Qt so that numbers do
-// not depend on the locale. A text field width counts UTF-8 bytes, as the
-// log has always been aligned that way.
+// printf-style fields for the solver and task logs, built with Qt so that
+// numbers do not depend on the locale. A text field width counts UTF-8
+// bytes, as the logs have always been aligned that way.
 
 #include <QString>
 

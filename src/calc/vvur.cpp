@@ -6,13 +6,13 @@
 #include "dialogs.h"
 #include "readmodel.h"
 #include "tablefiles.h"
-#include "taskfmt.h"
+#include "urformat.h"
 #include "vocabulary.h"
 
 #include <QHash>
 
-using TaskFmt::f;
-using TaskFmt::i;
+using UrFmt::f;
+using UrFmt::i;
 
 namespace {
 
