@@ -168,27 +168,21 @@ bool LoadNet(const QString& path)
     if (!tables[coordKind].isEmpty())
         writes.append({coordTable, coordRow, coordRoot, &attrCoord, coordKind});
 
-    QVector<SavedTable> before;
-    for (const Write& w : writes)
-        if (!tables[w.kind].isEmpty())
-            before.append(keep(w.table));
-
     QVector<SavedTable> replaced;
     for (const Write& w : writes) {
         const ShablonTable& rows = tables[w.kind];
         if (rows.isEmpty()) {
-            saveShablonXML(w.table, *w.attrs, w.rowElem, w.root, rows); // warns, keeps the table
+            Dialogs::warning("Пустая таблица -" + w.table);
             continue;
         }
+        const SavedTable old = keep(w.table);
         if (!saveShablonXML(w.table, *w.attrs, w.rowElem, w.root, rows)) {
             // Half a network is worse than the old one.
             for (const SavedTable& s : replaced)
                 putBack(s);
             return false;
         }
-        for (const SavedTable& s : before)
-            if (s.table == w.table)
-                replaced.append(s);
+        replaced.append(old);
     }
     return true;
 }
