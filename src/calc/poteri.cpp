@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "lossarchive.h"
+#include "tablestore.h"
 #include "vocabulary.h"
 
 #include <QFile>
@@ -14,14 +15,6 @@
 #include <QPair>
 
 namespace {
-
-// Empty or unreadable cells count as 0.
-double num(const QStringList& row, int k)
-{
-    bool ok = false;
-    const double v = row.value(k).trimmed().toDouble(&ok);
-    return ok ? v : 0.0;
-}
 
 QString fix7(double v)
 {
@@ -59,7 +52,7 @@ void rowToEnergy(QStringList& row, double T, double tau)
     for (int k = 3; k <= 15; ++k) {
         if (k == 10 || k == 12 || k == 14)
             continue;
-        const double v = num(row, k);
+        const double v = cellDouble(row, k);
         if (v == 0)
             continue;
         if (k <= 5)
@@ -157,7 +150,7 @@ void C_URtask::SumPotEn(double T, double tau)
                 while (q.size() < 14)
                     q << QString();
                 for (int c = 3; c <= 13; ++c)
-                    q[c] = fix7(num(q, c) + num(r, c));
+                    q[c] = fix7(cellDouble(q, c) + cellDouble(r, c));
             }
             continue;
         }
@@ -236,12 +229,13 @@ void C_URtask::PrintPotEn()
                                 fix3(dPLin), fix3(dPtr), fix3(dPLin + dPtr), fix3(dPxx),
                                 QString(), QString(), fix3(dPxx), fix3(add), fix3(add), fix3(add),
                                 QString()};
+        auto at = [&L](int k) { return cellDouble(L, k); };
         const QStringList newTotal{"Всего по сети", "itog", "0",
-                                   fix3(num(L, 3) + dPLin), fix3(num(L, 4) + dPtr),
-                                   fix3(num(L, 5) + dPLin + dPtr), fix3(num(L, 6)),
-                                   fix3(num(L, 7)), fix3(num(L, 8)), fix3(num(L, 9) + dPxx),
-                                   fix3(num(L, 10) + add), fix3(num(L, 11) + add),
-                                   fix3(num(L, 12) + add), fix3(num(L, 13))};
+                                   fix3(at(3) + dPLin), fix3(at(4) + dPtr),
+                                   fix3(at(5) + dPLin + dPtr), fix3(at(6)),
+                                   fix3(at(7)), fix3(at(8)), fix3(at(9) + dPxx),
+                                   fix3(at(10) + add), fix3(at(11) + add),
+                                   fix3(at(12) + add), fix3(at(13))};
         if (total >= 0) {
             potRows[total] = extra;
             potRows.insert(total + 1, newTotal);
@@ -256,11 +250,11 @@ void C_URtask::PrintPotEn()
 
     for (const QStringList& row : potRows) {
         const QString open = isTotal(row) ? tdBold : tdCenter;
-        const double share = num(row, 11) * 0.01;
+        const double share = cellDouble(row, 11) * 0.01;
         QStringList cells;
         cells << trWhite << open + htmlEscape(row.value(0)) + spanEnd;
         for (int k = 3; k <= 13; ++k) {
-            const double v = num(row, k);
+            const double v = cellDouble(row, k);
             QString text = open;
             if (v != 0)
                 text += fix3(v);
