@@ -159,11 +159,17 @@ struct BranchCard {
 
 struct Reading {
     QVector<NodeCard> nodes;
-    QHash<int, int> nodeIndex;             // number -> its last node card
     QHash<int, QVector<int>> nodesOfNumber; // number -> every node card so far
     QSet<int> slack;
     QVector<BranchCard> branches;
     QVector<QPair<int, int>> offPairs;
+
+    // The last node card of a number so far, or -1.
+    int lastNode(int number) const
+    {
+        const auto it = nodesOfNumber.constFind(number);
+        return it == nodesOfNumber.constEnd() ? -1 : it->last();
+    }
 };
 
 // Control characters would shift the columns (a tab) or split a card; only
@@ -253,7 +259,6 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
         }
         const int pos = r.nodes.size();
         r.nodes.append(nd);
-        r.nodeIndex[nd.number] = pos;
         r.nodesOfNumber[nd.number].append(pos);
         return;
     }
@@ -270,7 +275,7 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
         const double B = c.number(4);
         if (!c.ok())
             return;
-        const int pos = r.nodeIndex.value(n, -1);
+        const int pos = r.lastNode(n);
         if (pos >= 0) {
             r.nodes[pos].Gsch = G;
             r.nodes[pos].Bsch = B;
@@ -306,7 +311,7 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
         br.B = -br.B;
     // The higher voltage of the end nodes read so far; an unknown end is 0.
     auto endVoltage = [&r](int n) {
-        const int pos = r.nodeIndex.value(n, -1);
+        const int pos = r.lastNode(n);
         return pos >= 0 ? int(r.nodes[pos].Unom) : 0;
     };
     br.Unom = qMax(endVoltage(br.NB), endVoltage(br.NE));
