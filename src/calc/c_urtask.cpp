@@ -223,6 +223,23 @@ int C_URtask::voltageClass(double Uk) const
     return -1;
 }
 
+int C_URtask::splitClass(double Uk) const
+{
+    for (int k = 0; k < classU2.size(); ++k)
+        if (classU2[k] > Uk)
+            return k;
+    return 0;
+}
+
+QHash<QString, int> C_URtask::printedDistricts() const
+{
+    QHash<QString, int> rows;
+    for (int d = 0; d < raionNumber.size(); ++d)
+        if (raionPrint.value(d) == "1" && !rows.contains(raionNumber[d]))
+            rows.insert(raionNumber[d], d);
+    return rows;
+}
+
 void C_URtask::takeModel(ReadModel* model)
 {
     if (model != pModel)

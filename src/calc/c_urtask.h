@@ -6,6 +6,7 @@
 // Use: `new C_URtask`, then one `mainUR(mode, "")` (or one direct operation),
 // then `deleteLater()`. mainUR returns 0 on success.
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,12 @@ public:
 
     // Report voltage class 0..7 of a nominal voltage, -1 when none.
     int voltageClass(double U) const;
+    // Column of the corona and insulation split (classU2) of a voltage; 0
+    // above every bound.
+    int splitClass(double U) const;
+    // Row of each district number that gets corona and insulation losses:
+    // the first row of the number with print "1".
+    QHash<QString, int> printedDistricts() const;
 
     // False when the stored settings cannot be calculated with (bad period or
     // year); settingsError then holds the reason, already in the task log.

@@ -71,6 +71,7 @@ void C_URtask::CalcIzol()
     }
 
     const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    const QHash<QString, int> districts = printedDistricts();
 
     struct Counted {
         int row;
@@ -86,20 +87,8 @@ void C_URtask::CalcIzol()
         const double Uk = cellDouble(r, VtvCol::Unom);
         const double L = cellDouble(r, VtvCol::L);
         const int band = voltageBand(Uk);
-        int cls = 0;
-        for (int k = 0; k < classU2.size(); ++k)
-            if (classU2[k] > Uk) {
-                cls = k;
-                break;
-            }
-
-        int district = -1;
-        const QString raion = cell(r, VtvCol::raion);
-        for (int d = 0; d < raionNumber.size(); ++d)
-            if (raionNumber[d] == raion && raionPrint.value(d) == "1") {
-                district = d;
-                break;
-            }
+        const int cls = splitClass(Uk);
+        const int district = districts.value(cell(r, VtvCol::raion), -1);
         if (district < 0)
             continue;
 

@@ -54,6 +54,7 @@ void C_URtask::CalcKorona()
     energy.reserve(rows.size());
     double totalE = 0, totalL = 0;
     int totalCircuits = 0;
+    const QHash<QString, int> districts = printedDistricts();
     for (const QStringList& r : rows) {
         const QString raion = cell(r, KorCol::raion);
         const double Uk = cellDouble(r, KorCol::urab);
@@ -97,19 +98,10 @@ void C_URtask::CalcKorona()
         totalCircuits += npl;
         energy << E;
 
-        int cls = 0;
-        for (int q = 0; q < classU2.size(); ++q)
-            if (classU2[q] > Un) {
-                cls = q;
-                break;
-            }
-        for (int d = 0; d < raionNumber.size(); ++d) {
-            if (raionNumber[d] == raion && raionPrint.value(d) == "1") {
-                if (cls < raionKor[d].size())
-                    raionKor[d][cls] += P;
-                break;
-            }
-        }
+        const int cls = splitClass(Un);
+        const int d = districts.value(raion, -1);
+        if (d >= 0 && cls < raionKor[d].size())
+            raionKor[d][cls] += P;
     }
 
     htmlRows.clear();
