@@ -12,6 +12,14 @@ QString fixturePath(const QString& name)
     return QStringLiteral(VELMOR_FIXTURES) + "/" + name;
 }
 
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile f(fixturePath(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
 TestWorkDir::TestWorkDir(const QStringList& files)
 {
     m_oldCwd = QDir::currentPath();

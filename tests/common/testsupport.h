@@ -32,6 +32,9 @@ private:
 };
 
 QString fixturePath(const QString& name);
+// The whole fixture file; a missing one stops the test run, since empty
+// bytes could pass for a damaged file.
+QByteArray fixtureBytes(const QString& name);
 
 struct RecordedDialog {
     QString kind; // "box", "file", "color", "font", "preview", "report"

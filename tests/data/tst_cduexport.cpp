@@ -64,11 +64,7 @@ void TestCduExport::cardText()
     QCOMPARE(writeCduFile(m, wd.file("CDU.txt"), &message), CduWrite::Written);
     QCOMPARE(message, QString());
     QCOMPARE(rec.count(), 0);
-    const QByteArray expected = [] {
-        QFile f(fixturePath("cdu/export/CDU.txt"));
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
+    const QByteArray expected = fixtureBytes("cdu/export/CDU.txt");
     QCOMPARE(QString::fromUtf8(wd.read("CDU.txt")), QString::fromUtf8(expected));
 }
 

@@ -152,9 +152,7 @@ void TestLossArchive::refusals_data()
     QTest::addColumn<QString>("pathOf");
     QTest::addColumn<QString>("title");
 
-    QFile f(fixturePath("archive/poteri_cut.xml"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    const QByteArray cut = f.readAll();
+    const QByteArray cut = fixtureBytes("archive/poteri_cut.xml");
     const QString damaged = "Файл поврежден, архив не изменен -";
     const QString wrong = "Ошибочный период или метод расчета в файле -";
     const QString arx = "archive/arxivpot.xml";

@@ -272,12 +272,7 @@ void TestNetFile::unpackRefusesBadFile_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: no file at all
     QTest::addColumn<QString>("message");
-    QByteArray cut;
-    {
-        QFile f(fixturePath("netfile/cut.xml"));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        cut = f.readAll();
-    }
+    const QByteArray cut = fixtureBytes("netfile/cut.xml");
     QTest::newRow("cut off") << cut << "Файл поврежден -";
     QTest::newRow("empty file") << QByteArray(" ") << "Файл поврежден -";
     QTest::newRow("two roots") << QByteArray("<Net><Node number=\"1\"/></Net><Net/>")

@@ -52,9 +52,7 @@ void TestHtmlBody::exactPage()
     DialogRecorder rec;
     QVERIFY(QDir().mkpath(wd.file("html")));
     QVERIFY(HtmlBody(title, period, sampleRows));
-    QFile want(fixturePath(expected));
-    QVERIFY(want.open(QIODevice::ReadOnly));
-    QCOMPARE(wd.read("html/" + title + ".html"), want.readAll());
+    QCOMPARE(wd.read("html/" + title + ".html"), fixtureBytes(expected));
     QCOMPARE(rec.dialogs.size(), 0);
 }
 
