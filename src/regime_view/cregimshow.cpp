@@ -151,9 +151,6 @@ void CRegimShow::ViewComboChanged(int mode)
         switch (it->type()) {
         case RegimItem::Bus: {
             BussItem* b = static_cast<BussItem*>(it);
-            m_iBusLabelX = static_cast<int>(b->m_dLabelX);
-            m_iBusLabelY = static_cast<int>(b->m_dLabelY);
-            m_BusHide = b->m_Hide;
             if (mode == 0 || mode == 1)
                 b->m_Color = LimitU(b->m_iIndex);
             else if (mode == 2) {
@@ -164,7 +161,7 @@ void CRegimShow::ViewComboChanged(int mode)
             } else if (mode == 3)
                 b->m_Color = Raion(0, b->m_iIndex);
             if (mode <= 2 && labelShown(b->m_Hide))
-                ShowBusInfo(b->m_iIndex);
+                ShowBusInfo(*b);
             break;
         }
         case RegimItem::Line: {
@@ -304,8 +301,9 @@ void CRegimShow::addLabel(const QString& text, const QColor& color, int x, int y
     m_pScene->addItem(t);
 }
 
-void CRegimShow::ShowBusInfo(int node)
+void CRegimShow::ShowBusInfo(const BussItem& b)
 {
+    const int node = b.m_iIndex;
     if (node < 0 || m_iNodeParam < 0)
         return;
     const RegimScene& s = *m_pScene;
@@ -318,18 +316,15 @@ void CRegimShow::ShowBusInfo(int node)
         case 0:
             text = "U=" + num(std::fabs(s.m_NodeU[node]), 1) + "Угол=" + num(s.m_NodeAngle[node], 1);
             break;
-        case 1: {
-            const double P = s.m_ShowPn[node], Q = s.m_ShowQn[node];
-            if (P == 0 && Q == 0)
-                return;
-            text = w ? "Wн= " + num(P, 0) + signPart(Q, 0) : "Sн= " + num(P, 2) + signPart(Q, 2);
-            break;
-        }
+        case 1:
         case 2: {
-            const double P = s.m_ShowPg[node], Q = s.m_ShowQg[node];
+            const bool gen = m_iNodeParam == 2;
+            const double P = gen ? s.m_ShowPg[node] : s.m_ShowPn[node];
+            const double Q = gen ? s.m_ShowQg[node] : s.m_ShowQn[node];
             if (P == 0 && Q == 0)
                 return;
-            text = w ? "Wг= " + num(P, 0) + signPart(Q, 0) : "Sг= " + num(P, 2) + signPart(Q, 2);
+            const QString tag = gen ? "г= " : "н= ";
+            text = w ? "W" + tag + num(P, 0) + signPart(Q, 0) : "S" + tag + num(P, 2) + signPart(Q, 2);
             break;
         }
         case 3: {
@@ -343,7 +338,37 @@ void CRegimShow::ShowBusInfo(int node)
             return;
         }
     }
-    addLabel(text, cNodeLabel, m_iBusLabelX, m_iBusLabelY, m_BusHide == "01");
+    addLabel(text, cNodeLabel, static_cast<int>(b.m_dLabelX), static_cast<int>(b.m_dLabelY), b.m_Hide == "01");
+}
+
+// Lines and transformers label their flow, current and losses alike; only
+// the voltage-drop wording differs. A null text means no label.
+QString CRegimShow::branchRegimeText(int k, const QString& duTag) const
+{
+    const RegimScene& s = *m_pScene;
+    const bool w = m_iVid == 1;
+    switch (m_iLineParam) {
+    case 0:
+        return w ? "W=" + num(std::fabs(s.m_ShowP[k]), 0) + signPart(s.m_ShowQ[k], 0)
+                 : "P=" + num(std::fabs(s.m_ShowP[k]), 2) + signPart(s.m_ShowQ[k], 1);
+    case 1:
+        return "Ток=" + num(std::fabs(s.m_BranchI[k]), 0) + " Кз=" + num(s.m_BranchKz[k], 2);
+    case 2:
+        return w ? "dW=" + num(std::fabs(s.m_ShowDP[k]), 0) + signPart(s.m_ShowDQ[k], 0)
+                 : "dP=" + num(std::fabs(s.m_ShowDP[k]), 2) + signPart(s.m_ShowDQ[k], 0);
+    case 3:
+        return duTag + num(s.m_BranchDU[k], 1);
+    default:
+        return QString();
+    }
+}
+
+void CRegimShow::addBranchLabel(int k, const QString& text, const QColor& color)
+{
+    if (text.isNull())
+        return;
+    const RegimScene& s = *m_pScene;
+    addLabel(text, color, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
 }
 
 void CRegimShow::ShowLineInfo(int k)
@@ -351,31 +376,11 @@ void CRegimShow::ShowLineInfo(int k)
     if (k < 0 || m_iLineParam < 0)
         return;
     const RegimScene& s = *m_pScene;
-    QString text;
-    if (m_iVid == 2) {
-        text = s.m_BranchName[k].left(24).trimmed() + s.m_BranchInfo[k] + ", L= " + num(s.m_BranchL[k], 2);
-    } else {
-        const bool w = m_iVid == 1;
-        switch (m_iLineParam) {
-        case 0:
-            text = w ? "W=" + num(std::fabs(s.m_ShowP[k]), 0) + signPart(s.m_ShowQ[k], 0)
-                     : "P=" + num(std::fabs(s.m_ShowP[k]), 2) + signPart(s.m_ShowQ[k], 1);
-            break;
-        case 1:
-            text = "Ток=" + num(std::fabs(s.m_BranchI[k]), 0) + " Кз=" + num(s.m_BranchKz[k], 2);
-            break;
-        case 2:
-            text = w ? "dW=" + num(std::fabs(s.m_ShowDP[k]), 0) + signPart(s.m_ShowDQ[k], 0)
-                     : "dP=" + num(std::fabs(s.m_ShowDP[k]), 2) + signPart(s.m_ShowDQ[k], 0);
-            break;
-        case 3:
-            text = "dU " + num(s.m_BranchDU[k], 1);
-            break;
-        default:
-            return;
-        }
-    }
-    addLabel(text, cLineLabel, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
+    addBranchLabel(k,
+                   m_iVid == 2 ? s.m_BranchName[k].left(24).trimmed() + s.m_BranchInfo[k] + ", L= " +
+                                     num(s.m_BranchL[k], 2)
+                               : branchRegimeText(k, "dU "),
+                   cLineLabel);
 }
 
 void CRegimShow::ShowTRInfo(int k)
@@ -383,31 +388,11 @@ void CRegimShow::ShowTRInfo(int k)
     if (k < 0 || m_iLineParam < 0)
         return;
     const RegimScene& s = *m_pScene;
-    QString text;
-    if (m_iVid == 2) {
-        text = s.m_BranchName[k].left(18).trimmed() + s.m_BranchInfo[k] + ", Kт= " + num(s.m_BranchKT[k], 4);
-    } else {
-        const bool w = m_iVid == 1;
-        switch (m_iLineParam) {
-        case 0:
-            text = w ? "W=" + num(std::fabs(s.m_ShowP[k]), 0) + signPart(s.m_ShowQ[k], 0)
-                     : "P=" + num(std::fabs(s.m_ShowP[k]), 2) + signPart(s.m_ShowQ[k], 1);
-            break;
-        case 1:
-            text = "Ток=" + num(std::fabs(s.m_BranchI[k]), 0) + " Кз=" + num(s.m_BranchKz[k], 2);
-            break;
-        case 2:
-            text = w ? "dW=" + num(std::fabs(s.m_ShowDP[k]), 0) + signPart(s.m_ShowDQ[k], 0)
-                     : "dP=" + num(std::fabs(s.m_ShowDP[k]), 2) + signPart(s.m_ShowDQ[k], 0);
-            break;
-        case 3:
-            text = "dU= " + num(s.m_BranchDU[k], 1);
-            break;
-        default:
-            return;
-        }
-    }
-    addLabel(text, cTrLabel, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
+    addBranchLabel(k,
+                   m_iVid == 2 ? s.m_BranchName[k].left(18).trimmed() + s.m_BranchInfo[k] + ", Kт= " +
+                                     num(s.m_BranchKT[k], 4)
+                               : branchRegimeText(k, "dU= "),
+                   cTrLabel);
 }
 
 void CRegimShow::sceneScaleChanged(QString scale)

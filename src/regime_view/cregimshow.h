@@ -16,6 +16,7 @@ class CmenuTr;
 class CShowReport;
 class CSplashScreen;
 class CNavigate;
+class BussItem;
 
 class CRegimShow : public QWidget, public Ui_CRegimShow {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
     QColor LineKz(int branch);
     QColor TrKz(int branch);
     QColor Raion(int kind, int index);
-    void ShowBusInfo(int node);
+    void ShowBusInfo(const BussItem& bus);
     void ShowLineInfo(int branch);
     void ShowTRInfo(int branch);
 
@@ -75,8 +76,6 @@ public slots:
 
 private:
     void addLabel(const QString& text, const QColor& color, int x, int y, bool turned);
-    // Label point and code of the bus in hand during a rebuild.
-    int m_iBusLabelX = 0;
-    int m_iBusLabelY = 0;
-    QString m_BusHide = QStringLiteral("0");
+    void addBranchLabel(int branch, const QString& text, const QColor& color);
+    QString branchRegimeText(int branch, const QString& duTag) const;
 };
