@@ -141,12 +141,9 @@ void RegimScene::ReadRegionClr()
         if (a.hasAttribute("number"))
             m_RaionIndex.insert(a.value("number").toString().trimmed(), pos);
         if (a.hasAttribute("color")) {
-            QString t = a.value("color").toString();
-            t.remove("rgb(").remove(")").remove(" ");
-            const QStringList parts = t.split(",");
-            m_RaionColor.append(parts.size() == 3
-                                    ? QColor(toInt(parts[0]), toInt(parts[1]), toInt(parts[2]))
-                                    : QColor(128, 128, 128));
+            bool bad = false;
+            const QColor c = getColorFromRgbString(a.value("color").toString(), &bad);
+            m_RaionColor.append(bad ? QColor(128, 128, 128) : c);
         } else {
             // Keeps the colours in step with the positions of the districts.
             m_RaionColor.append(QColor(255, 255, 255));
