@@ -1,5 +1,6 @@
 #include "csxtool.h"
 
+#include "diagramscene.h"
 #include "dialogs.h"
 #include "tablestore.h"
 
@@ -34,12 +35,10 @@ int CSxTool::LoadSxTool()
             auto* item = new QTableWidgetItem(cell(rows[r], c));
             if (c == 1) {
                 item->setText(QString());
-                QString t = cell(rows[r], c);
-                t.remove("rgb(").remove(")").remove(" ");
-                const QStringList parts = t.split(",");
-                if (parts.size() == 3)
-                    item->setBackground(
-                        QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), 255));
+                bool bad = false;
+                const QColor colour = DiagramScene::getColorFromRgbString(cell(rows[r], c), &bad);
+                if (!bad)
+                    item->setBackground(colour);
             }
             tableWgt->setItem(r, c, item);
         }
