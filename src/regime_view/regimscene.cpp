@@ -154,44 +154,43 @@ void RegimScene::ReadRegionClr()
 
 void RegimScene::ReadRegim_()
 {
-    ReadRegim* r = new ReadRegim(Velmor_PATH + "regim.xml");
-    for (int i = 0; i < r->id.size(); ++i) {
-        const auto it = m_NodeIndex.constFind(r->id[i]);
+    const ReadRegim r(Velmor_PATH + "regim.xml");
+    for (int i = 0; i < r.id.size(); ++i) {
+        const auto it = m_NodeIndex.constFind(r.id[i]);
         if (it == m_NodeIndex.constEnd())
             continue;
         const int k = it.value();
-        m_NodeU[k] = r->u.value(i);
-        m_NodeAngle[k] = r->s.value(i);
-        m_NodePg[k] = r->pg.value(i);
-        m_NodePn[k] = r->pl.value(i);
-        m_NodeQg[k] = r->qg.value(i);
-        m_NodeQn[k] = r->ql.value(i);
-        m_NodePxx[k] = r->dPxx.value(i);
-        m_NodeQxx[k] = r->dQxx.value(i);
-        m_NodeWPxx[k] = r->WPxx.value(i);
-        m_NodeWQxx[k] = r->WQxx.value(i);
+        m_NodeU[k] = r.u.value(i);
+        m_NodeAngle[k] = r.s.value(i);
+        m_NodePg[k] = r.pg.value(i);
+        m_NodePn[k] = r.pl.value(i);
+        m_NodeQg[k] = r.qg.value(i);
+        m_NodeQn[k] = r.ql.value(i);
+        m_NodePxx[k] = r.dPxx.value(i);
+        m_NodeQxx[k] = r.dQxx.value(i);
+        m_NodeWPxx[k] = r.WPxx.value(i);
+        m_NodeWQxx[k] = r.WQxx.value(i);
     }
-    for (int i = 0; i < r->idV.size(); ++i) {
-        const auto it = m_BranchIndex.constFind(r->idV[i]);
+    for (int i = 0; i < r.idV.size(); ++i) {
+        const auto it = m_BranchIndex.constFind(r.idV[i]);
         if (it == m_BranchIndex.constEnd())
             continue;
         const int k = it.value();
-        m_BranchP[k] = r->ptk1.value(i);
-        m_BranchQ[k] = r->qtk1.value(i);
-        m_BranchWP[k] = r->wptk.value(i);
-        m_BranchWQ[k] = r->wqtk.value(i);
-        m_BranchI[k] = r->tok1.value(i);
-        m_BranchDP[k] = r->dp.value(i);
-        m_BranchDQ[k] = r->dq.value(i);
-        m_BranchWdP[k] = r->wdp.value(i);
-        m_BranchWdQ[k] = r->wdq.value(i);
-        m_BranchQvl[k] = r->qvl.value(i);
-        m_BranchDU[k] = r->duvl.value(i);
-        m_BranchUnom[k] = r->unomV.value(i);
-        m_BranchKz[k] = r->kz.value(i);
+        m_BranchP[k] = r.ptk1.value(i);
+        m_BranchQ[k] = r.qtk1.value(i);
+        m_BranchWP[k] = r.wptk.value(i);
+        m_BranchWQ[k] = r.wqtk.value(i);
+        m_BranchI[k] = r.tok1.value(i);
+        m_BranchDP[k] = r.dp.value(i);
+        m_BranchDQ[k] = r.dq.value(i);
+        m_BranchWdP[k] = r.wdp.value(i);
+        m_BranchWdQ[k] = r.wdq.value(i);
+        m_BranchQvl[k] = r.qvl.value(i);
+        m_BranchDU[k] = r.duvl.value(i);
+        m_BranchUnom[k] = r.unomV.value(i);
+        m_BranchKz[k] = r.kz.value(i);
     }
     ShowW(0);
-    delete r;
 }
 
 void RegimScene::ShowW(int mode)
@@ -234,10 +233,10 @@ void RegimScene::AddGraph_()
     for (int j = 0; j < m_nBranches; ++j)
         m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
 
-    ReadSxem* sx = new ReadSxem();
-    m_clrBack = getColorFromRgbString(sx->sceneBackground);
+    const ReadSxem sx;
+    m_clrBack = getColorFromRgbString(sx.sceneBackground);
 
-    for (const QStringList& r : qAsConst(sx->nodes)) {
+    for (const QStringList& r : qAsConst(sx.nodes)) {
         const auto it = m_NodeIndex.constFind(r.value(SxNodeCol::key));
         if (it == m_NodeIndex.constEnd())
             continue;
@@ -272,7 +271,7 @@ void RegimScene::AddGraph_()
             m_iBottom = y + 90;
     }
 
-    for (const QStringList& r : qAsConst(sx->texts)) {
+    for (const QStringList& r : qAsConst(sx.texts)) {
         RegimTextItem* t = new RegimTextItem();
         QFont font(r.value(SxTextCol::font), toInt(r.value(SxTextCol::size)));
         font.setWeight(0);
@@ -285,7 +284,7 @@ void RegimScene::AddGraph_()
         addItem(t);
     }
 
-    for (const QStringList& r : qAsConst(sx->lines)) {
+    for (const QStringList& r : qAsConst(sx.lines)) {
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
         if (it == m_BranchIndex.constEnd())
             continue;
@@ -334,7 +333,7 @@ void RegimScene::AddGraph_()
         m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
     };
 
-    for (const QStringList& r : qAsConst(sx->transf)) {
+    for (const QStringList& r : qAsConst(sx.transf)) {
         const int k = branchOf(r.value(SxTransfCol::key));
         if (k >= 0)
             setLabel(k, r.value(SxTransfCol::xkt), r.value(SxTransfCol::ykt), r.value(SxTransfCol::hide));
@@ -363,7 +362,7 @@ void RegimScene::AddGraph_()
         addItem(t);
     }
 
-    for (const QStringList& r : qAsConst(sx->transf3)) {
+    for (const QStringList& r : qAsConst(sx.transf3)) {
         const int k1 = branchOf(r.value(SxTransf3Col::key));
         const int k2 = branchOf(r.value(SxTransf3Col::key2));
         const int k3 = branchOf(r.value(SxTransf3Col::key3));
@@ -398,7 +397,6 @@ void RegimScene::AddGraph_()
         addItem(t);
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
-    delete sx;
 }
 
 void RegimScene::setLineOff(const QString& id, int off)
@@ -457,19 +455,4 @@ void RegimScene::slot_TrConnect(QString id)
 {
     m_OffList.removeOne(id);
     setTrOff(id, 0);
-}
-
-void RegimScene::keyPressEvent(QKeyEvent* e)
-{
-    QGraphicsScene::keyPressEvent(e);
-}
-
-void RegimScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
-{
-    QGraphicsScene::mousePressEvent(e);
-}
-
-void RegimScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
-{
-    QGraphicsScene::mouseReleaseEvent(e);
 }

@@ -70,11 +70,6 @@ public slots:
     void slot_TrDisconnect(QString id);
     void slot_TrConnect(QString id);
 
-protected:
-    void keyPressEvent(QKeyEvent* e) override;
-    void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
-
 private:
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);

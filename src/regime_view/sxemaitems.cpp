@@ -56,7 +56,7 @@ QPainterPath VLKLs_Item::shape() const
     return s.createStroke(path());
 }
 
-void VLKLs_Item::draw(QPainter* p, const QStyleOptionGraphicsItem*)
+void VLKLs_Item::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     p->save();
     if (m_iOff == 0)
@@ -66,11 +66,6 @@ void VLKLs_Item::draw(QPainter* p, const QStyleOptionGraphicsItem*)
     p->setBrush(Qt::NoBrush);
     p->drawPath(path());
     p->restore();
-}
-
-void VLKLs_Item::paint(QPainter* p, const QStyleOptionGraphicsItem* o, QWidget*)
-{
-    draw(p, o);
 }
 
 Transf2s::Transf2s()
@@ -105,11 +100,6 @@ void Transf2s::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton)
         emit TrMenu(screenPos(e), m_Key);
     QGraphicsItem::mousePressEvent(e);
-}
-
-void Transf2s::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
-{
-    QGraphicsItem::mouseReleaseEvent(e);
 }
 
 Transf3s::Transf3s()
@@ -176,11 +166,6 @@ void Transf3s::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton)
         emit TrMenu(screenPos(e), m_Key);
     QGraphicsItem::mousePressEvent(e);
-}
-
-void Transf3s::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
-{
-    QGraphicsItem::mouseReleaseEvent(e);
 }
 
 RegimTextItem::RegimTextItem()

@@ -55,7 +55,6 @@ public:
     VLKLs_Item();
     int type() const override { return RegimItem::Line; }
     QPainterPath shape() const override;
-    void draw(QPainter* p, const QStyleOptionGraphicsItem* o);
 
     QColor m_Color;
     int m_iIndex = -1;
@@ -99,7 +98,6 @@ signals:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
 };
 
 class Transf3s : public QObject, public QGraphicsItem {
@@ -132,7 +130,6 @@ signals:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
 };
 
 class RegimTextItem : public QGraphicsTextItem {
