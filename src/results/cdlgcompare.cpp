@@ -97,7 +97,7 @@ QStringList comparedRows(const ReadRegim& r1, const ReadRegim& r2, bool nodes,
     return rows;
 }
 
-bool writeAndOpen(const QString& title, const QStringList& rows)
+bool writePage(const QString& title, const QStringList& rows)
 {
     // A page that could not be written would show an older one.
     if (!HtmlBody(title, QString(), rows)) {
@@ -223,7 +223,7 @@ void CDlgCompare::ViewHtml(int k)
     }
     rows << "</table>\n";
     const QString nodeTitle = "Данные о режиме " + number + " по узлам";
-    if (writeAndOpen(nodeTitle, rows))
+    if (writePage(nodeTitle, rows))
         Dialogs::seam().openReport(nodeTitle, true);
 
     rows.clear();
@@ -240,7 +240,7 @@ void CDlgCompare::ViewHtml(int k)
     }
     rows << "</table>\n";
     const QString lineTitle = "Данные о режиме " + number + " по ветвям";
-    if (writeAndOpen(lineTitle, rows))
+    if (writePage(lineTitle, rows))
         Dialogs::seam().openReport(lineTitle, true);
 
     releaseRegims();
@@ -302,8 +302,8 @@ void CDlgCompare::slot_Compare()
 
     const QString nodeTitle = "Результаты сравнения режимов по узлам";
     const QString lineTitle = "Результаты сравнения режимов по ветвям";
-    const bool nodesWritten = writeAndOpen(nodeTitle, m_NodeRows);
-    const bool linesWritten = writeAndOpen(lineTitle, m_LineRows);
+    const bool nodesWritten = writePage(nodeTitle, m_NodeRows);
+    const bool linesWritten = writePage(lineTitle, m_LineRows);
     if (nodesWritten)
         Dialogs::seam().openReport(nodeTitle, true);
     if (linesWritten)
