@@ -111,10 +111,6 @@ void C_URtask::getUR()
     urLog = c.log;
 
     // 2. Nodes back to model order.
-    QHash<int, int> nodeRow;
-    nodeRow.reserve(nu);
-    for (int k = 0; k < nu; ++k)
-        nodeRow.insert(md.number[k], k);
     U.fill(0, nu);
     UVN.resize(nu);
     for (int k = 0; k < nu; ++k)
@@ -129,10 +125,9 @@ void C_URtask::getUR()
     Bsch.resize(nu);
     const int cn = int(c.number.size());
     for (int k = 0; k < cn; ++k) {
-        const auto it = nodeRow.constFind(c.number[k]);
-        if (it == nodeRow.constEnd())
+        const int r = md.uzlRow(c.number[k]);
+        if (r < 0)
             continue;
-        const int r = it.value();
         U[r] = c.U[k];
         s[r] = c.s[k];
         type[r] = c.type[k];
@@ -146,10 +141,6 @@ void C_URtask::getUR()
     }
 
     // 3. Branches back to model order; branches out of service keep zeros.
-    QHash<QString, int> branchRow;
-    branchRow.reserve(nv);
-    for (int b = 0; b < nv; ++b)
-        branchRow.insert(md.id[b], b);
     for (QVector<double>* v : {&tok1, &tok2, &ptk1, &ptk2, &qtk1, &qtk2, &duvl, &dp, &dq, &qvl,
                                &dPGC, &wdp, &wdq, &wptk, &wqtk})
         zeroed(*v, nv);
@@ -157,10 +148,9 @@ void C_URtask::getUR()
         zeroed(*v, nu);
     const int cm = std::min(c.id.size(), c.dp.size());
     for (int b = 0; b < cm; ++b) {
-        const auto it = branchRow.constFind(c.id[b]);
-        if (it == branchRow.constEnd())
+        const int r = md.vtvRow(c.id[b]);
+        if (r < 0)
             continue;
-        const int r = it.value();
         tok1[r] = c.tok1[b];
         tok2[r] = c.tok2[b];
         ptk1[r] = c.ptk1[b];
