@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <climits>
+#include <cmath>
 
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
                             TableRead* status)
@@ -83,7 +85,8 @@ double cellDouble(const QStringList& row, int col)
 {
     bool ok = false;
     const double v = cell(row, col).toDouble(&ok);
-    return ok ? v : 0.0;
+    // "inf" and "nan" parse, but no cell of ours means them.
+    return ok && std::isfinite(v) ? v : 0.0;
 }
 
 int cellInt(const QStringList& row, int col)
@@ -94,5 +97,8 @@ int cellInt(const QStringList& row, int col)
     if (ok)
         return v;
     const double d = s.toDouble(&ok);
-    return ok ? int(d) : 0;
+    if (!ok || !std::isfinite(d))
+        return 0;
+    // Cut toward zero, held inside the range of int.
+    return int(qBound(double(INT_MIN), d, double(INT_MAX)));
 }

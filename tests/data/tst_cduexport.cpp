@@ -123,7 +123,7 @@ void TestCduExport::unwritableValuesRefused()
     TestWorkDir wd;
     DialogRecorder rec;
     saveUzl({node({{UzlCol::number, "123456789"}, {UzlCol::Unom, "10"}}),
-             node({{UzlCol::number, "2"}, {UzlCol::Pn, "inf"}})});
+             node({{UzlCol::number, "2"}})});
     saveVtv({branch({{VtvCol::id, "7"}, {VtvCol::NB, "123456789"}, {VtvCol::NE, "2"}})});
     wd.write("CDU.txt", "старый\n");
     QString message;
@@ -131,9 +131,8 @@ void TestCduExport::unwritableValuesRefused()
     QCOMPARE(message, "Файл " + wd.file("CDU.txt")
                           + " не записан, значения не помещаются в карты формата ЦДУ:\n"
                             "Узел 123456789: номер узла 123456789 длиннее 8 позиций\n"
-                            "Узел 2: значение Pn = inf не записывается в карту\n"
                             "Ветвь 7: номер узла 123456789 длиннее 8 позиций\n"
-                            "Всего ошибок 3");
+                            "Всего ошибок 2");
     QCOMPARE(wd.read("CDU.txt"), QByteArray("старый\n"));
 }
 

@@ -233,6 +233,9 @@ void TestTableStore::cellNumbers_data()
     QTest::newRow("comma is not a number") << "1,5" << 0.0 << 0;
     QTest::newRow("text") << "abc" << 0.0 << 0;
     QTest::newRow("negative") << "-3" << -3.0 << -3;
+    QTest::newRow("infinity") << "inf" << 0.0 << 0;
+    QTest::newRow("not a number") << "nan" << 0.0 << 0;
+    QTest::newRow("beyond int") << "1e20" << 1e20 << 2147483647;
 }
 
 void TestTableStore::cellNumbers()
