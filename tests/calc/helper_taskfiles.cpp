@@ -11,6 +11,23 @@ void copyFixtures(TestWorkDir& wd)
         wd.copyFixture(QString("task/") + f, f);
 }
 
+QStringList referenceNetworks()
+{
+    return {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"};
+}
+
+bool copyLoadFlowFiles(TestWorkDir& wd, const QString& net)
+{
+    bool ok = true;
+    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
+        ok = wd.copyFixture(QString("loadflow/") + f, f) && ok;
+    if (!net.isEmpty()) {
+        ok = wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml") && ok;
+        ok = wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml") && ok;
+    }
+    return ok;
+}
+
 void writeTable(TestWorkDir& wd, const QString& file, const QString& root, const QString& elem,
                 const QList<Row>& rows)
 {

@@ -15,6 +15,12 @@ using Row = QMap<QString, QString>;
 // a corona split whose April share is 7 %.
 void copyFixtures(TestWorkDir& wd);
 
+// The reference networks of tests/fixtures/loadflow.
+QStringList referenceNetworks();
+// Settings, districts and corona split of the reference networks (20 °C, no
+// load correction); with net, also that network's uzl.xml and vtv.xml.
+bool copyLoadFlowFiles(TestWorkDir& wd, const QString& net = QString());
+
 // taskparam.xml with the fixture's settings, changed by changes; the value
 // "-" leaves the attribute out.
 void writeSettings(TestWorkDir& wd, const Row& changes);

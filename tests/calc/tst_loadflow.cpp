@@ -22,18 +22,15 @@ private slots:
 void TestLoadFlow::referenceNetworks_data()
 {
     QTest::addColumn<QString>("net");
-    for (const char* net : {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"})
-        QTest::newRow(net) << QString(net);
+    for (const QString& net : TaskFiles::referenceNetworks())
+        QTest::newRow(qPrintable(net)) << net;
 }
 
 void TestLoadFlow::referenceNetworks()
 {
     QFETCH(QString, net);
     TestWorkDir wd;
-    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QStringLiteral("loadflow/") + f, f));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd, net));
     DialogRecorder rec;
 
     C_URtask task;
@@ -93,8 +90,7 @@ void TestLoadFlow::unsolvableRegimeFailsTheTask()
 {
     // Twelve 10 kV feeders, each loaded beyond what its line can carry.
     TestWorkDir wd;
-    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QStringLiteral("loadflow/") + f, f));
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd));
     QList<TaskFiles::Row> nodes{{{"number", "1"}, {"name", "ПС"}, {"type", "БУ"}, {"Unom", "10"}, {"U", "10.5"}}};
     QList<TaskFiles::Row> branches;
     for (int i = 2; i <= 13; ++i) {

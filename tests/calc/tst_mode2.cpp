@@ -7,6 +7,7 @@
 #include "readmodel.h"
 #include "readregim.h"
 #include "safefile.h"
+#include "helper_taskfiles.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
@@ -70,18 +71,15 @@ private slots:
 void TestMode2::referenceNetworks_data()
 {
     QTest::addColumn<QString>("net");
-    for (const char* net : {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"})
-        QTest::newRow(net) << QString(net);
+    for (const QString& net : TaskFiles::referenceNetworks())
+        QTest::newRow(qPrintable(net)) << net;
 }
 
 void TestMode2::referenceNetworks()
 {
     QFETCH(QString, net);
     TestWorkDir wd;
-    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd, net));
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
@@ -123,10 +121,7 @@ void TestMode2::tightBalance()
 {
     QFETCH(QString, net);
     TestWorkDir wd;
-    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/uzl.xml", "uzl.xml"));
-    QVERIFY(wd.copyFixture("loadflow/" + net + "/vtv.xml", "vtv.xml"));
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd, net));
     DialogRecorder rec;
     C_URtask t;
     pTaskPot = 1;
@@ -162,10 +157,7 @@ void TestMode2::tightBalance()
 void TestMode2::features13Losses()
 {
     TestWorkDir wd;
-    for (const char* f : {"taskparam.xml", "region.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("loadflow/") + f, f));
-    QVERIFY(wd.copyFixture("loadflow/features13/uzl.xml", "uzl.xml"));
-    QVERIFY(wd.copyFixture("loadflow/features13/vtv.xml", "vtv.xml"));
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd, "features13"));
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(2, ""), 0);
