@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace {
@@ -140,6 +141,24 @@ void TestMode2::tightBalance()
     for (double u : c.Unom)
         bound += 1e-7 * u;
     checkBalance(t, bound);
+
+    // At this tolerance the solution is the reference's own: whatever misses
+    // at the default tolerance is where the iteration stops, not the model.
+    QFile ref(fixturePath("loadflow/" + net + "/reference.csv"));
+    QVERIFY(ref.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(ref.readAll()).split('\n', Qt::SkipEmptyParts);
+    std::map<int, int> index;
+    for (int k = 0; k < int(c.number.size()); ++k)
+        index[c.number[k]] = k;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList f = line.split(';');
+        const int k = index.at(f[0].toInt());
+        const double angle = 2 * std::atan(c.s[k]) * 180 / M_PI;
+        QVERIFY2(std::fabs(c.U[k] - f[1].toDouble()) <= 1e-5 * c.Unom[k],
+                 qPrintable(QString("node %1: u %2, reference %3").arg(f[0]).arg(c.U[k]).arg(f[1])));
+        QVERIFY2(std::fabs(angle - f[2].toDouble()) <= 1e-3,
+                 qPrintable(QString("node %1: angle %2, reference %3").arg(f[0]).arg(angle).arg(f[2])));
+    }
     if (net != "features13")
         return;
 
