@@ -364,18 +364,26 @@ void DiagramScene::AddLine(QString number)
     SaveGraf();
 }
 
-void DiagramScene::AddLineBus()
+BusItem* DiagramScene::selectedModelBus()
 {
     if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
-        return;
+        return nullptr;
     auto* B = static_cast<BusItem*>(m_pNodeItem);
+    if (!m_NodeIndex.contains(B->m_Key)) {
+        Dialogs::information(noNodeInfo);
+        return nullptr;
+    }
+    return B;
+}
+
+void DiagramScene::AddLineBus()
+{
+    BusItem* B = selectedModelBus();
+    if (!B)
+        return;
     m_CurPos = B->pos();
     const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
     const double U = B->m_dUnom;
-    if (!m_NodeIndex.contains(B->m_Key)) {
-        Dialogs::information(noNodeInfo);
-        return;
-    }
     const QString n = guidNode();
     const QString id = guidBranch();
     BusAdd(QPointF(x0 + 195, y0 + 150), sizeAt(m_WBus, m_iNewClass),
@@ -413,13 +421,9 @@ void DiagramScene::AddLineBus()
 
 void DiagramScene::AddTP(double unn)
 {
-    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+    BusItem* B = selectedModelBus();
+    if (!B)
         return;
-    auto* B = static_cast<BusItem*>(m_pNodeItem);
-    if (!m_NodeIndex.contains(B->m_Key)) {
-        Dialogs::information(noNodeInfo);
-        return;
-    }
     m_CurPos = B->pos();
     const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
     const double uvn = B->m_dUnom;
@@ -455,13 +459,9 @@ void DiagramScene::AddTP(double unn)
 
 void DiagramScene::AddTP3(double usn, double unn)
 {
-    if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
+    BusItem* B = selectedModelBus();
+    if (!B)
         return;
-    auto* B = static_cast<BusItem*>(m_pNodeItem);
-    if (!m_NodeIndex.contains(B->m_Key)) {
-        Dialogs::information(noNodeInfo);
-        return;
-    }
     m_CurPos = B->pos();
     const double x0 = m_CurPos.x(), y0 = m_CurPos.y();
     const double uvn = B->m_dUnom;

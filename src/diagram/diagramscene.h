@@ -241,6 +241,9 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
 
 private:
+    // The selected bus when it stands in the model; a bus missing from the
+    // model is refused with a message, anything else silently.
+    BusItem* selectedModelBus();
     // Size and colour lists indexed by class, safe for a missing row.
     int sizeAt(const QList<int>& list, int k) const;
     QColor colorAt(int k) const;
