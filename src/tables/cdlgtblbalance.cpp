@@ -89,8 +89,7 @@ void CDlgTblBalance::slot_LinesShow()
         return;
     }
     TransfShow->setChecked(false);
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) == 0);
+    m_grid->setFlags(TypeFlag, [this](int r) { return m_grid->number(r, VtvCol::TR1) == 0; });
     Filter();
 }
 
@@ -101,8 +100,7 @@ void CDlgTblBalance::slot_TransfShow()
         return;
     }
     LinesShow->setChecked(false);
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) > 0);
+    m_grid->setFlags(TypeFlag, [this](int r) { return m_grid->number(r, VtvCol::TR1) > 0; });
     Filter();
 }
 
@@ -111,8 +109,9 @@ void CDlgTblBalance::slot_UnomComboChanged(int index)
     if (index < 0 || index >= m_UnomValues.size())
         return;
     m_CurUnom = m_UnomValues[index];
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom);
+    m_grid->setFlags(UnomFlag, [this, index](int r) {
+        return index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom;
+    });
     Filter();
 }
 

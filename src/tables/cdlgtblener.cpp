@@ -229,8 +229,7 @@ bool CDlgTblEner::meterHidden(int row) const
 
 void CDlgTblEner::slot_ShowCounter()
 {
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, 0, !meterHidden(r));
+    m_grid->setFlags(0, [this](int r) { return !meterHidden(r); });
     m_grid->applyFlags();
 }
 

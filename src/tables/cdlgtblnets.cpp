@@ -67,8 +67,7 @@ void CDlgTblNets::LoadNets()
 {
     m_grid->fill(m_grid->read());
     // Rows of the other method stay in the table, hidden, and are saved back.
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, 0, m_grid->text(r, colKey) == m_Method);
+    m_grid->setFlags(0, [this](int r) { return m_grid->text(r, colKey) == m_Method; });
     m_grid->applyFlags();
     if (tableWgt->rowCount() == 0)
         slot_addRow();

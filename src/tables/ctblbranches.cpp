@@ -130,8 +130,7 @@ void CDlgTblBranches::slot_LinesShow()
     }
     TransfShow->setChecked(false);
     showColumns(hiddenLines);
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) == 0);
+    m_grid->setFlags(TypeFlag, [this](int r) { return m_grid->number(r, VtvCol::TR1) == 0; });
     Filter();
 }
 
@@ -144,8 +143,7 @@ void CDlgTblBranches::slot_TransfShow()
     }
     LinesShow->setChecked(false);
     showColumns(hiddenTrans);
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, TypeFlag, m_grid->number(r, VtvCol::TR1) > 0);
+    m_grid->setFlags(TypeFlag, [this](int r) { return m_grid->number(r, VtvCol::TR1) > 0; });
     Filter();
 }
 
@@ -154,8 +152,9 @@ void CDlgTblBranches::slot_UnomComboChanged(int index)
     if (index < 0 || index >= m_UnomValues.size())
         return;
     m_CurUnom = m_UnomValues[index];
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        m_grid->setRowFlag(r, UnomFlag, index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom);
+    m_grid->setFlags(UnomFlag, [this, index](int r) {
+        return index == 0 || m_grid->text(r, VtvCol::Unom) == m_CurUnom;
+    });
     Filter();
 }
 

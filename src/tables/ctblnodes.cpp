@@ -103,10 +103,10 @@ void CDlgTblNodes::slot_UnomComboChanged(int index)
         return;
     const double low = m_UnomLow[index];
     const double high = m_UnomHigh[index];
-    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+    m_grid->setFlags(0, [&](int r) {
         const double u = m_grid->number(r, UzlCol::Unom);
-        m_grid->setRowFlag(r, 0, low < u && u < high);
-    }
+        return low < u && u < high;
+    });
     m_grid->applyFlags();
 }
 

@@ -308,6 +308,12 @@ void TableGrid::setRowFlag(int row, int flag, bool on)
         it->setData(FlagRole + flag, on);
 }
 
+void TableGrid::setFlags(int flag, const std::function<bool(int row)>& on)
+{
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        setRowFlag(r, flag, on(r));
+}
+
 bool TableGrid::rowFlag(int row, int flag) const
 {
     const QTableWidgetItem* it = flagItem(row);

@@ -127,6 +127,8 @@ public:
     // ---- visibility
     // A row is shown exactly when all its flags are set; flags start set.
     void setRowFlag(int row, int flag, bool on);
+    // Sets one flag of every row from on(row).
+    void setFlags(int flag, const std::function<bool(int row)>& on);
     bool rowFlag(int row, int flag) const;
     void applyFlags();
 
