@@ -41,6 +41,18 @@ bool wholeNumber(const QString& text, int& value)
     return true;
 }
 
+// Modes whose calculation or export takes the network from "uzl.xml" and
+// "vtv.xml"; the design-scheme modes read network files of their own.
+bool calculatesFromWorkingTables(int mode)
+{
+    switch (mode) {
+    case 0: case 1: case 2: case 3: case 11: case 12: case 21: case 22: case 23: case 7777:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 C_URtask::C_URtask()
@@ -166,8 +178,25 @@ void C_URtask::getini()
     }
 
     const ShablonTable distr = ReadShablonXML("distrkor", attrDistrK, "Distr");
-    if (!distr.isEmpty() && settingsOk())
-        kDistr = cell(distr.first(), period).toInt() / 100.0;
+    if (!distr.isEmpty() && settingsOk()) {
+        const QString share = cell(distr.first(), period).trimmed();
+        if (Korona != 1) {
+            kDistr = share.toInt() / 100.0;
+        } else {
+            // The corona losses of the period are this share of the year's:
+            // "8.5" is 8.5 %, and a share that is not a number cannot be
+            // taken for 0.
+            bool ok = false;
+            const double v = share.toDouble(&ok);
+            if (ok && std::isfinite(v) && v >= 0) {
+                kDistr = v / 100.0;
+            } else {
+                settingsError = "Неверная доля потерь на корону за период " + Period[period]
+                                + " в distrkor.xml: \"" + share + "\"";
+                taskLog << settingsError;
+            }
+        }
+    }
 
     if (!settingsOk())
         return;
@@ -276,6 +305,9 @@ int C_URtask::mainUR(int mode_, QString name)
     balanceBoxShown = false;
     korBoxShown = false;
     resultsNotWritten = false;
+    regimeLabel.clear();
+    recoveredRegimes.clear();
+    pageNotes.clear();
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << "Старт расчета " + time;
 
@@ -318,6 +350,15 @@ int C_URtask::mainUR(int mode_, QString name)
         result = 1;
     } else {
         takeModel(new ReadModel(QString()));
+    }
+    if (result == 0 && calculatesFromWorkingTables(mode) && !pModel->damaged.isEmpty()) {
+        // Only part of the network was read: stop before anything of an
+        // earlier result is removed or replaced (the store has warned).
+        for (const QString& file : pModel->damaged)
+            taskLog << "Файл " + file + " поврежден, расчет не выполнен";
+        pTaskPot = 0;
+        result = 1;
+    } else if (result == 0) {
         htmlRows.clear();
         potSum.clear();
         postup = 0;
@@ -402,5 +443,16 @@ int C_URtask::mainUR(int mode_, QString name)
     SaveLog(Velmor_PATH + "task.log", taskLog);
     SaveLog(Velmor_PATH + "ur.log", urLog);
     AnalizRegim();
+    // A regime the recovery changed must not pass for the network's own.
+    // A method of many regimes may list many; the page and the task log
+    // hold them all.
+    if (result == 0 && !recoveredRegimes.isEmpty()) {
+        const int shown = 10;
+        QStringList lines = recoveredRegimes.mid(0, shown);
+        if (recoveredRegimes.size() > shown)
+            lines << "и еще строк: " + QString::number(recoveredRegimes.size() - shown)
+                         + " (подробности в task.log)";
+        Dialogs::warning(lines.join("\n"));
+    }
     return result;
 }

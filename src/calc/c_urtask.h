@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -171,8 +172,21 @@ public:
     // task-log line, a warning and resultsNotWritten, when it stays.
     bool removePoteri();
     // Plain lines naming the nodes whose type the last solve changed or
-    // whose load it dropped; empty when the regime was solved as given.
+    // whose load it dropped (with the load in MW); empty when the regime
+    // was solved as given.
     QStringList recoveryNotes() const;
+    // Loads the recovery of the last regime dropped: solver node and MW of
+    // the regime's input; their sum. Set by getUR.
+    QVector<QPair<int, double>> droppedLoads;
+    double droppedPn = 0;
+    // Name of the regime a method with several regimes is computing, put
+    // before the recovery lines of that regime ("" for one regime).
+    QString regimeLabel;
+    // Recovery lines of every regime of this call, labelled by regime: the
+    // warning at the end of the call and the captions of the loss page.
+    QStringList recoveredRegimes;
+    // Further caption lines of the loss page: what a method left out.
+    QStringList pageNotes;
 
 protected:
     // A step whose calculation is not available yet: logs it and makes the

@@ -7,13 +7,20 @@
 
 // Writes the working network as "ЦДУ" cards into "CDU.txt". Silent when it
 // succeeds; a file that cannot be written is said in a warning and the task
-// log, and fails the request of mode 7777.
+// log, and fails the request of mode 7777. A damaged table writes nothing.
 void C_URtask::CDUexport()
 {
     // Within mainUR the model of this very call is already loaded; loading
     // it again would only repeat the table store's warnings.
     if (!(mode == 7777 && pModel))
         takeModel(new ReadModel(QString()));
+    if (!pModel->damaged.isEmpty()) {
+        // Cards of part of the network would pass for the whole of it; the
+        // table store has named the file in its warning.
+        for (const QString& file : pModel->damaged)
+            taskLog << "Файл " + file + " поврежден, файл CDU.txt не записан";
+        return;
+    }
     nUzl = pModel->nUzl;
     nVtv = pModel->nVtv;
     QString message;

@@ -86,9 +86,14 @@ QStringList C_URtask::recoveryNotes() const
     const QStringList changed = names(c.typeChanged);
     if (!changed.isEmpty())
         notes << "Режим рассчитан с изменением типа узлов на БУ: " + changed.join(", ");
-    const QStringList dropped = names(c.loadDropped);
-    if (!dropped.isEmpty())
-        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + dropped.join(", ");
+    if (!droppedLoads.isEmpty()) {
+        QStringList dropped;
+        for (const auto& d : droppedLoads)
+            dropped << QString::number(c.number[d.first]) + " " + c.name[d.first] + " - "
+                           + QString::number(d.second, 'f', 2) + " МВт";
+        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + dropped.join(", ")
+                     + "; всего снято " + QString::number(droppedPn, 'f', 2) + " МВт";
+    }
     return notes;
 }
 
@@ -109,6 +114,23 @@ void C_URtask::getUR()
     sumDP = c.sumDPn + c.sumDPxx;
     sumP = c.sumPn + c.sumDPn + c.sumDPxx;
     urLog = c.log;
+
+    // Loads the recovery dropped, as this regime's input had them (the
+    // task's loads are still the input here).
+    droppedLoads.clear();
+    droppedPn = 0;
+    {
+        QSet<int> seen;
+        for (int k : c.loadDropped) {
+            if (k < 0 || k >= int(c.number.size()) || seen.contains(k))
+                continue;
+            seen.insert(k);
+            const int r = md.uzlRow(c.number[k]);
+            const double p = r >= 0 && r < Pn.size() ? Pn[r] : 0.0;
+            droppedLoads.append(qMakePair(k, p));
+            droppedPn += p;
+        }
+    }
 
     // 2. Nodes back to model order.
     U.fill(0, nu);
@@ -196,6 +218,8 @@ void C_URtask::getUR()
         if (type[k] == -2)
             Ppostup += Pg[k];
     }
+    // A load the recovery dropped is as good as switched off.
+    offPn += droppedPn;
     for (int k = 0; k < cn; ++k)
         if (c.type[k] != 0 && (c.Qg[k] > c.Qmax[k] + 1.0 || c.Qg[k] < c.Qmin[k] - 1.0))
             ++nQlim;
@@ -355,6 +379,8 @@ void C_URtask::getUR()
 
     const QStringList notes = recoveryNotes();
     taskLog << notes;
+    for (const QString& note : notes)
+        recoveredRegimes << (regimeLabel.isEmpty() ? note : regimeLabel + ": " + note);
 
     // 8. Network rows.
     for (int q = 0; q <= 10; ++q) {

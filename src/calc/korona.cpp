@@ -5,6 +5,7 @@
 // line.
 
 #include "c_urtask.h"
+#include "dialogs.h"
 #include "htmlbody.h"
 #include "reftables.h"
 #include "tablestore.h"
@@ -43,6 +44,12 @@ const Konstr konstr[14] = {
 
 void C_URtask::CalcKorona()
 {
+    // Settings or a share of the period that cannot be used give no page
+    // (the corona window calls this directly).
+    if (!settingsOk()) {
+        Dialogs::warning(settingsError);
+        return;
+    }
     const ShablonTable rows = ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem);
     const double D = days;
     // The loss rows turn the booked power back into energy over the hours

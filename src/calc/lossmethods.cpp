@@ -67,4 +67,16 @@ void refuseRows(C_URtask& task, const QStringList& lines, const QString& listCap
                      + " (подробности в task.log)");
 }
 
+void unknownIds(C_URtask& task, const QString& caption, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return;
+    QStringList once = ids;
+    once.removeDuplicates();
+    const QString text = caption + ": " + once.join(", ");
+    task.taskLog << text;
+    task.pageNotes << text;
+    Dialogs::warning(text);
+}
+
 } // namespace LossMethods

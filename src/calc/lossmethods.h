@@ -35,4 +35,8 @@ bool wholeCell(const QStringList& row, int col, int& value);
 // Logs the refused rows and warns once with their count.
 void refuseRows(C_URtask& task, const QStringList& lines, const QString& listCaption);
 
+// Ids of a list that the network does not hold: one warning listing them,
+// the same line in the task log and among the captions of the page.
+void unknownIds(C_URtask& task, const QString& caption, const QStringList& ids);
+
 } // namespace LossMethods

@@ -72,6 +72,7 @@ int C_URtask::CalcOtkl()
     // Ids as tokens of the sets: equal id lists are one set.
     QHash<QString, int> tokenOf;
     QStringList ids;
+    QStringList unknown;
     QVector<ActiveInterval> spans;
     spans.reserve(outages.size());
     for (const Outage& o : outages) {
@@ -80,10 +81,11 @@ int C_URtask::CalcOtkl()
             it = tokenOf.insert(o.id, ids.size());
             ids << o.id;
             if (md.vtvRow(o.id) < 0)
-                taskLog << "Ветвь " + o.id + " списка отключений отсутствует в сети";
+                unknown << o.id;
         }
         spans << ActiveInterval{o.start, o.end, it.value()};
     }
+    unknownIds(*this, "Ветви списка отключений отсутствуют в сети", unknown);
 
     // A node fed by one branch only loses its load while that branch is
     // out; the rest of the period carries its energy. Overlapping outages
@@ -141,12 +143,14 @@ int C_URtask::CalcOtkl()
                 State[b] = 1;
             off << ids[tok];
         }
+        const QString regime = off.isEmpty() ? QString("без отключений")
+                                             : "с отключением ветвей " + off.join(", ");
+        regimeLabel = "Режим " + regime;
         const int r = CalcPotEn();
+        regimeLabel.clear();
         State = keep;
         if (r > 0) {
-            taskLog << "Расчет прерван: не рассчитан режим "
-                           + (off.isEmpty() ? QString("без отключений")
-                                            : "с отключением ветвей " + off.join(", "));
+            taskLog << "Расчет прерван: не рассчитан режим " + regime;
             return r;
         }
         const double T = set.units / 60.0;

@@ -273,6 +273,9 @@ void C_URtask::PrintPotEn()
         caption += ": Коэффициенты коррекции нагрузки активной = " + QString::number(korPn, 'f', 2)
                    + ": реактивной = " + QString::number(korQn, 'f', 2);
     htmlRows << "<caption><h3 align = 'left'>" + caption + "</h3></caption>\n";
+    // Regimes the recovery changed and whatever the method left out.
+    for (const QString& note : recoveredRegimes + pageNotes)
+        htmlRows << "<caption><h3 align = 'left'>" + htmlEscape(note) + "</h3></caption>\n";
 
     const QString method = pTaskPot >= 0 && pTaskPot < TaskDescr.size() ? TaskDescr[pTaskPot]
                                                                          : QString();

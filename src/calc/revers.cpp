@@ -67,6 +67,7 @@ int C_URtask::CalcRevers()
     QVector<Reverse> reverses;
     QVector<ActiveInterval> spans;
     QStringList refused;
+    QStringList unknown;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         const QString number = cell(row, colNumber);
@@ -83,7 +84,7 @@ int C_URtask::CalcRevers()
             refused << head + "неверно задана энергия, строка не учтена";
         } else if (!nodeRow.contains(number)) {
             // Changes nothing in any regime.
-            taskLog << "Узел " + number + " списка реверсов отсутствует в сети";
+            unknown << number;
         } else {
             const int d = e - s + 1;
             spans << ActiveInterval{s, e, reverses.size()};
@@ -91,6 +92,7 @@ int C_URtask::CalcRevers()
         }
     }
     refuseRows(*this, refused, "списка реверсов");
+    unknownIds(*this, "Узлы списка реверсов отсутствуют в сети", unknown);
 
     const QVector<ActiveSet> sets = activeSets(spans, H);
     const QVector<double> keepP = WPg, keepQ = WQg;
@@ -107,14 +109,16 @@ int C_URtask::CalcRevers()
             WQg[rv.node] = rv.Q * h;
             nodes << md.numberText[rv.node];
         }
+        const QString regime = nodes.isEmpty() ? QString("без реверса")
+                                               : "с реверсом в узлах " + nodes.join(", ");
+        regimeLabel = "Режим " + regime;
         const int r = CalcPotEn();
+        regimeLabel.clear();
         // Only the rows of a set are active in it.
         WPg = keepP;
         WQg = keepQ;
         if (r > 0) {
-            taskLog << "Расчет прерван: не рассчитан режим "
-                           + (nodes.isEmpty() ? QString("без реверса")
-                                              : "с реверсом в узлах " + nodes.join(", "));
+            taskLog << "Расчет прерван: не рассчитан режим " + regime;
             return r;
         }
         const double T = double(set.units);
@@ -135,15 +139,17 @@ int C_URtask::CalcTranzit()
     if (!readList(*this, "tranzit", {"number", "name", "enerP", "enerQ"}, "Node", rows))
         return 1;
     const QHash<QString, int> nodeRow = nodesByText(*pModel);
+    QStringList unknown;
     for (const QStringList& row : rows) {
         const auto it = nodeRow.constFind(cell(row, colNumber));
         if (it == nodeRow.constEnd()) {
-            taskLog << "Узел " + cell(row, colNumber) + " списка транзитов отсутствует в сети";
+            unknown << cell(row, colNumber);
             continue;
         }
         WPg[it.value()] = 0;
         WQg[it.value()] = 0;
     }
+    unknownIds(*this, "Узлы списка транзитов отсутствуют в сети", unknown);
     potRows.clear();
     const int r = CalcPotEn();
     if (r > 0) {

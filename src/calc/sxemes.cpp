@@ -15,6 +15,11 @@ namespace {
 // Columns of the list "calcnets".
 enum { colKey, colSxema, colKzap, colDay, colTemp };
 
+QString leftOutText(const QString& name, const QString& days)
+{
+    return name + " (дней: " + days + ")";
+}
+
 int calcSchemes(C_URtask& t, const QString& key, bool maximum)
 {
     using namespace LossMethods;
@@ -26,6 +31,7 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
     double S1 = 0, S2 = 0, S3 = 0;
     int summed = 0;
     QStringList refused;
+    QStringList leftOut;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         if (cell(row, colKey) != key)
@@ -50,31 +56,47 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
         if (!problem.isEmpty()) {
             refused << "Строка " + QString::number(r + 1) + " списка расчетных схем (схема "
                            + cell(row, colSxema) + "): " + problem + ", строка не учтена";
+            leftOut << leftOutText(cell(row, colSxema), cell(row, colDay));
             continue;
         }
 
-        S1 += kzap * day;
-        S2 += day * tmp;
-        S3 += day;
         t.potRows.clear();
         t.temp = tmp;
         t.takeModel(new ReadModel(name));
+        if (!t.pModel->damaged.isEmpty()) {
+            // Part of a network would pass for the whole scheme; the table
+            // store has named the file.
+            t.taskLog << "Файл " + t.pModel->damaged.join(", ") + " поврежден, расчетная схема "
+                             + name + " не рассчитана";
+            leftOut << leftOutText(name, QString::number(day));
+            continue;
+        }
         const double T = 24 * day;
         const double tau = maximum ? C_URtask::tauMaximum(kzap, T) : C_URtask::tauAverage(kzap, T);
         if (t.print > 1)
             t.taskLog << "Расчетная схема " + name + ": дней " + QString::number(day) + ", kz "
                              + QString::number(kzap, 'f', 2) + ", температура "
                              + QString::number(tmp, 'f', 1);
-        if (t.CalcPotEn() > 0) {
+        t.regimeLabel = "Расчетная схема " + name;
+        const int solved = t.CalcPotEn();
+        t.regimeLabel.clear();
+        if (solved > 0) {
             // Its regime showed its warning; a failed scheme adds nothing,
             // not even the supply of the scheme solved before it.
             t.taskLog << "Расчетная схема " + name + " не рассчитана, ее потери не учтены";
+            leftOut << leftOutText(name, QString::number(day));
             continue;
         }
         t.SumPotEn(T, tau);
         ++summed;
+        // The caption's averages describe the schemes whose losses are summed.
+        S1 += kzap * day;
+        S2 += day * tmp;
+        S3 += day;
     }
     refuseRows(t, refused, "списка расчетных схем");
+    if (!leftOut.isEmpty())
+        t.pageNotes << "Не учтены расчетные схемы: " + leftOut.join(", ");
 
     if (S3 > 0) {
         t.temp = S2 / S3;

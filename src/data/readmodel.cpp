@@ -15,10 +15,11 @@ int wholeNumber(const QStringList& row, int col)
     return ok ? v : 0;
 }
 
-// Fraction cut toward zero.
+// Fraction cut toward zero, held inside the range of int ("1e20" must not
+// wrap to a negative number).
 int cutDouble(const QStringList& row, int col)
 {
-    return int(cellDouble(row, col));
+    return cellInt(row, col);
 }
 
 } // namespace
@@ -28,14 +29,22 @@ ReadModel::ReadModel(const QString& netName)
     ShablonTable nodes;
     ShablonTable branches;
     if (netName.isEmpty()) {
-        nodes = readUzl();
-        branches = readVtv();
+        TableRead st = TableRead::Ok;
+        nodes = readUzl(&st);
+        if (st == TableRead::Damaged)
+            damaged << QStringLiteral("uzl.xml");
+        branches = readVtv(&st);
+        if (st == TableRead::Damaged)
+            damaged << QStringLiteral("vtv.xml");
     } else {
         const QString file = QStringLiteral("net/") + netName;
         TableRead st = TableRead::Ok;
         nodes = ReadShablonXML(file, attrUzl, QStringLiteral("Node"), &st);
-        // One warning for a missing network file is enough.
-        if (st != TableRead::Missing)
+        // One warning for a missing or damaged network file is enough; a
+        // damaged one is refused whatever its branches hold.
+        if (st == TableRead::Damaged)
+            damaged << file + QStringLiteral(".xml");
+        else if (st != TableRead::Missing)
             branches = ReadShablonXML(file, attrVtv, QStringLiteral("Branch"));
     }
 

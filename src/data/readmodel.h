@@ -5,6 +5,7 @@
 // order.
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <vector>
 
@@ -66,6 +67,11 @@ public:
     // the engine's data checks refuse a network with any of these.
     std::vector<int> dupNumber;
     std::vector<QString> dupId;
+
+    // Files the table store found damaged ("uzl.xml", "vtv.xml" or
+    // "net/<name>.xml"): the rows stop where the file breaks, so the model
+    // is only part of the network and nothing may be calculated from it.
+    QStringList damaged;
 
     // Row of a node number / branch id, or -1.
     int uzlRow(int nodeNumber) const;

@@ -48,6 +48,7 @@ private slots:
     void directExportIsSilent();
     void modeExport();
     void unwritableFileFailsTheMode();
+    void damagedTableWritesNoCards();
 };
 
 void TestCduTask::directExportIsSilent()
@@ -103,6 +104,24 @@ void TestCduTask::unwritableFileFailsTheMode()
     const QStringList log = logLines(wd);
     QVERIFY(log.contains(message));
     QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+}
+
+// The export action: a branch table cut inside its rows writes no cards of
+// part of the network; the store's warning is the only box.
+void TestCduTask::damagedTableWritesNoCards()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeNetwork(wd);
+    const QByteArray vtv = wd.read("vtv.xml");
+    QVERIFY(wd.write("vtv.xml", vtv.left(vtv.indexOf("R="))));
+    QVERIFY(wd.write("CDU.txt", expectedCards));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    t->CDUexport();
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("vtv.xml")});
+    QVERIFY(t->taskLog.contains("Файл vtv.xml поврежден, файл CDU.txt не записан"));
+    QCOMPARE(wd.read("CDU.txt"), expectedCards);
 }
 
 VELMOR_TEST_MAIN_CORE(TestCduTask)

@@ -51,6 +51,8 @@ private slots:
     void bookingAndPage();
     void unknownConstruction();
     void insulationAndCoronaInLossRows();
+    void periodShare_data();
+    void periodShare();
 };
 
 void TestKorona::oneLine_data()
@@ -234,6 +236,59 @@ void TestKorona::insulationAndCoronaInLossRows()
     QCOMPARE(total.value(0), QString("Всего по сети"));
     const double shunt = 115.0 * 115.0 * 10e-6 * 720;
     QVERIFY(std::fabs(total.value(9).toDouble() - (shunt + Eiz + Ekor)) < 1e-3);
+}
+
+void TestKorona::periodShare_data()
+{
+    QTest::addColumn<QString>("korona");
+    QTest::addColumn<QString>("share");
+    QTest::addColumn<double>("kDistr"); // -1: refused
+    QTest::newRow("on, 8.5") << "1" << "8.5" << 0.085;
+    QTest::newRow("on, 8") << "1" << "8" << 0.08;
+    QTest::newRow("on, empty") << "1" << "" << -1.0;
+    QTest::newRow("on, text") << "1" << "восемь" << -1.0;
+    QTest::newRow("off, 8.5 reads as before") << "0" << "8.5" << 0.0;
+    QTest::newRow("off, empty reads as before") << "0" << "" << 0.0;
+    QTest::newRow("off, 7") << "0" << "7" << 0.07;
+}
+
+// With corona losses on, the April share is a real number; an empty or
+// non-numeric one stops every calculation as an input error naming the
+// month, and the corona window's calculation gives no page.
+void TestKorona::periodShare()
+{
+    QFETCH(QString, korona);
+    QFETCH(QString, share);
+    QFETCH(double, kDistr);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"Korona", korona}});
+    TaskFiles::writeTable(wd, "distrkor.xml", "DistrKor", "Distr",
+                          {Row{{"d1", "10"}, {"d2", "10"}, {"d3", "9"}, {"d4", share},
+                               {"d5", "7"}, {"d6", "6"}, {"d7", "6"}, {"d8", "7"}, {"d9", "8"},
+                               {"d10", "9"}, {"d11", "10"}, {"d12", "10"}, {"god", "100"}}});
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona", {line("110", "120", "0", "10")});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    if (kDistr >= 0) {
+        QVERIFY(t->settingsOk());
+        QCOMPARE(t->kDistr, kDistr);
+        if (korona == "1")
+            QCOMPARE(t->raionKor[0][3], 0.55 * kDistr * 10 / 720);
+        return;
+    }
+    const QString error = "Неверная доля потерь на корону за период Апрель в distrkor.xml: \""
+                          + share + "\"";
+    QCOMPARE(t->settingsError, error);
+    QVERIFY(!wd.exists(pageName));
+    QCOMPARE(t->raionKor[0][3], 0.0);
+    QCOMPARE(t->mainUR(2, ""), 1);
+    QCOMPARE(rec.texts(), QStringList{error});
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains("*** Ошибка расчета ***"));
+    rec.clear();
+    t->CalcKorona();
+    QCOMPARE(rec.texts(), QStringList{error});
+    QVERIFY(!wd.exists(pageName));
 }
 
 VELMOR_TEST_MAIN_CORE(TestKorona)

@@ -71,6 +71,7 @@ private slots:
     void failedAndRefusedSchemes();
     void noSchemeNoResult_data();
     void noSchemeNoResult();
+    void leftOutSchemesOnThePage();
 };
 
 // Key 1: scheme_a for 10 days (kzap 0.6, 5 °C), scheme_b for 20 days (0.8,
@@ -182,6 +183,45 @@ void TestSxemes::failedAndRefusedSchemes()
     QVERIFY(std::fabs(t->postup - 240 * (20 + La)) < 1e-5 * t->postup);
     QCOMPARE(t->kz, 0.6);
     QCOMPARE(t->temp, 5.0);
+    QVERIFY(QString::fromUtf8(wd.read(page("метод 1")))
+                .contains("<caption><h3 align = 'left'>Не учтены расчетные схемы: nosuch (дней: "
+                          "5),  (дней: 5), .xml (дней: 5), scheme_b (дней: 5), scheme_b (дней: "
+                          "-5)</h3></caption>"));
+}
+
+// A scheme whose file is missing (10 days) and one whose file is cut inside
+// its branches (5 days) are left out: the page names both with their days,
+// and its fill factor and temperature are those of the scheme calculated.
+// The damaged file is not calculated at all: the store's warning is its
+// only box.
+void TestSxemes::leftOutSchemesOnThePage()
+{
+    TestWorkDir wd;
+    prepare(wd, {scheme("1", "nosuch", 0.5, 10, -10), scheme("1", "scheme_a", 0.6, 15, 5),
+                 scheme("1", "cut", 0.9, 5, 30)});
+    const QByteArray b = wd.read("net/scheme_b.xml");
+    QVERIFY(wd.write("net/cut.xml", b.left(b.lastIndexOf("<Branch") + 20)));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(20, ""), 0);
+    QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
+                                       "В расчетной схеме нет узлов или ветвей",
+                                       "Ошибка при вводе исходной информации",
+                                       "Файл поврежден -" + wd.file("net/cut.xml")}));
+    QCOMPARE(t->kz, 0.6);
+    QCOMPARE(t->temp, 5.0);
+    const QString html = QString::fromUtf8(wd.read(page("метод 1")));
+    QVERIFY2(html.contains("<caption><h3 align = 'left'>Коэффициент заполнения = 0.60: "
+                           "температура = 5.0</h3></caption>\n<caption><h3 align = 'left'>Не "
+                           "учтены расчетные схемы: nosuch (дней: 10), cut (дней: 5)</h3>"
+                           "</caption>\n"),
+             qPrintable(html));
+    QVERIFY(QString::fromUtf8(wd.read("task.log"))
+                .contains("Файл net/cut.xml поврежден, расчетная схема cut не рассчитана"));
+    // Only scheme_a's 15 days of losses.
+    const double tauA = (0.333 / 0.6 + 0.667) * 360 * 1.03;
+    const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
+    LOSS_CELL(rows[3], 10, La * tauA);
 }
 
 // Without a scheme that gives a regime there is no result: no page and no

@@ -61,6 +61,8 @@ private slots:
     void inputFailureOfRegimeModes_data();
     void inputFailureOfRegimeModes();
     void emptyNetwork();
+    void damagedTableStopsBeforeAnyFile_data();
+    void damagedTableStopsBeforeAnyFile();
 };
 
 void TestUrTask::settingsFromFile()
@@ -517,6 +519,68 @@ void TestUrTask::emptyNetwork()
                                        "В расчетной схеме нет узлов или ветвей",
                                        "Ошибка при вводе исходной информации"}));
     QVERIFY(fileLines(wd, "task.log").contains("В расчетной схеме нет узлов или ветвей"));
+}
+
+void TestUrTask::damagedTableStopsBeforeAnyFile_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("table");
+    for (int mode : {0, 1, 2, 3, 11, 12, 21, 22, 23, 7777})
+        for (const char* table : {"uzl.xml", "vtv.xml"})
+            QTest::addRow("mode %d, %s", mode, table) << mode << QString(table);
+}
+
+// A table cut inside its rows reads as part of the network: the store warns
+// once, and the calculation stops as an input failure before it removes or
+// writes a result file or a page.
+void TestUrTask::damagedTableStopsBeforeAnyFile()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, table);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeNetwork(
+        wd,
+        {Row{{"number", "10"}, {"name", "А"}, {"type", "БУ"}, {"Unom", "110"}, {"U", "115"}},
+         Row{{"number", "20"}, {"name", "Б"}, {"Unom", "110"}, {"Pn", "5"}, {"Qn", "2"},
+             {"WPn", "720"}, {"WQn", "288"}},
+         Row{{"number", "30"}, {"name", "В"}, {"Unom", "110"}, {"Pn", "4"}, {"Qn", "1"},
+             {"WPn", "576"}, {"WQn", "144"}}},
+        {Row{{"id", "1"}, {"NB", "10"}, {"NE", "20"}, {"name", "ВЛ 1"}, {"R", "2"},
+             {"X", "4"}, {"TR1", "0"}, {"Unom", "110"}},
+         Row{{"id", "2"}, {"NB", "20"}, {"NE", "30"}, {"name", "ВЛ 2"}, {"R", "2"},
+             {"X", "4"}, {"TR1", "0"}, {"Unom", "110"}}});
+    // Cut inside the last row, as a write broken off leaves the file.
+    const QByteArray whole = wd.read(table);
+    QVERIFY(wd.write(table, whole.left(whole.lastIndexOf("name=") + 3)));
+
+    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
+                      "Расчет токов короткого замыкания"};
+    for (const QString& method : TaskDescr)
+        pages << "Расчет потерь электроэнергии " + method;
+    const QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"},
+                                           {"poteri.xml", "<ArxivPot/>"},
+                                           {"CDU.txt", "прежние карты\n"}};
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY(wd.write(it.key(), it.value()));
+    for (const QString& p : pages)
+        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(table)});
+    QCOMPARE(calculated.count(), 0);
+    QCOMPARE(t->shortReport, QStringList());
+    const QStringList log = fileLines(wd, "task.log");
+    QVERIFY2(log.contains("Файл " + table + " поврежден, расчет не выполнен"),
+             qPrintable(log.join('\n')));
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QCOMPARE(wd.read(it.key()), it.value());
+    for (const QString& p : pages)
+        QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestUrTask)

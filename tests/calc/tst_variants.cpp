@@ -140,7 +140,9 @@ void TestVariants::outagesByHand()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(21, ""), 0);
-    QCOMPARE(rec.texts(), QStringList());
+    // The id that names no branch is said once, and on the page.
+    const QString unknown = "Ветви списка отключений отсутствуют в сети: Z9";
+    QCOMPARE(rec.texts(), QStringList{unknown});
     QCOMPARE(pTaskPot, 4);
 
     const double f = 43200.0 / (43200.0 - 3000.0);
@@ -165,10 +167,12 @@ void TestVariants::outagesByHand()
     QCOMPARE(t->WPn.value(1), 14400.0);
     const QStringList log = taskLog(wd);
     QVERIFY(log.contains("Коэффициент корррекции нагрузки для узла ПС Озерная 35 = 1.07"));
-    QVERIFY(log.contains("Ветвь Z9 списка отключений отсутствует в сети"));
+    QVERIFY(log.contains(unknown));
     // The switching state of the table is back after the method.
     QCOMPARE(t->State, (QVector<int>{0, 0, 0}));
-    QVERIFY(wd.exists("html/Расчет потерь электроэнергии с учетом отключений оборудования.html"));
+    QVERIFY(QString::fromUtf8(
+                wd.read("html/Расчет потерь электроэнергии с учетом отключений оборудования.html"))
+                .contains("<caption><h3 align = 'left'>" + unknown + "</h3></caption>"));
 }
 
 // Hours of April: r0 gives node 2 -5 - j2.5 MW (a reverse flow out of the
@@ -195,10 +199,12 @@ void TestVariants::reverseFlowsByHand()
     QCOMPARE(t->mainUR(22, ""), 0);
     QCOMPARE(pTaskPot, 5);
     // A generation given for a set unbalances the energies: one box for all.
-    QCOMPARE(rec.count(), 2);
+    const QString unknown = "Узлы списка реверсов отсутствуют в сети: 99";
+    QCOMPARE(rec.count(), 3);
     QCOMPARE(rec.texts().value(0),
              QString("Не учтено строк списка реверсов: 2 (подробности в task.log)"));
-    QVERIFY(rec.texts().value(1).startsWith("В сети не соблюдается баланс мощности"));
+    QCOMPARE(rec.texts().value(1), unknown);
+    QVERIFY(rec.texts().value(2).startsWith("В сети не соблюдается баланс мощности"));
     QCOMPARE(t->shortReport.size(), 5);
 
     const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
@@ -227,10 +233,12 @@ void TestVariants::reverseFlowsByHand()
                          "учтена"));
     QVERIFY(log.contains("Строка 5 списка реверсов (узел 2): дата или час вне расчетного периода, "
                          "строка не учтена"));
-    QVERIFY(log.contains("Узел 99 списка реверсов отсутствует в сети"));
+    QVERIFY(log.contains(unknown));
     // The node table's generation is back after the method.
     QCOMPARE(t->WPg, (QVector<double>{11200, 3600, 3700, 0}));
-    QVERIFY(wd.exists("html/Расчет потерь электроэнергии с учетом реверсивных перетоков.html"));
+    QVERIFY(QString::fromUtf8(
+                wd.read("html/Расчет потерь электроэнергии с учетом реверсивных перетоков.html"))
+                .contains("<caption><h3 align = 'left'>" + unknown + "</h3></caption>"));
 }
 
 // Transit: node 2 loses its generation for the whole period; the energies
@@ -252,14 +260,18 @@ void TestVariants::transitByHand()
     QCOMPARE(t->mainUR(23, ""), 0);
     QCOMPARE(pTaskPot, 6);
     // 18000 MWh consumed against 14900 MWh generated without node 2.
-    QCOMPARE(rec.count(), 1);
-    QVERIFY(rec.texts().value(0).startsWith("В сети не соблюдается баланс мощности"));
+    const QString unknown = "Узлы списка транзитов отсутствуют в сети: 77";
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(rec.texts().value(0), unknown);
+    QVERIFY(rec.texts().value(1).startsWith("В сети не соблюдается баланс мощности"));
 
     const double EA = kAvg * 720 * lineLoss(115, 20, 10, 10, 5);
     const double EB = kAvg * 720 * lineLoss(36, 5, 2, 2, 0.8);
     checkLineLosses(LossNet::resultRows(wd.file("poteri.xml")), EA, EB);
-    QVERIFY(taskLog(wd).contains("Узел 77 списка транзитов отсутствует в сети"));
-    QVERIFY(wd.exists("html/Расчет потерь электроэнергии без учета транзитных перетоков.html"));
+    QVERIFY(taskLog(wd).contains(unknown));
+    QVERIFY(QString::fromUtf8(
+                wd.read("html/Расчет потерь электроэнергии без учета транзитных перетоков.html"))
+                .contains("<caption><h3 align = 'left'>" + unknown + "</h3></caption>"));
 }
 
 // Without a list (the file is missing) each variant solves the unchanged

@@ -19,6 +19,9 @@ private slots:
     void duplicatesRecorded();
     void networkFile();
     void missingTables();
+    void damagedTablesKept();
+    void hugeWholeNumbersHeld_data();
+    void hugeWholeNumbersHeld();
 };
 
 void TestReadModel::columnsFollowAttributeLists()
@@ -250,6 +253,75 @@ void TestReadModel::missingTables()
         QCOMPARE(m.nUzl + m.nVtv, 0);
         QCOMPARE(rec.texts(), QStringList{"Отсутствует файл -" + wd.file("net/nothere.xml")});
     }
+}
+
+// A table cut inside its rows gives the rows before the cut and is named as
+// damaged, once per file; a sound model names none.
+void TestReadModel::damagedTablesKept()
+{
+    TestWorkDir wd;
+    wd.copyFixture("model/uzl.xml", "uzl.xml");
+    wd.copyFixture("model/vtv.xml", "vtv.xml");
+    wd.copyFixture("model/net/sever.xml", "net/sever.xml");
+    {
+        DialogRecorder rec;
+        ReadModel m;
+        QVERIFY(m.damaged.isEmpty());
+        ReadModel n("sever");
+        QVERIFY(n.damaged.isEmpty());
+    }
+    const QByteArray vtv = wd.read("vtv.xml");
+    QVERIFY(wd.write("vtv.xml", vtv.left(vtv.size() / 2)));
+    {
+        DialogRecorder rec;
+        ReadModel m;
+        QCOMPARE(m.damaged, QStringList{"vtv.xml"});
+        QCOMPARE(m.nUzl, 5);
+        QVERIFY(m.nVtv < 5);
+        QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("vtv.xml")});
+    }
+    const QByteArray uzl = wd.read("uzl.xml");
+    QVERIFY(wd.write("uzl.xml", uzl.left(uzl.size() / 2)));
+    {
+        DialogRecorder rec;
+        ReadModel m;
+        QCOMPARE(m.damaged, (QStringList{"uzl.xml", "vtv.xml"}));
+    }
+    const QByteArray net = wd.read("net/sever.xml");
+    QVERIFY(wd.write("net/sever.xml", net.left(net.lastIndexOf("<Branch") + 12)));
+    {
+        DialogRecorder rec;
+        ReadModel m("sever");
+        QCOMPARE(m.damaged, QStringList{"net/sever.xml"});
+        QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("net/sever.xml")});
+    }
+}
+
+void TestReadModel::hugeWholeNumbersHeld_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1e20") << "1e20" << 2147483647;
+    QTest::newRow("-1e20") << "-1e20" << -2147483647 - 1;
+    QTest::newRow("3e9") << "3e9" << 2147483647;
+    QTest::newRow("12.7") << "12.7" << 12;
+    QTest::newRow("-3.9") << "-3.9" << -3;
+    QTest::newRow("inf") << "inf" << 0;
+}
+
+// Hours off and a section cut to whole numbers never wrap round.
+void TestReadModel::hugeWholeNumbersHeld()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("uzl.xml", "<Nodes><Node number=\"1\" otkl=\"" + text.toUtf8() + "\"/></Nodes>");
+    wd.write("vtv.xml", "<Branches><Branch id=\"1\" NB=\"1\" NE=\"1\" S=\"" + text.toUtf8()
+                            + "\"/></Branches>");
+    ReadModel m;
+    QCOMPARE(m.otkl, std::vector<int>{value});
+    QCOMPARE(m.Sint, std::vector<int>{value});
 }
 
 VELMOR_TEST_MAIN_CORE(TestReadModel)

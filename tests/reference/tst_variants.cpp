@@ -391,18 +391,18 @@ Method method(const QString& which)
                 [] { return new CTblVarLine(nullptr); },
                 "LineOtkl",
                 "Расчет потерь электроэнергии с учетом отключений оборудования",
-                "Ветвь Z9 списка отключений отсутствует в сети"};
+                "Ветви списка отключений отсутствуют в сети: Z9"};
     if (which == "reverse flows")
         return {"revers.xml",
                 [] { return new CTblRevers(nullptr); },
                 "NodeRevers",
                 "Расчет потерь электроэнергии с учетом реверсивных перетоков",
-                "Узел 99 списка реверсов отсутствует в сети"};
+                "Узлы списка реверсов отсутствуют в сети: 99"};
     return {"tranzit.xml",
             [] { return new CTblTranzit(nullptr); },
             "NodeTranzit",
             "Расчет потерь электроэнергии без учета транзитных перетоков",
-            "Узел 99 списка транзитов отсутствует в сети"};
+            "Узлы списка транзитов отсутствуют в сети: 99"};
 }
 
 // The two-district network of the method tests, with lists naming an

@@ -1,0 +1,125 @@
+// Regimes that the load-flow recovery had to change: a 10 kV feeder whose
+// end node asks for 25 MW, far more than its lines can carry (the largest
+// power a 2 + j3.2 Ohm path from 10.5 kV delivers at this power factor is
+// about 11 MW), behind a node of 2 MW that the feeder carries easily. The
+// recovery drops the 25 MW and solves the rest; every result of such a
+// regime says so.
+
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "lossarchive.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+#include <memory>
+
+using TaskFiles::Row;
+
+namespace {
+
+const QString droppedLine = "Режим рассчитан со снятой нагрузкой в узлах: 3 Конец фидера - "
+                            "25.00 МВт; всего снято 25.00 МВт";
+
+// April: 720 hours; the energies give the same loads as the powers.
+void writeFeeder(TestWorkDir& wd)
+{
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeNetwork(
+        wd,
+        {Row{{"number", "1"}, {"name", "ПС Исток"}, {"raion", "1"}, {"type", "БУ"},
+             {"Unom", "10"}, {"U", "10.5"}, {"WPg", "19440"}},
+         Row{{"number", "2"}, {"name", "ТП Середина"}, {"raion", "1"}, {"Unom", "10"},
+             {"U", "10"}, {"Pn", "2"}, {"Qn", "0.8"}, {"WPn", "1440"}, {"WQn", "576"}},
+         Row{{"number", "3"}, {"name", "Конец фидера"}, {"raion", "1"}, {"Unom", "10"},
+             {"U", "10"}, {"Pn", "25"}, {"Qn", "10"}, {"WPn", "18000"}, {"WQn", "7200"}}},
+        {Row{{"id", "1"}, {"NB", "1"}, {"NE", "2"}, {"name", "Ф-1 уч.1"}, {"raion", "1"},
+             {"R", "1"}, {"X", "1.6"}, {"TR1", "0"}, {"Unom", "10"}},
+         Row{{"id", "2"}, {"NB", "2"}, {"NE", "3"}, {"name", "Ф-1 уч.2"}, {"raion", "1"},
+             {"R", "1"}, {"X", "1.6"}, {"TR1", "0"}, {"Unom", "10"}}});
+    TaskFiles::writeTable(wd, "lineotkl.xml", "LineOtkl", "Branch", {});
+    TaskFiles::writeTable(wd, "revers.xml", "Revers", "Node", {});
+    TaskFiles::writeTable(wd, "tranzit.xml", "Tranzit", "Node", {});
+}
+
+QString page(const TestWorkDir& wd, const QString& title)
+{
+    return QString::fromUtf8(wd.read("html/" + title + ".html"));
+}
+
+QString caption(const QString& text)
+{
+    return "<caption><h3 align = 'left'>" + text + "</h3></caption>\n";
+}
+
+} // namespace
+
+class TestRecovered : public QObject {
+    Q_OBJECT
+private slots:
+    void regimeWithDroppedLoad_data();
+    void regimeWithDroppedLoad();
+    void shortReportCountsDroppedLoad();
+};
+
+void TestRecovered::regimeWithDroppedLoad_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("steady state") << 2 << QString();
+    QTest::newRow("maximum loads") << 11 << QString();
+    QTest::newRow("average loads") << 12 << QString();
+    QTest::newRow("outages, one regime") << 21 << "Режим без отключений: ";
+    QTest::newRow("reverse flows, one regime") << 22 << "Режим без реверса: ";
+    QTest::newRow("transit") << 23 << QString();
+}
+
+// The result code of the recovery stays 0; one warning after the
+// calculation names the node and the load, the steady-state page and every
+// loss page carry the same line (labelled by regime for the methods of
+// several regimes), and the result file keeps its format.
+void TestRecovered::regimeWithDroppedLoad()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, label);
+    TestWorkDir wd;
+    writeFeeder(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 0);
+    QCOMPARE(rec.texts(), QStringList{label + droppedLine});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(t->droppedPn, 25.0);
+
+    const QString steady = page(wd, "Расчет установившегося режима");
+    QVERIFY2(steady.contains("<caption><h3 align='left'>" + droppedLine + "</h3></caption>\n"),
+             qPrintable(steady));
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains(droppedLine));
+    if (mode == 2)
+        return;
+    const QString losses = page(wd, "Расчет потерь электроэнергии " + TaskDescr[pTaskPot]);
+    QVERIFY2(losses.contains(caption(label + droppedLine)), qPrintable(losses));
+    const QVector<RaionPoter> result = ReadArxivXML(wd.file("poteri.xml"));
+    QCOMPARE(result.size(), 1);
+    QCOMPARE(result[0].type, pTaskPot);
+    QVERIFY(!result[0].rows.isEmpty());
+    QCOMPARE(result[0].rows[0].size(), attrArx.size());
+}
+
+// The regime diagram lists the short report: the dropped load counts as
+// switched off, the load in service is the 2 MW left.
+void TestRecovered::shortReportCountsDroppedLoad()
+{
+    TestWorkDir wd;
+    writeFeeder(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(1, ""), 0);
+    QCOMPARE(t->shortReport.size(), 1);
+    QVERIFY2(t->shortReport[0].startsWith("Нагрузка: всего    2.0, отключено   25.0, потери "),
+             qPrintable(t->shortReport[0]));
+    QCOMPARE(rec.texts(), QStringList{droppedLine});
+}
+
+VELMOR_TEST_MAIN_CORE(TestRecovered)
+#include "tst_recovered.moc"
