@@ -145,7 +145,8 @@ int C_URtask::CalcOtkl()
         }
         const QString regime = off.isEmpty() ? QString("без отключений")
                                              : "с отключением ветвей " + off.join(", ");
-        regimeLabel = "Режим " + regime;
+        regimeLabel = off.isEmpty() ? QString("Без отключений")
+                                    : "Отключены ветви " + off.join(", ");
         const int r = CalcPotEn();
         regimeLabel.clear();
         State = keep;

@@ -111,7 +111,8 @@ int C_URtask::CalcRevers()
         }
         const QString regime = nodes.isEmpty() ? QString("без реверса")
                                                : "с реверсом в узлах " + nodes.join(", ");
-        regimeLabel = "Режим " + regime;
+        regimeLabel = nodes.isEmpty() ? QString("Без реверса")
+                                      : "Реверс в узлах " + nodes.join(", ");
         const int r = CalcPotEn();
         regimeLabel.clear();
         // Only the rows of a set are active in it.

@@ -69,8 +69,8 @@ void TestRecovered::regimeWithDroppedLoad_data()
     QTest::newRow("steady state") << 2 << QString();
     QTest::newRow("maximum loads") << 11 << QString();
     QTest::newRow("average loads") << 12 << QString();
-    QTest::newRow("outages, one regime") << 21 << "Режим без отключений: ";
-    QTest::newRow("reverse flows, one regime") << 22 << "Режим без реверса: ";
+    QTest::newRow("outages, one regime") << 21 << "Без отключений: ";
+    QTest::newRow("reverse flows, one regime") << 22 << "Без реверса: ";
     QTest::newRow("transit") << 23 << QString();
 }
 
