@@ -11,6 +11,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -60,6 +61,7 @@ private slots:
     void regimeWithDroppedLoad_data();
     void regimeWithDroppedLoad();
     void shortReportCountsDroppedLoad();
+    void keptSlackNode();
 };
 
 void TestRecovered::regimeWithDroppedLoad_data()
@@ -119,6 +121,46 @@ void TestRecovered::shortReportCountsDroppedLoad()
     QVERIFY2(t->shortReport[0].startsWith("Нагрузка: всего    2.0, отключено   25.0, потери "),
              qPrintable(t->shortReport[0]));
     QCOMPARE(rec.texts(), QStringList{droppedLine});
+}
+
+// Five 4 + j1 MW nodes in a row on 0.5 + j0.8 Ohm sections from 10.5 kV:
+// a node the recovery makes a slack cannot be given back even without its
+// load, so it stays one. The warning, the page and the short report say
+// both.
+void TestRecovered::keptSlackNode()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    QList<Row> nodes{Row{{"number", "1"}, {"name", "ПС"}, {"raion", "1"}, {"type", "БУ"},
+                         {"Unom", "10"}, {"U", "10.5"}}};
+    QList<Row> branches;
+    for (int k = 2; k <= 6; ++k) {
+        nodes << Row{{"number", QString::number(k)}, {"name", "ТП " + QString::number(k)},
+                     {"raion", "1"}, {"Unom", "10"}, {"U", "10"}, {"Pn", "4"}, {"Qn", "1"}};
+        branches << Row{{"id", QString::number(k)}, {"NB", QString::number(k - 1)},
+                        {"NE", QString::number(k)}, {"raion", "1"}, {"R", "0.5"}, {"X", "0.8"},
+                        {"TR1", "0"}, {"Unom", "10"}};
+    }
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(2, ""), 0);
+    // Which node the recovery takes is the solver's business; the lines
+    // name it with its dropped 4 MW.
+    QCOMPARE(rec.count(), 1);
+    const QStringList lines = rec.texts().value(0).split('\n');
+    QCOMPARE(lines.size(), 2);
+    const QRegularExpression slack("^Режим рассчитан с изменением типа узлов на БУ: (\\d) ТП \\1$");
+    const QRegularExpressionMatch m = slack.match(lines[0]);
+    QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
+    const QString node = m.captured(1);
+    QCOMPARE(lines[1], "Режим рассчитан со снятой нагрузкой в узлах: " + node + " ТП " + node
+                           + " - 4.00 МВт; всего снято 4.00 МВт");
+    const QString steady = page(wd, "Расчет установившегося режима");
+    for (const QString& l : lines)
+        QVERIFY(steady.contains("<caption><h3 align='left'>" + l + "</h3></caption>\n"));
+    QVERIFY2(t->shortReport.value(0).startsWith("Нагрузка: всего   16.0, отключено    4.0, "),
+             qPrintable(t->shortReport.value(0)));
 }
 
 VELMOR_TEST_MAIN_CORE(TestRecovered)
