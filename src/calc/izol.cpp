@@ -70,7 +70,13 @@ void C_URtask::CalcIzol()
         cableSection << cellInt(r, LinCol::S);
     }
 
-    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    TableRead vtvRead = TableRead::Ok;
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch", &vtvRead);
+    if (vtvRead == TableRead::Damaged) {
+        // The cables of part of the network would pass for all of them.
+        taskLog << "Файл vtv.xml поврежден, потери в изоляции не рассчитаны";
+        return;
+    }
     const QHash<QString, int> districts = printedDistricts();
 
     struct Counted {

@@ -41,6 +41,7 @@ private slots:
     void bookedAndReported();
     void oneCableByHand();
     void missingTables();
+    void damagedBranchTable();
 };
 
 // Built during construction when the settings ask for it; every branch of
@@ -154,6 +155,27 @@ void TestIzol::missingTables()
                               "0.00</span></p><td align='center'><span style=\" font-weight:600;"
                               " \">0.000</span></p></tr>\n</table>\n"));
     }
+}
+
+// A branch table cut inside its rows books nothing and writes no page (the
+// page of an earlier calculation stays); the store's warning says why.
+void TestIzol::damagedBranchTable()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    for (const char* f : {"kat_lin.xml", "vtv.xml", "region.xml"})
+        QVERIFY(wd.copyFixture(QString("izol/") + f, f));
+    const QByteArray vtv = wd.read("vtv.xml");
+    QVERIFY(wd.write("vtv.xml", vtv.left(vtv.size() / 2)));
+    QVERIFY(wd.write(pageName, "прежняя страница"));
+    TaskFiles::writeSettings(wd, {{"Izol", "1"}});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("vtv.xml")});
+    QVERIFY(t->taskLog.contains("Файл vtv.xml поврежден, потери в изоляции не рассчитаны"));
+    for (const QList<double>& d : t->raionIzol)
+        QCOMPARE(d, t->zero11);
+    QCOMPARE(wd.read(pageName), QByteArray("прежняя страница"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestIzol)
