@@ -1,10 +1,12 @@
 // Headless run of one calculation, as the main window would start it:
 //   velmor-run WORKDIR MODE
+//   velmor-run WORKDIR import CARDS   (the card import of the file CARDS)
 // Every box is answered "No" (or OK) and echoed to standard error. Prints
 // "phase NAME MS" per phase, the iteration's passes on the newton line, then
-// "result N", and exits with the task's result code.
+// "result N", and exits with the task's (or the import's) result code.
 
 #include "c_urtask.h"
+#include "cduimport.h"
 #include "dialogs.h"
 #include "safefile.h"
 #include "urprobe.h"
@@ -108,10 +110,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
+    const bool import = argc == 4 && QString(argv[2]) == "import";
     bool modeOk = false;
     const int mode = argc == 3 ? QString(argv[2]).toInt(&modeOk) : 0;
-    if (argc != 3 || !modeOk || !QDir(argv[1]).exists()) {
-        std::fprintf(stderr, "usage: velmor-run WORKDIR MODE\n");
+    if (!(import || (argc == 3 && modeOk)) || !QDir(argv[1]).exists()) {
+        std::fprintf(stderr, "usage: velmor-run WORKDIR MODE\n"
+                             "       velmor-run WORKDIR import CARDS\n");
         return 64;
     }
     const QString dir = QDir(argv[1]).absolutePath();
@@ -122,6 +126,24 @@ int main(int argc, char** argv)
     ConsoleDialogs dialogs;
     Dialogs::install(&dialogs);
     Timeline timeline;
+
+    if (import) {
+        // The cards are read and the tables built until the first table file
+        // is opened for writing.
+        SafeFile::setOpenHook([&](const QString&) {
+            if (timeline.current() == "read")
+                timeline.switchTo("write");
+        });
+        timeline.switchTo("read");
+        const int result = ImportCDU(QDir(dir).absoluteFilePath(QString::fromLocal8Bit(argv[3])));
+        timeline.switchTo("end");
+        SafeFile::setOpenHook(nullptr);
+        Dialogs::install(nullptr);
+        timeline.print(out);
+        out << "result " << result << '\n';
+        out.flush();
+        return result;
+    }
     UrProbe::install([&](const char* step, bool begin, int count) {
         const QString s = QString::fromLatin1(step);
         if (begin) {

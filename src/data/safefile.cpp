@@ -2,12 +2,15 @@
 
 namespace {
 std::function<bool(const QString&)> failHook;
+std::function<void(const QString&)> openHook;
 }
 
 SafeFile::SafeFile(const QString& path) : m_path(path), m_file(path) {}
 
 bool SafeFile::open(QIODevice::OpenMode mode)
 {
+    if (openHook)
+        openHook(m_path);
     return m_file.open(mode);
 }
 
@@ -29,6 +32,11 @@ void SafeFile::cancel()
 void SafeFile::setFailHook(std::function<bool(const QString&)> hook)
 {
     failHook = std::move(hook);
+}
+
+void SafeFile::setOpenHook(std::function<void(const QString&)> hook)
+{
+    openHook = std::move(hook);
 }
 
 bool writeFileSafely(const QString& path, const QByteArray& data)

@@ -22,6 +22,8 @@ public:
     // Test hook: when it returns true for a path, the write of that path fails
     // at commit time as a full disk would make it fail.
     static void setFailHook(std::function<bool(const QString&)> hook);
+    // Watch hook of the developer tools: told of every path opened for writing.
+    static void setOpenHook(std::function<void(const QString&)> hook);
 
 private:
     QString m_path;
