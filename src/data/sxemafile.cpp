@@ -40,7 +40,7 @@ const Kind kinds[] = {
 
 } // namespace
 
-ReadSxem::ReadSxem()
+ReadSxem::ReadSxem(bool warnDamaged)
 {
     const QString path = Velmor_PATH + fileName;
     QFile file(path);
@@ -67,7 +67,8 @@ ReadSxem::ReadSxem()
     if (xml.hasError()) {
         // The editor would save the rest as the whole diagram.
         status = SxemaRead::Damaged;
-        Dialogs::warning("Файл поврежден -" + path);
+        if (warnDamaged)
+            Dialogs::warning("Файл поврежден -" + path);
     } else {
         status = SxemaRead::Ok;
     }

@@ -45,9 +45,10 @@ enum class SxemaRead {
 
 // Velmor_PATH + "Sxema_base.xml" as it stands when constructed. Rows are
 // found by element name at any depth; cells are trimmed, absent ones "".
+// A reader that re-reads the file again and again warns only once itself.
 class ReadSxem : public SxemaLin {
 public:
-    ReadSxem();
+    explicit ReadSxem(bool warnDamaged = true);
     SxemaRead status = SxemaRead::Missing;
     // The diagram scenes paint their background from this text, not from the
     // file's own colour.

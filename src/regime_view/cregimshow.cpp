@@ -145,62 +145,34 @@ void CRegimShow::ViewComboChanged(int mode)
     m_pScene->AddGraph_();
     m_pScene->ReadRegim_();
     m_pScene->ShowW(mode);
-    const RegimScene& s = *m_pScene;
     const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
     for (QGraphicsItem* it : snapshot) {
+        colourItem(it);
+        if (m_iVid > 2)
+            continue;
         switch (it->type()) {
         case RegimItem::Bus: {
             BussItem* b = static_cast<BussItem*>(it);
-            if (mode == 0 || mode == 1)
-                b->m_Color = LimitU(b->m_iIndex);
-            else if (mode == 2) {
-                if (b->m_iIndex < 0)
-                    break;
-                if (s.m_NodeQg[b->m_iIndex] != 0)
-                    b->m_Color = cRed;
-            } else if (mode == 3)
-                b->m_Color = Raion(0, b->m_iIndex);
-            if (mode <= 2 && labelShown(b->m_Hide))
+            if (labelShown(b->m_Hide))
                 ShowBusInfo(*b);
             break;
         }
         case RegimItem::Line: {
             VLKLs_Item* l = static_cast<VLKLs_Item*>(it);
-            const int k = l->m_iIndex;
-            if (mode == 0 || mode == 1) {
-                l->m_Color = LineKz(k);
-                if (k >= 0)
-                    l->m_iOff = s.m_BranchOff[k];
-            } else if (mode == 2) {
-                l->m_dWidth = k >= 0 ? 0.02 * s.m_BranchS[k] : 0.5;
-            } else if (mode == 3)
-                l->m_Color = Raion(1, k);
-            if (mode <= 2 && labelShown(l->m_Hide))
-                ShowLineInfo(k);
+            if (labelShown(l->m_Hide))
+                ShowLineInfo(l->m_iIndex);
             break;
         }
         case RegimItem::Transf2: {
             Transf2s* t = static_cast<Transf2s*>(it);
-            if (mode == 0 || mode == 1)
-                t->m_ColorVN = t->m_ColorNN = TrKz(t->m_iIndex);
-            else if (mode == 3)
-                t->m_ColorVN = t->m_ColorNN = Raion(2, t->m_iIndex);
-            if (mode <= 2 && labelShown(t->m_Hide))
+            if (labelShown(t->m_Hide))
                 ShowTRInfo(t->m_iIndex);
-            t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
             break;
         }
         case RegimItem::Transf3: {
             Transf3s* t = static_cast<Transf3s*>(it);
-            if (mode == 0 || mode == 1) {
-                t->m_ColorVN = TrKz(t->m_iIndex);
-                t->m_ColorSN = TrKz(t->m_iIndex2);
-                t->m_ColorNN = TrKz(t->m_iIndex3);
-            } else if (mode == 3)
-                t->m_ColorVN = t->m_ColorSN = t->m_ColorNN = Raion(3, t->m_iIndex);
-            if (mode <= 2 && labelShown(t->m_Hide))
+            if (labelShown(t->m_Hide))
                 ShowTRInfo(t->m_iIndex);
-            t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
             break;
         }
         default:
@@ -208,6 +180,62 @@ void CRegimShow::ViewComboChanged(int mode)
         }
     }
     m_pScene->update(m_pScene->sceneRect());
+}
+
+// Colours, widths and switching marks of one element by the display mode;
+// the same at a rebuild and after a switching command.
+void CRegimShow::colourItem(QGraphicsItem* it)
+{
+    const RegimScene& s = *m_pScene;
+    const int mode = m_iVid;
+    switch (it->type()) {
+    case RegimItem::Bus: {
+        BussItem* b = static_cast<BussItem*>(it);
+        if (mode == 0 || mode == 1)
+            b->m_Color = LimitU(b->m_iIndex);
+        else if (mode == 2) {
+            if (b->m_iIndex >= 0 && s.m_NodeQg[b->m_iIndex] != 0)
+                b->m_Color = cRed;
+        } else if (mode == 3)
+            b->m_Color = Raion(0, b->m_iIndex);
+        break;
+    }
+    case RegimItem::Line: {
+        VLKLs_Item* l = static_cast<VLKLs_Item*>(it);
+        const int k = l->m_iIndex;
+        if (mode == 0 || mode == 1) {
+            l->m_Color = LineKz(k);
+            if (k >= 0)
+                l->m_iOff = s.m_BranchOff[k];
+        } else if (mode == 2) {
+            l->m_dWidth = k >= 0 ? 0.02 * s.m_BranchS[k] : 0.5;
+        } else if (mode == 3)
+            l->m_Color = Raion(1, k);
+        break;
+    }
+    case RegimItem::Transf2: {
+        Transf2s* t = static_cast<Transf2s*>(it);
+        if (mode == 0 || mode == 1)
+            t->m_ColorVN = t->m_ColorNN = TrKz(t->m_iIndex);
+        else if (mode == 3)
+            t->m_ColorVN = t->m_ColorNN = Raion(2, t->m_iIndex);
+        t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
+        break;
+    }
+    case RegimItem::Transf3: {
+        Transf3s* t = static_cast<Transf3s*>(it);
+        if (mode == 0 || mode == 1) {
+            t->m_ColorVN = TrKz(t->m_iIndex);
+            t->m_ColorSN = TrKz(t->m_iIndex2);
+            t->m_ColorNN = TrKz(t->m_iIndex3);
+        } else if (mode == 3)
+            t->m_ColorVN = t->m_ColorSN = t->m_ColorNN = Raion(3, t->m_iIndex);
+        t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 QColor CRegimShow::LimitU(int node)
@@ -290,12 +318,12 @@ QColor CRegimShow::Raion(int kind, int index)
     return s.m_RaionColor[it.value()];
 }
 
-void CRegimShow::addLabel(const QString& text, const QColor& color, int x, int y, bool turned)
+void CRegimShow::addLabel(const QString& text, const QColor& color, const QPointF& at, bool turned)
 {
     TextMS* t = new TextMS();
     t->m_Lines = QStringList{text};
     t->m_Color = color;
-    t->setPos(x, y);
+    t->setPos(at);
     if (turned)
         t->setRotation(90);
     m_pScene->addItem(t);
@@ -338,7 +366,7 @@ void CRegimShow::ShowBusInfo(const BussItem& b)
             return;
         }
     }
-    addLabel(text, cNodeLabel, static_cast<int>(b.m_dLabelX), static_cast<int>(b.m_dLabelY), b.m_Hide == "01");
+    addLabel(text, cNodeLabel, QPointF(b.m_dLabelX, b.m_dLabelY), b.m_Hide == "01");
 }
 
 // Lines and transformers label their flow, current and losses alike; only
@@ -368,7 +396,7 @@ void CRegimShow::addBranchLabel(int k, const QString& text, const QColor& color)
     if (text.isNull())
         return;
     const RegimScene& s = *m_pScene;
-    addLabel(text, color, s.m_BranchLabelX[k], s.m_BranchLabelY[k], s.m_BranchLabelRot[k] == 1);
+    addLabel(text, color, QPointF(s.m_BranchLabelX[k], s.m_BranchLabelY[k]), s.m_BranchLabelRot[k] == 1);
 }
 
 void CRegimShow::ShowLineInfo(int k)
@@ -492,10 +520,20 @@ void CRegimShow::FindButtonTriggered()
             static_cast<Transf3s*>(it)->m_ColorVN = cRed;
         else
             continue;
-        m_pView->centerOn(it->pos());
+        m_pView->centerOn(findPoint(it));
         it->update();
         return;
     }
+}
+
+// A line item stands at the origin; the middle of its path is where it is.
+QPointF CRegimShow::findPoint(const QGraphicsItem* it)
+{
+    if (it->type() == RegimItem::Line) {
+        const VLKLs_Item* l = static_cast<const VLKLs_Item*>(it);
+        return l->mapToScene(l->path().pointAtPercent(0.5));
+    }
+    return it->pos();
 }
 
 void CRegimShow::ViewButtonTriggered()
@@ -570,6 +608,9 @@ void CRegimShow::slot_LineExec(int k)
         m_pScene->slot_LineDisconnect(m_CurName);
     else if (k == 1)
         m_pScene->slot_LineConnect(m_CurName);
+    else
+        return;
+    recolour(m_CurName);
 }
 
 void CRegimShow::slot_TrExec(int k)
@@ -579,6 +620,26 @@ void CRegimShow::slot_TrExec(int k)
         m_pScene->slot_TrDisconnect(m_CurName);
     else if (k == 1)
         m_pScene->slot_TrConnect(m_CurName);
+    else
+        return;
+    recolour(m_CurName);
+}
+
+// A switched element takes the colour its new state gives at once, not
+// only at the next rebuild.
+void CRegimShow::recolour(const QString& key)
+{
+    for (QGraphicsItem* it : qAsConst(m_pScene->m_FindItems)) {
+        const int t = it->type();
+        const QString itemKey = t == RegimItem::Line      ? static_cast<VLKLs_Item*>(it)->m_Key
+                                : t == RegimItem::Transf2 ? static_cast<Transf2s*>(it)->m_Key
+                                : t == RegimItem::Transf3 ? static_cast<Transf3s*>(it)->m_Key
+                                                          : QString();
+        if (!itemKey.isNull() && itemKey == key) {
+            colourItem(it);
+            it->update();
+        }
+    }
 }
 
 void CRegimShow::slot_NavigateButton()

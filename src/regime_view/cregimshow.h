@@ -17,6 +17,7 @@ class CShowReport;
 class CSplashScreen;
 class CNavigate;
 class BussItem;
+class QGraphicsItem;
 
 class CRegimShow : public QWidget, public Ui_CRegimShow {
     Q_OBJECT
@@ -75,7 +76,10 @@ public slots:
     void slot_Navigate(QPointF p);
 
 private:
-    void addLabel(const QString& text, const QColor& color, int x, int y, bool turned);
+    void colourItem(QGraphicsItem* it);
+    void recolour(const QString& key);
+    static QPointF findPoint(const QGraphicsItem* it);
+    void addLabel(const QString& text, const QColor& color, const QPointF& at, bool turned);
     void addBranchLabel(int branch, const QString& text, const QColor& color);
     QString branchRegimeText(int branch, const QString& duTag) const;
 };

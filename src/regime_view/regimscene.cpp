@@ -20,6 +20,31 @@ int toInt(const QString& s)
     return ok ? v : 0;
 }
 
+// Diagram cells are read as the editor reads them, so both windows draw an
+// element at the same place: positions, voltages and label points as real
+// numbers, sizes, turns and kinds as reals cut to whole numbers, path points
+// in single precision.
+double real(const QStringList& row, int col)
+{
+    return cellDouble(row, col);
+}
+
+int whole(const QStringList& row, int col)
+{
+    return int(cellDouble(row, col));
+}
+
+QVector<QPointF> pathPoints(const QString& text)
+{
+    QVector<QPointF> pts;
+    for (const QString& part : text.split(' ')) {
+        const QStringList xy = part.split(',');
+        if (xy.size() == 2)
+            pts.append(QPointF(xy[0].toFloat(), xy[1].toFloat()));
+    }
+    return pts;
+}
+
 template <class T, class Src>
 QVector<T> copyOf(const Src& v)
 {
@@ -110,7 +135,8 @@ void RegimScene::ReadModelRegim()
     m_NodeRaion = copyOf<QString>(m.raion);
     m_BranchP = m_BranchQ = m_BranchI = m_BranchDP = m_BranchDQ = m_BranchQvl = m_BranchDU = zb;
     m_BranchKz = m_BranchUnom = m_BranchWdP = m_BranchWdQ = m_BranchWP = m_BranchWQ = zb;
-    m_BranchLabelRot = m_BranchLabelX = m_BranchLabelY = m_BranchOff = zi;
+    m_BranchLabelRot = m_BranchOff = zi;
+    m_BranchLabelX = m_BranchLabelY = zb;
     m_BranchId = copyOf<QString>(m.id);
     m_BranchName = copyOf<QString>(m.nameV);
     m_BranchInfo = copyOf<QString>(m.Info);
@@ -224,6 +250,14 @@ QColor RegimScene::getColorFromRgbString(const QString& text, bool* error)
                   qBound(0, toInt(parts[2]), 255));
 }
 
+// A label the diagram gives no place (both cells 0, as automatic drawing
+// and conversion write them) stands where the editor puts a new one.
+static QPointF labelPoint(const QStringList& row, int xkt, int ykt, const QPointF& fallback)
+{
+    const QPointF p(real(row, xkt), real(row, ykt));
+    return p == QPointF(0, 0) ? fallback : p;
+}
+
 void RegimScene::AddGraph_()
 {
     m_FindItems.clear();
@@ -233,7 +267,9 @@ void RegimScene::AddGraph_()
     for (int j = 0; j < m_nBranches; ++j)
         m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
 
-    const ReadSxem sx;
+    const ReadSxem sx(!m_bDamagedShown);
+    if (sx.status == SxemaRead::Damaged)
+        m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
 
     for (const QStringList& r : qAsConst(sx.nodes)) {
@@ -241,8 +277,8 @@ void RegimScene::AddGraph_()
         if (it == m_NodeIndex.constEnd())
             continue;
         const int k = it.value();
-        const int x = toInt(r.value(SxNodeCol::x)), y = toInt(r.value(SxNodeCol::y));
-        const int w = toInt(r.value(SxNodeCol::w)), h = toInt(r.value(SxNodeCol::h));
+        const double x = real(r, SxNodeCol::x), y = real(r, SxNodeCol::y);
+        const int w = whole(r, SxNodeCol::w), h = whole(r, SxNodeCol::h);
         BussItem* b = new BussItem(nullptr);
         b->setRect(0, 0, w, h);
         b->setPos(x, y);
@@ -254,35 +290,42 @@ void RegimScene::AddGraph_()
         b->m_iType = 1;
         b->m_iWidth = w;
         b->m_iHeight = h;
-        b->m_dLabelX = toInt(r.value(SxNodeCol::xkt));
-        b->m_dLabelY = toInt(r.value(SxNodeCol::ykt));
+        const QPointF label = labelPoint(r, SxNodeCol::xkt, SxNodeCol::ykt, QPointF(x + 20, y - 15));
+        b->m_dLabelX = label.x();
+        b->m_dLabelY = label.y();
         b->m_Hide = r.value(SxNodeCol::hide);
         addItem(b);
         m_FindItems.append(b);
         m_FindNames.append(m_NodeName[k]);
         m_FindKinds.append(1);
         if (x < m_iLeft)
-            m_iLeft = x - 100;
+            m_iLeft = int(x - 100);
         if (y < m_iTop)
-            m_iTop = y - 100;
+            m_iTop = int(y - 100);
         if (x > m_iRight)
-            m_iRight = x + 120;
+            m_iRight = int(x + 120);
         if (y > m_iBottom)
-            m_iBottom = y + 90;
+            m_iBottom = int(y + 90);
     }
 
     for (const QStringList& r : qAsConst(sx.texts)) {
         RegimTextItem* t = new RegimTextItem();
-        QFont font(r.value(SxTextCol::font), toInt(r.value(SxTextCol::size)));
+        QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
         font.setWeight(0);
         font.setItalic(false);
         t->setFont(font);
-        t->setRotation(toInt(r.value(SxTextCol::rotate)));
+        t->setRotation(whole(r, SxTextCol::rotate));
         t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
-        t->setPos(toInt(r.value(SxTextCol::x)), toInt(r.value(SxTextCol::y)));
+        t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
         t->setHtml(r.value(SxTextCol::name));
         addItem(t);
     }
+
+    auto setLabel = [this](int k, const QPointF& p, const QString& hide) {
+        m_BranchLabelX[k] = p.x();
+        m_BranchLabelY[k] = p.y();
+        m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
+    };
 
     for (const QStringList& r : qAsConst(sx.lines)) {
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
@@ -290,17 +333,11 @@ void RegimScene::AddGraph_()
             continue;
         const int k = it.value();
         const double u = m_BranchUnom[k];
-        QVector<QPoint> pts;
-        for (const QString& part : r.value(SxLineCol::points).split(' ')) {
-            const QStringList xy = part.split(',');
-            if (xy.size() == 2)
-                pts.append(QPoint(toInt(xy[0]), toInt(xy[1])));
-        }
+        const QVector<QPointF> pts = pathPoints(r.value(SxLineCol::points));
         if (pts.size() < 2)
             continue;
-        m_BranchLabelX[k] = toInt(r.value(SxLineCol::xkt));
-        m_BranchLabelY[k] = toInt(r.value(SxLineCol::ykt));
-        m_BranchLabelRot[k] = r.value(SxLineCol::hide) == "01" ? 1 : 0;
+        setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, (pts[0] + pts[1]) / 2 + QPointF(25, -25)),
+                 r.value(SxLineCol::hide));
         VLKLs_Item* l = new VLKLs_Item();
         QPainterPath path(pts[0]);
         for (int i = 1; i < pts.size(); ++i)
@@ -327,30 +364,29 @@ void RegimScene::AddGraph_()
         const auto it = m_BranchIndex.constFind(key);
         return it == m_BranchIndex.constEnd() ? -1 : it.value();
     };
-    auto setLabel = [this](int k, const QString& xkt, const QString& ykt, const QString& hide) {
-        m_BranchLabelX[k] = toInt(xkt);
-        m_BranchLabelY[k] = toInt(ykt);
-        m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
-    };
 
     for (const QStringList& r : qAsConst(sx.transf)) {
-        const int k = branchOf(r.value(SxTransfCol::key));
+        const QString key = r.value(SxTransfCol::key);
+        const int k = branchOf(key);
+        const double x = real(r, SxTransfCol::x), y = real(r, SxTransfCol::y);
         if (k >= 0)
-            setLabel(k, r.value(SxTransfCol::xkt), r.value(SxTransfCol::ykt), r.value(SxTransfCol::hide));
+            setLabel(k, labelPoint(r, SxTransfCol::xkt, SxTransfCol::ykt, QPointF(x - 20, y + 80)),
+                     r.value(SxTransfCol::hide));
         Transf2s* t = new Transf2s();
-        const int w = toInt(r.value(SxTransfCol::w)), h = toInt(r.value(SxTransfCol::h));
-        t->setPos(toInt(r.value(SxTransfCol::x)), toInt(r.value(SxTransfCol::y)));
-        t->m_ColorVN = classColor(voltageClass(toInt(r.value(SxTransfCol::u_vn))));
-        t->m_ColorNN = classColor(voltageClass(toInt(r.value(SxTransfCol::u_nn))));
+        const int w = whole(r, SxTransfCol::w), h = whole(r, SxTransfCol::h);
+        t->setPos(x, y);
+        t->m_dUvn = real(r, SxTransfCol::u_vn);
+        t->m_dUnn = real(r, SxTransfCol::u_nn);
+        t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
+        t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
         t->m_iWidth = w;
         t->m_iHeight = h;
         t->m_iIndex = k;
-        t->m_Key = r.value(SxTransfCol::key);
-        t->m_dUvn = toInt(r.value(SxTransfCol::u_vn));
-        t->m_dUnn = toInt(r.value(SxTransfCol::u_nn));
-        t->m_iType = toInt(r.value(SxTransfCol::type));
+        t->m_Key = key;
+        t->m_iOff = off.contains(key) ? 1 : 0;
+        t->m_iType = whole(r, SxTransfCol::type);
         t->setTransformOriginPoint(w / 2.0, h / 2.0);
-        t->setRotation(toInt(r.value(SxTransfCol::rotate)));
+        t->setRotation(whole(r, SxTransfCol::rotate));
         t->setZValue(1100);
         t->m_Hide = r.value(SxTransfCol::hide);
         m_FindItems.append(t);
@@ -363,29 +399,33 @@ void RegimScene::AddGraph_()
     }
 
     for (const QStringList& r : qAsConst(sx.transf3)) {
-        const int k1 = branchOf(r.value(SxTransf3Col::key));
+        const QString key = r.value(SxTransf3Col::key);
+        const int k1 = branchOf(key);
         const int k2 = branchOf(r.value(SxTransf3Col::key2));
         const int k3 = branchOf(r.value(SxTransf3Col::key3));
+        const double x = real(r, SxTransf3Col::x), y = real(r, SxTransf3Col::y);
         if (k1 >= 0)
-            setLabel(k1, r.value(SxTransf3Col::xkt), r.value(SxTransf3Col::ykt), r.value(SxTransf3Col::hide));
+            setLabel(k1, labelPoint(r, SxTransf3Col::xkt, SxTransf3Col::ykt, QPointF(x - 10, y + 80)),
+                     r.value(SxTransf3Col::hide));
         Transf3s* t = new Transf3s();
-        const int w = toInt(r.value(SxTransf3Col::w)), h = toInt(r.value(SxTransf3Col::h));
-        t->setPos(toInt(r.value(SxTransf3Col::x)), toInt(r.value(SxTransf3Col::y)));
-        t->m_ColorVN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_vn))));
-        t->m_ColorSN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_sn))));
-        t->m_ColorNN = classColor(voltageClass(toInt(r.value(SxTransf3Col::u_nn))));
+        const int w = whole(r, SxTransf3Col::w), h = whole(r, SxTransf3Col::h);
+        t->setPos(x, y);
+        t->m_dUvn = real(r, SxTransf3Col::u_vn);
+        t->m_dUsn = real(r, SxTransf3Col::u_sn);
+        t->m_dUnn = real(r, SxTransf3Col::u_nn);
+        t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
+        t->m_ColorSN = classColor(voltageClass(t->m_dUsn));
+        t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
         t->m_iWidth = w;
         t->m_iHeight = h;
         t->m_iIndex = k1;
         t->m_iIndex2 = k2;
         t->m_iIndex3 = k3;
-        t->m_dUvn = toInt(r.value(SxTransf3Col::u_vn));
-        t->m_dUsn = toInt(r.value(SxTransf3Col::u_sn));
-        t->m_dUnn = toInt(r.value(SxTransf3Col::u_nn));
-        t->m_iType = toInt(r.value(SxTransf3Col::type));
-        t->m_Key = r.value(SxTransf3Col::key);
+        t->m_iType = whole(r, SxTransf3Col::type);
+        t->m_Key = key;
+        t->m_iOff = off.contains(key) ? 1 : 0;
         t->setTransformOriginPoint(w / 2.0, h / 2.0);
-        t->setRotation(toInt(r.value(SxTransf3Col::rotate)));
+        t->setRotation(whole(r, SxTransf3Col::rotate));
         t->setZValue(1200);
         t->m_Hide = r.value(SxTransf3Col::hide);
         m_FindItems.append(t);
@@ -431,16 +471,27 @@ void RegimScene::setTrOff(const QString& id, int off)
     }
 }
 
+// The marks of the branches follow the list at once, so the colour rules
+// see a branch switched back on before the next build.
+void RegimScene::markBranchOff(const QString& id, int off)
+{
+    for (int j = 0; j < m_nBranches; ++j)
+        if (m_BranchId[j] == id)
+            m_BranchOff[j] = off;
+}
+
 void RegimScene::slot_LineDisconnect(QString id)
 {
     m_OffList.append(id);
     m_OffList.removeDuplicates();
+    markBranchOff(id, 1);
     setLineOff(id, 1);
 }
 
 void RegimScene::slot_LineConnect(QString id)
 {
     m_OffList.removeOne(id);
+    markBranchOff(id, 0);
     setLineOff(id, 0);
 }
 
@@ -448,11 +499,13 @@ void RegimScene::slot_TrDisconnect(QString id)
 {
     m_OffList.append(id);
     m_OffList.removeDuplicates();
+    markBranchOff(id, 1);
     setTrOff(id, 1);
 }
 
 void RegimScene::slot_TrConnect(QString id)
 {
     m_OffList.removeOne(id);
+    markBranchOff(id, 0);
     setTrOff(id, 0);
 }

@@ -40,7 +40,8 @@ public:
     QVector<double> m_NodeUnom, m_NodePn, m_NodePg, m_NodeQn, m_NodeQg, m_NodeU, m_NodeAngle;
     QVector<double> m_NodeWPn, m_NodeWQn, m_NodeWPg, m_NodeWQg;
     QVector<QString> m_NodeName;
-    QVector<int> m_BranchLabelRot, m_BranchLabelX, m_BranchLabelY, m_BranchOff;
+    QVector<int> m_BranchLabelRot, m_BranchOff;
+    QVector<double> m_BranchLabelX, m_BranchLabelY;
     QVector<double> m_BranchKT, m_BranchL, m_BranchP, m_BranchQ, m_BranchI, m_BranchDP, m_BranchDQ;
     QVector<double> m_BranchQvl, m_BranchDU, m_BranchS, m_BranchKz, m_BranchUnom;
     QVector<QString> m_BranchName, m_BranchInfo, m_BranchId;
@@ -62,6 +63,8 @@ public:
     QObject* m_pParent = nullptr;
     QStringList m_OffList;
     ReadModel* m_pModel = nullptr;
+    // A damaged diagram file is reported at the first build only.
+    bool m_bDamagedShown = false;
 
 public slots:
     void AddGraph_();
@@ -73,6 +76,7 @@ public slots:
 private:
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);
+    void markBranchOff(const QString& id, int off);
     QColor settingsColor(int cls) const;
     int settingsWidth(int cls) const;
     QColor classColor(int cls) const;

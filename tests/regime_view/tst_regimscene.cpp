@@ -61,6 +61,8 @@ private slots:
     void itemTypesAndDefaults();
     void twoWindingSymbol();
     void switchedOffLineIsWhiteDashed();
+    void switchedOffTransformerIsWhiteDashed_data();
+    void switchedOffTransformerIsWhiteDashed();
     void labelBoxCutsAndMeasures();
     void menuRequests();
     void colourTexts_data();
@@ -142,6 +144,46 @@ void TestRegimScene::switchedOffLineIsWhiteDashed()
     l.m_dWidth = 10;
     QVERIFY(l.contains(QPointF(50, 10.3)));
     QVERIFY(!l.contains(QPointF(50, 13)));
+}
+
+void TestRegimScene::switchedOffTransformerIsWhiteDashed_data()
+{
+    QTest::addColumn<int>("windings");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("two-winding") << 2 << 0;
+    QTest::newRow("autotransformer") << 2 << 1;
+    QTest::newRow("three-winding") << 3 << 0;
+    QTest::newRow("split winding") << 3 << 1;
+    QTest::newRow("three-winding auto") << 3 << 2;
+}
+
+void TestRegimScene::switchedOffTransformerIsWhiteDashed()
+{
+    QFETCH(int, windings);
+    QFETCH(int, kind);
+    Transf2s t2;
+    Transf3s t3;
+    t2.m_ColorVN = t2.m_ColorNN = t3.m_ColorVN = t3.m_ColorSN = t3.m_ColorNN = QColor(255, 0, 0);
+    t2.m_iWidth = 20;
+    t2.m_iHeight = 40;
+    t3.m_iWidth = t3.m_iHeight = 40;
+    t2.m_iType = t3.m_iType = kind;
+    QGraphicsItem* t = windings == 2 ? static_cast<QGraphicsItem*>(&t2) : &t3;
+    const auto colours = [&] {
+        QMap<QRgb, int> out;
+        const QImage img = render(t, 50, 50);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                ++out[img.pixel(x, y) & 0xffffff];
+        return out;
+    };
+    QVERIFY(colours().contains(0xff0000));
+    t2.m_iOff = t3.m_iOff = 1;
+    const QMap<QRgb, int> off = colours();
+    QVERIFY(!off.contains(0xff0000));
+    QVERIFY(off.value(0xffffff) > 20);
+    t2.m_iOff = t3.m_iOff = 0;
+    QVERIFY(!colours().contains(0xffffff));
 }
 
 void TestRegimScene::labelBoxCutsAndMeasures()
@@ -366,17 +408,30 @@ void TestRegimScene::switchingAcrossRebuilds()
     s.slot_TrDisconnect("T2");
     QCOMPARE(itemsOf<Transf3s>(&s, RegimItem::Transf3)[0]->m_iOff, 1);
     QCOMPARE(byKey<Transf2s>(&s, RegimItem::Transf2, "T2")->m_iOff, 1);
-    const int l1 = s.m_BranchIndex.value("L1");
-    QCOMPARE(s.m_BranchOff[l1], 0); // follows the list at the next build
-    s.clear();
-    s.AddGraph_();
+    // The branch marks follow the list at once, lines and transformers alike.
+    const int l1 = s.m_BranchIndex.value("L1"), t2 = s.m_BranchIndex.value("T2");
     QCOMPARE(s.m_BranchOff[l1], 1);
-    QCOMPARE(byKey<VLKLs_Item>(&s, RegimItem::Line, "L1")->m_iOff, 1);
-    QCOMPARE(byKey<Transf2s>(&s, RegimItem::Transf2, "T2")->m_iOff, 0);
+    QCOMPARE(s.m_BranchOff[t2], 1);
+    // A rebuild draws every listed element switched off again.
+    for (int i = 0; i < 2; ++i) {
+        s.clear();
+        s.AddGraph_();
+        QCOMPARE(s.m_BranchOff[l1], 1);
+        QCOMPARE(byKey<VLKLs_Item>(&s, RegimItem::Line, "L1")->m_iOff, 1);
+        QCOMPARE(byKey<Transf2s>(&s, RegimItem::Transf2, "T2")->m_iOff, 1);
+        QCOMPARE(itemsOf<Transf3s>(&s, RegimItem::Transf3)[0]->m_iOff, 1);
+        QCOMPARE(byKey<Transf2s>(&s, RegimItem::Transf2, "TMISSING")->m_iOff, 0);
+    }
     s.slot_TrConnect("T2");
     s.slot_LineConnect("L1");
     QCOMPARE(s.m_OffList, QStringList{"T3a"});
+    QCOMPARE(s.m_BranchOff[l1], 0);
+    QCOMPARE(s.m_BranchOff[t2], 0);
     QCOMPARE(byKey<VLKLs_Item>(&s, RegimItem::Line, "L1")->m_iOff, 0);
+    s.clear();
+    s.AddGraph_();
+    QCOMPARE(byKey<Transf2s>(&s, RegimItem::Transf2, "T2")->m_iOff, 0);
+    QCOMPARE(itemsOf<Transf3s>(&s, RegimItem::Transf3)[0]->m_iOff, 1);
 }
 
 void TestRegimScene::missingFilesLeaveAnEmptyDiagram()

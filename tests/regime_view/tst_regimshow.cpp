@@ -4,6 +4,8 @@
 
 #include "cgraph_dms.h"
 #include "cnavigate.h"
+#include "diagramscene.h"
+#include "graphitems.h"
 #include "cregimshow.h"
 #include "helper_regime.h"
 #include "regimpanels.h"
@@ -18,6 +20,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QPainter>
+#include <QSet>
 #include <QtTest>
 #include <memory>
 
@@ -65,6 +69,113 @@ QList<CNavigate*> navigators()
     return out;
 }
 
+QString n(double v) { return QString::number(v, 'g', 17); }
+QString pt(const QPointF& p) { return n(p.x()) + "," + n(p.y()); }
+
+QString pathText(const QPainterPath& path, const QPointF& at)
+{
+    QStringList pts;
+    for (int i = 0; i < path.elementCount(); ++i)
+        pts << pt(at + QPointF(path.elementAt(i)));
+    return pts.join(" ");
+}
+
+// Where each element stands on a diagram scene, keyed by element, with the
+// exact numbers; and where the labels stand, as a sorted list.
+struct Places {
+    QStringList elements;
+    QStringList labels;
+};
+
+Places editorPlaces(QGraphicsScene* s)
+{
+    Places out;
+    for (QGraphicsItem* it : s->items()) {
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            out.elements << "bus " + b->m_Key + " " + pt(b->pos()) + " " + n(b->rect().width()) + "x" +
+                                n(b->rect().height());
+            break;
+        }
+        case SxItem::Line: {
+            auto* l = static_cast<VLKL_Item*>(it);
+            out.elements << "line " + l->m_Key + " " + pathText(l->path(), l->pos());
+            break;
+        }
+        case SxItem::Transf2: {
+            auto* t = static_cast<Transf2*>(it);
+            out.elements << "tr2 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
+                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
+                                "/" + n(t->m_dUnn) + " " + n(t->m_iType);
+            break;
+        }
+        case SxItem::Transf3: {
+            auto* t = static_cast<Transf3*>(it);
+            out.elements << "tr3 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
+                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
+                                "/" + n(t->m_dUsn) + "/" + n(t->m_dUnn) + " " + n(t->m_iType);
+            break;
+        }
+        case SxItem::Text:
+            out.elements << "text " + pt(it->pos()) + " " + n(it->rotation());
+            break;
+        case SxItem::Label:
+            out.labels << pt(it->pos()) + " " + n(it->rotation());
+            break;
+        default:
+            break;
+        }
+    }
+    out.elements.sort();
+    out.labels.sort();
+    return out;
+}
+
+Places regimePlaces(QGraphicsScene* s)
+{
+    Places out;
+    for (QGraphicsItem* it : s->items()) {
+        switch (it->type()) {
+        case RegimItem::Bus: {
+            auto* b = static_cast<BussItem*>(it);
+            out.elements << "bus " + b->m_Key + " " + pt(b->pos()) + " " + n(b->rect().width()) + "x" +
+                                n(b->rect().height());
+            break;
+        }
+        case RegimItem::Line: {
+            auto* l = static_cast<VLKLs_Item*>(it);
+            out.elements << "line " + l->m_Key + " " + pathText(l->path(), l->pos());
+            break;
+        }
+        case RegimItem::Transf2: {
+            auto* t = static_cast<Transf2s*>(it);
+            out.elements << "tr2 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
+                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
+                                "/" + n(t->m_dUnn) + " " + n(t->m_iType);
+            break;
+        }
+        case RegimItem::Transf3: {
+            auto* t = static_cast<Transf3s*>(it);
+            out.elements << "tr3 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
+                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
+                                "/" + n(t->m_dUsn) + "/" + n(t->m_dUnn) + " " + n(t->m_iType);
+            break;
+        }
+        case RegimItem::Text:
+            out.elements << "text " + pt(it->pos()) + " " + n(it->rotation());
+            break;
+        default:
+            if (dynamic_cast<TextMS*>(it))
+                out.labels << pt(it->pos()) + " " + n(it->rotation());
+            break;
+        }
+    }
+    out.elements.sort();
+    out.labels.sort();
+    return out;
+}
+
 struct Window {
     std::unique_ptr<CRegimShow> w;
     Window() : w(new CRegimShow("View", nullptr)) {}
@@ -77,6 +188,10 @@ class TestRegimShow : public QObject {
     Q_OBJECT
 private slots:
     void openingState();
+    void drawsWhereTheEditorDraws_data();
+    void drawsWhereTheEditorDraws();
+    void labelsWithoutAPlace_data() { drawsWhereTheEditorDraws_data(); }
+    void labelsWithoutAPlace();
     void nodeColours_data();
     void nodeColours();
     void branchColours_data();
@@ -86,7 +201,10 @@ private slots:
     void schemeMode();
     void zoomBands();
     void search();
+    void searchCentresOnALine();
     void switchingMenus();
+    void switchingFollowsTheList();
+    void damagedDiagramReportedOnce();
     void steadyStateFromTheWindow();
     void panels();
     void navigation();
@@ -135,6 +253,66 @@ void TestRegimShow::openingState()
     QCOMPARE(l5->pos(), QPointF(900, 500));
     QCOMPARE(l5->rotation(), 90.0);
     QCOMPARE(labelWith(*w, "P=6.10 +J 2.3")->pos(), QPointF(480, 160));
+}
+
+void TestRegimShow::drawsWhereTheEditorDraws_data()
+{
+    QTest::addColumn<QString>("diagram");
+    QTest::addColumn<int>("elements");
+    QTest::addColumn<QVector<QPointF>>("someLabels");
+    // Written by the editor's automatic drawing and by the conversion of
+    // coordinates: fractional places, "110.0" voltages, no label places.
+    // The labels of bus 3 or 1, T2 and T3a, worked out from the rows.
+    QTest::newRow("automatic drawing") << "Sxema_autodraw.xml" << 11
+                                       << QVector<QPointF>{{249.4, 241}, {197.4, 308}, {90, 180}};
+    QTest::newRow("conversion") << "Sxema_converted.xml" << 9
+                                << QVector<QPointF>{{120.65, 110}, {436, 296}, {91, 209}};
+}
+
+void TestRegimShow::drawsWhereTheEditorDraws()
+{
+    QFETCH(QString, diagram);
+    QFETCH(int, elements);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QVERIFY(wd.copyFixture("regime_view/" + diagram, "Sxema_base.xml"));
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    const Places drawn = editorPlaces(editor.scene());
+    Window w;
+    const Places shown = regimePlaces(w->m_pScene);
+    QCOMPARE(shown.elements.size(), elements);
+    QCOMPARE(shown.elements, drawn.elements);
+    // Windings keep the colours of their voltage classes.
+    w->m_pVidCombo->setCurrentIndex(2);
+    Transf2s* t2 = byKey<Transf2s>(w->m_pScene, RegimItem::Transf2, "T2");
+    QCOMPARE(t2->m_ColorVN, QColor(255, 0, 0));
+    QCOMPARE(t2->m_ColorNN, QColor(102, 0, 204));
+    Transf3s* t3 = byKey<Transf3s>(w->m_pScene, RegimItem::Transf3, "T3a");
+    QCOMPARE(t3->m_ColorSN, QColor(0, 128, 255));
+}
+
+void TestRegimShow::labelsWithoutAPlace()
+{
+    QFETCH(QString, diagram);
+    QFETCH(QVector<QPointF>, someLabels);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QVERIFY(wd.copyFixture("regime_view/" + diagram, "Sxema_base.xml"));
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    const Places drawn = editorPlaces(editor.scene());
+    Window w;
+    const Places shown = regimePlaces(w->m_pScene);
+    // Every element's label stands where the editor puts a new one.
+    QCOMPARE(shown.labels.size(), 9);
+    QCOMPARE(shown.labels, drawn.labels);
+    for (const QPointF& p : someLabels) {
+        bool found = false;
+        for (QGraphicsItem* it : w->m_pScene->items())
+            found = found || (dynamic_cast<TextMS*>(it) && it->pos() == p);
+        QVERIFY2(found, qPrintable(pt(p) + " in " + shown.labels.join("; ")));
+    }
 }
 
 void TestRegimShow::nodeColours_data()
@@ -379,6 +557,25 @@ void TestRegimShow::search()
     QCOMPARE(rec.count(), 0);
 }
 
+void TestRegimShow::searchCentresOnALine()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->resize(500, 400);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    for (const QChar c : QString("КЛ 10")) // Cyrillic is typed by its text
+        QTest::sendKeyEvent(QTest::Click, w->FindLine, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(w->FindLine->text(), QString("КЛ 10"));
+    QTest::mouseClick(w->m_pFindButton, Qt::LeftButton);
+    // The cable runs from (450, 306) to (1750, 700): its middle is the place.
+    QCOMPARE(byKey<VLKLs_Item>(w->m_pScene, RegimItem::Line, "L5")->m_Color, Red);
+    const QPointF centre = w->m_pView->mapToScene(w->m_pView->viewport()->rect().center());
+    QVERIFY2(qAbs(centre.x() - 1100) < 2 && qAbs(centre.y() - 503) < 2, qPrintable(pt(centre)));
+}
+
 void TestRegimShow::switchingMenus()
 {
     TestWorkDir wd;
@@ -419,6 +616,114 @@ void TestRegimShow::switchingMenus()
     QVERIFY(s->m_OffList.isEmpty());
     w->slot_LineExec(7);
     QVERIFY(s->m_OffList.isEmpty());
+}
+
+namespace {
+// A right press on the scene point p of the shown window's view.
+void rightPressAt(CRegimShow& w, const QPointF& p)
+{
+    const QPoint at = w.m_pView->mapFromScene(p);
+    QTest::mousePress(w.m_pView->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(w.m_pView->viewport(), Qt::RightButton, {}, at);
+}
+
+// The colours drawn over a scene rectangle.
+QSet<QRgb> coloursIn(QGraphicsScene* s, const QRectF& r)
+{
+    QImage img(r.size().toSize() * 4, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    s->render(&p, QRectF(img.rect()), r);
+    p.end();
+    QSet<QRgb> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            out.insert(img.pixel(x, y) & 0xffffff);
+    return out;
+}
+}
+
+void TestRegimShow::switchingFollowsTheList()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->resize(900, 600);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    const auto line = [&] { return byKey<VLKLs_Item>(s, RegimItem::Line, "L1"); };
+    const auto tr = [&] { return byKey<Transf2s>(s, RegimItem::Transf2, "T2"); };
+    const QRectF trRect(448, 148, 24, 44);
+    const QRgb white = 0xffffff, yellow = Yellow.rgb() & 0xffffff;
+
+    // Switch the line off from its menu; a rebuild keeps it white.
+    rightPressAt(*w, QPointF(230, 80));
+    QTRY_VERIFY(w->m_pMenuLine->isVisible());
+    QTest::mouseClick(w->m_pMenuLine->OffButton, Qt::LeftButton);
+    QCOMPARE(line()->m_iOff, 1);
+    w->m_pVidNodeCombo->setCurrentIndex(1);
+    QCOMPARE(line()->m_iOff, 1);
+    QCOMPARE(line()->m_Color, White);
+    // Switched on again it takes its loading colour at once.
+    rightPressAt(*w, QPointF(230, 80));
+    QTRY_VERIFY(w->m_pMenuLine->isVisible());
+    QTest::mouseClick(w->m_pMenuLine->OnButton, Qt::LeftButton);
+    QCOMPARE(line()->m_iOff, 0);
+    QCOMPARE(line()->m_Color, Green);
+    QVERIFY(s->m_OffList.isEmpty());
+
+    // A transformer switched off looks switched off, also after rebuilds.
+    QVERIFY(coloursIn(s, trRect).contains(yellow));
+    rightPressAt(*w, QPointF(460, 170));
+    QTRY_VERIFY(w->m_pMenuTr->isVisible());
+    QTest::mouseClick(w->m_pMenuTr->OffButton, Qt::LeftButton);
+    QCOMPARE(s->m_OffList, QStringList{"T2"});
+    for (int mode : {0, 2, 0}) {
+        w->m_pVidCombo->setCurrentIndex(mode);
+        QCOMPARE(tr()->m_iOff, 1);
+        const QSet<QRgb> drawn = coloursIn(s, trRect);
+        QVERIFY(drawn.contains(white));
+        QVERIFY(!drawn.contains(yellow));
+    }
+    rightPressAt(*w, QPointF(460, 170));
+    QTRY_VERIFY(w->m_pMenuTr->isVisible());
+    QTest::mouseClick(w->m_pMenuTr->OnButton, Qt::LeftButton);
+    QCOMPARE(tr()->m_iOff, 0);
+    QVERIFY(coloursIn(s, trRect).contains(yellow));
+    QVERIFY(!coloursIn(s, trRect).contains(white));
+    QCOMPARE(rec.count(), 0);
+}
+
+void TestRegimShow::damagedDiagramReportedOnce()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    QByteArray broken = fixtureBytes("regime_view/Sxema_base.xml");
+    broken.replace("<Line points=\"450", "<Line <points=\"450");
+    QVERIFY(wd.write("Sxema_base.xml", broken));
+    const QString damaged = "Файл поврежден -" + wd.file("Sxema_base.xml");
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    QCOMPARE(rec.texts(), QStringList{damaged});
+    // The rows before the fault are drawn at every rebuild.
+    QVERIFY(byKey<VLKLs_Item>(w->m_pScene, RegimItem::Line, "1") || !itemsOf<BussItem>(w->m_pScene, RegimItem::Bus).isEmpty());
+    for (int mode : {1, 2, 3, 0})
+        w->m_pVidCombo->setCurrentIndex(mode);
+    w->m_pVidNodeCombo->setCurrentIndex(1);
+    w->m_pVidVLKLCombo->setCurrentIndex(2);
+    QTest::mouseClick(w->Scale_minus, Qt::LeftButton);
+    QTest::mouseClick(w->Scale_plus, Qt::LeftButton);
+    w->ViewButtonTriggered();
+    QTest::mouseClick(w->m_pParamShow->CheckParamButton, Qt::LeftButton);
+    QTest::mouseClick(w->UrAction, Qt::LeftButton);
+    QTest::mouseClick(w->UrAction, Qt::LeftButton);
+    QCOMPARE(rec.texts().count(damaged), 1);
 }
 
 void TestRegimShow::steadyStateFromTheWindow()
