@@ -25,7 +25,9 @@ public:
     int m = 0;
     int status = 0;
     int print = 2;
-    double eps = 0.01;
+    // Stopping test in MW (Mvar) per kV of Unom: small enough to decide on
+    // 0.4 kV networks and on loads of a few kW per node.
+    double eps = 1e-6;
     double Qreg = 50.0;
 
     std::vector<double> Qmax, Qmin;
@@ -68,6 +70,10 @@ public:
     // given back), and nodes whose load the last call dropped.
     std::vector<int> typeChanged;
     std::vector<int> loadDropped;
+
+    // A first attempt that diverges is repeated with a limited step before
+    // the recovery; false only to compare with the plain iteration.
+    bool limitedRetry = true;
 
 private:
     bool checkAndPrepare();

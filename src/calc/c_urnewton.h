@@ -37,6 +37,10 @@ public:
     std::vector<double> ds, du; // step of the last solve
     int steps = 0; // steps taken by the last attempt
 
+    // Largest |ds| and |dU|/Unom of one step; a larger step is scaled down
+    // as a whole. 0 takes the full Newton step.
+    double stepBound = 0;
+
     // Bounds that keep a hopeless regime from running for ever.
     static constexpr int maxSteps = 30;
 
@@ -49,6 +53,7 @@ private:
     Norms norms() const;
     bool eliminate();
     void backSubstitute();
+    void limitStep();
 
     C_URcalc& c;
     int n;

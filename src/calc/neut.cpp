@@ -2,6 +2,7 @@
 #include "urformat.h"
 #include "urprobe.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -15,6 +16,16 @@ const QString kHeader = QStringLiteral(
 // Limits of the recovery: added slack nodes and attempts of one call.
 const int kMaxNewSlacks = 10;
 const int kMaxAttempts = 60;
+
+// Bound of the limited step, in s = tan(theta/2) and in U/Unom. From the
+// flat start the first full step of a long, heavily loaded network
+// overshoots, its mismatches being linearised at zero angles. A step of 0.3
+// in s turns a node by at most 34 degrees (dtheta/ds <= 2), where sine and
+// cosine still follow their linear terms closely enough; 30 % of Unom keeps
+// the voltages inside the range a regime has. An angle spread of 60-90
+// degrees (s 0.58-1) then takes two to four steps, and near the solution the
+// steps fall far below the bound, so the last passes stay plain Newton steps.
+const double kStepBound = 0.3;
 
 QString num(int v) { return QString::number(v); }
 
@@ -324,6 +335,24 @@ void C_URnewton::backSubstitute()
     }
 }
 
+void C_URnewton::limitStep()
+{
+    double largest = 0;
+    for (int i = 0; i < n; ++i) {
+        if (outOfCalc(c.type[i]))
+            continue;
+        largest = std::max({largest, std::abs(ds[i]), std::abs(du[i]) / c.Unom[i]});
+    }
+    if (!(largest > stepBound))
+        return;
+    // One factor for the whole step keeps its direction.
+    const double f = stepBound / largest;
+    for (int i = 0; i < n; ++i) {
+        ds[i] *= f;
+        du[i] *= f;
+    }
+}
+
 C_URnewton::Outcome C_URnewton::attempt(int& candidate)
 {
     steps = 0;
@@ -345,6 +374,8 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
         const double netQ = nm.iQ >= 0 ? c.Qg[nm.iQ] - c.Qn[nm.iQ] : 0.0;
         if (!solve())
             return Outcome::Diverged;
+        if (stepBound > 0)
+            limitStep();
 
         stepS = stepU = 0;
         int iS = -1, iU = -1;
@@ -411,7 +442,7 @@ void C_URcalc::iterate(int& passes)
     const std::vector<double> pgEntry = Pg, qgEntry = Qg;
     const std::vector<double> uEntry = U, sEntry = s, pnEntry = Pn, qnEntry = Qn;
 
-    enum class Phase { Normal, ZeroAngles, NewSlack, Return };
+    enum class Phase { Normal, LimitedStep, ZeroAngles, NewSlack, Return };
     Phase phase = Phase::Normal;
     int candidate = 0;
     int newSlacks = 0;
@@ -428,10 +459,16 @@ void C_URcalc::iterate(int& passes)
             end = End::Failed;
             break;
         }
-        const C_URnewton::Outcome outcome = nr.attempt(candidate);
+        C_URnewton::Outcome outcome = nr.attempt(candidate);
         passes += nr.steps;
+        nr.stepBound = 0;
+        // Walked in short steps from a far start, the limited attempt can
+        // settle on a root with a voltage through zero: no regime.
+        if (phase == Phase::LimitedStep && outcome == C_URnewton::Outcome::Converged
+            && std::any_of(U.begin(), U.end(), [](double u) { return u < 0; }))
+            outcome = C_URnewton::Outcome::Diverged;
         if (outcome == C_URnewton::Outcome::Converged) {
-            if (phase == Phase::Normal) {
+            if (phase == Phase::Normal || phase == Phase::LimitedStep) {
                 end = End::Solved;
                 break;
             }
@@ -468,6 +505,17 @@ void C_URcalc::iterate(int& passes)
 
         switch (phase) {
         case Phase::Normal:
+            if (limitedRetry) {
+                if (print >= 1)
+                    log << QStringLiteral("*** Попытка расчета УР с ограничением шага ***");
+                U = startU;
+                s = fallbackS;
+                nr.stepBound = kStepBound;
+                phase = Phase::LimitedStep;
+                break;
+            }
+            [[fallthrough]];
+        case Phase::LimitedStep:
             if (print >= 1)
                 log << QStringLiteral("*** Попытка расчета УР с нулевыми углами ***");
             U = startU;

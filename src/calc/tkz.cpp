@@ -21,10 +21,9 @@ const double currentConstant = 578.0346820809249; // 1000 / 1.73, A·kV/MW
 const double impactFactor = 1.13;
 const double validDrop = 0.005;                 // kV
 const double anyDrop = 5e-05;                   // kV
-// Tolerance of the test solves. The solver's own (0.01 MW per kV of
-// nominal voltage, summed over P and Q) is as large as the test load of a
-// 140 kV node, which would then not move at all, and lets the residual of
-// the base case into every drop.
+// Tolerance of the test solves, their own whatever the solver's stopping
+// test is: one as large as the test load of a node would not move it, and
+// would let the residual of the base case into every drop.
 const double testEps = 1e-6;
 
 // The per-node state of a solved regime that a test solve may change.

@@ -13,7 +13,7 @@ void copyFixtures(TestWorkDir& wd)
 
 QStringList referenceNetworks()
 {
-    return {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13"};
+    return {"ieee9", "ieee14", "ieee30", "ieee57", "ieee118", "features13", "lv1197"};
 }
 
 bool copyLoadFlowFiles(TestWorkDir& wd, const QString& net)

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 // Reference networks solved by an independent load-flow program, run through
 // the whole chain: model, regime input, checks, ordering, iteration.
@@ -16,6 +17,8 @@ class TestLoadFlow : public QObject {
 private slots:
     void referenceNetworks_data();
     void referenceNetworks();
+    void retryLeavesFirstAttemptAlone_data();
+    void retryLeavesFirstAttemptAlone();
     void unsolvableRegimeFailsTheTask();
 };
 
@@ -54,7 +57,7 @@ void TestLoadFlow::referenceNetworks()
     while (header + 1 + steps < c.log.size()
            && QRegularExpression("^ *\\d+ ").match(c.log[header + 1 + steps]).hasMatch())
         ++steps;
-    QVERIFY2(steps >= 1 && steps <= 6, qPrintable(QString("%1 steps").arg(steps)));
+    QVERIFY2(steps >= 1 && steps <= 9, qPrintable(QString("%1 steps").arg(steps)));
     QCOMPARE(c.log.value(header + 1 + steps), QStringLiteral("Расчет УР окончен"));
 
     QFile ref(fixturePath("loadflow/" + net + "/reference.csv"));
@@ -68,12 +71,13 @@ void TestLoadFlow::referenceNetworks()
         const auto it = std::find(c.number.begin(), c.number.end(), number);
         QVERIFY(it != c.number.end());
         const int i = int(it - c.number.begin());
-        const double du = std::abs(c.U[i] - f[1].toDouble()) / c.Unom[i] * 100.0;
+        const double du = std::abs(c.U[i] - f[1].toDouble()) / c.Unom[i];
         const double da = std::abs(2.0 * std::atan(c.s[i]) * 180.0 / M_PI - f[2].toDouble());
         worstU = std::max(worstU, du);
         worstA = std::max(worstA, da);
-        QVERIFY2(du <= 0.25, qPrintable(QString("node %1: U %2, reference %3").arg(number).arg(c.U[i]).arg(f[1])));
-        QVERIFY2(da <= 0.15, qPrintable(QString("node %1: angle off by %2 degrees").arg(number).arg(da)));
+        // The stopping test decides the regime down to 0.4 kV networks.
+        QVERIFY2(du <= 1e-4, qPrintable(QString("node %1: U %2, reference %3").arg(number).arg(c.U[i]).arg(f[1])));
+        QVERIFY2(da <= 0.01, qPrintable(QString("node %1: angle off by %2 degrees").arg(number).arg(da)));
     }
     if (net == "features13") {
         // Outputs the iteration fills in, from the reference solution.
@@ -82,8 +86,49 @@ void TestLoadFlow::referenceNetworks()
         QCOMPARE(c.type[4], 1);
         QVERIFY(std::abs(c.Qg[4] - -6.949) < 0.05);
     }
-    qInfo("%s: %d steps, worst U %.4f %% of Unom, worst angle %.4f degrees", qPrintable(net), steps,
-          worstU, worstA);
+    qInfo("%s: %d steps, worst U %.2g of Unom, worst angle %.2g degrees", qPrintable(net), steps, worstU,
+          worstA);
+}
+
+void TestLoadFlow::retryLeavesFirstAttemptAlone_data()
+{
+    referenceNetworks_data();
+    QTest::newRow("demo") << QString("demo");
+}
+
+// A regime that converges in its first attempt is the same to the last bit
+// whether a diverging attempt would be retried with a limited step or not.
+void TestLoadFlow::retryLeavesFirstAttemptAlone()
+{
+    QFETCH(QString, net);
+    TestWorkDir wd;
+    QVERIFY(net == "demo" ? wd.copyFixture("../../demo", ".") : TaskFiles::copyLoadFlowFiles(wd, net));
+    DialogRecorder rec;
+    pTaskPot = 1;
+    std::unique_ptr<C_URcalc> solved[2];
+    for (int retry = 0; retry < 2; ++retry) {
+        C_URtask task;
+        task.takeModel(new ReadModel());
+        task.pCalc = new C_URcalc;
+        QCOMPARE(task.vvUR(), 0);
+        C_URcalc& c = *task.pCalc;
+        c.limitedRetry = retry == 1;
+        QVERIFY(!c.contr());
+        c.ickl();
+        c.neut();
+        QCOMPARE(c.status, 0);
+        solved[retry].reset(task.pCalc);
+        task.pCalc = nullptr;
+    }
+    const C_URcalc& off = *solved[0];
+    const C_URcalc& on = *solved[1];
+    QVERIFY(!on.log.join('\n').contains(QStringLiteral("Попытка расчета УР")));
+    QCOMPARE(on.log, off.log);
+    QCOMPARE(on.U, off.U);
+    QCOMPARE(on.s, off.s);
+    QCOMPARE(on.Pg, off.Pg);
+    QCOMPARE(on.Qg, off.Qg);
+    QCOMPARE(on.type, off.type);
 }
 
 void TestLoadFlow::unsolvableRegimeFailsTheTask()

@@ -90,6 +90,7 @@ void TestNeut::twoNodeClosedForm_data()
     QTest::newRow("10 kV load") << 1.0 << 2.0 << 3.0 << 1.0;
     QTest::newRow("reactive output") << 0.4 << 1.1 << 2.0 << -1.5;
     QTest::newRow("resistive cable, heavy") << 2.0 << 0.5 << 6.0 << 2.0;
+    QTest::newRow("20 MW on a short line") << 0.1 << 0.2 << 20.0 << 8.0;
 }
 
 void TestNeut::twoNodeClosedForm()
@@ -107,7 +108,7 @@ void TestNeut::twoNodeClosedForm()
     const double u2 = std::sqrt((k + std::sqrt(k * k - 4 * (a * a + b * b))) / 2);
     const double theta = -std::atan(b / (u2 * u2 + a)) * 180.0 / M_PI;
 
-    for (double eps : {0.01, 1e-9}) {
+    for (bool tight : {false, true}) {
         C_URcalc c;
         UrNet net(c);
         net.node(1, 10, -2, u1);
@@ -115,22 +116,22 @@ void TestNeut::twoNodeClosedForm()
         net.line(0, 1, r, x);
         QVERIFY(!c.contr());
         c.ickl();
-        c.eps = eps;
+        if (tight)
+            c.eps = 1e-9;
         c.neut();
         QCOMPARE(c.status, 0);
-        // The iteration's own test is loose: a quarter per cent of Unom and
-        // 0.15 degree; pressed hard, the closed form itself.
-        const bool tight = eps < 1e-6;
-        const double tolU = tight ? 1e-8 : 0.0025 * 10, tolA = tight ? 1e-8 : 0.15;
+        // The solver's own stopping test: 1e-5 of Unom, 0.001 degree and the
+        // line loss to 1e-5 of itself; pressed hard, the closed form itself.
+        const double tolU = tight ? 1e-8 : 1e-5 * 10, tolA = tight ? 1e-8 : 1e-3;
         QVERIFY2(std::abs(c.U[1] - u2) < tolU, qPrintable(QString::number(c.U[1] - u2)));
         QVERIFY2(std::abs(degrees(c.s[1]) - theta) < tolA, qPrintable(QString::number(degrees(c.s[1]) - theta)));
         QCOMPARE(c.U[0], u1);
         QCOMPARE(c.s[0], 0.0);
         // The slack supplies the load and the line loss I^2 R.
         const double i2 = (p * p + q * q) / (u2 * u2);
-        const double tolS = tight ? 1e-7 : 0.1;
-        QVERIFY(std::abs(c.Pg[0] - (p + i2 * r)) < tolS);
-        QVERIFY(std::abs(c.Qg[0] - (q + i2 * x)) < tolS);
+        const double tolS = tight ? 1e-7 : 1e-5 * i2 * x;
+        QVERIFY2(std::abs(c.Pg[0] - (p + i2 * r)) < tolS, qPrintable(QString::number(c.Pg[0] - p - i2 * r)));
+        QVERIFY2(std::abs(c.Qg[0] - (q + i2 * x)) < tolS, qPrintable(QString::number(c.Qg[0] - q - i2 * x)));
         QCOMPARE(c.Pg[1], 0.0);
     }
 }
@@ -328,25 +329,30 @@ void TestNeut::recovery_data()
     QTest::addColumn<std::vector<int>>("changed");
     QTest::addColumn<std::vector<int>>("dropped");
     const QString end = QStringLiteral("Расчет УР окончен");
+    const QString limited = QStringLiteral("*** Попытка расчета УР с ограничением шага ***");
     const QString zero = QStringLiteral("*** Попытка расчета УР с нулевыми углами ***");
     const QString slack = QStringLiteral("* Назначен новый БУ: 6  Узел 6");
     const QString back = QStringLiteral("Возвращен исходный статус узлa  6  Узел 6");
     const QString refused = QStringLiteral("*  Невозможно вернуть статус узла: 6  Узел 6");
     const QString noLoad = QStringLiteral("Попытка расчета с нулевой нагрузкой: 6  Узел 6");
+    // The limited attempt ends at a voltage through zero, which is no regime.
     QTest::newRow("wild start angle, solved from zero angles")
-        << 0 << QStringList{zero, end} << 2 << 0 << std::vector<int>{} << std::vector<int>{};
+        << 0 << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    // Limited to 0.3 a step, the way back from near 180 degrees is too long.
+    QTest::newRow("start angle near 180 degrees, solved from zero angles")
+        << 4 << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
     QTest::newRow("wild start voltage, new slack given back")
-        << 1 << QStringList{zero, slack, back, end} << 4 << 0 << std::vector<int>{} << std::vector<int>{};
+        << 1 << QStringList{limited, zero, slack, back, end} << 5 << 0 << std::vector<int>{} << std::vector<int>{};
     QTest::newRow("overloaded feeder, given back without its load")
-        << 2 << QStringList{zero, slack, back, refused, noLoad, end} << 5 << 0 << std::vector<int>{}
+        << 2 << QStringList{limited, zero, slack, back, refused, noLoad, end} << 6 << 0 << std::vector<int>{}
         << std::vector<int>{5};
     // Given up, the node's restart from the last solution needs no step.
     QTest::newRow("overloaded feeder, kept as a slack")
         << 3
-        << QStringList{zero, slack, back, refused, noLoad, refused,
+        << QStringList{limited, zero, slack, back, refused, noLoad, refused,
                        QStringLiteral("Изменен тип узла на БУ- 6 (Pn=    0.00 Qn=    0.00) Узел 6"),
                        QStringLiteral("* Расчет УР окончен с изменением типа узлов")}
-        << 5 << 1 << std::vector<int>{5} << std::vector<int>{5};
+        << 6 << 1 << std::vector<int>{5} << std::vector<int>{5};
 }
 
 void TestNeut::recovery()
@@ -358,12 +364,14 @@ void TestNeut::recovery()
     QFETCH(std::vector<int>, changed);
     QFETCH(std::vector<int>, dropped);
     C_URcalc c;
-    const double load[] = {1.0, 1.0, 2.5, 4.0};
-    feeder(c, load[kind], kind >= 2 ? 1.0 : 0.5);
+    const double load[] = {1.0, 1.0, 2.5, 4.0, 1.0};
+    feeder(c, load[kind], kind == 2 || kind == 3 ? 1.0 : 0.5);
     QVERIFY(!c.contr());
     c.ickl();
     if (kind == 0)
         c.s[5] = 1.0;
+    if (kind == 4)
+        c.s[5] = 30.0;
     if (kind == 1)
         c.U[5] = 30.0;
     c.log.clear();
@@ -378,7 +386,7 @@ void TestNeut::recovery()
     if (dropped.empty()) {
         QCOMPARE(c.Pn[5], load[kind]);
         // Given back with its own generation: the end node carries its load.
-        QVERIFY(c.U[5] > 8.5 && c.U[5] < 10.5);
+        QVERIFY2(c.U[5] > 8.5 && c.U[5] < 10.5, qPrintable(QString("U %1 s %2 / %3").arg(c.U[5]).arg(c.s[5]).arg(c.log.join("\n"))));
     } else {
         QCOMPARE(c.Pn[5], 0.0);
         QCOMPARE(c.Qn[5], 0.0);
@@ -403,7 +411,8 @@ void TestNeut::unsolvableEndsWithStatus3()
     c.neut();
     QCOMPARE(c.status, 3);
     const QStringList l = recoveryLines(c);
-    QCOMPARE(l.first(), QStringLiteral("*** Попытка расчета УР с нулевыми углами ***"));
+    QCOMPARE(l.value(0), QStringLiteral("*** Попытка расчета УР с ограничением шага ***"));
+    QCOMPARE(l.value(1), QStringLiteral("*** Попытка расчета УР с нулевыми углами ***"));
     QCOMPARE(l.filter(QStringLiteral("* Назначен новый БУ: ")).size(), 10);
     QCOMPARE(l.last(), QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***"));
     // Nothing of the failed attempts stays in the solver.
