@@ -27,10 +27,18 @@ void CFileDelDlg::CreateList()
 
 void CFileDelDlg::OK()
 {
+    // The current row the list keeps while it has the focus is no choice.
+    const QList<QListWidgetItem*> picked = FileList->selectedItems();
+    const int row = picked.size() == 1 ? FileList->row(picked.first()) : -1;
+    if (row < 0 || row >= m_List.size()) {
+        Dialogs::warning("Файл не выбран", QString(), this);
+        close();
+        return;
+    }
     Dialogs::Box box;
     box.icon = Dialogs::Icon::Question;
     box.title = "Удалить данные?";
-    box.text = "Удаление";
+    box.text = "Удаление " + m_List[row];
     box.buttons = Dialogs::Yes | Dialogs::No;
     box.defaultButton = Dialogs::No;
     box.parent = this;
@@ -39,14 +47,9 @@ void CFileDelDlg::OK()
     box.bold = true;
     if (Dialogs::seam().box(box) != Dialogs::Yes)
         return;
-    const int row = FileList->currentRow();
-    if (row < 0 || row >= m_List.size()) {
-        Dialogs::warning("Файл не выбран", QString(), this);
-    } else {
-        // Listed names are plain names of this folder.
-        const QString path = m_Dir + m_List[row];
-        if (!QFile::remove(path) && QFile::exists(path))
-            Dialogs::error("Невозможно удалить файл -" + path);
-    }
+    // Listed names are plain names of this folder.
+    const QString path = m_Dir + m_List[row];
+    if (!QFile::remove(path) && QFile::exists(path))
+        Dialogs::error("Невозможно удалить файл -" + path);
     close();
 }

@@ -69,6 +69,17 @@ void CFileDlg::CreateList(int mode, QString dir, QString file)
         lineEdit->setText(m_List.first());
 }
 
+int CFileDlg::chosenRow() const
+{
+    // Once the list has the focus it keeps a current row of its own, shown
+    // unselected; only a row the user selected is a choice.
+    const QList<QListWidgetItem*> picked = FileList->selectedItems();
+    if (picked.size() != 1)
+        return -1;
+    const int row = FileList->row(picked.first());
+    return row < m_List.size() ? row : -1;
+}
+
 void CFileDlg::Fill()
 {
     const int row = FileList->currentRow();
@@ -104,8 +115,8 @@ void CFileDlg::copyFile(const QString& target)
 
 void CFileDlg::OK()
 {
-    const int row = FileList->currentRow();
-    const bool chosen = row >= 0 && row < m_List.size();
+    const int row = chosenRow();
+    const bool chosen = row >= 0;
     const QString typed = lineEdit->text();
 
     if (m_Mode == Load) {

@@ -32,6 +32,7 @@ private slots:
     void OK();
 
 private:
+    int chosenRow() const;
     bool confirmReplace(const QString& path);
     void copyFile(const QString& target);
 

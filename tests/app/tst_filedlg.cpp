@@ -1,6 +1,7 @@
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "helper_app.h"
+#include "listpick.h"
 #include "safefile.h"
 
 #include <QSignalSpy>
@@ -11,6 +12,7 @@ class TestFileDlg : public QObject {
 private slots:
     void init() { SafeFile::setFailHook(nullptr); }
     void loadListsFilesAndReportsTheChoice();
+    void loadWithoutChoiceSaysSo_data();
     void loadWithoutChoiceSaysSo();
     void saveAsReportsFolderAndTypedName();
     void refusedNames_data();
@@ -22,6 +24,8 @@ private slots:
     void copyOntoItself();
     void failedCopyKeepsTarget();
     void deletion();
+    void deletionWithoutChoice_data();
+    void deletionWithoutChoice();
 };
 
 void TestFileDlg::loadListsFilesAndReportsTheChoice()
@@ -35,18 +39,18 @@ void TestFileDlg::loadListsFilesAndReportsTheChoice()
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(CFileDlg::Load, wd.file("net/"), QString());
-    dlg.show();
+    QVERIFY(showActive(&dlg));
     QCOMPARE(dlg.entries(), (QStringList{"A.xml", "b.xml"}));
     QCOMPARE(dlg.FileList->count(), 2);
-    QCOMPARE(dlg.FileList->currentRow(), -1);
+    QVERIFY(dlg.FileList->selectedItems().isEmpty());
     QCOMPARE(dlg.lineEdit->text(), QString("A.xml"));
     QVERIFY(dlg.lineEdit->isHidden());
     QCOMPARE(dlg.windowTitle(), QString("Загрузка файла"));
     QCOMPARE(dlg.label->text(), QString("Выберите нужный файл и нажмите ОК"));
     QVERIFY(dlg.windowFlags() & Qt::WindowStaysOnTopHint);
 
-    dlg.FileList->setCurrentRow(1);
-    dlg.OKButt->click();
+    clickEntry(dlg.FileList, 1);
+    clickButton(dlg.OKButt);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), QString("b.xml"));
     QVERIFY(!dlg.isVisible());
@@ -56,27 +60,64 @@ void TestFileDlg::loadListsFilesAndReportsTheChoice()
     dlg.CreateList(CFileDlg::SaveAs, wd.file("nowhere/"), QString());
     QVERIFY(dlg.entries().isEmpty());
     QCOMPARE(dlg.FileList->count(), 0);
-    QCOMPARE(dlg.lineEdit->text(), QString("A.xml"));
+    QCOMPARE(dlg.lineEdit->text(), QString("b.xml"));
     QVERIFY(!dlg.lineEdit->isHidden());
     QCOMPARE(dlg.windowTitle(), QString("Сохранение файла"));
     QCOMPARE(dlg.label->text(), QString("Введите имя файла в строке и нажмите ОК"));
 }
 
+void TestFileDlg::loadWithoutChoiceSaysSo_data()
+{
+    // keys: what the user does in the active chooser before OK; reported:
+    // the name it reports, empty when it must say that nothing was chosen.
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("nothing touched") << "" << "";
+    QTest::newRow("down to the second") << "down" << "b.xml";
+    QTest::newRow("down and back up") << "down up" << "A.xml";
+    QTest::newRow("first clicked") << "click0" << "A.xml";
+    QTest::newRow("clicked, then unselected") << "click1 ctrl-click1" << "";
+}
+
 void TestFileDlg::loadWithoutChoiceSaysSo()
 {
+    QFETCH(QString, keys);
+    QFETCH(QString, reported);
     TestWorkDir wd;
     DialogRecorder rec;
     wd.write("net/A.xml", "a");
+    wd.write("net/b.xml", "b");
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(CFileDlg::Load, wd.file("net/"), QString());
-    dlg.show();
-    // The hidden name line holds "A.xml", but that is no choice.
-    dlg.OKButt->click();
-    QCOMPARE(spy.count(), 0);
-    QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
-    QCOMPARE(rec.titles(), QStringList{QString()});
+    // Once active, the list holds the focus and a current row of its own;
+    // neither is a choice, nor is the hidden name line's "A.xml".
+    QVERIFY(showActive(&dlg));
+    QCOMPARE(QApplication::focusWidget(), dlg.FileList);
+    for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) {
+        if (k == "down")
+            QTest::keyClick(dlg.FileList, Qt::Key_Down);
+        else if (k == "up")
+            QTest::keyClick(dlg.FileList, Qt::Key_Up);
+        else if (k.startsWith("click"))
+            clickEntry(dlg.FileList, k.right(1).toInt());
+        else if (k.startsWith("ctrl-click")) {
+            const QRect r = dlg.FileList->visualItemRect(dlg.FileList->item(k.right(1).toInt()));
+            QTest::mouseClick(dlg.FileList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              r.center());
+        }
+    }
+    clickButton(dlg.OKButt);
     QVERIFY(!dlg.isVisible());
+    if (reported.isEmpty()) {
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
+        QCOMPARE(rec.titles(), QStringList{QString()});
+    } else {
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.first().first().toString(), reported);
+        QCOMPARE(rec.count(), 0);
+    }
 }
 
 void TestFileDlg::saveAsReportsFolderAndTypedName()
@@ -131,10 +172,11 @@ void TestFileDlg::refusedNames()
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(mode, wd.file("arxives/"), wd.file("arxivpot.xml"));
-    dlg.show();
-    dlg.FileList->setCurrentRow(0);
-    dlg.lineEdit->setText(name);
-    dlg.OKButt->click();
+    QVERIFY(showActive(&dlg));
+    clickEntry(dlg.FileList, 0);
+    dlg.lineEdit->clear();
+    QTest::keyClicks(dlg.lineEdit, name);
+    clickButton(dlg.OKButt);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(rec.titles(), QStringList{"Ошибка"});
     QVERIFY(rec.texts().first().startsWith("Недопустимое имя файла"));
@@ -146,9 +188,11 @@ void TestFileDlg::refusedNames()
 
     // An empty line with nothing chosen is simply no choice.
     rec.clear();
-    dlg.FileList->setCurrentRow(-1);
+    const QRect r = dlg.FileList->visualItemRect(dlg.FileList->item(0));
+    QTest::mouseClick(dlg.FileList->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+    QVERIFY(dlg.FileList->selectedItems().isEmpty());
     dlg.lineEdit->clear();
-    dlg.OKButt->click();
+    clickButton(dlg.OKButt);
     QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
     QCOMPARE(spy.count(), 0);
     QVERIFY(!dlg.isVisible());
@@ -177,10 +221,10 @@ void TestFileDlg::replacingAsksFirst()
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(mode, wd.file("sxema/"), wd.file("Sxema_base.xml"));
-    dlg.show();
-    dlg.FileList->setCurrentRow(0);
+    QVERIFY(showActive(&dlg));
+    clickEntry(dlg.FileList, 0);
     rec.buttons.enqueue(answer);
-    dlg.OKButt->click();
+    clickButton(dlg.OKButt);
 
     QVERIFY(rec.dialogs.size() >= 1);
     const RecordedDialog& q = rec.dialogs.first();
@@ -289,15 +333,17 @@ void TestFileDlg::deletion()
     wd.write("regim/A.xml", "a");
     CFileDelDlg dlg(wd.file("regim/"), nullptr);
     QVERIFY(dlg.isVisible());
+    QVERIFY(showActive(&dlg));
     QCOMPARE(dlg.windowTitle(), QString("Удаление файлов"));
     QCOMPARE(dlg.entries(), (QStringList{"A.xml", "b.xml"}));
 
     // No: nothing happens and the dialog stays.
-    dlg.FileList->setCurrentRow(1);
-    dlg.OKButt->click();
+    clickEntry(dlg.FileList, 1);
+    clickButton(dlg.OKButt);
     QCOMPARE(rec.count(), 1);
     const RecordedDialog q = rec.dialogs.first();
-    QCOMPARE(q.text, QString("Удаление"));
+    // The question names the file it is about to delete.
+    QCOMPARE(q.text, QString("Удаление b.xml"));
     QCOMPARE(q.title, QString("Удалить данные?"));
     QCOMPARE(q.buttons, int(Dialogs::Yes | Dialogs::No));
     QCOMPARE(q.defaultButton, int(Dialogs::No));
@@ -310,19 +356,38 @@ void TestFileDlg::deletion()
 
     // Yes: the chosen file goes and the dialog hides.
     rec.buttons.enqueue(Dialogs::Yes);
-    dlg.OKButt->click();
+    clickButton(dlg.OKButt);
     QVERIFY(!wd.exists("regim/b.xml"));
     QVERIFY(wd.exists("regim/A.xml"));
     QVERIFY(!dlg.isVisible());
     QCOMPARE(rec.count(), 1 + 1);
+}
 
-    // Yes with nothing chosen deletes nothing.
-    CFileDelDlg none(wd.file("regim/"), nullptr);
-    rec.clear();
+void TestFileDlg::deletionWithoutChoice_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("list never focused") << false;
+    QTest::newRow("active, focus in the list") << true;
+}
+
+void TestFileDlg::deletionWithoutChoice()
+{
+    QFETCH(bool, active);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("net/Base", "a");
+    wd.write("net/other", "b");
+    CFileDelDlg dlg(wd.file("net/"), nullptr);
+    if (active)
+        QVERIFY(showActive(&dlg));
+    // Nothing chosen: said before any question, and nothing deleted even if
+    // a Yes were waiting.
     rec.buttons.enqueue(Dialogs::Yes);
-    none.OKButt->click();
-    QCOMPARE(rec.texts(), (QStringList{"Удаление", "Файл не выбран"}));
-    QVERIFY(wd.exists("regim/A.xml"));
+    clickButton(dlg.OKButt);
+    QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
+    QCOMPARE(rec.titles(), QStringList{QString()});
+    QVERIFY(wd.exists("net/Base"));
+    QVERIFY(wd.exists("net/other"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestFileDlg)

@@ -3,6 +3,7 @@
 #include "cdlgregim.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
+#include "listpick.h"
 #include "testsupport.h"
 #include "velmor.h"
 #include "vocabulary.h"
@@ -112,10 +113,21 @@ void TestWindows::archivedRegimeFromChooser()
     QCOMPARE(chooser->mode(), int(CFileDlg::Load));
     QCOMPARE(chooser->folder(), wd.file("regim/"));
     QCOMPARE(chooser->entries(), (QStringList{"A", "b"}));
+    const auto pick = [chooser](int row) {
+        QVERIFY(showActive(chooser));
+        clickEntry(chooser->FileList, row);
+        clickButton(chooser->OKButt);
+    };
+    // OK with no name picked opens nothing.
+    rec.clear();
+    QVERIFY(showActive(chooser));
+    clickButton(chooser->OKButt);
+    QVERIFY(!w.m_pDlgRegimArx);
+    QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
     // Asking twice delivers one choice once.
     trigger(w, "Reg_Arxiv");
-    chooser->FileList->setCurrentRow(1);
-    chooser->OKButt->click();
+    trigger(w, "Reg_Arxiv");
+    pick(1);
     QVERIFY(w.m_pDlgRegimArx);
     QVERIFY(w.m_pDlgRegimArx->isArxiv());
     QCOMPARE(w.m_pDlgRegimArx->path(), wd.file("regim/b"));
@@ -125,18 +137,16 @@ void TestWindows::archivedRegimeFromChooser()
     w.m_pDlgRegimArx->close();
     QTRY_VERIFY(!w.m_pDlgRegimArx);
     chooser->CreateList(CFileDlg::Load, wd.file("regim/"), QString());
-    chooser->FileList->setCurrentRow(0);
-    chooser->OKButt->click();
+    chooser->show();
+    pick(0);
     QVERIFY(!w.m_pDlgRegimArx);
     trigger(w, "Reg_Arxiv");
-    chooser->FileList->setCurrentRow(1);
-    chooser->OKButt->click();
+    pick(1);
 
     // A second archived regime is not opened while one is open.
     CDlgRegim* first = w.m_pDlgRegimArx;
     trigger(w, "Reg_Arxiv");
-    chooser->FileList->setCurrentRow(0);
-    chooser->OKButt->click();
+    pick(0);
     QCOMPARE(w.m_pDlgRegimArx, first);
     QCOMPARE(first->path(), wd.file("regim/b"));
     first->close();
@@ -161,8 +171,10 @@ void TestWindows::regimeArchivedAndDeleted()
     QCOMPARE(chooser->mode(), int(CFileDlg::Copy));
     QCOMPARE(chooser->windowTitle(), QString("Сохранение файла"));
     QCOMPARE(chooser->lineEdit->text(), QString("old"));
-    chooser->lineEdit->setText("march");
-    chooser->OKButt->click();
+    QVERIFY(showActive(chooser));
+    chooser->lineEdit->clear();
+    QTest::keyClicks(chooser->lineEdit, "march");
+    clickButton(chooser->OKButt);
     QCOMPARE(wd.read("regim/march"), wd.read("regim.xml"));
     QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
 
@@ -172,9 +184,10 @@ void TestWindows::regimeArchivedAndDeleted()
     QVERIFY(del);
     QVERIFY(del->isVisible());
     QCOMPARE(del->FileList->count(), 2);
-    del->FileList->setCurrentRow(0);
+    QVERIFY(showActive(del));
+    clickEntry(del->FileList, 0);
     rec.buttons << Dialogs::Yes;
-    del->OKButt->click();
+    clickButton(del->OKButt);
     QVERIFY(!wd.exists("regim/march"));
     QVERIFY(wd.exists("regim/old"));
     QVERIFY(wd.exists("regim.xml"));

@@ -7,6 +7,7 @@
 #include "cfiledlg.h"
 #include "cgrafik.h"
 #include "helper_tables.h"
+#include "listpick.h"
 #include "tablegrid.h"
 #include "velmor.h"
 
@@ -161,18 +162,26 @@ void TestDataWindows::chosenNetworkReachesTheList()
         QVERIFY(chooser->isVisible());
         QCOMPARE(chooser->mode(), int(CFileDlg::Load));
         QCOMPARE(chooser->entries(), (QStringList{"scheme_a.xml", "scheme_b.xml"}));
-        chooser->FileList->setCurrentRow(chooser->entries().indexOf(name));
-        chooser->OKButt->click();
+        QVERIFY(showActive(chooser));
+        if (!name.isEmpty())
+            clickEntry(chooser->FileList, chooser->entries().indexOf(name));
+        clickButton(chooser->OKButt);
     };
     table->setCurrentIndex(QModelIndex());
     choose("scheme_a.xml");
     QCOMPARE(list->grid()->text(0, 1), QString());
 
+    // OK with no name picked fills nothing, not even the first listed one.
     table->setCurrentCell(0, 2);
+    choose(QString());
+    QCOMPARE(list->grid()->text(0, 1), QString());
+    QCOMPARE(rec.texts(), QStringList{"Файл не выбран"});
+    rec.clear();
+
     choose("scheme_b.xml");
     QCOMPARE(list->grid()->text(0, 1), QString("scheme_b.xml"));
     // Every request makes a chooser of its own; each one reports once.
-    QCOMPARE(list->findChildren<CFileDlg*>().size(), 2);
+    QCOMPARE(list->findChildren<CFileDlg*>().size(), 3);
     list->findChildren<CFileDlg*>().last()->signalFileDialogSelected("x.xml");
     QCOMPARE(list->grid()->text(0, 1), QString("x.xml"));
     QCOMPARE(rec.count(), 0);
