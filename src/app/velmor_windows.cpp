@@ -262,7 +262,22 @@ void Velmor::slot_Sx_Convert()
         return;
     LoadGraph graph(Velmor_PATH + "uzl.xml");
     graph.ReadNet(1);
+    // The table store has already named a missing or damaged file; the
+    // drawn diagram is not to be traded for an empty or partial one.
+    const QString kept = " Графическая схема не сформирована, существующая схема не изменена";
+    if (graph.m_CoordRead != TableRead::Ok || graph.m_NodesRead == TableRead::Damaged
+        || graph.m_BranchesRead == TableRead::Damaged) {
+        const bool coord = graph.m_CoordRead != TableRead::Ok;
+        Dialogs::warning(QString(coord ? "Нет координат узлов (coord.xml)."
+                                       : "Таблица узлов или ветвей повреждена.")
+                         + kept);
+        return;
+    }
     graph.CalcGraph();
+    if (!graph.hasElements()) {
+        Dialogs::warning("Ни один узел сети не имеет координат в coord.xml." + kept);
+        return;
+    }
     // A diagram that could not be written is not announced.
     if (graph.SaveModel(Velmor_PATH + "sxema_base.xml"))
         Dialogs::information("Сформирована графическая схема. Откройте ее в редакторе");

@@ -49,7 +49,8 @@ int LoadGraph::classOf(double U) const
 
 void LoadGraph::ReadNet(int withCoord)
 {
-    const ShablonTable nodes = ReadShablonXML("uzl", {"number", "name", "Unom", "type"}, "Node");
+    const ShablonTable nodes = ReadShablonXML("uzl", {"number", "name", "Unom", "type"}, "Node",
+                                             &m_NodesRead);
     m_Nodes.resize(nodes.size());
     QHash<int, QVector<int>> rowsOfNumber;
     for (int i = 0; i < nodes.size(); ++i) {
@@ -61,7 +62,7 @@ void LoadGraph::ReadNet(int withCoord)
         rowsOfNumber[n.number].append(i);
     }
     if (withCoord == 1) {
-        const ShablonTable coord = readCoord();
+        const ShablonTable coord = readCoord(&m_CoordRead);
         for (const QStringList& c : coord) {
             for (int i : rowsOfNumber.value(cell(c, CoordCol::number).toInt())) {
                 m_Nodes[i].x = cellDouble(c, CoordCol::Xk) * 50;
@@ -71,7 +72,8 @@ void LoadGraph::ReadNet(int withCoord)
         }
     }
 
-    const ShablonTable br = ReadShablonXML("vtv", {"id", "name", "NB", "NE", "TR1"}, "Branch");
+    const ShablonTable br = ReadShablonXML("vtv", {"id", "name", "NB", "NE", "TR1"}, "Branch",
+                                          &m_BranchesRead);
     m_Branches.resize(br.size());
     for (int j = 0; j < br.size(); ++j) {
         Branch& b = m_Branches[j];
@@ -229,6 +231,15 @@ void LoadGraph::CalcGraph()
         if (n.len == 0)
             n.len = m_A[k];
     }
+}
+
+bool LoadGraph::hasElements() const
+{
+    for (int i = 0; i < m_Nodes.size(); ++i) {
+        if (placed(i) && !m_Nodes[i].star)
+            return true;
+    }
+    return false;
 }
 
 bool LoadGraph::SaveModel(QString)

@@ -3,6 +3,8 @@
 // coordinates, without a scene: buses at their coordinates, transformers
 // hung under the bus of their start node, lines joining their buses.
 
+#include "tablestore.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,14 @@ public:
     void CalcGraph();
     // Writes "Sxema_base.xml" whatever the argument; true when written.
     bool SaveModel(QString);
+
+    // True when the diagram would hold at least one bus.
+    bool hasElements() const;
+
+    // How ReadNet found the node, coordinate and branch tables.
+    TableRead m_NodesRead = TableRead::Ok;
+    TableRead m_CoordRead = TableRead::Ok;
+    TableRead m_BranchesRead = TableRead::Ok;
 
     // Voltage class of the generator's own eight bounds.
     int classOf(double U) const;

@@ -2,6 +2,7 @@
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "helper_app.h"
+#include "listpick.h"
 #include "safefile.h"
 #include "tablecells.h"
 #include "tablestore.h"
@@ -21,19 +22,21 @@ void choose(Velmor& w, const QString& name)
 {
     CFileDlg* dlg = w.findChild<CFileDlg*>("FileDlg");
     QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(showActive(dlg));
     const int row = dlg->entries().indexOf(name);
     QVERIFY2(row >= 0, qPrintable(name + " not listed"));
-    dlg->FileList->setCurrentRow(row);
-    dlg->OKButt->click();
+    clickEntry(dlg->FileList, row);
+    clickButton(dlg->OKButt);
 }
 
 void typeName(Velmor& w, const QString& name)
 {
     CFileDlg* dlg = w.findChild<CFileDlg*>("FileDlg");
     QVERIFY(dlg && dlg->isVisible());
-    dlg->FileList->setCurrentRow(-1);
-    dlg->lineEdit->setText(name);
-    dlg->OKButt->click();
+    QVERIFY(showActive(dlg));
+    dlg->lineEdit->clear();
+    QTest::keyClicks(dlg->lineEdit, name);
+    clickButton(dlg->OKButt);
 }
 
 QStringList nodeNumbers()
@@ -79,8 +82,12 @@ private slots:
     void reportReachesOnlyItsRequest();
     void deletionAsksFirst_data();
     void deletionAsksFirst();
+    void nothingChosenNothingDone_data();
+    void nothingChosenNothingDone();
     void emptyModel();
     void importCards();
+    void conversionKeepsDiagramWithoutCoordinates_data();
+    void conversionKeepsDiagramWithoutCoordinates();
 };
 
 void TestFileCommands::networkSavedAndLoadedBack()
@@ -247,7 +254,8 @@ void TestFileCommands::savingOntoExistingNameAsks()
     pressControl(w, control);
     QCOMPARE(w.fileDlg()->folder(), wd.file(folder + "/"));
     // The first listed name stands in the name line already.
-    w.fileDlg()->OKButt->click();
+    QVERIFY(showActive(w.fileDlg()));
+    clickButton(w.fileDlg()->OKButt);
 
     const RecordedDialog& q = rec.dialogs.at(confirmed ? 1 : 0);
     QVERIFY(q.text.contains("Keep"));
@@ -441,15 +449,66 @@ void TestFileCommands::deletionAsksFirst()
     QCOMPARE(rec.count(), 0);
     CFileDelDlg* del = w.findChild<CFileDelDlg*>("CFileDelDlg");
     QVERIFY(del && del->isVisible());
+    QVERIFY(showActive(del));
     QCOMPARE(del->entries(), (QStringList{"a", "b"}));
-    del->FileList->setCurrentRow(1);
+    clickEntry(del->FileList, 1);
     rec.buttons.enqueue(answer);
-    del->OKButt->click();
+    clickButton(del->OKButt);
     QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.texts(), QStringList{"Удаление b"});
     QCOMPARE(rec.dialogs.first().defaultButton, int(Dialogs::No));
     QVERIFY(wd.exists(folder + "/a"));
     QCOMPARE(wd.exists(folder + "/b"), answer == Dialogs::No);
     QCOMPARE(del->isVisible(), answer == Dialogs::No);
+}
+
+void TestFileCommands::nothingChosenNothingDone_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("network load") << "Model_Load" << "net" << true;
+    QTest::newRow("archive load") << "Model_Load_A" << "arxives" << true;
+    QTest::newRow("diagram load") << "Sx_Load" << "sxema" << true;
+    QTest::newRow("network deletion") << "Model_Del" << "net" << false;
+    QTest::newRow("diagram deletion") << "Sx_Del" << "sxema" << false;
+}
+
+// The user opens the chooser and presses OK without picking a name: the
+// first file of the folder is not taken for a choice.
+void TestFileCommands::nothingChosenNothingDone()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, folder);
+    QFETCH(bool, confirmed);
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/Base"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/other"));
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    if (confirmed)
+        rec.buttons.enqueue(Dialogs::Yes);
+    // A Yes waits for a deletion question that must not come.
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, control);
+    QWidget* dlg = confirmed ? static_cast<QWidget*>(w.fileDlg())
+                             : w.findChild<CFileDelDlg*>("CFileDelDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(showActive(dlg));
+    clickButton(dlg->findChild<QPushButton*>("OKButt"));
+
+    QCOMPARE(rec.texts().last(), QString("Файл не выбран"));
+    QCOMPARE(rec.titles().last(), QString());
+    QCOMPARE(rec.count(), confirmed ? 2 : 1);
+    QCOMPARE(snapshot(wd), before);
+    QCOMPARE(w.model(), QString());
 }
 
 void TestFileCommands::emptyModel()
@@ -507,6 +566,60 @@ void TestFileCommands::importCards()
     QCOMPARE(file.text, wd.path());
     QCOMPARE(rec.texts().mid(1), QStringList{"Данные загружены"});
     QCOMPARE(nodeNumbers().mid(0, 3), (QStringList{"7", "12", "20"}));
+}
+
+void TestFileCommands::conversionKeepsDiagramWithoutCoordinates_data()
+{
+    QTest::addColumn<QString>("coord");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("no coord.xml") << "" << "Отсутствует файл -" << false;
+    QTest::newRow("coord.xml cut off") << "coord_cut.xml" << "Файл поврежден -" << false;
+    QTest::newRow("no node of the network placed") << "coord_unplaced.xml" << "" << false;
+    QTest::newRow("placed nodes") << "coord.xml" << "" << true;
+}
+
+void TestFileCommands::conversionKeepsDiagramWithoutCoordinates()
+{
+    QFETCH(QString, coord);
+    QFETCH(QString, said);
+    QFETCH(bool, written);
+    TestWorkDir wd;
+    for (const QString& f : {"uzl.xml", "vtv.xml", "Sxema_base.xml"})
+        QVERIFY(wd.copyFixture("convert/" + f, f));
+    if (!coord.isEmpty())
+        QVERIFY(wd.copyFixture("convert/" + coord, "coord.xml"));
+    const QByteArray drawn = wd.read("Sxema_base.xml");
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Sx_Convert");
+
+    const QStringList texts = rec.texts();
+    QCOMPARE(texts.first(), QString("Существующая схема будет заменена новой. Продолжить?"));
+    if (written) {
+        QCOMPARE(texts.mid(1), (QStringList{"Данные сохранены",
+                                           "Сформирована графическая схема. Откройте ее в редакторе"}));
+        QVERIFY(wd.exists("Sxema_base.bak"));
+        // Both 110 kV buses, the 10 kV bus under the transformer, the line
+        // and the transformer.
+        const QByteArray now = wd.read("Sxema_base.xml");
+        QCOMPARE(now.count("<Node "), 3);
+        QCOMPARE(now.count("<Line "), 1);
+        QCOMPARE(now.count("<Transf "), 1);
+        return;
+    }
+    // Nothing written, not even the ".bak", and the user is told why.
+    QCOMPARE(wd.read("Sxema_base.xml"), drawn);
+    QVERIFY(!wd.exists("Sxema_base.bak"));
+    QVERIFY(!texts.contains("Данные сохранены"));
+    QVERIFY(!texts.contains("Сформирована графическая схема. Откройте ее в редакторе"));
+    if (!said.isEmpty())
+        QCOMPARE(texts.at(1), said + wd.file("coord.xml"));
+    QVERIFY2(texts.last().endsWith("Графическая схема не сформирована, существующая схема не изменена"),
+             qPrintable(texts.last()));
+    QVERIFY(texts.last().contains("coord.xml"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestFileCommands)
