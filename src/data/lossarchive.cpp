@@ -17,6 +17,8 @@ struct Parsed {
     // Per record: "period" and "type" stood there as integers.
     QVector<bool> keyGiven;
     bool damaged = false;
+    // The record the error cut off before its end; not among the records.
+    QVector<RaionPoter> cut;
 };
 
 Parsed parse(const QByteArray& data, bool keepEmpty)
@@ -33,7 +35,12 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
 
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("PoteriEn")) {
+            close();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
         if (xml.name() == QLatin1String("PoteriEn")) {
@@ -57,8 +64,14 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             p.records.last().rows.append(row);
         }
     }
-    close();
     p.damaged = xml.hasError();
+    // A record still open at an error lost its end: it is not whole.
+    if (open && p.damaged) {
+        p.cut.append(p.records.takeLast());
+        p.keyGiven.removeLast();
+        open = false;
+    }
+    close();
     return p;
 }
 
@@ -78,23 +91,38 @@ void damagedFile(const QString& path)
 
 } // namespace
 
-QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, bool keepEmpty)
+QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, bool keepEmpty,
+                                  QVector<RaionPoter>* cut)
 {
     const Parsed p = parse(data, keepEmpty);
     if (status)
         *status = p.damaged ? ArxivRead::Damaged : ArxivRead::Ok;
+    if (cut)
+        *cut = p.cut;
     return p.records;
 }
 
-QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status)
+QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
+                                 QVector<RaionPoter>* cut)
 {
     QByteArray data;
     if (!readFile(path, data)) {
         if (status)
             *status = ArxivRead::Missing;
+        if (cut)
+            cut->clear();
         return {};
     }
-    return parseArxivXML(data, status);
+    return parseArxivXML(data, status, false, cut);
+}
+
+QString arxivRecordName(const RaionPoter& r)
+{
+    const QString period =
+        r.period >= 0 && r.period < Period.size() ? Period[r.period] : QString::number(r.period);
+    const QString method =
+        r.type >= 0 && r.type < TaskDescr.size() ? TaskDescr[r.type] : QString::number(r.type);
+    return QString("%1 %2 г. (%3)").arg(period, QString::number(r.year), method);
 }
 
 QByteArray arxivXML(const QVector<RaionPoter>& records)

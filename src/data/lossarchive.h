@@ -24,12 +24,18 @@ enum class ArxivRead {
 };
 
 // Reads a file of the format. Records without rows are dropped, as every
-// rewrite of the archive drops them. No message is shown.
-QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status = nullptr);
+// rewrite of the archive drops them. Only whole records are returned: one
+// that an XML error cut off before its end goes to cut (when given).
+// No message is shown.
+QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status = nullptr,
+                                 QVector<RaionPoter>* cut = nullptr);
 
 // The same for a document already in memory.
 QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status = nullptr,
-                                  bool keepEmpty = false);
+                                  bool keepEmpty = false, QVector<RaionPoter>* cut = nullptr);
+
+// "Март 2024 г. (method caption)": a record as the user knows it.
+QString arxivRecordName(const RaionPoter& r);
 
 // The whole document for the records; "created" is stamped now.
 QByteArray arxivXML(const QVector<RaionPoter>& records);

@@ -5,6 +5,7 @@
 #include "xlsxbook.h"
 
 #include <QHash>
+#include <QSet>
 #include <cmath>
 
 QString arxivTitle(int metod)
@@ -15,28 +16,70 @@ QString arxivTitle(int metod)
 int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table)
 {
     table.clear();
-    int count = 0;
+    QVector<const RaionPot*> marked;
     for (const RaionPot& r : records) {
         if (!r.marked)
             continue;
         table += r.rows;
-        ++count;
+        marked << &r;
     }
-    if (count == 0)
+    if (marked.isEmpty())
         return 0;
-    // Rows are matched by position: row j of every record is the district
-    // and class of row j of the first one.
-    const int n = table.size() / count;
-    for (int j = 0; j < n; ++j) {
-        QStringList& row = table[j];
-        while (row.size() < ArxColumns)
-            row << QString();
-        for (int c = ArxPotLin; c <= ArxOtpusk; ++c) {
-            double sum = 0;
-            for (int k = 0; k < count; ++k)
-                sum += cellDouble(table[j + k * n], c);
-            row[c] = QString::number(sum, 'f', 3);
+
+    // A row is its district and voltage class (id, unom). Where one record
+    // holds that pair more than once (the network total and the additional
+    // losses are both "itog", "0"), the caption tells the rows apart, in
+    // every record alike.
+    const auto base = [](const QStringList& row) {
+        return cell(row, ArxId) + QChar(0x1f) + cell(row, ArxUnom);
+    };
+    QSet<QString> repeated;
+    for (const RaionPot* r : qAsConst(marked)) {
+        QSet<QString> seen;
+        for (const QStringList& row : r->rows) {
+            const QString b = base(row);
+            if (seen.contains(b))
+                repeated.insert(b);
+            seen.insert(b);
         }
+    }
+
+    // Sum by key; a key first met in a later record goes in after the row
+    // that stands before it there.
+    QStringList order;
+    QHash<QString, QStringList> summed;
+    QHash<QString, QVector<double>> sums;
+    for (const RaionPot* r : qAsConst(marked)) {
+        QHash<QString, int> occurrence;
+        int after = -1;
+        for (const QStringList& row : r->rows) {
+            QString key = base(row);
+            if (repeated.contains(key))
+                key += QChar(0x1f) + cell(row, ArxName);
+            key += QChar(0x1f) + QString::number(occurrence[key]++);
+            int at = order.indexOf(key);
+            if (at < 0) {
+                at = after + 1;
+                order.insert(at, key);
+                QStringList first = row;
+                while (first.size() < ArxColumns)
+                    first << QString();
+                summed.insert(key, first);
+                sums.insert(key, QVector<double>(ArxColumns, 0.0));
+            }
+            after = at;
+            QVector<double>& s = sums[key];
+            for (int c = ArxPotLin; c <= ArxOtpusk; ++c)
+                s[c] += cellDouble(row, c);
+        }
+    }
+    const int n = order.size();
+    for (int j = 0; j < n; ++j) {
+        QStringList row = summed.value(order[j]);
+        const QVector<double>& s = sums[order[j]];
+        for (int c = ArxPotLin; c <= ArxOtpusk; ++c)
+            row[c] = QString::number(s[c], 'f', 3);
+        table[j] = row;
     }
     return n;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The summed report of archived loss records: the sums by row position, the
+// The summed report of archived loss records: the sums by row key, the
 // page rows and the three-sheet workbook. No widgets here.
 
 #include "tablestore.h"
@@ -27,8 +27,9 @@ enum ArxCol {
 QString arxivTitle(int metod);
 
 // Puts the rows of the marked records into table, record after record, and
-// adds the energy columns of every record into the first n rows by position
-// (three decimals). Returns n, 0 when nothing is marked.
+// writes into its first n rows the sums of the energy columns (three
+// decimals) per district and voltage class (id, unom), in the order the rows
+// first appear. Returns n, 0 when nothing is marked.
 int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table);
 
 // Row list of the report page for the first n rows of a summed table.

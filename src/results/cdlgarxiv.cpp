@@ -96,10 +96,20 @@ void CDlgArxiv::LoadArxiv()
 void CDlgArxiv::ReadArxiv()
 {
     ArxivRead status = ArxivRead::Ok;
-    m_Arxiv += fromArchive(ReadArxivXML(arxivPath(), &status));
-    // What stands before the error is listed; nothing will be written from it.
-    if (status == ArxivRead::Damaged)
-        Dialogs::warning("Файл поврежден -" + arxivPath());
+    QVector<RaionPoter> cut;
+    m_Arxiv += fromArchive(ReadArxivXML(arxivPath(), &status, &cut));
+    // The whole records before the error are listed; nothing will be written
+    // from them, and the one the error cut off is named, never summed.
+    if (status == ArxivRead::Damaged) {
+        QString text = "Файл поврежден -" + arxivPath();
+        if (!cut.isEmpty()) {
+            QStringList names;
+            for (const RaionPoter& r : qAsConst(cut))
+                names << arxivRecordName(r);
+            text += "\nНе показаны неполные записи: " + names.join(", ");
+        }
+        Dialogs::warning(text);
+    }
 }
 
 void CDlgArxiv::slot_MetodComboChanged(int)

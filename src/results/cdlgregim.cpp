@@ -144,6 +144,11 @@ void CDlgRegim::slot_loadReg()
     }
     endFill(NodesTbl);
     NodesTbl->setColumnHidden(1, true);
+    // A cut-off regime looks whole in the tables; say what they hold.
+    if (r.damaged)
+        Dialogs::warning("Файл поврежден -" + m_sPath
+                             + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines),
+                         "Предупреждение", this);
 }
 
 void CDlgRegim::slot_Change_Row(int row, int)

@@ -20,6 +20,8 @@ private slots:
     void failedWriteKeepsArchive_data();
     void failedWriteKeepsArchive();
     void exactLayout();
+    void onlyWholeRecordsRead_data();
+    void onlyWholeRecordsRead();
 };
 
 namespace {
@@ -270,6 +272,43 @@ void TestLossArchive::exactLayout()
     QCOMPARE(back[0].rows[0].mid(0, 4), r.rows[0]);
     QCOMPARE(back[0].rows[0].size(), attrArx.size());
     QCOMPARE(parseArxivXML(out.toUtf8(), nullptr, true).size(), 2);
+}
+
+void TestLossArchive::onlyWholeRecordsRead_data()
+{
+    QTest::addColumn<int>("cutAt");    // bytes kept of the document
+    QTest::addColumn<QString>("whole"); // periods of the records returned
+    QTest::addColumn<QString>("cut");   // periods of the records left out
+    const QByteArray doc = poteriDoc({"period=\"1\" year=\"2024\" type=\"0\"",
+                                      "period=\"2\" year=\"2024\" type=\"0\""});
+    QTest::newRow("whole file") << doc.size() << "1 2" << "";
+    QTest::newRow("root end missing") << doc.indexOf("</ArxivPot>") << "1 2" << "";
+    QTest::newRow("inside the second row") << doc.lastIndexOf("pot_sum") << "1" << "2";
+    QTest::newRow("second record's end missing") << doc.lastIndexOf("</PoteriEn>") << "1" << "2";
+    QTest::newRow("inside the second start tag") << doc.lastIndexOf("year=") << "1" << "";
+}
+
+void TestLossArchive::onlyWholeRecordsRead()
+{
+    QFETCH(int, cutAt);
+    QFETCH(QString, whole);
+    QFETCH(QString, cut);
+    const QByteArray doc = poteriDoc({"period=\"1\" year=\"2024\" type=\"0\"",
+                                      "period=\"2\" year=\"2024\" type=\"0\""});
+    QVector<RaionPoter> left;
+    ArxivRead st = ArxivRead::Ok;
+    const QVector<RaionPoter> read = parseArxivXML(doc.left(cutAt), &st, false, &left);
+    const auto periods = [](const QVector<RaionPoter>& v) {
+        QStringList out;
+        for (const RaionPoter& r : v)
+            out << QString::number(r.period);
+        return out.join(' ');
+    };
+    QCOMPARE(periods(read), whole);
+    QCOMPARE(periods(left), cut);
+    QCOMPARE(st, cutAt == doc.size() ? ArxivRead::Ok : ArxivRead::Damaged);
+    if (!left.isEmpty())
+        QCOMPARE(arxivRecordName(left[0]), "Март 2024 г. (" + TaskDescr[0] + ")");
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)

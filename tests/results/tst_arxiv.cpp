@@ -1,11 +1,13 @@
 #include "cdlgarxiv.h"
 #include "lossarchive.h"
+#include "listpick.h"
 #include "safefile.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 #include "xlsxbook.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
@@ -91,7 +93,10 @@ private slots:
     void yearFromMainWindow();
     void reportSumsTickedPeriods();
     void reportOfOneRecord();
-    void rowsMatchedByPosition();
+    void rowsMatchedByKey();
+    void recordsOfOtherRowsSummedByKey_data();
+    void recordsOfOtherRowsSummedByKey();
+    void cutRecordNamedNeverSummed();
     void nothingTickedNothingWritten();
     void unwritablePageIsNotShown();
     void deleteTickedPeriods();
@@ -240,7 +245,7 @@ void TestArxiv::reportOfOneRecord()
     QVERIFY(!page.contains("font-weight:600"));
 }
 
-void TestArxiv::rowsMatchedByPosition()
+void TestArxiv::rowsMatchedByKey()
 {
     TestWorkDir wd;
     QDir(wd.path()).mkdir("html");
@@ -252,15 +257,97 @@ void TestArxiv::rowsMatchedByPosition()
     CDlgArxiv w(nullptr);
     tick(w, {0, 1});
     w.ShowButton->click();
-    // Six rows of three records: two sums, by position only.
+    // Three keys of three records, each summed over the records holding it,
+    // in the order of the first record.
     const ShablonTable& t = w.workTable();
     QCOMPARE(t.size(), 6);
-    QCOMPARE(t[0][0], QString("A"));
-    QCOMPARE(t[0][3], QString("21.000")); // rows 0, 2, 4: 1 + 4 + 16
-    QCOMPARE(t[1][3], QString("42.000")); // rows 1, 3, 5: 2 + 8 + 32
+    QCOMPARE(t[0].mid(0, 4), (QStringList{"A", "x", "10", "49.000"})); // 1 + 16 + 32
+    QCOMPARE(t[1].mid(0, 4), (QStringList{"B", "x", "0", "10.000"}));  // 2 + 8
+    QCOMPARE(t[2].mid(0, 4), (QStringList{"C", "x", "6", "4.000"}));
     const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    QCOMPARE(page.count("<tr BGCOLOR"), 3);
     // A period with two records is named twice.
     QVERIFY(page.contains("Расчетный период: Январь:Февраль:Февраль:2024 года"));
+}
+
+void TestArxiv::recordsOfOtherRowsSummedByKey_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("report page") << "ShowButton";
+    QTest::newRow("workbook") << "ShowExcel";
+}
+
+// January has no 35 kV rows and no additional losses; February has both.
+// Sums by hand from the fixture.
+void TestArxiv::recordsOfOtherRowsSummedByKey()
+{
+    QFETCH(QString, button);
+    TestWorkDir wd;
+    wd.copyFixture("results/arxivpot_cut.xml", "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    QVERIFY(showActive(&w));
+    tick(w, {0, 1});
+    clickButton(w.findChild<QPushButton*>(button));
+    const QList<QPair<QString, QString>> expected = {
+        {"Северный РЭС-до 20 кВ", "30.001"},
+        {"Северный РЭС-35 кВ", "64.001"},
+        {"Всего по району", "94.002"},
+        {"Вся сеть-до 20 кВ", "30.001"},
+        {"Вся сеть-35 кВ", "64.001"},
+        {"Дополнительные потери", "1.000"},
+        {"Всего по сети", "95.002"},
+        {"Поступление от балансирующих узлов", "0.000"},
+    };
+    if (button == "ShowButton") {
+        const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+        QCOMPARE(page.count("<tr BGCOLOR"), expected.size());
+        int at = 0;
+        for (const auto& e : expected) {
+            at = page.indexOf(e.first + "</span></p>\n", at);
+            QVERIFY2(at >= 0, qPrintable(e.first));
+            QVERIFY2(page.mid(at).section("</tr>", 0, 0).contains(">" + e.second + "</span>"),
+                     qPrintable(e.first));
+        }
+        QVERIFY(page.contains(">300.000</span>"));
+    } else {
+        XlsxReader book;
+        QVERIFY(book.open(wd.file(title0() + ".xlsx")));
+        XlsxSheet reports;
+        QVERIFY(book.readSheet(1, reports));
+        for (int j = 0; j < expected.size(); ++j) {
+            QCOMPARE(reports.text(10 + j, 2), expected[j].first);
+            if (j + 1 < expected.size())
+                QCOMPARE(reports.text(10 + j, 3), expected[j].second);
+        }
+        QCOMPARE(reports.text(17, 11), QString("300.000"));
+        QCOMPARE(reports.text(18, 2), QString());
+    }
+}
+
+void TestArxiv::cutRecordNamedNeverSummed()
+{
+    TestWorkDir wd;
+    wd.copyFixture("results/arxivpot_cut.xml", "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    // The box names the record left out; only the whole ones are listed.
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")
+                                      + "\nНе показаны неполные записи: Март 2024 г. ("
+                                      + TaskDescr[0] + ")"});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
+    QCOMPARE(tickable(w), (QList<int>{0, 1}));
+    // Even ticked by force, March has no record to add.
+    w.tableWidget->item(2, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    tick(w, {1, 2});
+    w.ShowButton->click();
+    const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    QVERIFY(page.contains("Расчетный период: Февраль:2024 года"));
+    QVERIFY(page.contains(">85.001</span>"));
+    QVERIFY(!page.contains(">30.000<"));
 }
 
 void TestArxiv::nothingTickedNothingWritten()
@@ -394,9 +481,11 @@ void TestArxiv::damagedArchiveIsNeverRewritten()
     cut.chop(15);
     wd.write("arxivpot.xml", cut);
     CDlgArxiv w(nullptr);
-    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")});
-    // What stands before the cut is listed.
-    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")
+                                      + "\nНе показаны неполные записи: Февраль 2024 г. ("
+                                      + TaskDescr[0] + ")"});
+    // The whole record before the cut is listed.
+    QCOMPARE(keys(w), QString("0/2024/0"));
     rec.clear();
     tick(w, {0});
     rec.buttons << Dialogs::Yes;
@@ -408,7 +497,7 @@ void TestArxiv::damagedArchiveIsNeverRewritten()
                                        "Удалить данные за выбранный год?",
                                        "Файл поврежден, архив не изменен -" + wd.file("arxivpot.xml")}));
     QCOMPARE(wd.read("arxivpot.xml"), cut);
-    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
+    QCOMPARE(keys(w), QString("0/2024/0"));
 }
 
 void TestArxiv::failedRewriteKeepsFileAndList()

@@ -349,7 +349,8 @@ void TestRegim::baseRefusesDamagedInput_data()
     const QByteArray table = "<Nodes><Node number=\"1\" U=\"1\"/><Node number=\"2\" U=\"2\"/></Nodes>";
     QTest::newRow("cut regime")
         << QByteArray("<r><Nodes id=\"1\" u=\"5\"/><Nodes id=\"2\" u=\"6") << table
-        << QStringList{"Файл поврежден, данные об узлах не изменены -%1regim.xml"};
+        << QStringList{"Файл поврежден -%1regim.xml\nПоказано узлов: 1, ветвей: 0",
+                       "Файл поврежден, данные об узлах не изменены -%1regim.xml"};
     QTest::newRow("regime without nodes")
         << QByteArray("<r><Lines id=\"1\"/></r>") << table
         << QStringList{"Нет данных режима в файле -%1regim.xml"};

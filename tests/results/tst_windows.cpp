@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -36,6 +37,8 @@ private slots:
     void currentRegimeOpenedOnce();
     void archivedRegimeFromChooser();
     void regimeArchivedAndDeleted();
+    void cutRegimeSaysWhatIsShown_data();
+    void cutRegimeSaysWhatIsShown();
     void comparisonOpenedOnce();
     void windowsGoWithTheMainWindow();
 };
@@ -191,6 +194,42 @@ void TestWindows::regimeArchivedAndDeleted()
     QVERIFY(!wd.exists("regim/march"));
     QVERIFY(wd.exists("regim/old"));
     QVERIFY(wd.exists("regim.xml"));
+}
+
+void TestWindows::cutRegimeSaysWhatIsShown_data()
+{
+    QTest::addColumn<bool>("archived");
+    QTest::newRow("current regime") << false;
+    QTest::newRow("archived regime") << true;
+}
+
+void TestWindows::cutRegimeSaysWhatIsShown()
+{
+    QFETCH(bool, archived);
+    TestWorkDir wd({"results/regim_cut.xml", "results/regim.xml"});
+    const QString file = archived ? "regim/march" : "regim.xml";
+    wd.write(file, wd.read("results/regim_cut.xml"));
+    wd.write(archived ? "regim.xml" : "regim/whole", wd.read("results/regim.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    if (archived) {
+        trigger(w, "Reg_Arxiv");
+        CFileDlg* chooser = w.fileDlg();
+        QVERIFY(showActive(chooser));
+        clickEntry(chooser->FileList, chooser->entries().indexOf("march"));
+        clickButton(chooser->OKButt);
+    } else {
+        trigger(w, "RegimShow");
+    }
+    CDlgRegim* r = archived ? w.m_pDlgRegimArx : w.m_pDlgRegim;
+    QVERIFY(r);
+    // Five nodes and the two lines before the cut are shown, and said so.
+    QCOMPARE(r->findChild<QTableWidget*>("NodesTbl")->rowCount(), 5);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(file)
+                                      + "\nПоказано узлов: 5, ветвей: 2"});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    r->close();
 }
 
 void TestWindows::comparisonOpenedOnce()
