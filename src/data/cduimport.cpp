@@ -62,18 +62,6 @@ public:
         m_ok = false;
     }
 
-    // The card must reach the end of the last field it uses: a card cut
-    // short would silently lose its last values.
-    bool reaches(int field)
-    {
-        const int need = CduCard::fieldEnd(field);
-        if (length() >= need)
-            return true;
-        problem(QString("карта %1 обрезана: нужно %2 позиций, в строке %3")
-                    .arg(m_code).arg(need).arg(length()));
-        return false;
-    }
-
     // A blank field is 0; anything but a number is an error.
     double number(int field, bool* good = nullptr)
     {
@@ -129,7 +117,8 @@ private:
     bool m_ok = true;
 };
 
-// Type and subtype columns: blank is 0, otherwise a whole number.
+// Type and subtype columns: blank is 0, otherwise a whole number; false
+// for anything else (the line is then no card).
 bool cardInt(const QString& piece, int& value)
 {
     const QString t = piece.trimmed();
@@ -188,24 +177,29 @@ bool plainColumns(Card& c, bool nameCard)
     return true;
 }
 
-void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems)
+void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringList& problems)
 {
     Card c(lineNo, line, problems);
     int type = 0;
     int sub = 0;
-    const bool numeric = cardInt(c.piece(1, 2), type) && cardInt(c.piece(3, 4), sub);
-    const bool restBlank = c.piece(5, c.length()).trimmed().isEmpty();
-    if (numeric && restBlank && ((type == 77 && sub == 77) || (type == 0 && sub == 0)))
-        return; // section separator "7777" or the closing "0"
-    if (!numeric || type < 1 || type > 3 || sub < 0) {
-        c.problem(QString("неизвестный тип карты \"%1\"").arg(c.piece(1, 4)));
+    // Only the cards that carry network data are read; every other line (a
+    // comment, a header, a separator, the closing "0", cards of other types)
+    // is passed over without a word.
+    if (!cardInt(c.piece(1, 2), type) || !cardInt(c.piece(3, 4), sub))
+        return;
+    const bool isName = type == 2 && sub == CduCard::Name % 100;
+    const bool isSlack = type == 1 && sub == CduCard::Slack % 100;
+    const bool isNode = type == 2 && sub == CduCard::Node % 100;
+    if (!(isName || type == 3 || ((type == 1 || type == 2) && sub <= 10)))
+        return;
+    c.setCode(CduCard::codeText(type, sub));
+    if (!utf8) {
+        c.problem("текст не в кодировке UTF-8");
         return;
     }
-    const int code = type * 100 + sub;
-    c.setCode(CduCard::codeText(type, sub));
 
-    if (code == CduCard::Name) {
-        if (!plainColumns(c, true) || !c.reaches(1))
+    if (isName) {
+        if (!plainColumns(c, true))
             return;
         const int n = c.nodeNumber(1);
         if (!c.ok())
@@ -217,23 +211,19 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
         return;
     }
     // Cards of types 1 and 2 other than these carry nothing for the network.
-    if (type != 3 && code != CduCard::Slack && code != CduCard::Node)
+    if (type != 3 && !isSlack && !isNode)
         return;
     if (!plainColumns(c, false))
         return;
 
-    if (code == CduCard::Slack) {
-        if (!c.reaches(3))
-            return;
+    if (isSlack) {
         const int n = c.nodeNumber(3);
         if (c.ok())
             r.slack.insert(n);
         return;
     }
 
-    if (code == CduCard::Node) {
-        if (!c.reaches(9))
-            return;
+    if (isNode) {
         NodeCard nd;
         nd.number = c.nodeNumber(1);
         double f[10] = {};
@@ -242,6 +232,12 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
         if (!c.ok())
             return;
         nd.Unom = f[2] < 0.1 ? f[7] : f[2];
+        // Branch voltages are the whole kV of their ends.
+        if (std::trunc(nd.Unom) > double(INT_MAX) || std::trunc(nd.Unom) < double(INT_MIN)) {
+            c.problem(QString("карта %1: напряжение %2 кВ вне допустимого диапазона")
+                          .arg(CduCard::codeText(type, sub), QString::number(nd.Unom, 'g', 12)));
+            return;
+        }
         nd.Pn = f[3];
         nd.Qn = f[4];
         nd.Pg = f[5];
@@ -268,8 +264,6 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
     if (!c.ok())
         return;
     if (f2 < 0.5) {
-        if (!c.reaches(4))
-            return;
         const int n = c.nodeNumber(1);
         const double G = c.number(3);
         const double B = c.number(4);
@@ -287,16 +281,12 @@ void readCard(int lineNo, const QString& line, Reading& r, QStringList& problems
     if (sub == 90)
         return;
     if (sub == 99) {
-        if (!c.reaches(2))
-            return;
         const int a = c.nodeNumber(1);
         const int b = c.nodeNumber(2);
         if (c.ok())
             r.offPairs.append(qMakePair(a, b));
         return;
     }
-    if (!c.reaches(6))
-        return;
     BranchCard br;
     br.NB = c.nodeNumber(1);
     br.NE = c.nodeNumber(2);
@@ -345,13 +335,10 @@ CduNetwork readCduCards(const QByteArray& text, const ReadKatLin& lin, const Rea
             bytes.remove(0, 3);
         QTextCodec::ConverterState state;
         const QString line = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars > 0 || state.remainingChars > 0) {
-            net.problems << QString("Строка %1: текст не в кодировке UTF-8").arg(lineNo);
-            continue;
-        }
+        const bool valid = state.invalidChars == 0 && state.remainingChars == 0;
         if (line.trimmed().isEmpty())
             continue;
-        readCard(lineNo, line, r, net.problems);
+        readCard(lineNo, line, valid, r, net.problems);
     }
     if (!net.problems.isEmpty())
         return net;
@@ -468,6 +455,6 @@ int ImportCDU(QString path)
                              + Velmor_PATH + "uzl.bak");
         return CduNotWritten;
     }
-    Dialogs::information("Данные загружены");
+    Dialogs::warning("Данные загружены", QString());
     return CduLoaded;
 }

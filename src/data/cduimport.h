@@ -21,8 +21,9 @@ enum CduImportResult : int {
 
 // path: complete path of the card file. Replaces "uzl.xml" and "vtv.xml"
 // (the table store keeps the previous ones as ".bak") and says
-// "Данные загружены". Every garbled card is named with its line in one
-// warning, and then no table is touched.
+// "Данные загружены". A line that ends early reads as blank fields; lines
+// that are no card of the network are passed over. Every garbled card is
+// named with its line in one warning, and then no table is touched.
 int ImportCDU(QString path);
 
 // The network of a card text, built in memory; nothing is written.

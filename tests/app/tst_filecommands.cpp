@@ -565,6 +565,7 @@ void TestFileCommands::importCards()
     QCOMPARE(file.title, QString("Открыть файл формата ЦДУ"));
     QCOMPARE(file.text, wd.path());
     QCOMPARE(rec.texts().mid(1), QStringList{"Данные загружены"});
+    QCOMPARE(rec.titles().last(), QString());
     QCOMPARE(nodeNumbers().mid(0, 3), (QStringList{"7", "12", "20"}));
 }
 

@@ -56,6 +56,7 @@ private slots:
     void lineClassByVoltage();
     void wireChoice();
     void transformerChoice();
+    void shortAndOtherLinesRead();
     void garbledCardRefused_data();
     void garbledCardRefused();
     void manyProblemsCounted();
@@ -79,7 +80,7 @@ void TestCduImport::importsNetwork()
     DialogRecorder rec;
     QCOMPARE(ImportCDU(fixturePath("cdu/net.txt")), int(CduLoaded));
     QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
-    QCOMPARE(rec.titles(), QStringList{"Информация"});
+    QCOMPARE(rec.titles(), QStringList{QString()});
     QCOMPARE(wd.read("uzl.bak"), oldUzl);
     QCOMPARE(wd.read("vtv.bak"), oldVtv);
 
@@ -273,22 +274,73 @@ void TestCduImport::transformerChoice()
     QCOMPARE(CduEstimator(lin, tr).transformer(110, 3, 50, 0.1).Info, QString("А"));
 }
 
+// Lines without trailing blanks read as blank fields; every line that is no
+// card of the network (a header, a comment, other card types, separators
+// with text) is passed over without a word. Values by hand from the cards.
+void TestCduImport::shortAndOtherLinesRead()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    wd.write("in.txt", "Сеть 110 кВ, выгрузка от 01.03.2025\n"
+                       "# комментарий\n"
+                       "0000 заголовок раздела\n"
+                       "0001       1       2\n"
+                       "4401          10      20\n"
+                       "9901       1\n"
+                       "1520       1       2\n"
+                       "AB01          10      20\n"
+                       "0102                          10\n"
+                       // Node 10 ends after Qn, node 20 after its voltage.
+                       "0201   0      10  110.00   12.00    5.00\n"
+                       "0201   0      20   10.50\n"
+                       "0290          20 ПС Южная\n"
+                       "7777 конец узлов\n"
+                       // Line without ratio and the fields after B; shunt
+                       // of node 20 without B.
+                       "0301          10      20    2.40    8.10   54.00\n"
+                       "0301          20       0    3.50\n"
+                       // Switch-off with nothing after its second node:
+                       // both branches between 10 and 20 are off.
+                       "0399          20      10\n"
+                       "0301          20      10    1.00\n"
+                       "0\n");
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    DialogRecorder rec;
+    const int result = ImportCDU(wd.file("in.txt"));
+    QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+    QCOMPARE(result, int(CduLoaded));
+    QCOMPARE(rec.titles(), QStringList{QString()});
+    const QString z1 = "0.0", z2 = "0.00";
+    QCOMPARE(readUzl(), ShablonTable({nodeRow({"10", "", "1", "БУ", "110.0", z1, "12.00", "5.00",
+                                                z2, z2, z1, z1, z1, z1}),
+                                       nodeRow({"20", "ПС Южная", "1", "", "10.5", z1, z2, z2, z2,
+                                                z2, z1, z1, "3.5", z1})}));
+    const ShablonTable vtv = readVtv();
+    QCOMPARE(vtv.size(), 2);
+    QCOMPARE(vtv[0].mid(0, 14), (QStringList{"1", "10", "20", "", "1", "Нет", "Откл", "2.40", "8.10",
+                                             "0", "-54.0", "0", "0", "110"}));
+    QCOMPARE(vtv[1].mid(0, 14), (QStringList{"2", "20", "10", "", "1", "Нет", "Откл", "1.00", "0.00",
+                                             "0", "0.0", "0", "0", "110"}));
+    QCOMPARE(wd.read("uzl.bak"), oldUzl);
+}
+
 void TestCduImport::garbledCardRefused_data()
 {
     QTest::addColumn<QByteArray>("cards");
     QTest::addColumn<QString>("message");
-    QTest::newRow("node card cut short")
-        << QByteArray("0201   0       7  110.00   12.00\n")
-        << "Строка 2: карта 0201 обрезана: нужно 80 позиций, в строке 32";
+    QTest::newRow("node card without a number")
+        << QByteArray("0201   0\n") << "Строка 2: карта 0201, позиции 9-16: нет номера узла";
+    QTest::newRow("voltage beyond int")
+        << QByteArray("0201   0       7  2.2e10\n")
+        << "Строка 2: карта 0201: напряжение 22000000000 кВ вне допустимого диапазона";
+    QTest::newRow("node number beyond int")
+        << QByteArray("0201   0  3.3e9  110.00\n")
+        << "Строка 2: карта 0201, позиции 9-16: номер узла \"3.3e9\" не целое положительное число";
     QTest::newRow("decimal comma")
         << QByteArray("0201   0       7  110.00   12,50    5.00    0.00    0.00  115.00   -9.00   11.00\n")
         << "Строка 2: карта 0201, позиции 25-32: \"12,50\" не число";
-    QTest::newRow("unknown card type")
-        << QByteArray("4401          10      20\n") << "Строка 2: неизвестный тип карты \"4401\"";
-    QTest::newRow("letters in the type")
-        << QByteArray("AB01          10      20\n") << "Строка 2: неизвестный тип карты \"AB01\"";
-    QTest::newRow("separator with text")
-        << QByteArray("7777 конец\n") << "Строка 2: неизвестный тип карты \"7777\"";
     QTest::newRow("tab shifts columns")
         << QByteArray("0301\t10\t20    2.40    8.10   54.00  0.0000\n")
         << "Строка 2: недопустимый символ в позиции 5";
@@ -300,12 +352,9 @@ void TestCduImport::garbledCardRefused_data()
     QTest::newRow("fractional node number")
         << QByteArray("0301        12.5      20    2.40    8.10   54.00  0.0000\n")
         << "Строка 2: карта 0301, позиции 9-16: номер узла \"12.5\" не целое положительное число";
-    QTest::newRow("branch card cut short")
-        << QByteArray("0301          10      20    2.40    8.10   54.00  0.09\n")
-        << "Строка 2: карта 0301 обрезана: нужно 56 позиций, в строке 54";
-    QTest::newRow("shunt card cut short")
-        << QByteArray("0301          10       0    3.50   20\n")
-        << "Строка 2: карта 0301 обрезана: нужно 40 позиций, в строке 37";
+    QTest::newRow("letters in a short branch card")
+        << QByteArray("0301          10      20    2.40    x.10\n")
+        << "Строка 2: карта 0301, позиции 33-40: \"x.10\" не число";
     QTest::newRow("slack without node")
         << QByteArray("0102                            115.00\n")
         << "Строка 2: карта 0102, позиции 25-32: нет номера узла";
@@ -345,15 +394,15 @@ void TestCduImport::manyProblemsCounted()
     TestWorkDir wd;
     QByteArray text = goodNode(1);
     for (int i = 0; i < 25; ++i)
-        text += "0201   0       7  110.00\n";
+        text += "0201   0       7     abc\n";
     wd.write("in.txt", text);
     DialogRecorder rec;
     QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduRefused));
     const QStringList lines = rec.texts().value(0).split('\n');
     // Heading, the first 20 problems, "...", the count.
     QCOMPARE(lines.size(), 23);
-    QCOMPARE(lines.at(1), QString("Строка 2: карта 0201 обрезана: нужно 80 позиций, в строке 24"));
-    QCOMPARE(lines.at(20), QString("Строка 21: карта 0201 обрезана: нужно 80 позиций, в строке 24"));
+    QCOMPARE(lines.at(1), QString("Строка 2: карта 0201, позиции 17-24: \"abc\" не число"));
+    QCOMPARE(lines.at(20), QString("Строка 21: карта 0201, позиции 17-24: \"abc\" не число"));
     QCOMPARE(lines.at(21), QString("..."));
     QCOMPARE(lines.at(22), QString("Всего ошибок 25"));
     QVERIFY(!wd.exists("uzl.xml"));
