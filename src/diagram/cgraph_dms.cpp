@@ -121,8 +121,7 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     SaveXmLButton->setEnabled(true);
     if (m_pScene->CalcModel())
         return;
-    resize(1750, 850);
-    move(2, 10);
+    placeOnScreen(this, QSize(1750, 850), QPoint(2, 10));
     ViewParam->setChecked(true);
     m_pView->setBackgroundBrush(m_pScene->m_clrBack);
     NavigateButton->setEnabled(m_pScene->m_iRight >= 1550);

@@ -6,10 +6,13 @@
 #include <QBuffer>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 
 CNavigate::CNavigate(QWidget* parent) : QWidget(parent)
 {
@@ -65,4 +68,18 @@ void followNavigator(QGraphicsView* view, int W, QPointF p)
         return;
     const int f = W / NaviW;
     view->centerOn(p.x() * f, p.y() * f);
+}
+
+void placeOnScreen(QWidget* window, const QSize& wanted, const QPoint& at)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QPoint pos = area.topLeft() + at;
+    // Room for the frame and title bar that the window manager adds.
+    const QSize frame(16, 48);
+    const QSize room = QSize(area.right() + 1 - pos.x(), area.bottom() + 1 - pos.y()) - frame;
+    if (window->layout())
+        window->layout()->setSizeConstraint(QLayout::SetNoConstraint);
+    window->resize(wanted.boundedTo(room.expandedTo(QSize(100, 100))));
+    window->move(pos);
 }

@@ -31,3 +31,8 @@ CNavigate* openNavigator(QGraphicsScene* scene, int W, int H, QObject* receiver,
 // Centres view on the scene point of a press on a navigator made for a
 // scene W units wide.
 void followNavigator(QGraphicsView* view, int W, QPointF p);
+
+// Opens a diagram window at offset `at` of its screen's available area,
+// `wanted` large but never larger than that area; its panels may then be
+// narrower than their contents instead of pushing the window off screen.
+void placeOnScreen(QWidget* window, const QSize& wanted, const QPoint& at);

@@ -48,6 +48,15 @@ QString signPart(double q, int dp)
 }
 
 bool labelShown(const QString& hide) { return hide == "0" || hide == "01"; }
+
+// The tool row's fixed sizes suit the designer's font; with a larger one a
+// control grows to show its whole text instead of clipping it.
+void fitToContents(QWidget* w)
+{
+    const QSize need = w->sizeHint();
+    w->setMaximumSize(w->maximumSize().expandedTo(need));
+    w->setMinimumSize(w->minimumSize().expandedTo(qobject_cast<QComboBox*>(w) ? need : QSize(0, need.height())));
+}
 }
 
 CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
@@ -82,6 +91,8 @@ CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     sceneScaleCombo->setCurrentIndex(2);
     connect(sceneScaleCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int i) { sceneScaleChanged(sceneScaleCombo->itemText(i)); });
+    for (QWidget* w : QList<QWidget*>{m_pVidCombo, m_pVidNodeCombo, m_pVidVLKLCombo, sceneScaleCombo, FindLine})
+        fitToContents(w);
 
     m_pParent = mainWindow;
     setWindowTitle("Отображение режимной информации. Выберите в меню варианты отображения");
@@ -116,8 +127,7 @@ CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     QCoreApplication::processEvents();
     m_pSplash->hide();
 
-    resize(1750, 850);
-    move(2, 10);
+    placeOnScreen(this, QSize(1750, 850), QPoint(2, 10));
     m_iScaleIndex = 2;
 
     m_pScene->ShowModel(m_Mode, "");

@@ -20,7 +20,13 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QSet>
 #include <QtTest>
 #include <memory>
@@ -207,6 +213,9 @@ private slots:
     void damagedDiagramReportedOnce();
     void steadyStateFromTheWindow();
     void panels();
+    void opensWithinTheScreen_data();
+    void opensWithinTheScreen();
+    void nothingClipped();
     void navigation();
     void mainWindowOpensIt();
 };
@@ -802,6 +811,91 @@ void TestRegimShow::panels()
     CSplashScreen sp;
     QCOMPARE(sp.m_pLabel->text(), QString("Идет работа..."));
     QVERIFY(!sp.m_pLabelPix->pixmap()->isNull());
+}
+
+void TestRegimShow::opensWithinTheScreen_data()
+{
+    QTest::addColumn<bool>("editor");
+    QTest::newRow("regime diagram") << false;
+    QTest::newRow("diagram editor") << true;
+}
+
+void TestRegimShow::opensWithinTheScreen()
+{
+    QFETCH(bool, editor);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    std::unique_ptr<QWidget> w(editor ? static_cast<QWidget*>(new CGraph_DMS("Edit", nullptr))
+                                      : new CRegimShow("View", nullptr));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(QString("%1x%2 on %3x%4").arg(w->width()).arg(w->height()).arg(area.width()).arg(area.height())));
+}
+
+namespace {
+// The widgets of a window whose text does not fit them, or that stand
+// partly outside their parent.
+QStringList clippedIn(QWidget* top)
+{
+    QStringList out;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->objectName().startsWith("qt_"))
+            continue;
+        const QFontMetrics fm(w->font());
+        bool bad = w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry());
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox opt;
+            opt.initFrom(c);
+            const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+            for (int i = 0; i < c->count(); ++i)
+                bad = bad || fm.horizontalAdvance(c->itemText(i)) > field.width() || fm.height() > field.height() + 2;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            int width = 0;
+            const QStringList lines = l->text().split('\n');
+            for (const QString& line : lines)
+                width = qMax(width, fm.horizontalAdvance(line));
+            bad = bad || (!l->text().isEmpty() && (width > l->contentsRect().width() ||
+                                                   lines.size() * fm.height() > l->contentsRect().height() + 2));
+        } else if (qobject_cast<QRadioButton*>(w)) {
+            bad = bad || w->sizeHint().width() > w->width();
+        } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+            bad = bad || fm.horizontalAdvance(b->text()) + 8 > b->width() || fm.height() > b->height();
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            bad = bad || QFontMetrics(g->font()).horizontalAdvance(g->title()) + 16 > g->width();
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            bad = bad || fm.height() > e->contentsRect().height();
+        }
+        if (bad)
+            out << w->objectName();
+    }
+    return out;
+}
+}
+
+void TestRegimShow::nothingClipped()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    DialogRecorder rec;
+    Window w;
+    w->resize(1600, 1000);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.w.get()));
+    QCOMPARE(w->size(), QSize(1600, 1000));
+    QCOMPARE(clippedIn(w.w.get()), QStringList());
+    QTest::mouseClick(w->m_pViewButton, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pParamShow));
+    QCOMPARE(clippedIn(w->m_pParamShow), QStringList());
+    w->m_pParamShow->hide();
+    for (QWidget* menu : QList<QWidget*>{w->m_pMenuLine, w->m_pMenuTr}) {
+        menu->show();
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QCOMPARE(clippedIn(menu), QStringList());
+        menu->hide();
+    }
 }
 
 void TestRegimShow::navigation()
