@@ -17,6 +17,7 @@ class TestLoadFlow : public QObject {
 private slots:
     void referenceNetworks_data();
     void referenceNetworks();
+    void longLinesSolvedWithLimitedStep();
     void retryLeavesFirstAttemptAlone_data();
     void retryLeavesFirstAttemptAlone();
     void unsolvableRegimeFailsTheTask();
@@ -88,6 +89,63 @@ void TestLoadFlow::referenceNetworks()
     }
     qInfo("%s: %d steps, worst U %.2g of Unom, worst angle %.2g degrees", qPrintable(net), steps, worstU,
           worstA);
+}
+
+// A plant exporting 3,640 MW over three 520 km circuits of 500 kV, 86
+// degrees ahead of the slack node. The full first step from the flat start
+// diverges; repeated with a limited step the attempt reaches the
+// independent solution, where the recovery kept the plant as a slack node.
+void TestLoadFlow::longLinesSolvedWithLimitedStep()
+{
+    for (bool retry : {true, false}) {
+        TestWorkDir wd;
+        QVERIFY(TaskFiles::copyLoadFlowFiles(wd, "long500"));
+        DialogRecorder rec;
+        C_URtask task;
+        pTaskPot = 1;
+        task.takeModel(new ReadModel());
+        task.pCalc = new C_URcalc;
+        QCOMPARE(task.vvUR(), 0);
+        C_URcalc& c = *task.pCalc;
+        c.limitedRetry = retry;
+        QVERIFY(!c.contr());
+        c.ickl();
+        c.neut();
+        const int plant = int(std::find(c.number.begin(), c.number.end(), 9) - c.number.begin());
+        const QString log = c.log.join('\n');
+        if (!retry) {
+            // The plain recovery: the plant is kept as a slack node.
+            QVERIFY(log.contains(QStringLiteral("*** Попытка расчета УР с нулевыми углами ***")));
+            QCOMPARE(c.status, 1);
+            QCOMPARE(c.typeChanged, std::vector<int>{plant});
+            continue;
+        }
+        QCOMPARE(c.status, 0);
+        QVERIFY(c.typeChanged.empty());
+        QVERIFY(c.loadDropped.empty());
+        QCOMPARE(c.log.filter(QStringLiteral("ШАГ ")).size(), 2);
+        QCOMPARE(c.log.filter(QStringLiteral("*** Попытка расчета УР с ограничением шага ***")).size(), 1);
+        QVERIFY(!log.contains(QStringLiteral("нулевыми углами")));
+        QVERIFY(!log.contains(QStringLiteral("Назначен новый БУ")));
+        QCOMPARE(c.log.last(), QStringLiteral("Расчет УР окончен"));
+        QCOMPARE(c.type[plant], 1);
+
+        QFile ref(fixturePath("loadflow/long500/reference.csv"));
+        QVERIFY(ref.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines = QString::fromUtf8(ref.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size() - 1, c.n);
+        for (const QString& line : lines.mid(1)) {
+            const QStringList f = line.split(';');
+            const int i = int(std::find(c.number.begin(), c.number.end(), f[0].toInt()) - c.number.begin());
+            QVERIFY(i < c.n);
+            const double a = 2.0 * std::atan(c.s[i]) * 180.0 / M_PI;
+            QVERIFY2(std::abs(c.U[i] - f[1].toDouble()) <= 1e-4 * c.Unom[i],
+                     qPrintable(QString("node %1: U %2, reference %3").arg(f[0]).arg(c.U[i]).arg(f[1])));
+            QVERIFY2(std::abs(a - f[2].toDouble()) <= 0.01,
+                     qPrintable(QString("node %1: angle %2, reference %3").arg(f[0]).arg(a).arg(f[2])));
+        }
+        QVERIFY(2.0 * std::atan(c.s[plant]) * 180.0 / M_PI > 60);
+    }
 }
 
 void TestLoadFlow::retryLeavesFirstAttemptAlone_data()
