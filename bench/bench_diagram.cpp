@@ -1,6 +1,7 @@
 // Diagram editor on generated networks, and pictures of it:
 //   velmor-bench-diagram [NODES...]          (default 1000 10000 30000)
 //   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
+//   velmor-bench-diagram --render-regime DIR OUT.png
 // The first form prints per size the milliseconds of the network analysis
 // with the first group, of drawing every group to the end, of building the
 // diagram record, of drawing that record again in edit mode and of deleting
@@ -9,9 +10,13 @@
 // of all items. The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
-// window as a PNG.
+// window as a PNG. The third opens the regime diagram window on DIR (its
+// stored diagram and the regime of its last steady-state run, e.g. from
+// velmor-run DIR 2) and saves it, 1600 by 1000, as the window shows it
+// when opened.
 
 #include "cgraph_dms.h"
+#include "cregimshow.h"
 #include "diagramscene.h"
 #include "dialogs.h"
 #include "netgen.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -79,6 +85,20 @@ int render(const QString& dir, const QString& out, const QString& mode)
     return w.grab().save(out) ? 0 : 1;
 }
 
+int renderRegime(const QString& dir, const QString& out)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    if (!QFile::exists(Velmor_PATH + "regim.xml"))
+        std::fprintf(stderr, "%s has no regim.xml: the picture shows the network's own values\n",
+                     qPrintable(dir));
+    CRegimShow w("View", nullptr);
+    w.resize(1600, 1000);
+    w.show();
+    QApplication::processEvents();
+    return w.grab().save(out) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -89,6 +109,8 @@ int main(int argc, char** argv)
     initVelmorResources();
     if (argc >= 4 && QString(argv[1]) == "--render")
         return render(argv[2], argv[3], argc >= 5 ? QString(argv[4]) : QString("Create"));
+    if (argc >= 4 && QString(argv[1]) == "--render-regime")
+        return renderRegime(argv[2], argv[3]);
 
     std::vector<int> sizes;
     for (int k = 1; k < argc; ++k)
