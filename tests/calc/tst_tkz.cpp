@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
+#include <map>
 #include <memory>
 
 using Row = TaskFiles::Row;
@@ -92,6 +93,7 @@ private slots:
     void failedTestSolveLeavesOthersAlone();
     void failuresWriteNoPage_data();
     void failuresWriteNoPage();
+    void baseCaseSolvedWithLimitedStep();
 };
 
 void TestTkz::twoNodesByHand_data()
@@ -356,6 +358,33 @@ void TestTkz::failuresWriteNoPage()
     QVERIFY(t->taskLog.contains("*** Ошибка расчета ***"));
     QVERIFY(t->taskLog.filter("ТКЗ").isEmpty());
     QVERIFY(wd.exists("ur.log"));
+}
+
+// The base case of a network whose first full step diverges goes through
+// the limited-step retry like any regime: the far plant keeps its own type
+// and the test loads start from the true regime, not from one with an
+// added slack node.
+void TestTkz::baseCaseSolvedWithLimitedStep()
+{
+    TestWorkDir wd;
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd, "long500"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(3, ""), 0);
+    const QString urLog = QString::fromUtf8(wd.read("ur.log"));
+    QVERIFY(urLog.contains("*** Попытка расчета УР с ограничением шага ***"));
+    QVERIFY(!urLog.contains("Назначен новый БУ"));
+    const C_URcalc& c = *t->pCalc;
+    QCOMPARE(c.status, 0);
+    QCOMPARE(c.type0, c.type);
+    // Independent solution (tests/fixtures/loadflow/long500/reference.csv).
+    const std::map<int, std::pair<double, double>> ref{{4, {451.130415, 35.731690}}, {9, {520.0, 86.051365}}};
+    for (const auto& [number, uv] : ref) {
+        const int i = int(std::find(c.number.begin(), c.number.end(), number) - c.number.begin());
+        QVERIFY(std::fabs(c.U[i] - uv.first) <= 0.05);
+        QVERIFY(std::fabs(2 * std::atan(c.s[i]) * 180 / M_PI - uv.second) <= 0.01);
+    }
+    QVERIFY(t->taskLog.filter("Расчет ТКЗ для ПС Озерная 500 U =  451.").size() == 1);
 }
 
 VELMOR_TEST_MAIN_CORE(TestTkz)
