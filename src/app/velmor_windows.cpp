@@ -267,10 +267,12 @@ void Velmor::slot_Sx_Convert()
     const QString kept = " Графическая схема не сформирована, существующая схема не изменена";
     if (graph.m_CoordRead != TableRead::Ok || graph.m_NodesRead == TableRead::Damaged
         || graph.m_BranchesRead == TableRead::Damaged) {
-        const bool coord = graph.m_CoordRead != TableRead::Ok;
-        Dialogs::warning(QString(coord ? "Нет координат узлов (coord.xml)."
-                                       : "Таблица узлов или ветвей повреждена.")
-                         + kept);
+        const QString why = graph.m_CoordRead == TableRead::Missing
+                                ? "Нет таблицы координат узлов (coord.xml)."
+                            : graph.m_CoordRead == TableRead::Damaged
+                                ? "Таблица координат узлов (coord.xml) повреждена."
+                                : "Таблица узлов или ветвей повреждена.";
+        Dialogs::warning(why + kept);
         return;
     }
     graph.CalcGraph();

@@ -7,6 +7,16 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace {
+
+void typeInto(CFileDlg& dlg, const QString& name)
+{
+    dlg.lineEdit->clear();
+    QTest::keyClicks(dlg.lineEdit, name);
+}
+
+} // namespace
+
 class TestFileDlg : public QObject {
     Q_OBJECT
 private slots:
@@ -128,9 +138,9 @@ void TestFileDlg::saveAsReportsFolderAndTypedName()
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(CFileDlg::SaveAs, wd.file("net/"), QString());
-    dlg.show();
-    dlg.lineEdit->setText("net2");
-    dlg.OKButt->click();
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "net2");
+    clickButton(dlg.OKButt);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), wd.file("net/net2"));
     QVERIFY(!dlg.isVisible());
@@ -139,10 +149,9 @@ void TestFileDlg::saveAsReportsFolderAndTypedName()
     // Clicking an entry puts its name into the line.
     wd.write("net/Base", "x");
     dlg.CreateList(CFileDlg::SaveAs, wd.file("net/"), QString());
-    dlg.lineEdit->setText("other");
-    const QRect r = dlg.FileList->visualItemRect(dlg.FileList->item(0));
-    dlg.show();
-    QTest::mouseClick(dlg.FileList->viewport(), Qt::LeftButton, {}, r.center());
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "other");
+    clickEntry(dlg.FileList, 0);
     QCOMPARE(dlg.lineEdit->text(), QString("Base"));
 }
 
@@ -252,10 +261,10 @@ void TestFileDlg::copyWritesTargetAndReports()
     CFileDlg dlg(nullptr);
     QSignalSpy spy(&dlg, &CFileDlg::signalFileDialogSelected);
     dlg.CreateList(CFileDlg::Copy, wd.file("arxives/"), wd.file("arxivpot.xml"));
-    dlg.show();
+    QVERIFY(showActive(&dlg));
     // Same name as the source, but another folder: a real copy.
-    dlg.lineEdit->setText("arxivpot.xml");
-    dlg.OKButt->click();
+    typeInto(dlg, "arxivpot.xml");
+    clickButton(dlg.OKButt);
     QCOMPARE(wd.read("arxives/arxivpot.xml"), QByteArray("losses"));
     QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
     QCOMPARE(rec.titles(), QStringList{"Информация"});
@@ -280,9 +289,9 @@ void TestFileDlg::copyOntoItself()
     QDir(wd.path()).mkdir("arxives");
     CFileDlg dlg(nullptr);
     dlg.CreateList(CFileDlg::Copy, wd.path() + folder, wd.file("arxivpot.xml"));
-    dlg.show();
-    dlg.lineEdit->setText("arxivpot.xml");
-    dlg.OKButt->click();
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "arxivpot.xml");
+    clickButton(dlg.OKButt);
     QCOMPARE(rec.texts(), QStringList{"Нельзя скопировать файл в себя"});
     QCOMPARE(rec.titles(), QStringList{"Ошибка"});
     QCOMPARE(wd.read("arxivpot.xml"), QByteArray("losses"));
@@ -297,11 +306,11 @@ void TestFileDlg::failedCopyKeepsTarget()
     wd.write("sxema/Base", "old diagram");
     CFileDlg dlg(nullptr);
     dlg.CreateList(CFileDlg::Copy, wd.file("sxema/"), wd.file("Sxema_base.xml"));
-    dlg.show();
-    dlg.lineEdit->setText("Base");
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "Base");
     rec.buttons.enqueue(Dialogs::Yes);
     SafeFile::setFailHook([](const QString& p) { return p.endsWith("/Base"); });
-    dlg.OKButt->click();
+    clickButton(dlg.OKButt);
     SafeFile::setFailHook(nullptr);
     QCOMPARE(wd.read("sxema/Base"), QByteArray("old diagram"));
     QVERIFY(!rec.texts().contains("Данные сохранены"));
@@ -310,8 +319,9 @@ void TestFileDlg::failedCopyKeepsTarget()
     // A folder that is not there cannot take the copy either.
     rec.clear();
     dlg.CreateList(CFileDlg::Copy, wd.file("missing/"), wd.file("Sxema_base.xml"));
-    dlg.lineEdit->setText("copy.xml");
-    dlg.OKButt->click();
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "copy.xml");
+    clickButton(dlg.OKButt);
     QVERIFY(!wd.exists("missing/copy.xml"));
     QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("missing/copy.xml")});
 
@@ -319,8 +329,9 @@ void TestFileDlg::failedCopyKeepsTarget()
     rec.clear();
     QFile::remove(wd.file("Sxema_base.xml"));
     dlg.CreateList(CFileDlg::Copy, wd.file("sxema/"), wd.file("Sxema_base.xml"));
-    dlg.lineEdit->setText("fresh");
-    dlg.OKButt->click();
+    QVERIFY(showActive(&dlg));
+    typeInto(dlg, "fresh");
+    clickButton(dlg.OKButt);
     QVERIFY(!wd.exists("sxema/fresh"));
     QCOMPARE(rec.texts(), QStringList{"Отсутствует файл -" + wd.file("Sxema_base.xml")});
 }

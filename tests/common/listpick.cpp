@@ -13,15 +13,16 @@ bool showActive(QWidget* window)
     if (QApplication::activeWindow() == window)
         return true;
     // A tool window counts as active while its owner is, and the offscreen
-    // platform activates it only from an active owner: bring the owner up
-    // first, then the window, as the user has them.
-    if (QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
-        window->hide();
-        owner->show();
-        owner->activateWindow();
-        if (!activeIs(owner))
-            return false;
-    }
+    // platform keeps a hidden window as its focus window, ignoring its
+    // activation when it comes back: the owner (a stand-in for a parentless
+    // window) takes the focus first, then the window, as the user has them.
+    QWidget standIn;
+    QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : &standIn;
+    window->hide();
+    owner->show();
+    owner->activateWindow();
+    if (!activeIs(owner))
+        return false;
     window->show();
     window->activateWindow();
     return QTest::qWaitForWindowActive(window) && activeIs(window);
