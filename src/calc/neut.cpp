@@ -21,10 +21,11 @@ const int kMaxAttempts = 60;
 // flat start the first full step of a long, heavily loaded network
 // overshoots, its mismatches being linearised at zero angles. A step of 0.3
 // in s turns a node by at most 34 degrees (dtheta/ds <= 2), where sine and
-// cosine still follow their linear terms closely enough; 30 % of Unom keeps
-// the voltages inside the range a regime has. An angle spread of 60-90
-// degrees (s 0.58-1) then takes two to four steps, and near the solution the
-// steps fall far below the bound, so the last passes stay plain Newton steps.
+// cosine still follow their linear terms closely; 30 % of Unom keeps the
+// voltages inside the range a regime has. Near the solution the steps fall
+// far below it, so the last passes stay plain Newton steps. On networks of
+// 80-105 degrees a bound of 0.1 took twice the passes, 0.5 saved at most
+// one, and 0.8 runs into the divergence test on the angle step.
 const double kStepBound = 0.3;
 
 QString num(int v) { return QString::number(v); }
