@@ -25,7 +25,7 @@ const int kMaxAttempts = 60;
 // voltages inside the range a regime has. Near the solution the steps fall
 // far below it, so the last passes stay plain Newton steps. On networks of
 // 80-105 degrees a bound of 0.1 took twice the passes, 0.5 saved at most
-// one, and 0.8 runs into the divergence test on the angle step.
+// one, and with 0.8 the attempt still diverged.
 const double kStepBound = 0.3;
 
 QString num(int v) { return QString::number(v); }
