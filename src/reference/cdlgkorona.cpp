@@ -40,6 +40,7 @@ CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
     // The construction is stored as its index; a stored index outside the
     // list leaves the combo without a current item (saved as -1).
     m_grid->addChoiceColumn(KorCol::konstr, m_KonstrNames, wholeOrZero, true);
+    m_grid->setNumericSortColumns({KorCol::raion});
 
     connect(DistrButton, &QCheckBox::clicked, this, &CDlgKorona::slot_DistrKor);
     connect(sumButton, &QPushButton::clicked, this, &CDlgKorona::slot_DistrSum);
@@ -69,9 +70,9 @@ QList<QSpinBox*> CDlgKorona::monthSpins() const
 
 void CDlgKorona::widenCombos()
 {
-    for (int r = 0; r < tableWgt->rowCount(); ++r)
-        if (QComboBox* c = m_grid->combo(r, KorCol::konstr))
-            c->setMinimumWidth(105);
+    // The construction names need room in the cell and in its list.
+    if (tableWgt->columnWidth(KorCol::konstr) < 105)
+        tableWgt->setColumnWidth(KorCol::konstr, 105);
 }
 
 void CDlgKorona::LoadKorona()
@@ -79,7 +80,6 @@ void CDlgKorona::LoadKorona()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
     m_grid->fill(rows);
-    widenCombos();
     if (!rows.isEmpty()) {
         spinRain->setValue(wholeOrZero(cell(rows.first(), KorCol::w1)));
         spinSnow->setValue(wholeOrZero(cell(rows.first(), KorCol::w2)));
@@ -91,6 +91,7 @@ void CDlgKorona::LoadKorona()
     if (tableWgt->rowCount() == 0)
         slot_addRow();
     tableWgt->resizeColumnsToContents();
+    widenCombos();
     loadDistr();
 }
 

@@ -88,6 +88,7 @@ void CDlgRegion::LoadRegion()
     // The mark is the box and the colour the background: typed texts
     // there would never be saved.
     m_grid->setReadOnlyColumns({RegCol::print, RegCol::color});
+    m_grid->setNumericSortColumns({RegCol::number});
     if (tableWgt->rowCount() == 0)
         slot_addRow();
     connect(tableWgt, &QTableWidget::cellClicked, this, &CDlgRegion::slot_bgColor);

@@ -32,6 +32,8 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid->addChoiceColumn(VtvCol::Otp, NetCode::otpTexts, nullptr, true);
     m_grid->addChoiceColumn(VtvCol::Uoth, NetCode::uothTexts);
     m_grid->addCheckColumn(VtvCol::Pot);
+    m_grid->setNumericSortColumns(
+        {VtvCol::NB, VtvCol::NE, VtvCol::raion, VtvCol::Unom, VtvCol::Uoth});
     m_grid->setSearchColumns({VtvCol::NB, VtvCol::NE, VtvCol::name});
     // The view of all branches outlasts a header click, as it does on the
     // screen: the voltage flags wait for the next filter step.

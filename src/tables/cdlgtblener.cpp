@@ -104,9 +104,8 @@ void CDlgTblEner::LoadNodes()
         TableGrid::SortPause pause(m_grid);
         for (int r = 0; r < tableWgt->rowCount(); ++r) {
             // No substation voltage of its own: that of the node.
-            if (numberOf(tableWgt->item(r, UzlCol::UVN)->text()) < 0.1)
-                m_grid->combo(r, UzlCol::UVN)->setCurrentIndex(
-                    energyVoltageClass(number(r, UzlCol::Unom)));
+            if (numberOf(rows.value(r).value(UzlCol::UVN)) < 0.1)
+                m_grid->setChoiceIndex(r, UzlCol::UVN, energyVoltageClass(number(r, UzlCol::Unom)));
             if (m_grid->text(r, UzlCol::Cnt).isEmpty() &&
                 (number(r, UzlCol::Pn) != 0 || number(r, UzlCol::Qn) != 0 ||
                  number(r, UzlCol::Pg) != 0 || number(r, UzlCol::Qg) != 0))
@@ -119,6 +118,10 @@ void CDlgTblEner::LoadNodes()
     m_grid->addNumberEditor(-99999999, 99999999, 10, 0,
                             {UzlCol::WPn, UzlCol::WQn, UzlCol::WPg, UzlCol::WQg});
     m_grid->addNumberEditor(0, 8760, 50, 0, {UzlCol::otkl});
+    // The powers take numbers only, as in the node table.
+    m_grid->addNumberEditor(-9999, 9999.99, 1, 3, {UzlCol::Pn, UzlCol::Qn});
+    m_grid->addNumberEditor(-99999, 99999.9, 1, 2, {UzlCol::Pg, UzlCol::Qg});
+    m_grid->setNumericSortColumns({UzlCol::number, UzlCol::UVN});
     for (int c = UzlCol::raion; c <= UzlCol::Bsch; ++c)
         tableWgt->hideColumn(c);
     for (int c : {UzlCol::number, UzlCol::WPn, UzlCol::WQn, UzlCol::Q})

@@ -72,6 +72,7 @@ void CGrafik::LoadGrafik()
     for (int h = 1; h <= Hours; ++h)
         hourCols << h;
     m_grid->addNumberEditor(0, 999.99, 0.1, 2, hourCols);
+    m_grid->setNumericSortColumns({0});
     tableWgt->resizeColumnsToContents();
     connect(tableWgt, &QTableWidget::cellClicked, this, &CGrafik::slot_Calc1);
 }

@@ -58,6 +58,7 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid->addChoiceColumn(VtvCol::State, {NetCode::stateOn, NetCode::stateOff},
                             [](const QString& t) { return t == NetCode::stateOn ? 0 : 1; });
     m_grid->addChoiceColumn(VtvCol::Unom, m_UnomValues);
+    m_grid->setNumericSortColumns({VtvCol::Unom});
     m_grid->setSearchColumns({VtvCol::NB, VtvCol::NE, VtvCol::name});
 
     LoadVtv();
@@ -85,7 +86,7 @@ void CDlgTblBranches::LoadVtv()
         slot_addLine();
     ShowALL();
     LoadKatLinTR();
-    m_MarkaRow = -1;
+    m_MarkaRow = QPersistentModelIndex();
     slot_RowChanged(0, 0);
     m_grid->addNumberEditor(0.001, 999.99, 0.01, 4, {VtvCol::TR1});
     m_grid->addNumberEditor(0, 999.99, 0.1, 3,
@@ -221,12 +222,12 @@ bool CDlgTblBranches::isMarkColumn(int col) const
 
 void CDlgTblBranches::slot_RowChanged(int row, int col)
 {
-    m_CurRow = row;
+    m_CurRow = QPersistentModelIndex(tableWgt->model()->index(row, 0));
     m_CurCol = col;
     if (row < 0 || row >= tableWgt->rowCount())
         return;
     const QSignalBlocker blocker(Markacombo);
-    if (row != m_MarkaRow) {
+    if (row != rowOf(m_MarkaRow)) {
         const QString u = m_grid->text(row, VtvCol::Unom);
         Markacombo->clear();
         const bool trans = branchIsTransformer(m_grid->rowTexts(row));
@@ -236,7 +237,7 @@ void CDlgTblBranches::slot_RowChanged(int row, int col)
             if (cell(k, LinCol::Unom) == u)
                 Markacombo->addItem(cell(k, LinCol::name));
         }
-        m_MarkaRow = row;
+        m_MarkaRow = m_CurRow;
         Markacombo->setCurrentIndex(Markacombo->findText(m_grid->text(row, VtvCol::Info)));
     }
     if (isMarkColumn(col))
@@ -245,9 +246,10 @@ void CDlgTblBranches::slot_RowChanged(int row, int col)
 
 void CDlgTblBranches::slot_MarkaChanged(int)
 {
-    if (!isMarkColumn(m_CurCol) || m_CurRow < 0 || m_CurRow >= tableWgt->rowCount())
+    const int row = rowOf(m_CurRow);
+    if (!isMarkColumn(m_CurCol) || row < 0)
         return;
-    m_grid->setText(m_CurRow, m_CurCol, Markacombo->currentText());
+    m_grid->setText(row, m_CurCol, Markacombo->currentText());
 }
 
 void CDlgTblBranches::calcRow(int row)
@@ -260,10 +262,11 @@ void CDlgTblBranches::calcRow(int row)
 
 void CDlgTblBranches::slot_Calc()
 {
-    if (m_CurRow < 0 || m_CurRow >= tableWgt->rowCount())
+    const int row = rowOf(m_CurRow);
+    if (row < 0)
         return;
     const TableGrid::SortPause pause(m_grid);
-    calcRow(m_CurRow);
+    calcRow(row);
 }
 
 void CDlgTblBranches::slot_CalcAll()

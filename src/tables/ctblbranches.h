@@ -5,6 +5,7 @@
 // branch data check before every save.
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
 
@@ -52,14 +53,19 @@ private:
     void calcRow(int row);
     void showColumns(const QList<int>& hidden);
     bool isMarkColumn(int col) const;
+    // Table row of a kept row, -1 once it was deleted.
+    static int rowOf(const QPersistentModelIndex& i) { return i.isValid() ? i.row() : -1; }
 
     QPointer<QWidget> m_pMainWindow;
     TableGrid* m_grid = nullptr;
     QStringList m_UnomValues;
     ShablonTable m_KatLin;
     ShablonTable m_KatTR;
-    int m_MarkaRow = 0;
-    int m_CurRow = 0;
+    // The rows themselves, not their places: sorting, filtering, adding and
+    // deleting rows never hand the brand list, a chosen brand or a
+    // recalculation to another branch.
+    QPersistentModelIndex m_MarkaRow;
+    QPersistentModelIndex m_CurRow;
     int m_CurCol = 0;
     QString m_CurUnom;
 };

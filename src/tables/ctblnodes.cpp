@@ -53,6 +53,7 @@ void CDlgTblNodes::LoadNodes()
     if (rows.isEmpty())
         slot_addRow();
     m_grid->addNumberEditor(0, 99999999, 1, 0, {UzlCol::number});
+    m_grid->setNumericSortColumns({UzlCol::raion});
     m_grid->addNumberEditor(0, 999.99, 1, 2, {UzlCol::Unom, UzlCol::U, UzlCol::Gsch});
     m_grid->addNumberEditor(-9999, 9999.99, 1, 3, {UzlCol::Pn, UzlCol::Qn});
     m_grid->addNumberEditor(-99999, 99999.9, 1, 2,

@@ -1,17 +1,40 @@
 #include "tablegrid.h"
 
+#include "choicedelegate.h"
 #include "dialogs.h"
 #include "dsbdelegate.h"
 #include "nonedittablecolumndelegate.h"
 
-#include <QComboBox>
 #include <QHeaderView>
+#include <QSet>
 #include <QTableWidget>
 #include <cmath>
+
+struct GridColumns {
+    struct Choice {
+        QStringList items;
+        std::function<int(const QString&)> indexOf;
+        bool valueIsIndex = false;
+        QStringList values;
+
+        QString value(int index) const
+        {
+            if (valueIsIndex)
+                return QString::number(index);
+            if (!values.isEmpty())
+                return values.value(index);
+            return items.value(index);
+        }
+    };
+    QMap<int, Choice> choices;
+    QSet<int> numeric;
+};
 
 namespace {
 // Flags live in the row's first item, so sorting carries them along.
 constexpr int FlagRole = Qt::UserRole + 100;
+// The chosen index of a choice cell.
+constexpr int ChoiceRole = Qt::UserRole + 99;
 constexpr int MaxListedBadCells = 10;
 
 bool isNumberText(const QString& text)
@@ -22,15 +45,112 @@ bool isNumberText(const QString& text)
     const double v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(v);
 }
+
+bool numberOf(const QString& text, double* v)
+{
+    bool ok = false;
+    *v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(*v);
+}
+
+// A cell of the grid. A choice cell keeps its index and shows its item (the
+// edit role is the index); every cell sorts by the kind of its column.
+class GridItem : public QTableWidgetItem {
+public:
+    GridItem(std::shared_ptr<const GridColumns> cols, int col)
+        : QTableWidgetItem(UserType), m_cols(std::move(cols)), m_col(col)
+    {
+    }
+
+    const GridColumns::Choice* choice() const
+    {
+        const auto it = m_cols->choices.constFind(m_col);
+        return it == m_cols->choices.constEnd() ? nullptr : &*it;
+    }
+    int index() const { return QTableWidgetItem::data(ChoiceRole).toInt(); }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (const GridColumns::Choice* c = choice()) {
+                if (role == Qt::EditRole)
+                    return index();
+                return c->items.value(index());
+            }
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            if (const GridColumns::Choice* c = choice()) {
+                int i = role == Qt::EditRole && value.userType() == QMetaType::Int
+                            ? value.toInt()
+                            : c->indexOf(value.toString());
+                // As a combo box: an index outside the list chooses nothing.
+                if (i < 0 || i >= c->items.size())
+                    i = -1;
+                QTableWidgetItem::setData(ChoiceRole, i);
+                return;
+            }
+        }
+        QTableWidgetItem::setData(role, value);
+    }
+
+    // The text the column stands for: a choice's value, else the cell's.
+    QString valueText() const
+    {
+        if (const GridColumns::Choice* c = choice())
+            return c->value(index());
+        return cellValueText(data(Qt::DisplayRole));
+    }
+
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        const auto* o = dynamic_cast<const GridItem*>(&other);
+        if (!o)
+            return QTableWidgetItem::operator<(other);
+        if (!m_cols->numeric.contains(m_col))
+            return text() < o->text();
+        double a = 0;
+        double b = 0;
+        const bool an = numberOf(valueText(), &a);
+        const bool bn = numberOf(o->valueText(), &b);
+        if (an && bn)
+            return a < b;
+        if (an != bn) {
+            // Cells without a number stand after the numbers in both orders.
+            const QTableWidget* t = tableWidget();
+            const bool descending =
+                t && t->horizontalHeader()->sortIndicatorOrder() == Qt::DescendingOrder;
+            return descending ? !an : an;
+        }
+        return valueText() < o->valueText();
+    }
+
+private:
+    std::shared_ptr<const GridColumns> m_cols;
+    int m_col;
+};
 } // namespace
 
 TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window)
-    : QObject(window), m_table(table), m_spec(spec), m_window(window)
+    : QObject(window), m_table(table), m_spec(spec), m_window(window),
+      m_cols(std::make_shared<GridColumns>())
 {
     // Until the user clicks a header nothing is sorted: turning sorting on
     // again after filling must keep the rows in file order.
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(m_table->model(), &QAbstractItemModel::layoutChanged, this, &TableGrid::applyFlags);
+    connect(m_table, &QAbstractItemView::clicked, this, &TableGrid::openChoiceList);
+}
+
+void TableGrid::openChoiceList(const QModelIndex& index)
+{
+    if (index.isValid() && isChoiceColumn(index.column()) &&
+        (index.flags() & Qt::ItemIsEditable))
+        m_table->edit(index);
 }
 
 TableGrid::~TableGrid() = default;
@@ -38,7 +158,7 @@ TableGrid::~TableGrid() = default;
 void TableGrid::addChoiceColumn(int col, const QStringList& items,
                                 std::function<int(const QString&)> indexOf, bool valueIsIndex)
 {
-    Choice c;
+    GridColumns::Choice c;
     c.items = items;
     c.valueIsIndex = valueIsIndex;
     if (indexOf) {
@@ -53,18 +173,35 @@ void TableGrid::addChoiceColumn(int col, const QStringList& items,
     } else {
         c.indexOf = [items](const QString& text) { return qMax(0, items.indexOf(text)); };
     }
-    m_choices.insert(col, c);
+    m_cols->choices.insert(col, c);
+    m_table->setItemDelegateForColumn(col, new ChoiceDelegate(items, m_window.data()));
+}
+
+bool TableGrid::isChoiceColumn(int col) const
+{
+    return m_cols->choices.contains(col);
 }
 
 QStringList TableGrid::choiceItems(int col) const
 {
-    return m_choices.value(col).items;
+    return m_cols->choices.value(col).items;
 }
 
 void TableGrid::setChoiceValues(int col, const QStringList& values)
 {
-    if (m_choices.contains(col))
-        m_choices[col].values = values;
+    if (m_cols->choices.contains(col))
+        m_cols->choices[col].values = values;
+}
+
+void TableGrid::setNumericSortColumns(const QList<int>& cols)
+{
+    for (int c : cols)
+        m_cols->numeric.insert(c);
+}
+
+bool TableGrid::sortsAsNumber(int col) const
+{
+    return m_cols->numeric.contains(col);
 }
 
 void TableGrid::addCheckColumn(int col)
@@ -73,11 +210,18 @@ void TableGrid::addCheckColumn(int col)
         m_checkCols << col;
 }
 
-QTableWidgetItem* TableGrid::makeItem(int col, const QString& text) const
+QTableWidgetItem* TableGrid::makeItem(int col, const QString& text, int choice) const
 {
-    if (!m_checkCols.contains(col))
-        return new QTableWidgetItem(text);
-    auto* it = new QTableWidgetItem(QString());
+    auto* it = new GridItem(m_cols, col);
+    const auto c = m_cols->choices.constFind(col);
+    if (c != m_cols->choices.constEnd()) {
+        it->setData(Qt::EditRole, choice >= 0 ? choice : c->indexOf(text));
+        return it;
+    }
+    if (!m_checkCols.contains(col)) {
+        it->setData(Qt::DisplayRole, text);
+        return it;
+    }
     // Typed text would never be saved: the box is the value.
     it->setFlags(it->flags() & ~Qt::ItemIsEditable);
     it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
@@ -92,6 +236,7 @@ DSBDelegate* TableGrid::addNumberEditor(double min, double max, double step, int
         m_table->setItemDelegateForColumn(c, d);
         if (!m_numberCols.contains(c))
             m_numberCols << c;
+        m_cols->numeric.insert(c);
     }
     return d;
 }
@@ -120,36 +265,17 @@ void TableGrid::fill(const ShablonTable& rows)
         for (int c = 0; c < cols; ++c) {
             const QString t = c < row.size() ? row[c] : QString();
             m_table->setItem(r, c, makeItem(c, t));
-            if (m_choices.contains(c))
-                makeCombo(r, c, m_choices[c].indexOf(t));
         }
         ++r;
     }
     restoreSorting();
 }
 
-QComboBox* TableGrid::makeCombo(int row, int col, int index)
-{
-    auto* combo = new QComboBox;
-    combo->addItems(m_choices[col].items);
-    combo->setCurrentIndex(index);
-    m_table->setCellWidget(row, col, combo);
-    return combo;
-}
-
 QString TableGrid::text(int row, int col) const
 {
-    const auto choice = m_choices.constFind(col);
-    if (choice != m_choices.constEnd()) {
-        if (QComboBox* c = combo(row, col)) {
-            if (choice->valueIsIndex)
-                return QString::number(c->currentIndex());
-            if (!choice->values.isEmpty())
-                return choice->values.value(c->currentIndex());
-            return c->currentText();
-        }
-    }
     const QTableWidgetItem* it = m_table->item(row, col);
+    if (isChoiceColumn(col))
+        return it ? static_cast<const GridItem*>(it)->valueText() : QString();
     if (m_checkCols.contains(col))
         return it && it->checkState() != Qt::Unchecked ? QStringLiteral("1") : QStringLiteral("0");
     return it ? cellValueText(it->data(Qt::DisplayRole)) : QString();
@@ -173,9 +299,21 @@ void TableGrid::setText(int row, int col, const QString& text)
         it->setText(text);
 }
 
-QComboBox* TableGrid::combo(int row, int col) const
+int TableGrid::choiceIndex(int row, int col) const
 {
-    return qobject_cast<QComboBox*>(m_table->cellWidget(row, col));
+    const QTableWidgetItem* it = m_table->item(row, col);
+    return it && isChoiceColumn(col) ? it->data(Qt::EditRole).toInt() : -1;
+}
+
+void TableGrid::setChoiceIndex(int row, int col, int index)
+{
+    QTableWidgetItem* it = m_table->item(row, col);
+    if (!isChoiceColumn(col))
+        return;
+    if (!it)
+        m_table->setItem(row, col, makeItem(col, QString(), index));
+    else
+        it->setData(Qt::EditRole, index);
 }
 
 QStringList TableGrid::rowTexts(int row) const
@@ -220,9 +358,7 @@ int TableGrid::appendRow(const QStringList& texts, const QMap<int, int>& choiceI
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QString t = c < texts.size() ? texts[c] : QString();
-        m_table->setItem(r, c, makeItem(c, t));
-        if (m_choices.contains(c))
-            makeCombo(r, c, choiceIndex.contains(c) ? choiceIndex[c] : m_choices[c].indexOf(t));
+        m_table->setItem(r, c, makeItem(c, t, choiceIndex.value(c, -1)));
     }
     QTableWidgetItem* first = m_table->item(r, 0);
     restoreSorting();
@@ -241,10 +377,8 @@ int TableGrid::copyRow(int source, bool renumber)
             texts << text(source, c);
         else
             texts << (it ? cellValueText(it->data(Qt::DisplayRole)) : QString());
-        if (m_choices.contains(c)) {
-            const QComboBox* cb = combo(source, c);
-            index[c] = cb ? cb->currentIndex() : 0;
-        }
+        if (isChoiceColumn(c))
+            index[c] = qMax(0, choiceIndex(source, c));
     }
     suspendSorting();
     int r = appendRow(texts, index);

@@ -2,7 +2,8 @@
 // What every table window shares, kept apart from the window class so that
 // dialogs and plain widgets alike can use it: one QTableWidget showing one
 // flat table file (one row per row element, one column per attribute),
-// choice columns carried by a combo box over the cell, number editors,
+// choice columns whose cells keep the entry's index and get a combo box only
+// while edited, number editors, sorting by value in number columns,
 // per-row visibility flags that travel with their rows when sorted, the
 // search that steps through matches, the next free number, add, copy and
 // delete, and the save flow with its questions.
@@ -26,13 +27,14 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
-class QComboBox;
 class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 class DSBDelegate;
 class NonEditTableColumnDelegate;
+struct GridColumns;
 
 struct TableSpec {
     QString name;       // base name of the file: Velmor_PATH + name + ".xml"
@@ -53,15 +55,15 @@ public:
     const TableSpec& spec() const { return m_spec; }
 
     // ---- set-up
-    // A column whose value is the current text of a combo with fixed items
-    // (or, with valueIsIndex, the combo's index as a decimal text). indexOf
-    // maps a stored text to the item shown; by default its position among
-    // the items (with valueIsIndex: the text read as the index), or 0 when
-    // it is none of them.
+    // A column whose value is the chosen one of fixed items (or, with
+    // valueIsIndex, the chosen index as a decimal text); the cell shows the
+    // item, a click on it opens the list. indexOf maps a stored text to the
+    // item chosen; by default its position among the items (with
+    // valueIsIndex: the text read as the index), or 0 when it is none of them.
     void addChoiceColumn(int col, const QStringList& items,
                          std::function<int(const QString&)> indexOf = nullptr,
                          bool valueIsIndex = false);
-    bool isChoiceColumn(int col) const { return m_choices.contains(col); }
+    bool isChoiceColumn(int col) const;
     QStringList choiceItems(int col) const;
     // The value of a choice column is values[index] instead of the item's
     // text (items shown with a unit, values stored without one).
@@ -75,6 +77,11 @@ public:
     DSBDelegate* addNumberEditor(double min, double max, double step, int decimals,
                                  const QList<int>& cols);
     bool isNumberColumn(int col) const { return m_numberCols.contains(col); }
+    // Columns that sort by value though they have no number editor (number
+    // editors' columns always do): numbers ascending, then the cells that
+    // hold no number.
+    void setNumericSortColumns(const QList<int>& cols);
+    bool sortsAsNumber(int col) const;
     NonEditTableColumnDelegate* setReadOnlyColumns(const QList<int>& cols);
     void setSearchColumns(const QList<int>& cols) { m_searchCols = cols; }
     // Column holding the row number that add and copy continue (default 0).
@@ -89,27 +96,31 @@ public:
     void fill(const ShablonTable& rows);
 
     // ---- cells
-    // The value a column has for the program: the combo's current text in a
-    // choice column, else the item's text (edited numbers plain).
+    // The value a column has for the program: the chosen item (or its stored
+    // value, or its index) in a choice column, else the item's text (edited
+    // numbers plain).
     QString text(int row, int col) const;
     // text read as a number; text that is no finite number counts 0.
     double number(int row, int col) const;
-    // Sets the item's text (a choice column's combo is left alone; a check
-    // column takes the text as its tick).
+    // Sets the item's text (a choice column chooses what indexOf gives for
+    // it; a check column takes the text as its tick).
     void setText(int row, int col, const QString& text);
-    QComboBox* combo(int row, int col) const;
+    // The index of the item chosen in a choice cell (-1 elsewhere), and
+    // choosing one.
+    int choiceIndex(int row, int col) const;
+    void setChoiceIndex(int row, int col, int index);
     QStringList rowTexts(int row) const;
     // Every row in table order, hidden rows included.
     ShablonTable rows() const;
 
     // ---- rows
     // Appends a row: one new item per column with the given text ("" when
-    // the list is short), a combo per choice column at the given index
-    // (choiceIndex missing: the position indexOf gives for the text), all
+    // the list is short), each choice cell at the given index (choiceIndex
+    // missing: the position indexOf gives for the text), all
     // visibility flags set. Sorting is off while it is filled. Returns the
     // row it stands at afterwards.
     int appendRow(const QStringList& texts, const QMap<int, int>& choiceIndex = {});
-    // A new last row with the texts and combo positions of row source and,
+    // A new last row with the texts and choices of row source and,
     // with renumber, the next free number; the copy is selected. -1 (and
     // nothing changed) without a source.
     int copyRow(int source, bool renumber = true);
@@ -181,21 +192,15 @@ public:
     Saved save(bool announce);
 
 private:
-    struct Choice {
-        QStringList items;
-        std::function<int(const QString&)> indexOf;
-        bool valueIsIndex = false;
-        QStringList values;
-    };
-
-    QComboBox* makeCombo(int row, int col, int index);
-    QTableWidgetItem* makeItem(int col, const QString& text) const;
+    QTableWidgetItem* makeItem(int col, const QString& text, int choice = -1) const;
     QTableWidgetItem* flagItem(int row) const;
+    void openChoiceList(const QModelIndex& index);
 
     QTableWidget* m_table;
     TableSpec m_spec;
     QPointer<QWidget> m_window;
-    QMap<int, Choice> m_choices;
+    // Shared with the items, which read it to show a choice and to sort.
+    std::shared_ptr<GridColumns> m_cols;
     QList<int> m_numberCols;
     QList<int> m_checkCols;
     QList<int> m_searchCols;

@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -82,4 +84,61 @@ void clickCell(QTableWidget* table, int row, int col)
     QApplication::processEvents();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualItemRect(it).center());
+}
+
+namespace {
+bool waitForPopup()
+{
+    for (int i = 0; i < 300 && !QApplication::activePopupWidget(); ++i)
+        QTest::qWait(10);
+    return QApplication::activePopupWidget() != nullptr;
+}
+} // namespace
+
+bool clickInOpenList(QComboBox* combo, const QString& text)
+{
+    if (!waitForPopup())
+        return false;
+    const int i = combo->findText(text, Qt::MatchExactly);
+    if (i < 0) {
+        combo->hidePopup();
+        return false;
+    }
+    QAbstractItemView* view = combo->view();
+    const QModelIndex mi = view->model()->index(i, combo->modelColumn());
+    view->scrollTo(mi);
+    const QPoint at(view->viewport()->width() / 2, view->visualRect(mi).center().y());
+    // A release right after the list opened counts as the opening click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    settleEditors();
+    return true;
+}
+
+bool pickFromCombo(QComboBox* combo, const QString& text)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    return clickInOpenList(combo, text);
+}
+
+bool chooseInCell(QTableWidget* table, int row, int col, const QString& text)
+{
+    settleEditors();
+    clickCell(table, row, col);
+    if (!waitForPopup())
+        return false;
+    QComboBox* combo = nullptr;
+    for (QComboBox* c : table->viewport()->findChildren<QComboBox*>())
+        if (c->isVisible())
+            combo = c;
+    return combo && clickInOpenList(combo, text);
+}
+
+void clickHeader(QTableWidget* table, int col)
+{
+    QHeaderView* h = table->horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+class QComboBox;
 class QDoubleSpinBox;
 class QTableWidget;
 class QWidget;
@@ -36,3 +37,13 @@ int reportsOf(const DialogRecorder& rec, const QString& name);
 
 // Clicks a visible cell with the mouse (the window must be shown).
 void clickCell(QTableWidget* table, int row, int col);
+// Clicks the entry of that text in the open list of a combo box. False when
+// the list is not open or has no such entry.
+bool clickInOpenList(QComboBox* combo, const QString& text);
+// Opens the list of a combo box by a click and clicks the entry.
+bool pickFromCombo(QComboBox* combo, const QString& text);
+// Clicks a choice cell and then the entry of that text in the list that
+// opens. False when no list opened or it has no such entry.
+bool chooseInCell(QTableWidget* table, int row, int col, const QString& text);
+// Clicks the header of a column, as a user sorts by it.
+void clickHeader(QTableWidget* table, int col);

@@ -44,7 +44,7 @@ QByteArray distr(const QString& d1, const QString& d3, const QString& god)
 struct Kor {
     std::unique_ptr<CDlgKorona> w{new CDlgKorona(nullptr)};
     QTableWidget* table = w->findChild<QTableWidget*>("tableWgt");
-    QComboBox* konstr(int r) const { return w->grid()->combo(r, 5); }
+    QString konstr(int r) const { return w->grid()->table()->item(r, 5)->text(); }
     QSpinBox* spin(const char* name) const { return w->findChild<QSpinBox*>(name); }
     QLabel* sum() const { return w->findChild<QLabel*>("label_5"); }
     QList<int> months() const
@@ -86,11 +86,11 @@ void TestKorona::constructionsAndWeatherFromTheFile()
     QCOMPARE(k.w->windowTitle(), QString("Данные для расета потерь на корону"));
     QCOMPARE(k.w->pos(), QPoint(300, 60));
     QCOMPARE(k.table->rowCount(), 3);
-    QCOMPARE(k.konstr(0)->count(), 14);
-    QCOMPARE(k.konstr(0)->currentText(), QString("110жб/2ц-1х120"));
-    QCOMPARE(k.konstr(1)->currentText(), QString("110ст-1х120"));
-    QCOMPARE(k.konstr(2)->currentIndex(), -1);
-    QVERIFY(k.konstr(0)->minimumWidth() >= 105);
+    QCOMPARE(k.w->grid()->choiceItems(5).size(), 14);
+    QCOMPARE(k.konstr(0), QString("110жб/2ц-1х120"));
+    QCOMPARE(k.konstr(1), QString("110ст-1х120"));
+    QCOMPARE(k.w->grid()->choiceIndex(2, 5), -1);
+    QVERIFY(k.w->grid()->table()->columnWidth(5) >= 105);
     // The first row's weather, whole numbers only.
     QCOMPARE(k.spin("spinRain")->value(), 0);
     QCOMPARE(k.spin("spinSnow")->value(), 5);
@@ -138,17 +138,17 @@ void TestKorona::copyAndAdd()
     Kor k;
     QVERIFY(!k.w->slot_copyRow());
     QCOMPARE(k.table->rowCount(), 3);
-    k.konstr(1)->setCurrentIndex(11);
+    k.w->grid()->setChoiceIndex(1, 5, 11);
     k.table->setCurrentCell(1, 0);
     QVERIFY(k.w->slot_copyRow());
     QCOMPARE(k.table->currentRow(), 3);
-    QCOMPARE(k.konstr(3)->currentText(), QString("330-2х400"));
+    QCOMPARE(k.konstr(3), QString("330-2х400"));
     QCOMPARE(k.w->grid()->rowTexts(3), k.w->grid()->rowTexts(1));
     // A new row is neither selected nor focused.
     clickButton(k.w.get(), "AddButton");
     QCOMPARE(k.table->rowCount(), 5);
     QCOMPARE(k.table->currentRow(), 3);
-    QCOMPARE(k.konstr(4)->currentText(), QString("110ст-1х120"));
+    QCOMPARE(k.konstr(4), QString("110ст-1х120"));
 }
 
 void TestKorona::missingFilesGiveOneRowAndTheDefaultSplit()
@@ -159,7 +159,7 @@ void TestKorona::missingFilesGiveOneRowAndTheDefaultSplit()
     QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("korona.xml"),
                                       "Отсутствует файл -" + wd.file("distrkor.xml")}));
     QCOMPARE(k.table->rowCount(), 1);
-    QCOMPARE(k.konstr(0)->currentText(), QString("110ст-1х120"));
+    QCOMPARE(k.konstr(0), QString("110ст-1х120"));
     QCOMPARE(k.months(), (QList<int>{10, 10, 9, 8, 7, 6, 6, 7, 8, 9, 10, 10}));
     rec.clear();
     rec.buttons << Dialogs::Yes;

@@ -1,2 +1,3 @@
-# The window tests also open the tables from the main window.
-set(TEST_EXTRA_LIBS velmor_app)
+# The window tests also open the tables from the main window, and read
+# generated networks.
+set(TEST_EXTRA_LIBS velmor_app velmor_benchnet)

@@ -96,8 +96,8 @@ void TestBalance::codesShownAndNormalisedBySave()
     const QByteArray before = wd.read("vtv.xml");
     DialogRecorder rec;
     Win b;
-    const auto otp = [&](int r) { return b.w->grid()->combo(r, VtvCol::Otp)->currentText(); };
-    const auto uoth = [&](int r) { return b.w->grid()->combo(r, VtvCol::Uoth)->currentText(); };
+    const auto otp = [&](int r) { return b.table->item(r, VtvCol::Otp)->text(); };
+    const auto uoth = [&](int r) { return b.table->item(r, VtvCol::Uoth)->text(); };
     const auto pot = [&](int r) { return b.table->item(r, VtvCol::Pot)->checkState(); };
     QCOMPARE((QStringList{otp(0), otp(1), otp(2), otp(3), otp(4)}),
              (QStringList{"Учесть с -", "", "", "Учесть с +", ""}));
@@ -110,7 +110,7 @@ void TestBalance::codesShownAndNormalisedBySave()
 
     // An edited name and one changed code; the rest as stored or normalised.
     b.table->item(2, VtvCol::name)->setText("Л-3 новая");
-    b.w->grid()->combo(2, VtvCol::Otp)->setCurrentIndex(1);
+    b.w->grid()->setChoiceIndex(2, VtvCol::Otp, 1);
     b.table->item(4, VtvCol::Pot)->setCheckState(Qt::Checked);
     rec.buttons << Dialogs::Yes;
     QVERIFY(!b.w->slot_saveVtv());

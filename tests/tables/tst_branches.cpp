@@ -22,7 +22,10 @@ struct Win {
     Win() : w(new CDlgTblBranches(nullptr)) { table = w->findChild<QTableWidget*>("tableWgt"); }
     void click(const char* name) { w->findChild<QAbstractButton*>(name)->click(); }
     QString cell(int r, int c) const { return w->grid()->text(r, c); }
-    QComboBox* combo(int r, int c) const { return qobject_cast<QComboBox*>(table->cellWidget(r, c)); }
+    void choose(int r, int c, const QString& item) const
+    {
+        w->grid()->setChoiceIndex(r, c, w->grid()->choiceItems(c).indexOf(item));
+    }
     QComboBox* unom() const { return w->findChild<QComboBox*>("UNOMcombo"); }
     void chooseUnom(const QString& t) { unom()->setCurrentIndex(unom()->findText(t)); }
     QStringList visibleIds() const
@@ -99,7 +102,7 @@ void TestBranches::loadsWithCombos()
     // "вкл" is not "Вкл"; "6.3" is none of the classes.
     QCOMPARE(state, (QStringList{"Вкл", "Вкл", "Откл", "Откл"}));
     QCOMPARE(unom, (QStringList{"110", "110", "110", "Все"}));
-    QCOMPARE(b.combo(0, VtvCol::Unom)->count(), 12);
+    QCOMPARE(b.w->grid()->choiceItems(VtvCol::Unom).size(), 12);
     QCOMPARE(b.hiddenColumns(), hiddenAll);
     QCOMPARE(b.visibleIds(), ids);
     // The marks of row 0, a 110 kV line.
@@ -204,7 +207,7 @@ void TestBranches::viewsAndVoltageFilterCombine()
     QCOMPARE(b.visibleIds(), (QStringList{"1", "2", "5"}));
 
     // A voltage changed in its row counts at the next choice only.
-    b.combo(0, VtvCol::Unom)->setCurrentText("35");
+    b.choose(0, VtvCol::Unom, "35");
     QCOMPARE(b.visibleIds(), (QStringList{"1", "2", "5"}));
     b.chooseUnom("35");
     QCOMPARE(b.visibleIds(), (QStringList{"1", "8", "9"}));
@@ -267,7 +270,7 @@ void TestBranches::copyTakesCombosAsShown()
     network(wd);
     DialogRecorder rec;
     Win b;
-    b.combo(0, VtvCol::State)->setCurrentText("Откл");
+    b.choose(0, VtvCol::State, "Откл");
     b.table->setCurrentCell(0, VtvCol::name);
     b.click("CopyButton");
     QStringList copy = b.w->grid()->rowTexts(4);

@@ -54,6 +54,32 @@ const ShablonTable katTR = {
 
 using Params = QMap<int, QString>;
 
+const QString line110 = "ВЛ 110 кВ Северная - Луговая";
+const QString cable10 = "КЛ 10 кВ Промышленная - РП-2 ф.3";
+
+void copyDemo(TestWorkDir& wd)
+{
+    for (const char* f : {"uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml"}) {
+        QFile in(QStringLiteral(VELMOR_FIXTURES "/../../demo/") + f);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        wd.write(f, in.readAll());
+    }
+}
+
+// The saved branch of that name, by attribute.
+QMap<QString, QString> savedBranch(const QByteArray& xml, const QString& name)
+{
+    const QVector<QStringList> rows = xmlRows(xml, "Branch", attrVtv);
+    for (const QStringList& r : rows)
+        if (r.value(VtvCol::name) == name) {
+            QMap<QString, QString> out;
+            for (int c = 0; c < attrVtv.size(); ++c)
+                out[attrVtv[c]] = r.value(c);
+            return out;
+        }
+    return {};
+}
+
 struct Win {
     std::unique_ptr<CDlgTblBranches> w;
     QTableWidget* table = nullptr;
@@ -64,6 +90,15 @@ struct Win {
         marka = w->findChild<QComboBox*>("Markacombo");
     }
     QString cell(int r, int c) const { return w->grid()->text(r, c); }
+    int rowOf(const QString& name) const
+    {
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (cell(r, VtvCol::name) == name)
+                return r;
+        return -1;
+    }
+    QString of(const QString& name, int col) const { return cell(rowOf(name), col); }
+    void press(const char* button) const { QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton); }
     QStringList marks() const
     {
         QStringList out;
@@ -83,6 +118,9 @@ private slots:
     void markListFollowsClickedRow();
     void brandGoesIntoClickedMarkCell();
     void recalculationOfOneAndAll();
+    void brandStaysWithItsRowWhenSorted();
+    void brandStaysWithItsRowWhenRowsComeAndGo_data();
+    void brandStaysWithItsRowWhenRowsComeAndGo();
 };
 
 void TestBranchParams::fromCatalogue_data()
@@ -140,8 +178,8 @@ void TestBranchParams::markListFollowsClickedRow()
 
     // The list is rebuilt only when another row is clicked.
     clickCell(b.table, 0, VtvCol::name);
-    b.table->cellWidget(0, VtvCol::Unom)->findChild<QComboBox*>();
-    qobject_cast<QComboBox*>(b.table->cellWidget(0, VtvCol::Unom))->setCurrentText("35");
+    QVERIFY(chooseInCell(b.table, 0, VtvCol::Unom, "35"));
+    QCOMPARE(b.w->grid()->text(0, VtvCol::Unom), QString("35"));
     clickCell(b.table, 0, VtvCol::name);
     QCOMPARE(b.marks(), (QStringList{"АС-120/19", "АС-95/16"}));
     clickCell(b.table, 1, VtvCol::name);
@@ -216,6 +254,96 @@ void TestBranchParams::recalculationOfOneAndAll()
     QVERIFY(!b.w->slot_saveVtv());
     QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "BC"), (QStringList{"-31.90", "8.3", "-27.50"}));
     QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "Info").last(), QString("АС-70/11"));
+}
+
+// The user clicks the brand cell of a line, sorts by "R, Ом" with a header
+// click and picks a brand: the brand, the list offered and the
+// recalculation all belong to that line, and the file says so.
+void TestBranchParams::brandStaysWithItsRowWhenSorted()
+{
+    TestWorkDir wd;
+    copyDemo(wd);
+    const QByteArray before = wd.read("vtv.xml");
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
+    const int clicked = b.rowOf(line110);
+    clickCell(b.table, clicked, VtvCol::Info);
+    clickHeader(b.table, VtvCol::R);
+    QVERIFY(b.rowOf(line110) != clicked); // the sort moved it
+    QVERIFY(b.marks().contains("АС-240/32")); // still the 110 kV list
+    QVERIFY(pickFromCombo(b.marka, "АС-240/32"));
+    QCOMPARE(b.of(line110, VtvCol::Info), QString("АС-240/32"));
+    QCOMPARE(b.of(cable10, VtvCol::Info), QString("ААБл-3х240"));
+
+    // 17.6 km of r0 0.118, x0 0.405, b0 2.81.
+    b.press("CalcButton");
+    QCOMPARE(b.of(line110, VtvCol::R), QString("2.08"));
+    QCOMPARE(b.of(line110, VtvCol::X), QString("7.13"));
+    QCOMPARE(b.of(line110, VtvCol::BC), QString("-49.46"));
+    QCOMPARE(b.of(line110, VtvCol::S), QString("240"));
+
+    rec.buttons << Dialogs::Yes;
+    b.press("SaveButton");
+    const QByteArray after = wd.read("vtv.xml");
+    auto line = savedBranch(before, line110);
+    line["Info"] = "АС-240/32";
+    line["R"] = "2.08";
+    line["X"] = "7.13";
+    line["BC"] = "-49.46";
+    line["S"] = "240";
+    QCOMPARE(savedBranch(after, line110), line);
+    QCOMPARE(savedBranch(after, cable10), savedBranch(before, cable10));
+}
+
+void TestBranchParams::brandStaysWithItsRowWhenRowsComeAndGo_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("row above deleted") << "delete";
+    QTest::newRow("row added above") << "add";
+    QTest::newRow("filtered and shown again") << "filter";
+}
+
+// Rows deleted, added or filtered between the click on a brand cell and the
+// pick never hand the pick or the recalculation to another row.
+void TestBranchParams::brandStaysWithItsRowWhenRowsComeAndGo()
+{
+    QFETCH(QString, change);
+    TestWorkDir wd;
+    copyDemo(wd);
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
+    if (change == "add") { // descending by name: a new line stands above
+        clickHeader(b.table, VtvCol::name);
+        clickHeader(b.table, VtvCol::name);
+    }
+    const int clicked = b.rowOf(line110);
+    QVERIFY(clicked > 0);
+    clickCell(b.table, clicked, VtvCol::Info);
+    const QString neighbour = b.cell(clicked - 1, VtvCol::name);
+    const QString next = b.cell(clicked + 1, VtvCol::name);
+    if (change == "delete") {
+        QTest::keyClick(b.table, Qt::Key_Up); // current row moves without a click
+        rec.buttons << Dialogs::Yes;
+        b.press("DelButton");
+        QCOMPARE(b.rowOf(neighbour), -1);
+    } else if (change == "add") {
+        b.press("AddButton");
+        QCOMPARE(b.rowOf(line110), clicked + 1);
+    } else {
+        auto* unom = b.w->findChild<QComboBox*>("UNOMcombo");
+        QVERIFY(pickFromCombo(unom, "10"));
+        QVERIFY(b.table->isRowHidden(b.rowOf(line110)));
+        QVERIFY(pickFromCombo(unom, "Все"));
+    }
+    QVERIFY(pickFromCombo(b.marka, "АС-240/32"));
+    QCOMPARE(b.of(line110, VtvCol::Info), QString("АС-240/32"));
+    QVERIFY(b.of(next, VtvCol::Info) != "АС-240/32");
+    b.press("CalcButton");
+    QCOMPARE(b.of(line110, VtvCol::R), QString("2.08"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestBranchParams)

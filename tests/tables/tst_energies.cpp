@@ -75,6 +75,7 @@ private slots:
     void settingsMissingOrEmpty();
     void saveCarriesEveryColumn();
     void saveDeclinedWritesNothing();
+    void powerWithCommaIsNoNumber();
     void searchSkipsHiddenNodes();
 };
 
@@ -117,7 +118,16 @@ void TestEnergies::showsTheEnergyColumns()
         QCOMPARE((QList<double>{d->minimum(), d->maximum(), d->singleStep(), double(d->decimals())}),
                  (QList<double>{-99999999, 99999999, 10, 0}));
     }
-    QVERIFY(!qobject_cast<DSBDelegate*>(e.table->itemDelegateForColumn(UzlCol::Pn)));
+    // The powers take numbers only, with the node table's ranges.
+    const QList<QPair<int, QList<double>>> powers = {
+        {UzlCol::Pn, {-9999, 9999.99, 1, 3}}, {UzlCol::Qn, {-9999, 9999.99, 1, 3}},
+        {UzlCol::Pg, {-99999, 99999.9, 1, 2}}, {UzlCol::Qg, {-99999, 99999.9, 1, 2}}};
+    for (const auto& p : powers) {
+        auto* d = qobject_cast<DSBDelegate*>(e.table->itemDelegateForColumn(p.first));
+        QVERIFY(d);
+        QCOMPARE((QList<double>{d->minimum(), d->maximum(), d->singleStep(), double(d->decimals())}),
+                 p.second);
+    }
 }
 
 void TestEnergies::loadMapsVoltageTickAndMeter()
@@ -127,7 +137,7 @@ void TestEnergies::loadMapsVoltageTickAndMeter()
     DialogRecorder rec;
     Win e;
     const auto uvn = [&](const QString& n) {
-        return e.w->grid()->combo(e.rowOf(n), UzlCol::UVN)->currentText();
+        return e.table->item(e.rowOf(n), UzlCol::UVN)->text();
     };
     QCOMPARE(uvn("12"), QString("110 кВ"));
     QCOMPARE(uvn("3"), QString("10 кВ")); // empty: the node's own voltage
@@ -355,7 +365,7 @@ void TestEnergies::saveCarriesEveryColumn()
     Win e;
     e.table->sortByColumn(UzlCol::name, Qt::AscendingOrder);
     e.table->item(e.rowOf("7"), UzlCol::Q)->setCheckState(Qt::Checked);
-    e.w->grid()->combo(e.rowOf("3"), UzlCol::UVN)->setCurrentIndex(U_view.indexOf("35 кВ"));
+    e.w->grid()->setChoiceIndex(e.rowOf("3"), UzlCol::UVN, U_view.indexOf("35 кВ"));
     rec.buttons << Dialogs::Yes;
     e.click("SaveButton");
     QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
@@ -414,6 +424,44 @@ void TestEnergies::searchSkipsHiddenNodes()
     line->setText("АБ");
     e.click("FindButton");
     QCOMPARE(e.table->currentRow(), e.rowOf("20"));
+}
+
+// "1,5" in a power column was saved as text and then counted as 0 by the
+// calculation; the cell now takes a number or is written empty.
+void TestEnergies::powerWithCommaIsNoNumber()
+{
+    TestWorkDir wd;
+    QByteArray xml = tableXml("Nodes", "Node",
+                              {"number=\"1\" name=\"А\" Unom=\"110\" Pn=\"1,5\" Cnt=\"С-1\"",
+                               "number=\"2\" name=\"Б\" Unom=\"110\" Pg=\"3\" Cnt=\"С-2\""});
+    wd.write("uzl.xml", xml);
+    QVERIFY(wd.copyFixture("tables/ener/taskparam.xml", "taskparam.xml"));
+    DialogRecorder rec;
+    Win e;
+    e.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(e.w.get()));
+    e.click("ShowPQ");
+
+    // Typed with a comma, the power is no number: the cell keeps a number.
+    QVERIFY(typeIntoCell(e.table, e.rowOf("2"), UzlCol::Pn, "1,5"));
+    bool ok = false;
+    e.of("2", UzlCol::Pn).toDouble(&ok);
+    QVERIFY2(ok, qPrintable(e.of("2", UzlCol::Pn)));
+
+    // The loaded "1,5" is named before the save and written empty on Yes.
+    rec.clear();
+    rec.buttons << Dialogs::No;
+    QVERIFY(e.w->slot_saveEner());
+    QCOMPARE(rec.count(), 1);
+    QVERIFY2(rec.texts().first().contains("\"1,5\""), qPrintable(rec.texts().first()));
+    QCOMPARE(e.table->currentRow(), e.rowOf("1"));
+    QCOMPARE(e.table->currentColumn(), int(UzlCol::Pn));
+    rec.clear();
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QVERIFY(!e.w->slot_saveEner());
+    const auto rows = xmlRows(wd.read("uzl.xml"), "Node", {"number", "Pn"});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (QStringList{"1", ""}));
 }
 
 VELMOR_TEST_MAIN_GUI(TestEnergies)

@@ -59,12 +59,13 @@ void TestTableWindowsFromMain::showOrCreate()
 
     // Edits stay in the window that is shown again.
     auto* table = first->findChild<QTableWidget*>("tableWgt");
-    table->item(0, 3)->setText("правка");
+    const int nameCol = nodes ? 1 : 3;
+    table->item(0, nameCol)->setText("правка");
     first->hide();
     press();
     QCOMPARE(member(), first);
     QVERIFY(first->isVisible());
-    QCOMPARE(table->item(0, 3)->text(), QString("правка"));
+    QCOMPARE(table->item(0, nameCol)->text(), QString("правка"));
 
     // Closing deletes it and clears the member; the next press makes a new one.
     QPointer<QWidget> old = first;
@@ -74,7 +75,7 @@ void TestTableWindowsFromMain::showOrCreate()
     QVERIFY(!member());
     press();
     QVERIFY(member());
-    QVERIFY(member()->findChild<QTableWidget*>("tableWgt")->item(0, 3)->text() != "правка");
+    QVERIFY(member()->findChild<QTableWidget*>("tableWgt")->item(0, nameCol)->text() != "правка");
 }
 
 void TestTableWindowsFromMain::openWindowsGoWithTheMainWindow()

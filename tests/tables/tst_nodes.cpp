@@ -90,8 +90,8 @@ void TestNodes::loadsInFileOrder()
     QCOMPARE(types, (QStringList{"БУ", "", "ОУ", "", ""}));
     QCOMPARE(n.cell(1, 5), QString("112.50"));
     QCOMPARE(n.cell(1, 21), QString("М-77"));
-    QVERIFY(qobject_cast<QComboBox*>(n.table->cellWidget(0, 3)));
-    QCOMPARE(qobject_cast<QComboBox*>(n.table->cellWidget(0, 3))->count(), 3);
+    QVERIFY(n.w->grid()->isChoiceColumn(3));
+    QCOMPARE(n.w->grid()->choiceItems(3).size(), 3);
     for (int c = 0; c < 22; ++c)
         QCOMPARE(n.table->isColumnHidden(c), c >= 14);
     QCOMPARE(visibleColumn(n.table, 0).size(), 5);
@@ -231,8 +231,9 @@ void TestNodes::copyTakesEveryColumnAndNextNumber()
     QCOMPARE(copy, source);
     QCOMPARE(n.w->grid()->rowTexts(2), source);
     QCOMPARE(n.table->currentRow(), 5);
-    // The copy has a combo of its own.
-    QVERIFY(n.table->cellWidget(5, 3) != n.table->cellWidget(2, 3));
+    // The copy's type is its own.
+    n.w->grid()->setChoiceIndex(5, 3, 0);
+    QCOMPARE(n.w->grid()->text(2, 3), QString("ОУ"));
 }
 
 void TestNodes::copyWithoutCurrentRowDoesNothing()
@@ -355,7 +356,7 @@ void TestNodes::saveWritesEveryRowInOrder()
     DialogRecorder rec;
     Win n;
     n.unom()->setCurrentIndex(7); // rows of other classes hidden, saved all the same
-    qobject_cast<QComboBox*>(n.table->cellWidget(1, 3))->setCurrentIndex(2);
+    n.w->grid()->setChoiceIndex(1, 3, 2);
     rec.clear();
     rec.buttons << Dialogs::Yes;
     QVERIFY(!n.w->slot_saveNodes());

@@ -48,10 +48,10 @@ void TestTableGrid::choiceByIndexSavesTheIndex()
     TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
     g.addChoiceColumn(2, {"нуль", "один", "два"}, nullptr, true);
     g.fill({{"1", "a", "2"}, {"2", "b", "x"}, {"3", "c", "7"}});
-    QCOMPARE(g.combo(0, 2)->currentText(), QString("два"));
+    QCOMPARE(table.item(0, 2)->text(), QString("два"));
     QCOMPARE(g.text(1, 2), QString("0"));
     QCOMPARE(g.text(2, 2), QString("0"));
-    g.combo(1, 2)->setCurrentIndex(1);
+    g.setChoiceIndex(1, 2, 1);
     rec.buttons << Dialogs::Yes;
     QCOMPARE(g.save(false), TableGrid::Saved::Written);
     QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"2", "1", "0"}));

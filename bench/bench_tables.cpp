@@ -1,0 +1,163 @@
+// Table windows on generated networks, without a display:
+//   velmor-bench-tables [NODES...]          (default 2500 10000 50000)
+// prints per size and window one line
+//   WINDOW NODES open MS filter MS save MS
+// "open" is the window made, shown and drawn once; "filter" is its main row
+// filter (the voltage filter, in the energy window the meter filter)
+// switched to its widest setting and back, each step drawn; "save" is the
+// save button answered Yes, data check included.
+
+#include "cdlgtblbalance.h"
+#include "cdlgtblener.h"
+#include "ctblbranches.h"
+#include "ctblnodes.h"
+#include "dialogs.h"
+#include "netgen.h"
+#include "tablestore.h"
+#include "vocabulary.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Yes to every question, so that the save writes; nothing is shown.
+class Yes : public Dialogs::Seam {
+public:
+    int box(const Dialogs::Box& b) override
+    {
+        return (b.buttons & Dialogs::Yes) ? int(Dialogs::Yes) : int(Dialogs::Ok);
+    }
+    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
+    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
+    bool font(QFont&, const QString&, QWidget*) override { return false; }
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
+    void openReport(const QString&, bool) override {}
+};
+
+void settle()
+{
+    QApplication::processEvents();
+    QApplication::processEvents();
+}
+
+qint64 timed(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    settle();
+    return t.elapsed();
+}
+
+template <typename W>
+void showReady(W* w)
+{
+    w->resize(1200, 800);
+    w->show();
+}
+
+// Widest setting of a voltage combo is its first entry; the narrow one is
+// the 110 kV class.
+qint64 voltageFilter(QWidget* w)
+{
+    auto* combo = w->findChild<QComboBox*>(QStringLiteral("UNOMcombo"));
+    const int narrow = combo->findText(QStringLiteral("110"), Qt::MatchStartsWith);
+    combo->setCurrentIndex(narrow);
+    settle();
+    const qint64 ms = timed([&] {
+        combo->setCurrentIndex(0);
+        settle();
+        combo->setCurrentIndex(narrow);
+    });
+    combo->setCurrentIndex(0);
+    settle();
+    return ms;
+}
+
+qint64 meterFilter(QWidget* w)
+{
+    auto* box = w->findChild<QCheckBox*>(QStringLiteral("ShowCounter"));
+    return timed([&] {
+        box->click(); // all rows
+        settle();
+        box->click(); // back
+    });
+}
+
+void line(const char* window, int nodes, qint64 open, qint64 filter, qint64 save)
+{
+    std::printf("%s %d open %lld filter %lld save %lld\n", window, nodes, (long long)open,
+                (long long)filter, (long long)save);
+    std::fflush(stdout);
+}
+
+template <typename W>
+void bench(const char* name, int nodes, const std::function<qint64(QWidget*)>& filter,
+           const std::function<bool(W*)>& save)
+{
+    W* w = nullptr;
+    const qint64 open = timed([&] {
+        w = new W(nullptr);
+        showReady(w);
+    });
+    const qint64 f = filter(w);
+    const qint64 s = timed([&] { save(w); });
+    delete w;
+    settle();
+    line(name, nodes, open, f, s);
+}
+
+void copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    QFile::copy(from, to);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Yes yes;
+    Dialogs::install(&yes);
+
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {2500, 10000, 50000};
+
+    const QString demo = QStringLiteral(VELMOR_DEMO_DIR);
+    for (int n : sizes) {
+        if (n < 50)
+            continue;
+        QTemporaryDir dir;
+        if (!writeWorkDir(dir.path(), generateNetwork(n))) {
+            std::fprintf(stderr, "cannot write the network of %d nodes\n", n);
+            return 1;
+        }
+        copyFile(demo + "/kat_lin.xml", dir.path() + "/kat_lin.xml");
+        copyFile(demo + "/kat_tr.xml", dir.path() + "/kat_tr.xml");
+        Velmor_PATH = QDir(dir.path()).absolutePath() + "/";
+        QDir::setCurrent(Velmor_PATH);
+        TmRas = 30;
+
+        bench<CDlgTblNodes>("nodes", n, voltageFilter, [](CDlgTblNodes* w) { return w->slot_saveNodes(); });
+        bench<CDlgTblBranches>("branches", n, voltageFilter,
+                               [](CDlgTblBranches* w) { return w->slot_saveVtv(); });
+        bench<CDlgTblBalance>("balance", n, voltageFilter,
+                              [](CDlgTblBalance* w) { return w->slot_saveVtv(); });
+        bench<CDlgTblEner>("energy", n, meterFilter, [](CDlgTblEner* w) { return w->slot_saveEner(); });
+    }
+    Dialogs::install(nullptr);
+    return 0;
+}

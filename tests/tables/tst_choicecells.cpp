@@ -1,0 +1,281 @@
+// Choice cells without a widget per row, and what must not change with
+// them: a table saved right after opening is the file it was read from, a
+// click on a choice cell opens its list, and sorting by a header orders
+// numbers by value without touching a cell's text.
+
+#include "cdlgtblbalance.h"
+#include "cdlgtblener.h"
+#include "ctblbranches.h"
+#include "ctblnodes.h"
+#include "helper_tables.h"
+#include "netgen.h"
+#include "nettables.h"
+#include "tablegrid.h"
+#include "vocabulary.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+void copyDemo(TestWorkDir& wd)
+{
+    for (const char* f : {"uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml", "taskparam.xml"}) {
+        QFile in(QStringLiteral(VELMOR_FIXTURES "/../../demo/") + f);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        wd.write(f, in.readAll());
+    }
+}
+
+// The file without its time stamp, which every save renews.
+QByteArray unstamped(QByteArray xml)
+{
+    return QString::fromUtf8(xml)
+        .replace(QRegularExpression("created=\"[^\"]*\""), "created=\"\"")
+        .toUtf8();
+}
+
+// What the balance and energy windows set on load, applied to a file that
+// does not hold it yet: a reporting voltage that is none of the entries
+// shows and saves as "", and a node with a power but no meter gets the
+// meter text "не задан".
+QByteArray setOnLoad(const QString& window, const QByteArray& xml)
+{
+    QStringList lines = QString::fromUtf8(xml).split('\n');
+    static const QRegularExpression uoth("Uoth=\"([^\"]*)\"");
+    static const QRegularExpression power(" (Pn|Qn|Pg|Qg)=\"([^\"]*)\"");
+    for (QString& l : lines) {
+        if (window == "balance") {
+            const auto m = uoth.match(l);
+            if (m.hasMatch() && !NetCode::uothTexts.contains(m.captured(1)))
+                l.replace(m.capturedStart(), m.capturedLength(), "Uoth=\"\"");
+        } else if (window == "energy" && l.contains("Cnt=\"\"")) {
+            bool powered = false;
+            for (auto it = power.globalMatch(l); it.hasNext();)
+                if (it.next().captured(2).toDouble() != 0)
+                    powered = true;
+            if (powered)
+                l.replace("Cnt=\"\"", "Cnt=\"не задан\"");
+        }
+    }
+    return lines.join('\n').toUtf8();
+}
+
+struct Opened {
+    std::unique_ptr<QWidget> w;
+    TableGrid* grid = nullptr;
+    QTableWidget* table = nullptr;
+    std::function<bool()> save;
+    QString file;
+};
+
+Opened open(const QString& window)
+{
+    Opened o;
+    if (window == "nodes") {
+        auto* w = new CDlgTblNodes(nullptr);
+        o.w.reset(w);
+        o.grid = w->grid();
+        o.save = [w] { return w->slot_saveNodes(); };
+        o.file = "uzl.xml";
+    } else if (window == "branches") {
+        auto* w = new CDlgTblBranches(nullptr);
+        o.w.reset(w);
+        o.grid = w->grid();
+        o.save = [w] { return w->slot_saveVtv(); };
+        o.file = "vtv.xml";
+    } else if (window == "balance") {
+        auto* w = new CDlgTblBalance(nullptr);
+        o.w.reset(w);
+        o.grid = w->grid();
+        o.save = [w] { return w->slot_saveVtv(); };
+        o.file = "vtv.xml";
+    } else {
+        auto* w = new CDlgTblEner(nullptr);
+        o.w.reset(w);
+        o.grid = w->grid();
+        o.save = [w] { return w->slot_saveEner(); };
+        o.file = "uzl.xml";
+    }
+    o.w->setAttribute(Qt::WA_DeleteOnClose, false);
+    o.table = o.grid->table();
+    return o;
+}
+
+} // namespace
+
+class TestChoiceCells : public QObject {
+    Q_OBJECT
+private slots:
+    void savedRightAfterOpeningIsTheFileRead_data();
+    void savedRightAfterOpeningIsTheFileRead();
+    void oneClickOpensTheList_data();
+    void oneClickOpensTheList();
+    void numbersSortByValue_data();
+    void numbersSortByValue();
+    void headerClickSortsNodesByNumber();
+};
+
+void TestChoiceCells::savedRightAfterOpeningIsTheFileRead_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("window");
+    for (const char* net : {"demo", "generated"})
+        for (const char* w : {"nodes", "branches", "balance", "energy"})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(net, w))) << net << w;
+}
+
+void TestChoiceCells::savedRightAfterOpeningIsTheFileRead()
+{
+    QFETCH(QString, network);
+    QFETCH(QString, window);
+    TestWorkDir wd;
+    if (network == "demo") {
+        copyDemo(wd);
+    } else {
+        QVERIFY(writeWorkDir(wd.path(), generateNetwork(300)));
+    }
+    const QByteArray before = wd.read(window == "nodes" || window == "energy" ? "uzl.xml" : "vtv.xml");
+    DialogRecorder rec;
+    Opened o = open(window);
+    o.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(o.w.get()));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QVERIFY(!o.save());
+    QCOMPARE(unstamped(wd.read(o.file)), unstamped(setOnLoad(window, before)));
+}
+
+void TestChoiceCells::oneClickOpensTheList_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("pick");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("node type") << "nodes" << int(UzlCol::type) << "ОУ" << "ОУ" << "ОУ";
+    QTest::newRow("branch state") << "branches" << int(VtvCol::State) << "Откл" << "Откл" << "Откл";
+    QTest::newRow("branch voltage") << "branches" << int(VtvCol::Unom) << "35" << "35" << "35";
+    QTest::newRow("balance delivery by index") << "balance" << int(VtvCol::Otp) << "Учесть с -" << "Учесть с -" << "2";
+    QTest::newRow("energy voltage with unit") << "energy" << int(UzlCol::UVN) << "35 кВ" << "35 кВ" << "35";
+}
+
+void TestChoiceCells::oneClickOpensTheList()
+{
+    QFETCH(QString, window);
+    QFETCH(int, col);
+    QFETCH(QString, pick);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    TestWorkDir wd;
+    copyDemo(wd);
+    DialogRecorder rec;
+    Opened o = open(window);
+    o.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(o.w.get()));
+    // No row carries a widget of its own.
+    for (int r = 0; r < o.table->rowCount(); ++r)
+        QVERIFY(!o.table->cellWidget(r, col));
+    int row = 0;
+    while (o.table->isRowHidden(row))
+        ++row;
+    const QString key = o.grid->text(row, 0);
+    const QString attr = window == "nodes" || window == "energy" ? "number" : "id";
+    QVERIFY(chooseInCell(o.table, row, col, pick));
+    QCOMPARE(o.table->item(row, col)->text(), shown);
+    QCOMPARE(o.grid->text(row, col), stored);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QVERIFY(!o.save());
+    const QString elem = o.file == "uzl.xml" ? "Node" : "Branch";
+    const QStringList keys = xmlColumn(wd.read(o.file), elem, attr);
+    const QStringList values = xmlColumn(wd.read(o.file), elem, o.grid->spec().attrs[col]);
+    QCOMPARE(values.value(keys.indexOf(key)), stored);
+}
+
+void TestChoiceCells::numbersSortByValue_data()
+{
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("ascending") << true << QStringList{"2", "24", "110.0", "1000", "", "x"}
+                               << QStringList{"a", "b", "c", "d", "e", "f"};
+    QTest::newRow("descending") << false << QStringList{"1000", "110.0", "24", "2", "x", ""}
+                                << QStringList{"f", "e", "d", "c", "b", "a"};
+}
+
+// Number columns by value with the cells holding no number after all
+// numbers in either order; text columns as text; texts unchanged.
+void TestChoiceCells::numbersSortByValue()
+{
+    QFETCH(bool, ascending);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, texts);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    table.setSortingEnabled(true);
+    TableGrid g(&table, {"t", {"n", "s", "k"}, "Row", "Rows"}, &window);
+    g.addNumberEditor(0, 9999, 1, 1, {0});
+    g.addChoiceColumn(2, {"10", "6", "Все"});
+    g.setNumericSortColumns({2});
+    g.fill({{"1000", "d", "Все"}, {"24", "b", "10"}, {"", "e", "6"}, {"110.0", "c", "6"},
+            {"x", "f", "10"}, {"2", "a", "Все"}});
+    const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
+    table.sortByColumn(0, order);
+    QStringList got;
+    for (int r = 0; r < table.rowCount(); ++r)
+        got << g.text(r, 0);
+    QCOMPARE(got, numbers);
+    table.sortByColumn(1, order);
+    got.clear();
+    for (int r = 0; r < table.rowCount(); ++r)
+        got << g.text(r, 1);
+    QCOMPARE(got, texts);
+    // The choice column by its value: 6 before 10, "Все" after the numbers.
+    table.sortByColumn(2, Qt::AscendingOrder);
+    got.clear();
+    for (int r = 0; r < table.rowCount(); ++r)
+        got << g.text(r, 2);
+    QCOMPARE(got, (QStringList{"6", "6", "10", "10", "Все", "Все"}));
+
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QCOMPARE(g.save(false), TableGrid::Saved::Written);
+    QVERIFY(xmlColumn(wd.read("t.xml"), "Row", "n").contains("110.0"));
+}
+
+void TestChoiceCells::headerClickSortsNodesByNumber()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", tableXml("Nodes", "Node",
+                                 {"number=\"101\" name=\"В\" Unom=\"110.0\"",
+                                  "number=\"2\" name=\"А\" Unom=\"35\"",
+                                  "number=\"1\" name=\"Б\" Unom=\"10\"",
+                                  "number=\"17\" name=\"Г\" Unom=\"110\""}));
+    wd.write("vtv.xml", tableXml("Branches", "Branch", {"NB=\"1\" NE=\"2\""}));
+    DialogRecorder rec;
+    CDlgTblNodes w(nullptr);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTableWidget* t = w.grid()->table();
+    clickHeader(t, UzlCol::number);
+    QCOMPARE(visibleColumn(t, UzlCol::number), (QStringList{"1", "2", "17", "101"}));
+    clickHeader(t, UzlCol::Unom);
+    // Equal values keep their order (node 17 before 101), texts stay.
+    QCOMPARE(visibleColumn(t, UzlCol::Unom), (QStringList{"10", "35", "110", "110.0"}));
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QVERIFY(!w.slot_saveNodes());
+    QCOMPARE(xmlColumn(wd.read("uzl.xml"), "Node", "Unom"), (QStringList{"10", "35", "110", "110.0"}));
+}
+
+VELMOR_TEST_MAIN_GUI(TestChoiceCells)
+#include "tst_choicecells.moc"
