@@ -4,6 +4,7 @@
 #include "helper_reference.h"
 #include "safefile.h"
 #include "tablegrid.h"
+#include "vocabulary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,6 +69,7 @@ private slots:
     void missingFilesGiveOneRowAndTheDefaultSplit();
     void monthlySplit();
     void splitSumOtherThan100AsksOtherwise();
+    void eachMonthCaptionStandsOverItsBox();
     void emptiedListIsWrittenEmpty();
     void failedWriteIsNotAnnounced_data();
     void failedWriteIsNotAnnounced();
@@ -199,6 +201,42 @@ void TestKorona::monthlySplit()
     QCOMPARE(xmlRows(wd.read("distrkor.xml"), "Distr", distrAttrs).value(0),
              (QStringList{"10", "10", "9", "8", "7", "6", "6", "7", "8", "9", "10", "10", "100"}));
     QCOMPARE(wd.read("distrkor.bak"), distr("150", "7.5", "50"));
+}
+
+// A share typed under a caption goes into that caption's month: every
+// month's caption stands over its own spin box, and the sum's over its label.
+void TestKorona::eachMonthCaptionStandsOverItsBox()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Kor k;
+    k.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(k.w.get()));
+    QTest::mouseClick(k.w->findChild<QCheckBox*>("DistrButton"), Qt::LeftButton);
+    auto* box = k.w->findChild<QGroupBox*>("DistrBox");
+    QVERIFY(box->isVisible());
+    QApplication::processEvents();
+    const QList<QSpinBox*> spins = k.w->monthSpins();
+    QList<QWidget*> boxes;
+    for (QSpinBox* s : spins)
+        boxes << s;
+    boxes << k.sum();
+    const QStringList captions = Period.mid(0, 12) + QStringList{"Сумма за год"};
+    for (int m = 0; m < captions.size(); ++m) {
+        QLabel* caption = nullptr;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (l->text() == captions[m] && l->isVisible())
+                caption = l;
+        QVERIFY2(caption, qPrintable(captions[m]));
+        const QRect c = QRect(caption->mapTo(box, QPoint(0, 0)), caption->size());
+        const QRect b = QRect(boxes[m]->mapTo(box, QPoint(0, 0)), boxes[m]->size());
+        QVERIFY2(c.bottom() < b.top(), qPrintable(captions[m]));
+        QVERIFY2(b.left() <= c.center().x() && c.center().x() <= b.right(), qPrintable(captions[m]));
+        // The whole caption is readable, within its own column.
+        QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(captions[m]));
+        if (m + 1 < boxes.size())
+            QVERIFY2(c.right() < boxes[m + 1]->mapTo(box, QPoint(0, 0)).x(), qPrintable(captions[m]));
+    }
 }
 
 void TestKorona::splitSumOtherThan100AsksOtherwise()
