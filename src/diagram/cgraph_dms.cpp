@@ -119,8 +119,15 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     }
 
     SaveXmLButton->setEnabled(true);
-    if (m_pScene->CalcModel())
+    if (m_pScene->CalcModel()) {
+        // Tables that name missing nodes: nothing may replace the diagram
+        // or the tables from a model that was never built.
+        m_bRejected = true;
+        for (QWidget* w : std::initializer_list<QWidget*>{SaveXmLButton, AddNode, AddButton,
+                                                           DeleteButton, DelEmpty})
+            w->setEnabled(false);
         return;
+    }
     placeOnScreen(this, QSize(1750, 850), QPoint(2, 10));
     ViewParam->setChecked(true);
     m_pView->setBackgroundBrush(m_pScene->m_clrBack);
@@ -209,8 +216,13 @@ void CGraph_DMS::deleteItem()
 {
     if (m_pScene->selectedItems().isEmpty())
         return;
-    if (MsgBox("Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?",
-               "Предупреждение"))
+    QString question = "Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?";
+    // Branches at a deleted bus go with it: the network must not keep a
+    // branch without its node.
+    const int withBuses = m_pScene->planDeletion().withBuses;
+    if (withBuses > 0)
+        question += "\nВместе с выбранными узлами будут удалены ветви: " + QString::number(withBuses);
+    if (MsgBox(question, "Предупреждение"))
         return;
     m_pScene->DelItems();
 }
@@ -444,7 +456,8 @@ void CGraph_DMS::FindButtonTriggered()
             found = false;
         if (!found)
             continue;
-        m_pView->centerOn(it->scenePos());
+        // A line item stays at the origin; its path is where it is seen.
+        m_pView->centerOn(kind == 4 ? it->sceneBoundingRect().center() : it->scenePos());
         it->update();
         update();
         return;
@@ -472,11 +485,17 @@ void CGraph_DMS::slot_SaveGraph()
 
 void CGraph_DMS::SaveGraphToXML(QString)
 {
+    if (m_bRejected)
+        return;
     SxemaLin rec;
     const QColor c = m_pView->backgroundBrush().color();
     m_BkColor = QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
     rec.background = m_BkColor;
     m_pScene->fillRecord(rec);
+    // Tables saved from the table windows meanwhile are not overwritten
+    // unasked; declining writes nothing, so diagram and tables stay a pair.
+    if (m_pScene->m_bChanged && !m_pScene->confirmSaveModel())
+        return;
     saveSxemaXML(rec);
     if (m_pScene->m_bChanged)
         m_pScene->SaveModel();

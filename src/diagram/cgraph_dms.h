@@ -37,6 +37,8 @@ public:
     QString m_BkColor;
     int m_iScaleIndex = 3;
     DiagramScene* m_pScene = nullptr;
+    // The tables named missing nodes when the editor opened.
+    bool m_bRejected = false;
 
 public slots:
     void slot_NodeExec(int n);

@@ -54,6 +54,9 @@ bool CSxTool::slot_bgColor(int row, int column)
     if (column != 1)
         return false;
     const QColor c = Dialogs::seam().color(Qt::white, QString(), nullptr);
+    // Cancel gives no colour: the class keeps the one it had.
+    if (!c.isValid())
+        return true;
     QTableWidgetItem* item = tableWgt->item(row, 1);
     if (!item) {
         item = new QTableWidgetItem;

@@ -8,7 +8,11 @@
 #include "nettables.h"
 #include "vocabulary.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QtMath>
+
+#include <functional>
 
 namespace {
 
@@ -51,6 +55,72 @@ const QString noNodeInfo = QStringLiteral("Данного узла нет в м�
 
 // ---------------------------------------------------------------- record
 
+namespace {
+
+using LabelCells = std::function<QStringList(const QString&)>;
+
+void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
+{
+    switch (it->type()) {
+    case SxItem::Bus: {
+        auto* b = static_cast<BusItem*>(it);
+        rec.nodes << (QStringList{real(b->pos().x()), real(b->pos().y()), real(b->rect().width()),
+                                  real(b->rect().height()), b->m_Key}
+                      + labelCells("Node" + b->m_Key));
+        break;
+    }
+    case SxItem::Line: {
+        auto* l = static_cast<VLKL_Item*>(it);
+        const QPainterPath p = l->path();
+        QStringList pts;
+        // A line moved as a whole (by keys or by dragging) is written
+        // where it is seen.
+        const QPointF off = l->pos();
+        for (int i = 0; i < p.elementCount(); ++i)
+            pts << real(p.elementAt(i).x + off.x()) + "," + real(p.elementAt(i).y + off.y());
+        rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
+        break;
+    }
+    case SxItem::Transf2: {
+        auto* t = static_cast<Transf2*>(it);
+        rec.transf << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                   whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
+                                   t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
+                       + labelCells("TR2_" + t->m_Key));
+        break;
+    }
+    case SxItem::Transf3: {
+        auto* t = static_cast<Transf3*>(it);
+        rec.transf3 << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                    whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
+                                    real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
+                                    whole(t->m_iRotate), whole(t->m_iType)}
+                        + labelCells("TR3_" + t->m_Key));
+        break;
+    }
+    case SxItem::Text: {
+        auto* t = static_cast<DiagramTextItem*>(it);
+        rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
+                                 rgbText(t->defaultTextColor()), t->font().family(),
+                                 whole(t->font().pointSize()), whole(t->m_iRotate)};
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void appendRows(SxemaLin& to, const SxemaLin& add)
+{
+    to.nodes += add.nodes;
+    to.lines += add.lines;
+    to.transf += add.transf;
+    to.transf3 += add.transf3;
+    to.texts += add.texts;
+}
+
+} // namespace
+
 void DiagramScene::fillRecord(SxemaLin& rec) const
 {
     rec.nodes.clear();
@@ -70,62 +140,21 @@ void DiagramScene::fillRecord(SxemaLin& rec) const
         auto* t = static_cast<TextParam*>(it);
         labels.insert(t->m_Name, {whole(int(t->pos().x())), whole(int(t->pos().y())), t->m_Hide});
     }
-    const auto labelCells = [&](const QString& name) {
+    const LabelCells labelCells = [&](const QString& name) {
         auto l = labels.constFind(name);
         if (l == labels.constEnd())
             return QStringList{"0", "0", "0"};
         return QStringList{l->x, l->y, l->hide};
     };
+    for (QGraphicsItem* it : all)
+        appendRow(rec, it, labelCells);
+}
 
-    for (QGraphicsItem* it : all) {
-        switch (it->type()) {
-        case SxItem::Bus: {
-            auto* b = static_cast<BusItem*>(it);
-            rec.nodes << (QStringList{real(b->pos().x()), real(b->pos().y()), real(b->rect().width()),
-                                      real(b->rect().height()), b->m_Key}
-                          + labelCells("Node" + b->m_Key));
-            break;
-        }
-        case SxItem::Line: {
-            auto* l = static_cast<VLKL_Item*>(it);
-            const QPainterPath p = l->path();
-            QStringList pts;
-            // A line moved as a whole (by keys or by dragging) is written
-            // where it is seen.
-            const QPointF off = l->pos();
-            for (int i = 0; i < p.elementCount(); ++i)
-                pts << real(p.elementAt(i).x + off.x()) + "," + real(p.elementAt(i).y + off.y());
-            rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
-            break;
-        }
-        case SxItem::Transf2: {
-            auto* t = static_cast<Transf2*>(it);
-            rec.transf << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
-                                       whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
-                                       t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
-                           + labelCells("TR2_" + t->m_Key));
-            break;
-        }
-        case SxItem::Transf3: {
-            auto* t = static_cast<Transf3*>(it);
-            rec.transf3 << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
-                                        whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
-                                        real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
-                                        whole(t->m_iRotate), whole(t->m_iType)}
-                            + labelCells("TR3_" + t->m_Key));
-            break;
-        }
-        case SxItem::Text: {
-            auto* t = static_cast<DiagramTextItem*>(it);
-            rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
-                                     rgbText(t->defaultTextColor()), t->font().family(),
-                                     whole(t->font().pointSize()), whole(t->m_iRotate)};
-            break;
-        }
-        default:
-            break;
-        }
-    }
+void DiagramScene::recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const
+{
+    const LabelCells none = [](const QString&) { return QStringList{"0", "0", "0"}; };
+    for (QGraphicsItem* it : items)
+        appendRow(rec, it, none);
 }
 
 void DiagramScene::SaveGraf()
@@ -136,33 +165,137 @@ void DiagramScene::SaveGraf()
 
 // ---------------------------------------------------------------- history
 
-void DiagramScene::pushHistory()
+DiagramScene::DrawState DiagramScene::drawState() const
+{
+    DrawState d;
+    d.orderPos = m_iOrderPos;
+    d.searchFrom = m_iSearchFrom;
+    d.nodeLeft = m_iNodeLeft;
+    d.freeCount = m_iFreeCount;
+    d.nodeDone = m_bNodeDone;
+    d.branchDone = m_bBranchDone;
+    d.nodePos = m_NodePos;
+    d.pendingLines = m_PendingLines;
+    return d;
+}
+
+void DiagramScene::setDrawState(const DrawState& d)
+{
+    m_iOrderPos = d.orderPos;
+    m_iSearchFrom = d.searchFrom;
+    m_iNodeLeft = d.nodeLeft;
+    m_iFreeCount = d.freeCount;
+    m_bNodeDone = d.nodeDone;
+    m_bBranchDone = d.branchDone;
+    m_NodePos = d.nodePos;
+    m_PendingLines = d.pendingLines;
+}
+
+SxemaLin DiagramScene::composeEntries(int a, int b, bool* delta) const
+{
+    int f = b;
+    while (f >= a && m_UndoDelta.value(f))
+        --f;
+    *delta = f < a;
+    if (f < a)
+        f = a;
+    SxemaLin out = m_UndoSxema[f];
+    for (int k = f + 1; k <= b; ++k)
+        appendRows(out, m_UndoSxema[k]);
+    return out;
+}
+
+SxemaLin DiagramScene::fullEntry(int i) const
+{
+    int f = i;
+    while (f > 0 && m_UndoDelta.value(f))
+        --f;
+    bool delta = false;
+    return composeEntries(f, i, &delta);
+}
+
+void DiagramScene::pushHistory(bool keepScreen, const HistoryState* before, bool delta)
 {
     const int n = m_UndoSxema.size();
     const int p = m_iUndo;
+    const int screen = qBound(0, p - 1, n - 1);
+    // The state the step was made from goes right below the new entry; a
+    // record held as rows only is relative to the entry under its slot.
+    const auto fromScreen = [&](int under, HistoryState& from, bool& fromDelta) {
+        if (before) {
+            from = *before;
+            fromDelta = false;
+        } else {
+            from.sxema = screen > under ? composeEntries(under + 1, screen, &fromDelta)
+                                        : fullEntry(screen);
+            if (screen <= under)
+                fromDelta = false;
+            from.vtv = m_UndoVtv[screen];
+            from.uzl = m_UndoUzl[screen];
+            from.draw = m_UndoDraw[screen];
+        }
+    };
+    HistoryState from;
+    bool fromDelta = false;
+    bool placeFrom = keepScreen && n > 0;
+    const DrawState draw = drawState();
     if (n >= maxHistory) {
+        if (placeFrom)
+            fromScreen(7, from, fromDelta);
+        // The oldest entry left must stand on its own.
+        if (m_UndoDelta.value(1)) {
+            appendRows(m_UndoSxema[0], m_UndoSxema[1]);
+            m_UndoSxema[1] = m_UndoSxema[0];
+            m_UndoDelta[1] = false;
+        }
         m_UndoSxema.remove(0);
         m_UndoVtv.remove(0);
         m_UndoUzl.remove(0);
+        m_UndoDraw.remove(0);
+        m_UndoDelta.remove(0);
         m_UndoSxema[8] = m_SxemaSnap;
         m_UndoVtv[8] = m_Vtv;
         m_UndoUzl[8] = m_Uzl;
+        m_UndoDraw[8] = draw;
+        m_UndoDelta[8] = delta;
         m_UndoSxema.resize(9);
         m_UndoVtv.resize(9);
         m_UndoUzl.resize(9);
+        m_UndoDraw.resize(9);
+        m_UndoDelta.resize(9);
     } else if (p >= n || p <= 1) {
+        if (p >= n)
+            placeFrom = placeFrom && before; // the entry below is the screen already
+        else if (placeFrom)
+            fromScreen(n - 2, from, fromDelta);
         m_UndoSxema.append(m_SxemaSnap);
         m_UndoVtv.append(m_Vtv);
         m_UndoUzl.append(m_Uzl);
+        m_UndoDraw.append(draw);
+        m_UndoDelta.append(delta);
     } else {
+        if (placeFrom)
+            fromScreen(p - 3, from, fromDelta);
         m_UndoSxema[p - 1] = m_SxemaSnap;
         m_UndoVtv[p - 1] = m_Vtv;
         m_UndoUzl[p - 1] = m_Uzl;
+        m_UndoDraw[p - 1] = draw;
+        m_UndoDelta[p - 1] = delta;
         m_UndoSxema.resize(p);
         m_UndoVtv.resize(p);
         m_UndoUzl.resize(p);
+        m_UndoDraw.resize(p);
+        m_UndoDelta.resize(p);
     }
     m_iUndo = m_UndoSxema.size();
+    if (placeFrom && m_iUndo >= 2) {
+        const int below = m_iUndo - 2;
+        m_UndoSxema[below] = from.sxema;
+        m_UndoVtv[below] = from.vtv;
+        m_UndoUzl[below] = from.uzl;
+        m_UndoDraw[below] = from.draw;
+        m_UndoDelta[below] = fromDelta;
+    }
     emit UndoChanged(m_iUndo);
     emit RedoChanged(0);
 }
@@ -251,10 +384,12 @@ void DiagramScene::UndoUCH(int i)
     m_pTextItem = nullptr;
     clearRegistry();
     clear();
+    m_Seq.clear();
     m_bBusMaxValid = true;
     m_bAnyBus = false;
-    m_Sxema = m_UndoSxema[i];
+    m_Sxema = fullEntry(i);
     AddXMLGraph();
+    setDrawState(m_UndoDraw.value(i));
 }
 
 // ---------------------------------------------------------------- numbers
@@ -544,50 +679,182 @@ void DiagramScene::removeRows(ShablonTable& table, QHash<QString, int> count)
     table = kept;
 }
 
-void DiagramScene::DelItems()
+DiagramScene::Deletion DiagramScene::planDeletion() const
 {
+    Deletion d;
     const QList<QGraphicsItem*> sel = selectedItems();
-    // The star node of a three-winding transformer is the start of its MV
-    // winding as the table holds it before this deletion.
-    QHash<QString, QString> starOf;
-    QHash<QString, int> branches, nodes;
-    bool anyTr3 = false;
-    for (QGraphicsItem* it : sel)
-        anyTr3 = anyTr3 || it->type() == SxItem::Transf3;
-    if (anyTr3) {
-        for (const QStringList& r : qAsConst(m_Vtv)) {
-            if (!starOf.contains(cell(r, VtvCol::id)))
-                starOf.insert(cell(r, VtvCol::id), cell(r, VtvCol::NB));
+    d.items = sel;
+    QSet<QGraphicsItem*> going(sel.begin(), sel.end());
+    const auto take = [&](QGraphicsItem* it) {
+        if (it && !going.contains(it)) {
+            going.insert(it);
+            d.items.append(it);
+        }
+    };
+
+    // The windings of each three-winding transformer the editor knows,
+    // drawn or not, so that one winding brings the other two.
+    QHash<QString, int> tr3OfWinding;
+    QVector<QStringList> tr3;
+    const auto noteTr3 = [&](const QString& hv, const QString& mv, const QString& lv) {
+        if (tr3OfWinding.contains(hv))
+            return;
+        for (const QString& id : {hv, mv, lv})
+            tr3OfWinding.insert(id, tr3.size());
+        tr3 << QStringList{hv, mv, lv};
+    };
+    for (const TR3link& t : m_TR3)
+        noteTr3(t.idHV, t.idMV, t.idLV);
+    for (const SORTED_OBJECT_INF* rec : m_Objects) {
+        if (rec->kind == 3 && rec->item && rec->item->type() == SxItem::Transf3) {
+            auto* t = static_cast<Transf3*>(rec->item);
+            noteTr3(t->m_Key, t->m_Key2, t->m_Key3);
         }
     }
+
+    QSet<QString> buses;
     for (QGraphicsItem* it : sel) {
         switch (it->type()) {
-        case SxItem::Bus:
-            ++nodes[static_cast<BusItem*>(it)->m_Key];
+        case SxItem::Bus: {
+            const QString key = static_cast<BusItem*>(it)->m_Key;
+            ++d.nodes[key];
+            if (!key.isEmpty())
+                buses.insert(key);
             break;
+        }
         case SxItem::Line:
-            ++branches[static_cast<VLKL_Item*>(it)->m_Key];
+            ++d.branches[static_cast<VLKL_Item*>(it)->m_Key];
             break;
         case SxItem::Transf2:
-            ++branches[static_cast<Transf2*>(it)->m_Key];
+            ++d.branches[static_cast<Transf2*>(it)->m_Key];
             break;
         case SxItem::Transf3: {
             auto* tr = static_cast<Transf3*>(it);
-            ++branches[tr->m_Key];
-            if (starOf.contains(tr->m_Key2))
-                ++nodes[starOf.value(tr->m_Key2)];
-            ++branches[tr->m_Key2];
-            ++branches[tr->m_Key3];
+            ++d.branches[tr->m_Key];
+            ++d.branches[tr->m_Key2];
+            ++d.branches[tr->m_Key3];
             break;
         }
         default:
             break;
         }
     }
-    removeElements(sel);
-    removeRows(m_Vtv, branches);
-    removeRows(m_Uzl, nodes);
-    SaveGraf();
+    if (buses.isEmpty() && tr3OfWinding.isEmpty())
+        return d;
+
+    // A star node is the start of its transformer's MV winding as the table
+    // holds it now.
+    QHash<QString, QString> startOf;
+    for (const QStringList& r : m_Vtv) {
+        if (!startOf.contains(cell(r, VtvCol::id)))
+            startOf.insert(cell(r, VtvCol::id), cell(r, VtvCol::NB));
+    }
+    QSet<QString> goneBranches;
+    const auto takeTr3 = [&](const QString& winding) {
+        const int t = tr3OfWinding.value(winding, -1);
+        if (t < 0)
+            return;
+        for (const QString& id : tr3[t])
+            goneBranches.insert(id);
+        const QString star = startOf.value(tr3[t][1]);
+        if (!star.isEmpty() && startOf.contains(tr3[t][1]) && !d.endNodes.contains(star)) {
+            d.endNodes.insert(star);
+            ++d.nodes[star];
+            take(m_BusOfKey.value(star));
+        }
+    };
+    for (QGraphicsItem* it : sel) {
+        if (it->type() == SxItem::Transf3)
+            takeTr3(static_cast<Transf3*>(it)->m_Key2);
+    }
+    // Every branch at a deleted bus goes with it; one winding of a
+    // three-winding transformer takes the whole transformer.
+    for (const QStringList& r : m_Vtv) {
+        if (buses.contains(cell(r, VtvCol::NB)) || buses.contains(cell(r, VtvCol::NE))) {
+            goneBranches.insert(cell(r, VtvCol::id));
+            takeTr3(cell(r, VtvCol::id));
+        }
+    }
+    d.endNodes += buses;
+    for (const QStringList& r : m_Vtv) {
+        const QString id = cell(r, VtvCol::id);
+        if (d.endNodes.contains(cell(r, VtvCol::NB)) || d.endNodes.contains(cell(r, VtvCol::NE))
+            || goneBranches.contains(id)) {
+            goneBranches.insert(id);
+            if (!d.branches.contains(id))
+                ++d.withBuses;
+        }
+    }
+    if (goneBranches.isEmpty())
+        return d;
+
+    // Their items and labels leave the diagram too.
+    QSet<QString> labels;
+    for (const SORTED_OBJECT_INF* rec : m_Objects) {
+        if ((rec->kind == 2 || rec->kind == 3 || rec->kind == 4) && goneBranches.contains(rec->key)
+            && rec->item && !going.contains(rec->item)) {
+            take(rec->item);
+            labels.insert((rec->kind == 2 ? "TR2_" : rec->kind == 3 ? "TR3_" : "Line") + rec->key);
+        }
+    }
+    if (!labels.isEmpty()) {
+        for (QGraphicsItem* it : items()) {
+            if (it->type() == SxItem::Label && labels.contains(static_cast<TextParam*>(it)->m_Name))
+                take(it);
+        }
+    }
+    return d;
+}
+
+void DiagramScene::DelItems()
+{
+    const Deletion d = planDeletion();
+    // The state before, so that one undo gives back everything this takes,
+    // edits that recorded no step of their own included.
+    HistoryState before;
+    before.sxema.background = m_SxemaSnap.background;
+    fillRecord(before.sxema);
+    before.vtv = m_Vtv;
+    before.uzl = m_Uzl;
+    before.draw = drawState();
+
+    // Lines and transformers that leave are no longer among the branches of
+    // the buses that stay, whose drag would otherwise move them.
+    QHash<QString, int> branchCount = d.branches;
+    ShablonTable keptVtv;
+    keptVtv.reserve(m_Vtv.size());
+    QStringList goneIds, goneEnds;
+    for (const QStringList& r : qAsConst(m_Vtv)) {
+        const QString id = cell(r, VtvCol::id);
+        bool gone = d.endNodes.contains(cell(r, VtvCol::NB))
+                    || d.endNodes.contains(cell(r, VtvCol::NE));
+        auto it = branchCount.find(id);
+        if (it != branchCount.end() && it.value() > 0) {
+            --it.value();
+            gone = true;
+        }
+        if (!gone) {
+            keptVtv.append(r);
+            continue;
+        }
+        m_bChanged = true;
+        goneIds << id;
+        goneEnds << cell(r, VtvCol::NB) << cell(r, VtvCol::NE);
+    }
+    for (int k = 0; k < goneIds.size(); ++k) {
+        for (const QString& end : {goneEnds[2 * k], goneEnds[2 * k + 1]}) {
+            if (BusItem* bus = m_BusOfKey.value(end)) {
+                if (SORTED_OBJECT_INF* rec = recordOf(bus))
+                    rec->keys.removeAll(goneIds[k]);
+            }
+        }
+    }
+    removeElements(d.items);
+    if (!goneIds.isEmpty())
+        m_Vtv = keptVtv;
+    removeRows(m_Uzl, d.nodes);
+    fillRecord(m_SxemaSnap);
+    pushHistory(true, &before);
 }
 
 void DiagramScene::DelEmpty()
@@ -622,10 +889,41 @@ void DiagramScene::DelEmpty()
         Dialogs::information("Удалено объектов - " + QString::number(gone.size()));
 }
 
+QByteArray DiagramScene::tableStamp(const QString& name)
+{
+    QFile f(Velmor_PATH + name + ".xml");
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    h.addData(&f);
+    return h.result();
+}
+
+bool DiagramScene::confirmSaveModel()
+{
+    const struct {
+        const char* file;
+        const char* table;
+        const QByteArray& stamp;
+    } tables[] = {{"uzl", "узлов", m_UzlStamp}, {"vtv", "ветвей", m_VtvStamp}};
+    for (const auto& t : tables) {
+        if (tableStamp(t.file) == t.stamp)
+            continue;
+        if (MsgBox(QString("Таблица %1 \"%2.xml\" изменена после открытия редактора схемы. "
+                           "Заменить ее таблицей редактора?")
+                       .arg(t.table, t.file),
+                   "Предупреждение"))
+            return false;
+    }
+    return true;
+}
+
 void DiagramScene::SaveModel()
 {
     saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv);
     saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
+    m_VtvStamp = tableStamp("vtv");
+    m_UzlStamp = tableStamp("uzl");
 }
 
 // ---------------------------------------------------------------- panels

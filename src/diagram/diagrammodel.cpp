@@ -128,9 +128,12 @@ bool DiagramScene::CalcModel()
     m_pReadSxem = new ReadSxem;
     m_Sxema = *static_cast<SxemaLin*>(m_pReadSxem);
     m_UndoSxema.append(m_Sxema);
+    m_UndoDraw.append(DrawState());
+    m_UndoDelta.append(false);
 
     // 3. Nodes.
     m_Uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    m_UzlStamp = tableStamp("uzl");
     m_UndoUzl.append(m_Uzl);
     m_iBranchLeft = 0;
     m_iNodeLeft = 0;
@@ -153,6 +156,7 @@ bool DiagramScene::CalcModel()
 
     // 4. Branches.
     m_Vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    m_VtvStamp = tableStamp("vtv");
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();
     QVector<int> nbInt(M), neInt(M);
@@ -424,11 +428,18 @@ bool DiagramScene::CalcModel()
     if (m_iBuild == 0) {
         AddXMLGraph();
     } else if (m_iBuild == 1) {
-        AddPST();
+        drawStep();
     } else if (m_iBuild == 2) {
         AddXMLGraph();
-        AddPST();
+        drawStep();
     }
+    // The first entry is what the editor shows when it opens: in the
+    // drawing modes that is the first group, not the file's old diagram.
+    if (m_iBuild == 1 || m_iBuild == 2) {
+        fillRecord(m_SxemaSnap);
+        m_UndoSxema.last() = m_SxemaSnap;
+    }
+    m_UndoDraw.last() = drawState();
     return false;
 }
 
@@ -544,7 +555,8 @@ void DiagramScene::groupStep(int g)
     caption->setDefaultTextColor(QColor(153, 76, 0));
     caption->setPos(cx, cy - 35);
     connect(caption, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-    addItem(caption);
+    place(caption);
+    m_StepCaptions << caption;
 
     // 3. Three-winding transformers.
     bool symbol3 = false;
@@ -692,6 +704,30 @@ void DiagramScene::leftOverStep()
 
 void DiagramScene::AddPST()
 {
+    // Each press that draws anything is one step of the history.
+    // A drawing step only adds items: its entry keeps just their rows, so
+    // that a press costs what it draws, not the whole diagram.
+    const int before = m_Objects.size();
+    m_StepCaptions.clear();
+    drawStep();
+    if (m_Objects.size() == before && m_StepCaptions.isEmpty())
+        return;
+    QList<QGraphicsItem*> added;
+    for (int i = before; i < m_Objects.size(); ++i) {
+        if (m_Objects[i]->item)
+            added << m_Objects[i]->item;
+    }
+    added += m_StepCaptions;
+    m_StepCaptions.clear();
+    const QString background = m_SxemaSnap.background;
+    m_SxemaSnap = SxemaLin();
+    m_SxemaSnap.background = background;
+    recordItems(m_SxemaSnap, added);
+    pushHistory(true, nullptr, true);
+}
+
+void DiagramScene::drawStep()
+{
     const auto search = [&] {
         m_iOrderPos = m_iSearchFrom;
         while (m_iOrderPos < m_Order.size()) {
@@ -767,7 +803,7 @@ void DiagramScene::AddXMLGraph()
             bus->m_iHeight = h;
             bus->setRect(0, 0, w, h);
             bus->setPos(x, y);
-            addItem(bus);
+            place(bus);
             noteBus(QPointF(x, y));
         }
         widen(x, y);
@@ -799,7 +835,7 @@ void DiagramScene::AddXMLGraph()
             line->setPath(path);
             line->m_Color = m_clrMissing;
             line->m_dWidth = 3.0;
-            addItem(line);
+            place(line);
         }
     }
 
@@ -823,7 +859,7 @@ void DiagramScene::AddXMLGraph()
             tr->setRotation(rotate);
             tr->m_iType = type;
             tr->m_iRotate = rotate;
-            addItem(tr);
+            place(tr);
         }
     }
 
@@ -849,7 +885,7 @@ void DiagramScene::AddXMLGraph()
             tr->setRotation(rotate);
             tr->m_iType = type;
             tr->m_iRotate = rotate;
-            addItem(tr);
+            place(tr);
         }
     }
 
@@ -875,7 +911,7 @@ void DiagramScene::AddXMLGraph()
         t->setRotation(rotate);
         t->m_iRotate = rotate;
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-        addItem(t);
+        place(t);
     }
 
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);

@@ -1,11 +1,14 @@
 #include "diagramscene.h"
 
 #include "cparam.h"
+#include "dotsignal.h"
 #include "dialogs.h"
 #include "vocabulary.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+
+#include <algorithm>
 #include <QTextCursor>
 
 namespace {
@@ -266,11 +269,32 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     m_FindItems = findItems;
     m_FindNames = findNames;
     m_FindKinds = findKinds;
-    for (QGraphicsItem* item : items) {
-        removeItem(item);
-        delete item;
+    // The toolkit's scene finds each removed item by a search from the
+    // front of its list of items, which stands in the order the items came
+    // in once another item has come. Removing in that order from the front
+    // keeps each search short: a deletion of everything costs its length.
+    auto* probe = new QGraphicsRectItem;
+    addItem(probe);
+    removeItem(probe);
+    delete probe;
+    QVector<QPair<quint64, QGraphicsItem*>> order;
+    order.reserve(items.size());
+    for (QGraphicsItem* item : items)
+        order.append({m_Seq.take(item), item});
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return (a.first ? a.first : ~quint64(0)) < (b.first ? b.first : ~quint64(0));
+    });
+    for (const auto& o : qAsConst(order)) {
+        removeItem(o.second);
+        delete o.second;
     }
     m_bBusMaxValid = false;
+}
+
+void DiagramScene::place(QGraphicsItem* item)
+{
+    m_Seq.insert(item, ++m_iSeq);
+    addItem(item);
 }
 
 void DiagramScene::addBranchId(const QString& key)
@@ -328,7 +352,7 @@ void DiagramScene::TextAdd(QPointF pos, int kind, QString hide, QString text, QS
     if (hide == "01" || hide == "11")
         t->setRotation(90);
     t->setPos(pos);
-    addItem(t);
+    place(t);
 }
 
 void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QString key,
@@ -347,7 +371,7 @@ void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QStr
     bus->m_iIndex = m_Objects.size();
     connectPopup(bus, SIGNAL(NodeMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_NodeMenu(QPointF, QString, QGraphicsItem*)));
-    addItem(bus);
+    place(bus);
     OBJECT_INF(name, 0, key, lines, bus);
     m_FindNames << name;
     m_FindKinds << 1;
@@ -383,7 +407,7 @@ void DiagramScene::TRAdd(QPointF pos, int w, int h, double uvn, double unn, QStr
     tr->setRotation(rotate);
     tr->m_iRotate = rotate;
     tr->m_iType = kind;
-    addItem(tr);
+    place(tr);
     connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 2, key, m_NoKeys, tr);
@@ -421,7 +445,7 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
     tr->m_iRotate = rotate;
     tr->m_iType = kind;
     tr->setZValue(1200);
-    addItem(tr);
+    place(tr);
     connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 3, key1, QStringList(), tr);
@@ -452,7 +476,7 @@ void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString 
     line->m_Key = key;
     line->m_dUnom = unom;
     line->m_KeyNB = keyNB;
-    addItem(line);
+    place(line);
     connectPopup(line, SIGNAL(BranchMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_BranchMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 4, key, m_NoKeys, line);
@@ -491,7 +515,7 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
         t->setZValue(1000);
         connect(t, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-        addItem(t);
+        place(t);
         t->setDefaultTextColor(m_TextColor);
         t->setPos(e->scenePos());
     } else if (m_Mode == PointerMode) {
@@ -505,7 +529,9 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
 
 void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
 {
-    if (!(m_bLeftDown && m_Mode == PointerMode)) {
+    // A point handle that took the press drags its point, not the selection.
+    const bool handle = dynamic_cast<DotSignal*>(mouseGrabberItem()) != nullptr;
+    if (!(m_bLeftDown && m_Mode == PointerMode) || handle) {
         QGraphicsScene::mouseMoveEvent(e);
         return;
     }
@@ -620,6 +646,7 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
     if (item->toPlainText().isEmpty()) {
         if (m_pTextItem == item)
             m_pTextItem = nullptr;
+        m_Seq.remove(item);
         removeItem(item);
         item->deleteLater();
     }

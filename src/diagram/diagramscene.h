@@ -68,6 +68,28 @@ class DiagramScene : public QGraphicsScene {
 public:
     enum Mode { TextMode = 0, PointerMode = 1, IdleMode = 2 };
 
+    // Progress of the automatic drawing; every history entry keeps its own,
+    // so that a group taken back by undo is drawn again by the next press.
+    struct DrawState {
+        int orderPos = 0;
+        int searchFrom = 0;
+        int nodeLeft = 0;
+        int freeCount = 1;
+        QVector<bool> nodeDone;
+        QVector<bool> branchDone;
+        QVector<QPointF> nodePos;
+        QSet<int> pendingLines;
+    };
+
+    // What a deletion of the selection takes with it.
+    struct Deletion {
+        QHash<QString, int> nodes;    // node rows, by number
+        QSet<QString> endNodes;       // branches ending here go as well
+        QHash<QString, int> branches; // rows of the selected branch items
+        QList<QGraphicsItem*> items;  // everything leaving the diagram
+        int withBuses = 0;            // branch rows going only because of the buses
+    };
+
     explicit DiagramScene(QObject* parent);
     ~DiagramScene() override;
 
@@ -111,8 +133,16 @@ public:
     void AddBranchPoints();
     void DelBranchPoints();
     void DelItems();
+    // The plan of deleting the current selection, rows untouched.
+    Deletion planDeletion() const;
     void DelEmpty();
     void SaveModel();
+    // Before the tables are written: a table changed on disk since the
+    // editor read it (by a table window) is replaced only when the user
+    // agrees; false when declined, and then nothing may be written.
+    bool confirmSaveModel();
+    // The stamp of a table file's content ("uzl", "vtv"); empty when missing.
+    static QByteArray tableStamp(const QString& name);
 
     void ParamUCH(int kind, QPoint pos);
     void ParamTR3(QGraphicsItem* item, QPoint pos);
@@ -146,6 +176,9 @@ public:
     QVector<SxemaLin> m_UndoSxema;
     QVector<ShablonTable> m_UndoVtv;
     QVector<ShablonTable> m_UndoUzl;
+    QVector<DrawState> m_UndoDraw;
+    // Entry i of m_UndoSxema holds only the rows added since entry i - 1.
+    QVector<bool> m_UndoDelta;
     QString m_NodeKey;
     QString m_BranchKey;
     QPointF m_CurPos;
@@ -252,6 +285,8 @@ private:
     void addBranchId(const QString& key);
     void setBranchIds(const QStringList& ids);
     void clearRegistry();
+    // Adds an item of ours, noting the order items came in.
+    void place(QGraphicsItem* item);
     // Takes items off the scene with their registry records and find
     // entries, in one pass however many there are.
     void removeElements(const QList<QGraphicsItem*>& items);
@@ -266,7 +301,29 @@ private:
     QStringList branchesOf(int node) const;
     // Removes the first row of each key, as often as the key is counted.
     void removeRows(ShablonTable& table, QHash<QString, int> count);
-    void pushHistory();
+    // keepScreen: the entry below the new one becomes the state the step
+    // was made from (before, or the entry on the screen), so that one undo
+    // takes back exactly this step.
+    struct HistoryState {
+        SxemaLin sxema;
+        ShablonTable vtv;
+        ShablonTable uzl;
+        DrawState draw;
+    };
+    // Pushes m_SxemaSnap; delta: it holds only the rows added since the
+    // state on the screen (an automatic drawing step).
+    void pushHistory(bool keepScreen = false, const HistoryState* before = nullptr,
+                     bool delta = false);
+    // The record of entry b on top of entry a - 1: only rows when a..b
+    // all hold only rows (*delta set), else whole.
+    SxemaLin composeEntries(int a, int b, bool* delta) const;
+    SxemaLin fullEntry(int i) const;
+    // Rows of the given items as fillRecord writes them (no labels).
+    void recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const;
+    DrawState drawState() const;
+    void setDrawState(const DrawState& d);
+    // One press of the add button's drawing, without a history step.
+    void drawStep();
 
     // Largest bus position drawn so far; recomputed after moves.
     bool m_bBusMaxValid = true;
@@ -284,4 +341,10 @@ private:
     QHash<QString, int> m_TR3OfId;
     QSet<int> m_PendingLines;
     int m_iSearchFrom = 0;
+    QList<QGraphicsItem*> m_StepCaptions; // of the current press
+    QHash<QGraphicsItem*, quint64> m_Seq;  // arrival of each item placed by us
+    quint64 m_iSeq = 0;
+    // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
+    QByteArray m_UzlStamp;
+    QByteArray m_VtvStamp;
 };

@@ -614,6 +614,8 @@ void VLKL_Item::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
 
 void VLKL_Item::hoverEnterEvent(QGraphicsSceneHoverEvent* e)
 {
-    createDots();
+    // A bend-point edit made from the pop-up menu, while the mouse was off
+    // the line, left handles behind: one handle per point, never two.
+    updateDots();
     QGraphicsPathItem::hoverEnterEvent(e);
 }

@@ -92,3 +92,28 @@ QStringList pathPoints(const QPainterPath& p)
         out << QString("%1,%2").arg(p.elementAt(i).x).arg(p.elementAt(i).y);
     return out;
 }
+
+QStringList drawn(QGraphicsScene* s, bool labels, bool busPositions)
+{
+    QStringList out;
+    for (QGraphicsItem* it : s->items()) {
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            out << "bus " + b->m_Key
+                       + (busPositions ? QString("@%1,%2").arg(b->x()).arg(b->y()) : QString());
+            break;
+        }
+        case SxItem::Line: out << "line " + static_cast<VLKL_Item*>(it)->m_Key; break;
+        case SxItem::Transf2: out << "tr2 " + static_cast<Transf2*>(it)->m_Key; break;
+        case SxItem::Transf3: out << "tr3 " + static_cast<Transf3*>(it)->m_Key; break;
+        case SxItem::Label:
+            if (labels)
+                out << "label " + static_cast<TextParam*>(it)->m_Name;
+            break;
+        default: break;
+        }
+    }
+    out.sort();
+    return out;
+}

@@ -7,6 +7,7 @@
 #include "diagramscene.h"
 #include "helper_diagram.h"
 #include "nettables.h"
+#include "sxemafile.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
@@ -64,6 +65,46 @@ T* child(QWidget* w, const char* name)
     return w->findChild<T*>(name);
 }
 
+// Bus 1 with a line 7 to bus 2 (labelled), a two-winding transformer 9 to
+// node 4 and a three-winding transformer (windings 10, 11, 12 at the star
+// node 8) to nodes 5 and 6; bus 3 has a line 13 to bus 2.
+void writeBusWithBranches(TestWorkDir& wd)
+{
+    writeSxTool();
+    writeCatalogues();
+    writeNet({{"1", 110, "ПС 1"}, {"2", 110, "ПС 2"}, {"3", 110, "ПС 3"}, {"4", 10}, {"8", 110},
+              {"5", 35}, {"6", 10}},
+             {{"7", "1", "2"}, {"9", "1", "4", 0.09}, {"10", "1", "8", 1.0}, {"11", "8", "5", 0.32},
+              {"12", "8", "6", 0.09}, {"13", "3", "2"}});
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"100\" y=\"100\" w=\"80\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"400\" y=\"100\" w=\"40\" h=\"5\" key=\"2\" hide=\"2\"/>"
+             "<Node x=\"600\" y=\"100\" w=\"40\" h=\"5\" key=\"3\" hide=\"2\"/>"
+             "<Node x=\"100\" y=\"200\" w=\"40\" h=\"5\" key=\"4\" hide=\"2\"/>"
+             "<Node x=\"160\" y=\"200\" w=\"40\" h=\"5\" key=\"5\" hide=\"2\"/>"
+             "<Node x=\"220\" y=\"200\" w=\"40\" h=\"5\" key=\"6\" hide=\"2\"/>"
+             "<Line points=\"175,102 405,102\" key=\"7\" xkt=\"300\" ykt=\"60\" hide=\"0\"/>"
+             "<Line points=\"605,102 425,102\" key=\"13\" hide=\"2\"/>"
+             "<Transf x=\"100\" y=\"110\" w=\"20\" h=\"40\" key=\"9\" hide=\"2\"/>"
+             "<Transf_3 x=\"150\" y=\"110\" w=\"40\" h=\"40\" key=\"10\" key2=\"11\" key3=\"12\" hide=\"2\"/>"
+             "</OS_sxemes>");
+}
+
+QStringList numbers(const ShablonTable& t)
+{
+    QStringList out;
+    for (const QStringList& r : t)
+        out << r[0];
+    return out;
+}
+
+void clickAt(CGraph_DMS& w, QPointF scenePoint)
+{
+    QTest::mouseClick(w.m_pView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.m_pView->mapFromScene(scenePoint));
+}
+
 } // namespace
 
 class TestEdit : public QObject {
@@ -78,6 +119,8 @@ private slots:
     void threeWindingTransformer();
     void deleting();
     void deletingThreeWinding();
+    void deletingBusTakesItsBranches();
+    void saveAsksBeforeReplacingTables();
     void deleteEmpty();
     void saveWritesChangedTables();
     void linePanel();
@@ -312,27 +355,33 @@ void TestEdit::deleting()
     busOf(s, "2")->setSelected(true);
     rec.buttons.enqueue(Dialogs::No);
     w.DeleteButton->click();
-    QCOMPARE(rec.texts(), QStringList{"Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?"});
+    QCOMPARE(rec.texts(), QStringList{"Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?"
+                                      "\nВместе с выбранными узлами будут удалены ветви: 1"});
     QVERIFY(busOf(s, "2"));
     rec.buttons.enqueue(Dialogs::Yes);
     w.DeleteButton->click();
     QVERIFY(!busOf(s, "2"));
     QCOMPARE(s->m_Uzl.size(), 2);
-    QCOMPARE(s->m_Vtv.size(), 1); // its line stays
-    QCOMPARE(itemsOf<VLKL_Item>(s, SxItem::Line).size(), 1);
-    QCOMPARE(s->m_Objects.size(), 3);
+    QVERIFY(s->m_Vtv.isEmpty()); // its line went with it
+    QVERIFY(itemsOf<VLKL_Item>(s, SxItem::Line).isEmpty());
+    QCOMPARE(s->m_Objects.size(), 2);
     QVERIFY(s->m_NodeNum.contains("2")); // the number stays listed
-    // A bus dragged after a deletion still moves its own line.
-    QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList{"7"});
+    // The bus at the other end no longer drags the line that went.
+    QVERIFY(s->recordOf(busOf(s, "1"))->keys.isEmpty());
+    w.UndoButton->click();
 
+    // A line selected with both its buses: nothing goes beyond the selection.
     itemsOf<VLKL_Item>(s, SxItem::Line)[0]->setSelected(true);
     busOf(s, "1")->setSelected(true);
-    busOf(s, "3")->setSelected(true);
-    s->DelItems();
+    busOf(s, "2")->setSelected(true);
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    w.DeleteButton->click();
+    QCOMPARE(rec.texts(), QStringList{"Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?"});
     QVERIFY(s->m_Vtv.isEmpty());
-    QVERIFY(s->m_Uzl.isEmpty());
-    QVERIFY(s->m_Objects.isEmpty());
-    QVERIFY(s->m_FindItems.isEmpty());
+    QCOMPARE(numbers(s->m_Uzl), QStringList{"3"});
+    QCOMPARE(s->m_Objects.size(), 1);
+    QCOMPARE(s->m_FindItems.size(), 1);
     QCOMPARE(s->m_UndoVtv.size(), 3);
 }
 
@@ -354,6 +403,113 @@ void TestEdit::deletingThreeWinding()
         nodes << r[0];
     QCOMPARE(nodes, QStringList({"1", "2", "3", "5", "6"})); // the star is gone
     QVERIFY(busOf(s, "5") && busOf(s, "6"));
+}
+
+void TestEdit::deletingBusTakesItsBranches()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeBusWithBranches(wd);
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    const QStringList before = drawn(s);
+    QCOMPARE(before.size(), 10);
+    QCOMPARE(drawn(s, true).size(), 11);
+    const ShablonTable uzl = s->m_Uzl, vtv = s->m_Vtv;
+
+    clickAt(w, QPointF(120, 102));
+    QCOMPARE(s->selectedItems(), QList<QGraphicsItem*>{busOf(s, "1")});
+    rec.buttons.enqueue(Dialogs::No);
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?"
+                                      "\nВместе с выбранными узлами будут удалены ветви: 5"});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(drawn(s), before); // declined: nothing changes
+    QCOMPARE(s->m_Uzl, uzl);
+    QCOMPARE(s->m_Vtv, vtv);
+    QCOMPARE(s->m_UndoVtv.size(), 1);
+
+    // The line, the two-winding transformer's branch, the three windings
+    // and the star node go with the bus; the buses at their other ends stay.
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    QCOMPARE(numbers(s->m_Uzl), QStringList({"2", "3", "4", "5", "6"}));
+    QCOMPARE(numbers(s->m_Vtv), QStringList{"13"});
+    QCOMPARE(drawn(s, true), QStringList({"bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line 13"}));
+    // Bus 2 still drags line 13, and only it.
+    QCOMPARE(s->recordOf(busOf(s, "2"))->keys, QStringList{"13"});
+
+    // One undo gives all of it back, one redo takes it again.
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s), before);
+    QVERIFY(drawn(s, true).contains("label Line7"));
+    QCOMPARE(s->m_Uzl, uzl);
+    QCOMPARE(s->m_Vtv, vtv);
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QCOMPARE(numbers(s->m_Vtv), QStringList{"13"});
+    QCOMPARE(drawn(s), QStringList({"bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line 13"}));
+
+    // Saved and opened again: a sound network.
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList({"Данные сохранены"}));
+    QCOMPARE(numbers(readVtv()), QStringList{"13"});
+    QCOMPARE(numbers(readUzl()), QStringList({"2", "3", "4", "5", "6"}));
+    rec.clear();
+    CGraph_DMS again("Edit", nullptr);
+    QCOMPARE(rec.texts(), QStringList());
+    QCOMPARE(drawn(again.scene()), QStringList({"bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line 13"}));
+}
+
+void TestEdit::saveAsksBeforeReplacingTables()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    clickAt(w, QPointF(700, 600)); // where the new node goes
+    QTest::mouseClick(w.AddNode, Qt::LeftButton);
+    QCOMPARE(w.scene()->m_Uzl.size(), 4);
+
+    // Meanwhile the node table window saves a renamed node.
+    ShablonTable uzl = readUzl();
+    uzl[0][1] = "ПС 1 Новая";
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    const QByteArray uzlDisk = wd.read("uzl.xml"), vtvDisk = wd.read("vtv.xml"),
+                     sxDisk = wd.read("Sxema_base.xml");
+    const QString question = "Таблица узлов \"uzl.xml\" изменена после открытия редактора схемы. "
+                             "Заменить ее таблицей редактора?";
+    rec.buttons.enqueue(Dialogs::No);
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{question});
+    QCOMPARE(rec.dialogs[0].defaultButton, int(Dialogs::No));
+    QCOMPARE(wd.read("uzl.xml"), uzlDisk); // declined: nothing is written
+    QCOMPARE(wd.read("vtv.xml"), vtvDisk);
+    QCOMPARE(wd.read("Sxema_base.xml"), sxDisk);
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList({question, "Данные сохранены"}));
+    QCOMPARE(readUzl().size(), 4);
+    QCOMPARE(ReadSxem().nodes.size(), 4);
+    // What the editor wrote itself is no news to it.
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList({"Данные сохранены"}));
+
+    // The branch table is named for itself.
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", readVtv() + readVtv()));
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::No);
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Таблица ветвей \"vtv.xml\" изменена после открытия редактора "
+                                      "схемы. Заменить ее таблицей редактора?"});
+    QCOMPARE(readVtv().size(), 2);
 }
 
 void TestEdit::deleteEmpty()

@@ -37,6 +37,8 @@ private slots:
     void buttonsFollowTheHistory();
     void undoToStoredAndRedo();
     void editAfterUndoReplaces();
+    void deletionAfterUndoUndoneAtOnce();
+    void drawingStepsUndone();
     void fullHistoryDropsOldest();
     void editAfterUndoToFirstAppends();
     void restoreRebuildsModel();
@@ -104,11 +106,90 @@ void TestHistory::editAfterUndoReplaces()
     w.UndoButton->click(); // entry 2 shown
     QCOMPARE(s->m_iUndo, 3);
     QCOMPARE(s->m_Uzl.size(), 6);
-    s->DelItems(); // an edit with nothing selected: one step
-    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6}));
+    w.AddNode->click();
+    QCOMPARE(rowCounts(s), QList<int>({4, 5, 7}));
     QCOMPARE(s->m_iUndo, 3);
     w.UndoButton->click();
     QCOMPARE(s->m_Uzl.size(), 5);
+}
+
+void TestHistory::deletionAfterUndoUndoneAtOnce()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Editor e;
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    for (int i = 0; i < 3; ++i)
+        w.AddNode->click();
+    w.UndoButton->click(); // entry 2 shown
+    QCOMPARE(s->m_Uzl.size(), 6);
+    busOf(s, "6")->setSelected(true);
+    rec.buttons.enqueue(Dialogs::Yes);
+    w.DeleteButton->click();
+    QCOMPARE(s->m_Uzl.size(), 5);
+    QCOMPARE(s->m_iUndo, 3); // the history keeps its length
+    w.UndoButton->click();   // and gives back the state the deletion took
+    QCOMPARE(s->m_Uzl.size(), 6);
+    QVERIFY(busOf(s, "6"));
+}
+
+// Create mode: nodes 1 to 4 in a chain of lines, one group each; the
+// editor opens with the first group drawn and each press draws one more.
+void TestHistory::drawingStepsUndone()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}, {"3", 110}, {"4", 110}},
+             {{"21", "1", "2"}, {"22", "2", "3"}, {"23", "3", "4"}});
+    // The diagram of an earlier network, which the new drawing replaces.
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes><Node x=\"5\" y=\"5\" w=\"30\" h=\"5\" key=\"9\" hide=\"2\"/></OS_sxemes>");
+    CGraph_DMS w("Create", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    const QStringList opened = drawn(s, false, true);
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(!w.UndoButton->isEnabled());
+    QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    const QStringList first = drawn(s, false, true);
+    QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    const QStringList second = drawn(s, false, true);
+    QCOMPARE(first.size(), 3);
+    QCOMPARE(second.size(), 5);
+    QCOMPARE(s->m_iUndo, 3); // one step per press
+    QVERIFY(w.UndoButton->isEnabled());
+
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s, false, true), first);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s, false, true), opened); // not the earlier network's diagram
+    QVERIFY(!w.UndoButton->isEnabled());
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s, false, true), first);
+    QTest::mouseClick(w.AddButton, Qt::LeftButton); // the same group again
+    QCOMPARE(drawn(s, false, true), second);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton); // back to where it was drawn from
+    QCOMPARE(drawn(s, false, true), first);
+    QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    QCOMPARE(drawn(s, false, true), second);
+
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    const QStringList whole = drawn(s, false, true);
+    QCOMPARE(whole.size(), 7);
+    QCOMPARE(rec.texts().last(), QString("Все элементы отрисованы. Сохраните схему и откройте ее в режиме "
+                                         "редактирования для корректировки положений информационных полей"));
+    // An edit after the drawing: its undo keeps the drawing.
+    QTest::mouseClick(w.AddNode, Qt::LeftButton);
+    QCOMPARE(drawn(s).size(), 8);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s, false, true), whole);
+    QTest::mouseClick(w.AddButton, Qt::LeftButton); // nothing left to draw: no step
+    QCOMPARE(drawn(s, false, true), whole);
+    QVERIFY(w.RedoButton->isEnabled());
 }
 
 void TestHistory::fullHistoryDropsOldest()
