@@ -615,7 +615,11 @@ void VLKL_Item::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
 void VLKL_Item::hoverEnterEvent(QGraphicsSceneHoverEvent* e)
 {
     // A bend-point edit made from the pop-up menu, while the mouse was off
-    // the line, left handles behind: one handle per point, never two.
-    updateDots();
+    // the line, made handles already: one handle per point, never two. They
+    // are kept, since the hover may have come through one of them.
+    const bool current = !m_Dots.isEmpty() && m_Dots.size() == path().elementCount()
+                         && m_Dots.first()->zoom() == int(m_iScale);
+    if (!current)
+        updateDots();
     QGraphicsPathItem::hoverEnterEvent(e);
 }

@@ -1,11 +1,16 @@
 // Mouse, keys and free texts on the diagram scene.
 
+#include "cgraph_dms.h"
+#include "cmenus.h"
 #include "diagramscene.h"
+#include "dotsignal.h"
 #include "helper_diagram.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QApplication>
 #include <QGraphicsSceneMouseEvent>
+#include <QPushButton>
 #include <QKeyEvent>
 #include <QtTest>
 
@@ -70,6 +75,8 @@ private slots:
     void dragWithoutMoveRecordsNothing();
     void letterKeys();
     void textFontAndColour();
+    void newBendPointDragged_data();
+    void newBendPointDragged();
 };
 
 void TestMouse::textMode()
@@ -258,6 +265,73 @@ void TestMouse::textFontAndColour()
     QCOMPARE(t->defaultTextColor(), QColor(Qt::green));
     QCOMPARE(t->font().pointSize(), 20);
     QCOMPARE(s->m_Font.pointSize(), 20);
+}
+
+// Through the editor's view: right-click the line (selected first or not),
+// add a bend point from the line menu (the pointer travels to the menu and
+// back), and drag the new point's handle with a real press, move and release.
+void TestMouse::newBendPointDragged_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("line not selected") << false;
+    QTest::newRow("line selected") << true;
+}
+
+void TestMouse::newBendPointDragged()
+{
+    QFETCH(bool, selected);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeTwoBuses(wd);
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"100\" y=\"100\" w=\"40\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"400\" y=\"100\" w=\"40\" h=\"5\" key=\"2\" hide=\"2\"/>"
+             "<Line points=\"105,102 405,102\" key=\"7\" hide=\"2\"/>"
+             "</OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    QWidget* vp = w.m_pView->viewport();
+    const auto at = [&](QPointF p) { return w.m_pView->mapFromScene(p); };
+    const auto moveTo = [&](QPointF p, Qt::MouseButtons held) {
+        QMouseEvent e(QEvent::MouseMove, at(p), vp->mapToGlobal(at(p)), Qt::NoButton, held,
+                      Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    VLKL_Item* line = itemsOf<VLKL_Item>(s, SxItem::Line)[0];
+    const QPointF P(250, 102);
+
+    QTest::mouseMove(vp, at(QPointF(700, 500)));
+    QTest::mouseMove(vp, at(P));
+    QCOMPARE(line->m_Dots.size(), 2);
+    if (selected) {
+        QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, at(P));
+        QVERIFY(line->isSelected());
+    }
+    QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, at(P));
+    QTRY_VERIFY(w.menuBranch()->isVisible());
+    // The pointer leaves the view for the menu, as the window system tells.
+    QTest::mouseMove(w.menuBranch()->AddButton);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(vp, &leave);
+    QTest::mouseClick(w.menuBranch()->AddButton, Qt::LeftButton);
+    QVERIFY(!w.menuBranch()->isVisible());
+    QCOMPARE(pathPoints(line->path()), QStringList({"105,102", "250,102", "405,102"}));
+    QTest::mouseMove(vp, at(P));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(line->m_Dots.size(), 3); // one handle per point
+    QCOMPARE(line->childItems().size(), 3);
+
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at(P));
+    for (int k = 1; k <= 4; ++k)
+        moveTo(P + QPointF(0, 10 * k), Qt::LeftButton);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at(P + QPointF(0, 40)));
+    QCOMPARE(pathPoints(line->path()), QStringList({"105,102", "250,142", "405,102"}));
+    QCOMPARE(line->m_Dots[1]->pos(), QPointF(250, 142));
+    QVERIFY(busOf(s, "1")->pos() == QPointF(100, 100)); // nothing else moved
+    QCOMPARE(s->m_UndoSxema.size(), 1);                  // bend points record no step
 }
 
 VELMOR_TEST_MAIN_GUI(TestMouse)

@@ -77,6 +77,7 @@ private slots:
     void rotation();
     void stacking();
     void search();
+    void searchLine();
     void fontAndColour();
     void background();
     void labelsShownAndRefreshed();
@@ -152,9 +153,21 @@ void TestWindow::rejectedModel()
     QCOMPARE(rec.titles(), QStringList{"Ошибка"});
     QCOMPARE(w.size(), QSize(1440, 849));
     QCOMPARE(w.UnomCombo->count(), 0);
-    // The voltage list is empty: adding a node adds nothing.
-    w.AddNode->click();
+    // Nothing that would replace the diagram or the tables can be pressed.
+    for (QWidget* b : std::initializer_list<QWidget*>{w.SaveXmLButton, w.AddNode, w.AddButton,
+                                                      w.DeleteButton, w.DelEmpty, w.UndoButton,
+                                                      w.RedoButton})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QTest::mouseClick(w.AddNode, Qt::LeftButton);
+    QVERIFY(!wd.exists("Sxema_base.xml"));
+    QCOMPARE(rec.texts(), QStringList());
     QCOMPARE(w.scene()->m_Uzl.size(), 1);
+    w.SaveGraphToXML(QString());
+    QVERIFY(!wd.exists("Sxema_base.xml"));
 }
 
 void TestWindow::navigateButtonThreshold()
@@ -301,6 +314,30 @@ void TestWindow::search()
     QCOMPARE(first->m_Color, QColor(255, 0, 0)); // not restored
 }
 
+void TestWindow::searchLine()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {{"5", "1", "2", 0, "ВЛ 110 № 57"}});
+    wd.write("Sxema_base.xml",
+             "<OS_sxemes>"
+             "<Node x=\"2000\" y=\"1500\" w=\"20\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"2800\" y=\"1500\" w=\"20\" h=\"5\" key=\"2\" hide=\"2\"/>"
+             "<Line points=\"2005,1502 2400,1300 2805,1502\" key=\"5\" hide=\"2\"/>"
+             "</OS_sxemes>");
+    CGraph_DMS w("Edit", nullptr);
+    w.resize(600, 400);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClicks(w.FindLine, "57");
+    QTest::mouseClick(w.m_pFindButton, Qt::LeftButton);
+    VLKL_Item* line = itemsOf<VLKL_Item>(w.scene(), SxItem::Line)[0];
+    QCOMPARE(line->m_Color, QColor(255, 0, 0));
+    // The middle of the line's path, not the item's origin.
+    QVERIFY(QLineF(viewCentre(w.m_pView), QPointF(2405, 1401)).length() < 5);
+}
+
 void TestWindow::fontAndColour()
 {
     TestWorkDir wd;
@@ -440,19 +477,29 @@ void TestWindow::sxToolColours()
     DialogRecorder rec;
     writeSxTool(2);
     CSxTool d(nullptr);
-    emit d.tableWgt->cellClicked(0, 2);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    const auto click = [&](int row, int col) {
+        QTableWidget* t = d.tableWgt;
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t->visualItemRect(t->item(row, col)).center());
+    };
+    click(0, 2);
     QCOMPARE(rec.count("color"), 0);
     rec.colors.enqueue(QColor(9, 8, 7));
-    emit d.tableWgt->cellClicked(0, 1);
+    click(0, 1);
     QCOMPARE(rec.count("color"), 1);
     QCOMPARE(d.tableWgt->item(0, 1)->background().color(), QColor(9, 8, 7));
+    // Cancel keeps the class colour: black would vanish on the black diagram.
     rec.colors.enqueue(QColor());
-    emit d.tableWgt->cellClicked(1, 1);
+    click(1, 1);
+    QCOMPARE(rec.count("color"), 2);
+    QCOMPARE(d.tableWgt->item(1, 1)->background().color(), CL(1));
     rec.buttons.enqueue(Dialogs::Yes);
-    d.SaveButton->click();
+    QTest::mouseClick(d.SaveButton, Qt::LeftButton);
     const ShablonTable t = ReadShablonXML("sxtool", d.m_AttrSx, "sxtool");
     QCOMPARE(t[0][1], QString("rgb(9,8,7)"));
-    QCOMPARE(t[1][1], QString("rgb(0,0,0)"));
+    QCOMPARE(t[1][1], QString("rgb(10,100,200)"));
 
     // An empty table is not written, and not announced as saved.
     CSxTool empty(nullptr);
