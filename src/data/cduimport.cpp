@@ -274,8 +274,8 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
             r.nodes[pos].Gsch = G;
             r.nodes[pos].Bsch = B;
         }
-        if (sub == 99)
-            r.offPairs.append(qMakePair(n, int(f2)));
+        // A 0399 card with field 2 below 0.5 names no node at its second end
+        // (node numbers are positive), so it switches nothing off.
         return;
     }
     if (sub == 90)

@@ -304,6 +304,9 @@ void TestCduImport::shortAndOtherLinesRead()
                        // both branches between 10 and 20 are off.
                        "0399          20      10\n"
                        "0301          20      10    1.00\n"
+                       // Field 2 far below int: a shunt of node 10 (0, 0)
+                       // that switches nothing off.
+                       "0399          10-1.0e20\n"
                        "0\n");
     wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
     wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
