@@ -210,12 +210,12 @@ void TableGrid::addCheckColumn(int col)
         m_checkCols << col;
 }
 
-QTableWidgetItem* TableGrid::makeItem(int col, const QString& text, int choice) const
+QTableWidgetItem* TableGrid::makeItem(int col, const QString& text, const int* choice) const
 {
     auto* it = new GridItem(m_cols, col);
     const auto c = m_cols->choices.constFind(col);
     if (c != m_cols->choices.constEnd()) {
-        it->setData(Qt::EditRole, choice >= 0 ? choice : c->indexOf(text));
+        it->setData(Qt::EditRole, choice ? *choice : c->indexOf(text));
         return it;
     }
     if (!m_checkCols.contains(col)) {
@@ -311,7 +311,7 @@ void TableGrid::setChoiceIndex(int row, int col, int index)
     if (!isChoiceColumn(col))
         return;
     if (!it)
-        m_table->setItem(row, col, makeItem(col, QString(), index));
+        m_table->setItem(row, col, makeItem(col, QString(), &index));
     else
         it->setData(Qt::EditRole, index);
 }
@@ -358,7 +358,8 @@ int TableGrid::appendRow(const QStringList& texts, const QMap<int, int>& choiceI
     m_table->insertRow(r);
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QString t = c < texts.size() ? texts[c] : QString();
-        m_table->setItem(r, c, makeItem(c, t, choiceIndex.value(c, -1)));
+        const auto given = choiceIndex.constFind(c);
+        m_table->setItem(r, c, makeItem(c, t, given == choiceIndex.constEnd() ? nullptr : &*given));
     }
     QTableWidgetItem* first = m_table->item(r, 0);
     restoreSorting();
@@ -378,7 +379,7 @@ int TableGrid::copyRow(int source, bool renumber)
         else
             texts << (it ? cellValueText(it->data(Qt::DisplayRole)) : QString());
         if (isChoiceColumn(c))
-            index[c] = qMax(0, choiceIndex(source, c));
+            index[c] = choiceIndex(source, c);
     }
     suspendSorting();
     int r = appendRow(texts, index);

@@ -192,7 +192,9 @@ public:
     Saved save(bool announce);
 
 private:
-    QTableWidgetItem* makeItem(int col, const QString& text, int choice = -1) const;
+    // A choice cell takes *choice when given (-1 chooses nothing), else what
+    // indexOf gives for the text.
+    QTableWidgetItem* makeItem(int col, const QString& text, const int* choice = nullptr) const;
     QTableWidgetItem* flagItem(int row) const;
     void openChoiceList(const QModelIndex& index);
 

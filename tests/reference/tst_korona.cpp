@@ -151,6 +151,11 @@ void TestKorona::copyAndAdd()
     QCOMPARE(k.table->rowCount(), 5);
     QCOMPARE(k.table->currentRow(), 3);
     QCOMPARE(k.konstr(4), QString("110ст-1х120"));
+    // A row without a construction is copied without one.
+    k.table->setCurrentCell(2, 0);
+    QVERIFY(k.w->slot_copyRow());
+    QCOMPARE(k.w->grid()->choiceIndex(5, 5), -1);
+    QCOMPARE(k.w->grid()->rowTexts(5), k.w->grid()->rowTexts(2));
 }
 
 void TestKorona::missingFilesGiveOneRowAndTheDefaultSplit()
