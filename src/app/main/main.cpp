@@ -1,4 +1,5 @@
 #include "dialogs.h"
+#include "russian.h"
 #include "velmor.h"
 #include "widgetdialogs.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    installToolkitRussian(app);
     WidgetDialogs dialogs;
     Dialogs::install(&dialogs);
     int rc = 0;
