@@ -1,9 +1,11 @@
 #include "cviewhtml.h"
 #include "htmlbody.h"
+#include "pagepieces.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 #include "widgetdialogs.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTextTable>
 #include <QtTest>
 
 namespace {
@@ -58,6 +61,62 @@ QPair<int, int> findWith(CViewHtml* v, const QString& text, const char* button)
 }
 
 const QString pageTitle = "Расчет установившегося режима";
+const QString longTitle = "Информация по участкам сети";
+
+// A page shaped like the line information report, followed by a total.
+QStringList longRows(int n)
+{
+    QStringList rows;
+    for (int c = 0; c < 14; ++c)
+        rows << "<td align='center'><span style=\" font-weight:600; \">Колонка<br>" + QString::number(c)
+                    + "</span></p>\n";
+    for (int j = 0; j < n; ++j) {
+        QString row = QString("<tr BGCOLOR = '%1'>").arg(j % 3 ? "#FFFFFF" : "#FFFFC0");
+        row += "<td align='center'><a href = \"keyLink=" + QString::number(j) + "\">ВЛ 10 кВ ТП-"
+               + QString("%1").arg(j, 4, 10, QChar('0')) + "</span></p>\n</a></td>";
+        for (int c = 1; c < 13; ++c)
+            row += "<td>" + QString::number(0.37 * (j % 97) * c * (j % 5 ? 1 : 1000), 'f', 2) + "</td>";
+        row += j % 7 ? "<td>0.4</td>" : "<td align='center'><span><font color='red'>0.9 </font></span></td>";
+        rows << row + "</tr>";
+    }
+    rows << "</table>\n<p>Итого по сети: 42 участка</p>\n";
+    return rows;
+}
+
+// Every table cell (text and look) and every paragraph outside tables, in
+// page order: what a reader sees, however the page is cut into tables.
+QStringList seen(QTextDocument* doc)
+{
+    QStringList out;
+    const auto look = [](const QTextCharFormat& f) {
+        return QString("%1|%2|%3|%4").arg(f.fontPointSize()).arg(f.fontWeight()).arg(f.anchorHref(),
+                                                                                   f.foreground().color().name());
+    };
+    for (auto it = doc->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto* t = qobject_cast<QTextTable*>(it.currentFrame())) {
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    QTextCursor cur = cell.firstCursorPosition();
+                    cur.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+                    QTextCursor first = cell.firstCursorPosition();
+                    first.movePosition(QTextCursor::NextCharacter);
+                    out << cur.selectedText() + "|" + look(first.charFormat()) + "|"
+                               + cell.format().background().color().name();
+                }
+        } else if (it.currentBlock().isValid() && !it.currentBlock().text().isEmpty()) {
+            out << it.currentBlock().text();
+        }
+    }
+    return out;
+}
+
+bool waitComplete(CViewHtml* v)
+{
+    for (int i = 0; i < 10000 && !v->isComplete(); ++i)
+        QApplication::processEvents();
+    return v->isComplete();
+}
 
 } // namespace
 
@@ -80,6 +139,10 @@ private slots:
     void missingFileLeavesNothing();
     void printPreviewThroughSeam();
     void seamOpensViewer();
+    void cutsOnlyLongTables_data();
+    void cutsOnlyLongTables();
+    void longPageShowsEveryCell();
+    void longPageSearchAndPrintCoverWholePage();
     void renderForInspection();
 };
 
@@ -277,6 +340,132 @@ void TestViewHtml::renderForInspection()
     QVERIFY(v);
     findWith(v, "узел 3", "m_ActNext");
     QVERIFY(v->grab().save(out));
+}
+
+void TestViewHtml::cutsOnlyLongTables_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("short") << 399 << "" << 0;
+    QTest::newRow("long") << 401 << "" << 3;
+    QTest::newRow("long with a total after") << 1000 << "<p>Итого</p>" << 6;
+    QTest::newRow("spanning rows") << 1000 << "" << -1;
+}
+
+void TestViewHtml::cutsOnlyLongTables()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, later);
+    QFETCH(int, pieces);
+    QString table = "<table border='1'>\n<tr><th>Узел</th><th>U</th></tr>\n";
+    for (int i = 0; i < rows; ++i)
+        table += QString("<TR><td%1>%2</td><td>110</td></tr>\n").arg(pieces < 0 && i == 500 ? " rowspan=2" : "").arg(i);
+    const QString page = "<html><head><style>p { white-space: pre-wrap; }</style></head><body style='font-size:11pt'><h1>Т</h1>" + table + "</table>" + later + "</body></html>";
+    const PagePieces p = cutPage(page, 200);
+    QCOMPARE(p.cut(), pieces > 0);
+    if (pieces <= 0) {
+        QCOMPARE(p.first, page);
+        return;
+    }
+    QCOMPARE(p.rest.size(), pieces - 1);
+    QCOMPARE(p.tail.isEmpty(), later.isEmpty());
+    // Every row in exactly one piece, in order; each piece a page of its own.
+    QString all = p.first + p.rest.join("") + p.tail;
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(all.count(QString("<TR><td>%1</td>").arg(i)), 1);
+    for (const QString& r : p.rest)
+        QVERIFY(r.startsWith("<TR>") && !r.contains("table", Qt::CaseInsensitive));
+    QCOMPARE(p.pageTag, QString("<html><head><style>p { white-space: pre-wrap; }</style></head><body style='font-size:11pt'>"));
+    QCOMPARE(p.tableTag, QString("<table border='1'>"));
+    QVERIFY(p.first.startsWith(p.pageTag + "<h1>Т</h1><table"));
+    QVERIFY(p.sample.contains(QString("<TR><td>%1</td>").arg(rows - 1)));
+}
+
+void TestViewHtml::longPageShowsEveryCell()
+{
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(longTitle, "", longRows(1000)));
+    QTextDocument plain;
+    QFont font;
+    font.setWeight(12);
+    plain.setDefaultFont(font);
+    plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+
+    QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
+    QVERIFY(v && v->isVisible());
+    QVERIFY(!v->isComplete());
+    QVERIFY(waitComplete(v));
+    QTextDocument* doc = editor(v)->document();
+    const QStringList expected = seen(&plain);
+    QCOMPARE(expected.size(), 3 + 1001 * 14 + 1);
+    QCOMPARE(seen(doc), expected);
+    QVERIFY(doc->isUndoRedoEnabled());
+    QVERIFY(!doc->isUndoAvailable());
+
+    // The columns stand where the whole table puts them at this width.
+    plain.setTextWidth(doc->pageSize().width());
+    plain.documentLayout()->documentSize();
+    QTextTable* whole = nullptr;
+    for (QTextFrame* f : plain.rootFrame()->childFrames())
+        whole = qobject_cast<QTextTable*>(f);
+    QVERIFY(whole);
+    const auto cellLeft = [](QTextDocument* d, QTextTable* t, int r, int c) {
+        return d->documentLayout()->blockBoundingRect(t->cellAt(r < 0 ? t->rows() - 1 : r, c).firstCursorPosition().block()).left();
+    };
+
+    // One set of column widths for every piece; nothing between them.
+    QList<QTextTable*> tables;
+    for (QTextFrame* f : doc->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            tables << t;
+    QCOMPARE(tables.size(), 6);
+    const QVector<QTextLength> widths = tables[0]->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 14);
+    for (int i = 1; i < tables.size(); ++i) {
+        QCOMPARE(tables[i]->format().columnWidthConstraints(), widths);
+        const QTextBlock gap = doc->findBlock(tables[i]->firstPosition() - 1);
+        QCOMPARE(gap.text(), QString());
+        QCOMPARE(gap.blockFormat().lineHeight(), 0.0);
+        QCOMPARE(gap.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+    }
+    for (int c = 1; c < 14; ++c) {
+        const qreal x = cellLeft(&plain, whole, 1, c);
+        QVERIFY2(qAbs(cellLeft(doc, tables[0], 1, c) - x) < 3, qPrintable(QString::number(c)));
+        QVERIFY2(qAbs(cellLeft(doc, tables.last(), -1, c) - x) < 3, qPrintable(QString::number(c)));
+    }
+}
+
+void TestViewHtml::longPageSearchAndPrintCoverWholePage()
+{
+    TestWorkDir wd;
+    PaintingRecorder rec;
+    rec.pdf = wd.file("preview.pdf");
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(longTitle, "", longRows(1000)));
+
+    // Straight after opening, before the later rows are in.
+    QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
+    QVERIFY(v && !v->isComplete());
+    const QString text = [&] {
+        QPair<int, int> s = findWith(v, "тп-0999", "m_ActNext");
+        QTextCursor c = editor(v)->textCursor();
+        return c.selectedText() + QString("@%1").arg(s.first > 0);
+    }();
+    QCOMPARE(text, QString("ТП-0999@1"));
+    QCOMPARE(findWith(v, "итого по сети", "m_ActNext").first, editor(v)->toPlainText().indexOf("Итого по сети"));
+    QCOMPARE(findWith(v, "тп-0000", "m_ActPrev").first, editor(v)->toPlainText().indexOf("ТП-0000"));
+    QCOMPARE(findWith(v, "тп-0000", "m_ActPrev").first, editor(v)->toPlainText().indexOf("ТП-0000"));
+
+    QPointer<CViewHtml> w = new CViewHtml(longTitle, "html", nullptr);
+    QVERIFY(w && !w->isComplete());
+    w->findChild<QPushButton*>("m_PreviewButton")->click();
+    QCOMPARE(rec.count("preview"), 1);
+    QVERIFY(w->isComplete());
+    const QByteArray pdf = wd.read("preview.pdf");
+    QVERIFY(pdf.startsWith("%PDF"));
+    QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page\r") > 10);
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewHtml)

@@ -4,10 +4,22 @@
 #include "htmlbody.h"
 #include "vocabulary.h"
 
+#include "pagepieces.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QLayout>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextTable>
+
+// Rows per piece of a long table: a screen shows a few dozen.
+static const int rowsPerPiece = 200;
 
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
@@ -45,16 +57,154 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     QFont font;
     font.setWeight(12);
     m_pDocument->setDefaultFont(font);
+    PagePieces pieces;
     if (isHtml)
+        pieces = cutPage(m_Content, rowsPerPiece);
+    if (pieces.cut()) {
+        // The pieces are not the user's edits: nothing to undo.
+        m_pDocument->setUndoRedoEnabled(false);
+        m_pDocument->setHtml(pieces.first);
+        m_FirstPiece = lastTable();
+        m_Rest = pieces.rest;
+        m_PageTag = pieces.pageTag;
+        m_TableTag = pieces.tableTag;
+        m_Tail = pieces.tail;
+        m_RowsIn = rowsPerPiece;
+        // The width the page will have in the editor, beside its scroll bar.
+        const QMargins m = layout()->contentsMargins();
+        QTextDocument sample;
+        sample.setDefaultFont(font);
+        sample.setHtml(pieces.sample);
+        sample.setTextWidth(width() - m.left() - m.right() - 2 * textEdit->frameWidth()
+                            - textEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textEdit));
+        sizeColumns(sample);
+        fitPiece(m_FirstPiece);
+    } else if (isHtml) {
         m_pDocument->setHtml(m_Content);
-    else
+    } else {
         m_pDocument->setPlainText(m_Content);
+    }
     textEdit->setCurrentFont(font);
     textEdit->setDocument(m_pDocument);
     show();
+    if (!isComplete()) {
+        connect(&m_Loader, &QTimer::timeout, this, &CViewHtml::takeNextPiece);
+        m_Loader.start(0);
+    }
 }
 
 CViewHtml::~CViewHtml() = default;
+
+QTextTable* CViewHtml::lastTable() const
+{
+    const QList<QTextFrame*> frames = m_pDocument->rootFrame()->childFrames();
+    for (int i = frames.size() - 1; i >= 0; --i)
+        if (auto* t = qobject_cast<QTextTable*>(frames[i]))
+            return t;
+    return nullptr;
+}
+
+void CViewHtml::sizeColumns(QTextDocument& sample)
+{
+    // The widths the whole table would take at this width, read from the
+    // sample's last row (the header may span columns).
+    QAbstractTextDocumentLayout* lay = sample.documentLayout();
+    lay->documentSize(); // lays the whole sample out
+    QTextTable* table = nullptr;
+    for (QTextFrame* f : sample.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            table = t;
+    if (!table || table->rows() < 1)
+        return;
+    const QTextTableFormat fmt = table->format();
+    const int row = table->rows() - 1;
+    QVector<qreal> widths;
+    qreal sum = 0;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.columnSpan() != 1)
+            return;
+        const qreal w = lay->blockBoundingRect(cell.firstCursorPosition().block()).width() + 2 * fmt.cellPadding();
+        widths << w;
+        sum += w;
+    }
+    // A table that fits keeps its share of the width as the window changes;
+    // one that is wider than the page keeps its widths.
+    const bool fits = lay->frameBoundingRect(table).width() <= sample.textWidth() - 2 * sample.documentMargin() + 0.5;
+    m_Columns.clear();
+    for (qreal w : widths)
+        m_Columns << (fits ? QTextLength(QTextLength::PercentageLength, 100.0 * w / sum)
+                           : QTextLength(QTextLength::FixedLength, w));
+}
+
+void CViewHtml::fitPiece(QTextTable* table)
+{
+    if (!table || m_Columns.size() != table->columns())
+        return;
+    QTextTableFormat fmt = table->format();
+    fmt.setColumnWidthConstraints(m_Columns);
+    // Each piece's top border lies on the bottom border of the piece above.
+    fmt.setTopMargin(table == m_FirstPiece ? 0 : -fmt.border());
+    fmt.setBottomMargin(0);
+    table->setFormat(fmt);
+}
+
+void CViewHtml::takeNextPiece()
+{
+    // Every insertion makes the document look through all its tables again:
+    // the pieces taken at once grow with the page, so that this stays a
+    // small share of the work.
+    takePieces(qMax(rowsPerPiece, m_RowsIn / 100));
+}
+
+void CViewHtml::takePieces(int rows)
+{
+    QTextCursor c(m_pDocument);
+    c.movePosition(QTextCursor::End);
+    // The empty paragraph after a table, where the next one goes, takes no room.
+    QTextBlockFormat gap = c.blockFormat();
+    gap.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    gap.setTopMargin(0);
+    gap.setBottomMargin(0);
+    c.setBlockFormat(gap);
+    // Sized before they join the page, so that the page lays them out once.
+    QTextDocument piece;
+    piece.setDefaultFont(m_pDocument->defaultFont());
+    if (!m_Rest.isEmpty()) {
+        QString html = m_PageTag;
+        for (int taken = 0; taken < rows && !m_Rest.isEmpty(); taken += rowsPerPiece) {
+            html += m_TableTag + m_Rest.takeFirst() + "</table>";
+            m_RowsIn += rowsPerPiece;
+        }
+        piece.setHtml(html + "</body></html>");
+        bool first = true;
+        for (QTextFrame* f : piece.rootFrame()->childFrames()) {
+            auto* t = qobject_cast<QTextTable*>(f);
+            fitPiece(t);
+            if (t && !first) {
+                QTextCursor g(&piece);
+                g.setPosition(t->firstPosition() - 1);
+                g.setBlockFormat(gap);
+            }
+            first = false;
+        }
+    } else {
+        piece.setHtml(m_Tail);
+        m_Tail.clear();
+    }
+    c.insertFragment(QTextDocumentFragment(&piece));
+    if (isComplete()) {
+        m_Loader.stop();
+        m_pDocument->setUndoRedoEnabled(true);
+    }
+}
+
+void CViewHtml::completePage()
+{
+    // All at once: one insertion costs less than many.
+    while (!isComplete())
+        takePieces(m_Rest.size() * rowsPerPiece);
+}
 
 void CViewHtml::OnActNextClick(bool)
 {
@@ -75,7 +225,12 @@ void CViewHtml::FindTextInEditor(bool backward)
     if (backward)
         flags |= QTextDocument::FindBackward;
     // Starts behind (or before) the current selection, so clicks walk on.
-    const QTextCursor found = m_pDocument->find(text, textEdit->textCursor(), flags);
+    QTextCursor found = m_pDocument->find(text, textEdit->textCursor(), flags);
+    if (found.isNull() && !backward && !isComplete()) {
+        // The match may lie in rows not taken in yet.
+        completePage();
+        found = m_pDocument->find(text, textEdit->textCursor(), flags);
+    }
     if (!found.isNull())
         textEdit->setTextCursor(found);
 }
@@ -84,6 +239,7 @@ void CViewHtml::OnPrintPreviewClick(bool)
 {
     if (!m_pDocument)
         return;
+    completePage();
     // The editor's current content is printed, edits included.
     QTextDocument copy;
     copy.setHtml(textEdit->toHtml());

@@ -1,0 +1,189 @@
+// Report viewer on large pages:
+//   velmor-bench-viewer [ROWS...]            (default 11000 50000)
+// Per size it writes a report page of ROWS table rows of 14 columns, shaped
+// like the line information report, into a temporary working directory and
+// opens it in the viewer (offscreen works). It prints
+//   phase read MS      reading and decoding the file
+//   phase document MS  building a text document from the page's HTML
+//   phase layout MS    laying that document out at the viewer's width
+//   rows N shown MS    the viewer from its construction until it has been
+//                      painted and its event loop is free again
+//   phase complete MS  then, until every row is in the viewer's document and
+//                      laid out, with the longest time the event loop waited
+//   phase search MS    one search from the top to the last row
+// The phases are measured on a document of their own, beside the viewer.
+//   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
+// saves the viewer with the page of ROWS rows (default 1000), scrolled to the
+// first match of FIND (default the row where the second piece begins).
+
+#include "cviewhtml.h"
+#include "dialogs.h"
+#include "htmlbody.h"
+#include "vocabulary.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <cstdio>
+
+namespace {
+
+class Quiet : public Dialogs::Seam {
+public:
+    int box(const Dialogs::Box& b) override { return b.defaultButton ? b.defaultButton : Dialogs::Ok; }
+    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
+    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
+    bool font(QFont&, const QString&, QWidget*) override { return false; }
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
+    void openReport(const QString&, bool) override {}
+};
+
+const QString title = QStringLiteral("Информация по участкам сети");
+
+// The rows of the line information report, with made-up values.
+QStringList pageRows(int n)
+{
+    static const QStringList captions = {
+        "Участок", "Начало - конец", "Pлин,<br>МВт", "Qлин,<br>мвар", "Ток, А",
+        "Потери Р,<br>МВт", "Потери Q,<br>мвар", "Генерация Q,<br>мвар", "Энергия Р,<br>МВтч",
+        "Энергия Q,<br>мварч", "Потери Р,<br>МВтч", "Потери Q,<br>мварч",
+        "Коэффициент<br>загрузки", "Падение<br>напряжения, %"};
+    const QString tdBold = "<td align='center'><span style=\" font-weight:600; \">";
+    const QString spanEnd = "</span></p>\n";
+    QStringList rows;
+    for (const QString& c : captions)
+        rows << tdBold + c + spanEnd;
+    for (int j = 0; j < n; ++j) {
+        const double p = 0.37 * (j % 97) - 11.5;
+        QString row = "<tr BGCOLOR = '#FFFFFF'>";
+        row += "<td align='center'><a href = \"keyLink=" + QString::number(100000 + j) + "\">ВЛ 10 кВ Ф-" +
+               QString::number(j % 400) + " ТП-" + QString::number(j) + spanEnd + "</a></td>";
+        row += "<td>" + QString::number(1000 + j) + " - " + QString::number(2000 + j) + "</td>";
+        for (int c = 0; c < 6; ++c)
+            row += "<td>" + QString::number(p * (c + 1) / 3, 'f', 2) + "</td>";
+        for (int c = 0; c < 4; ++c)
+            row += "<td>" + QString::number(p * 744 * (c + 1), 'g', 6) + "</td>";
+        if (j % 37 == 0)
+            row += "<td align='center'><span><font color='red'>0.8 </font></span></td>";
+        else
+            row += "<td>" + QString::number(0.01 * (j % 70), 'f', 2) + "</td>";
+        row += "<td>" + QString::number(0.1 * (j % 50), 'f', 1) + "</td>";
+        row += "</tr>";
+        rows << row;
+    }
+    rows << "</table>\n";
+    return rows;
+}
+
+qint64 ms(QElapsedTimer& t)
+{
+    const qint64 r = t.elapsed();
+    t.restart();
+    return r;
+}
+
+int run(int n)
+{
+    QTemporaryDir dir;
+    Velmor_PATH = dir.path() + "/";
+    QDir().mkpath(Velmor_PATH + "html");
+    if (!HtmlBody(title, QString(), pageRows(n)))
+        return 1;
+
+    QElapsedTimer t;
+    t.start();
+    QFile f(htmlPagePath(title));
+    f.open(QIODevice::ReadOnly | QIODevice::Text);
+    const QString html = QString::fromUtf8(f.readAll());
+    f.close();
+    std::printf("phase read %lld\n", ms(t));
+    {
+        QTextDocument doc;
+        doc.setHtml(html);
+        std::printf("phase document %lld\n", ms(t));
+        doc.setTextWidth(1180);
+        doc.documentLayout()->documentSize();
+        std::printf("phase layout %lld\n", ms(t));
+    }
+
+    t.restart();
+    CViewHtml* v = new CViewHtml(title, "html", nullptr);
+    QApplication::processEvents();
+    v->grab();
+    QApplication::processEvents();
+    std::printf("rows %d shown %lld\n", n, ms(t));
+    std::fflush(stdout);
+    // The later rows come in from the event loop while the page is shown.
+    qint64 longest = 0;
+    QElapsedTimer step;
+    while (!v->isComplete()) {
+        step.start();
+        QApplication::processEvents();
+        longest = qMax(longest, step.elapsed());
+    }
+    v->findChild<QTextEdit*>("textEdit")->document()->documentLayout()->documentSize();
+    std::printf("phase complete %lld longest-step %lld\n", ms(t), longest);
+
+    // Searching for the last row's name walks the whole page.
+    v->findChild<QLineEdit*>("m_ValueFind")->setText("ТП-" + QString::number(n - 1) + "\n");
+    v->findChild<QLineEdit*>("m_ValueFind")->setText("ТП-" + QString::number(n - 1));
+    t.restart();
+    v->findChild<QPushButton*>("m_ActNext")->click();
+    QApplication::processEvents();
+    const bool found = v->findChild<QTextEdit*>("textEdit")->textCursor().hasSelection();
+    std::printf("phase search %lld%s\n", ms(t), found ? "" : " (not found)");
+    delete v;
+    return found ? 0 : 1;
+}
+
+int render(const QString& out, int n, QString find)
+{
+    QTemporaryDir dir;
+    Velmor_PATH = dir.path() + "/";
+    QDir().mkpath(Velmor_PATH + "html");
+    if (!HtmlBody(title, QString(), pageRows(n)))
+        return 1;
+    CViewHtml* v = new CViewHtml(title, "html", nullptr);
+    while (!v->isComplete())
+        QApplication::processEvents();
+    v->findChild<QLineEdit*>("m_ValueFind")->setText(find);
+    v->findChild<QPushButton*>("m_ActNext")->click();
+    QApplication::processEvents();
+    const bool ok = v->grab().save(out);
+    delete v;
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Quiet quiet;
+    Dialogs::install(&quiet);
+    if (argc >= 3 && QString(argv[1]) == "--render") {
+        const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,
+                              argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString("ТП-215"));
+        Dialogs::install(nullptr);
+        return rc;
+    }
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QString(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {11000, 50000};
+    int rc = 0;
+    for (int n : sizes)
+        rc |= run(n);
+    Dialogs::install(nullptr);
+    return rc;
+}
