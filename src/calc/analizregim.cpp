@@ -9,7 +9,6 @@
 #include "vocabulary.h"
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -26,12 +25,12 @@ QString coloured(const QString& open, const char* colour, const QString& text)
     return open + "<span><font color='" + colour + "'>" + text + " </font></span></td>";
 }
 
-} // namespace
-
-void C_URtask::AnalizRegim()
+// The page's rows from the lines of a regime, read from the file or kept
+// by the writer of this call.
+template <class Lines>
+QStringList overloadRows(const Lines& rg, const QString& tdCenter, const QString& spanBold,
+                         const QString& spanEnd, const QString& trWhite)
 {
-    const std::unique_ptr<ReadRegim> rg(new ReadRegim(Velmor_PATH + "regim.xml"));
-
     QStringList rows;
     for (const char* caption : {"Участок", "Начало - конец", "Pлин,<br>МВт", "Qлин,<br>мвар",
                                 "Ток, А", "Потери Р,<br>МВт", "Коэффициент<br>загрузки",
@@ -40,22 +39,22 @@ void C_URtask::AnalizRegim()
 
     const QString tdC = "<td align='center'>";
     const QString tdCs = "<td align = 'center'>";
-    for (int j = 0; j < rg->nVtv; ++j) {
-        const double ptk = rg->ptk1[j];
-        const double dpj = rg->dp[j];
-        const double kzj = rg->kz[j];
-        const double du = rg->duvl[j];
+    for (int j = 0; j < rg.nVtv; ++j) {
+        const double ptk = rg.ptk1[j];
+        const double dpj = rg.dp[j];
+        const double kzj = rg.kz[j];
+        const double du = rg.duvl[j];
         const double p = std::fabs(ptk) > 0.1 ? dpj / std::fabs(ptk) * 100 : 0.0;
         if (!(kzj > 0.7 || du > 5.0 || p > 1.0))
             continue;
 
         QString row = trWhite;
-        row += tdC + "<a href = \"keyLink=" + htmlEscape(rg->idV[j].left(32)) + "\">"
-               + htmlEscape(rg->nameV[j]) + spanEnd + "\n" + "</a></td>";
-        row += "<td>" + htmlEscape(rg->Node1[j]) + " - " + htmlEscape(rg->Node2[j]) + "</td>";
+        row += tdC + "<a href = \"keyLink=" + htmlEscape(rg.idV[j].left(32)) + "\">"
+               + htmlEscape(rg.nameV[j]) + spanEnd + "\n" + "</a></td>";
+        row += "<td>" + htmlEscape(rg.Node1[j]) + " - " + htmlEscape(rg.Node2[j]) + "</td>";
         row += "<td>" + fixed(ptk, 2) + "</td>";
-        row += "<td>" + fixed(rg->qtk1[j], 2) + "</td>";
-        row += "<td>" + fixed(rg->tok1[j], 1) + "</td>";
+        row += "<td>" + fixed(rg.qtk1[j], 2) + "</td>";
+        row += "<td>" + fixed(rg.tok1[j], 1) + "</td>";
         const QString share = fixed(dpj, 2) + " (" + fixed(p, 1) + " %)";
         if (p > 3)
             row += coloured(tdC, "red", share);
@@ -78,6 +77,23 @@ void C_URtask::AnalizRegim()
         rows << row + "</tr>";
     }
     rows << "</table>\n";
+    return rows;
+}
+
+} // namespace
+
+void C_URtask::AnalizRegim()
+{
+    // The regime this call has just written is taken as written, without
+    // reading the file back; any other is read from "regim.xml".
+    QStringList rows;
+    if (writtenLines) {
+        rows = overloadRows(*writtenLines, tdCenter, spanBold, spanEnd, trWhite);
+        writtenLines.reset();
+    } else {
+        const ReadRegim rg(Velmor_PATH + "regim.xml");
+        rows = overloadRows(rg, tdCenter, spanBold, spanEnd, trWhite);
+    }
 
     // Written after the task log: a failure here is reported and changes no
     // result; a stale page is never opened.

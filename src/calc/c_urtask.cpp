@@ -305,6 +305,7 @@ int C_URtask::mainUR(int mode_, QString name)
     balanceBoxShown = false;
     korBoxShown = false;
     resultsNotWritten = false;
+    writtenLines.reset();
     regimeLabel.clear();
     recoveredRegimes.clear();
     pageNotes.clear();

@@ -13,9 +13,18 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <memory>
 
 class C_URcalc;
 class ReadModel;
+
+// The lines of a regime file as the regime reader gives them: what the
+// overload analysis takes of each, in file order.
+struct RegimeLines {
+    int nVtv = 0;
+    QVector<QString> idV, nameV, Node1, Node2;
+    QVector<double> ptk1, qtk1, tok1, dp, kz, duvl;
+};
 
 class C_URtask : public QObject {
     Q_OBJECT
@@ -64,6 +73,12 @@ public:
     void getUR();
     void SaveRegim();
     void AnalizRegim();
+    // The text of "regim.xml" with the stamp created; false when a text
+    // holds a character XML cannot carry. plain: through the toolkit's XML
+    // writer, the slower way the tests compare with. lines (when given)
+    // gets the lines as the regime reader would read them back.
+    bool regimeFileText(QByteArray& out, const QString& created, bool plain,
+                        RegimeLines* lines = nullptr) const;
     void SumPotEn(double T, double tau);
     void PrintPotEn();
     void SavePoteri();
@@ -155,6 +170,9 @@ public:
     // Set by the writers of this call's results when one failed; mainUR
     // turns it into ResultNotWritten.
     bool resultsNotWritten = false;
+    // The lines of the "regim.xml" this call wrote, for the overload
+    // analysis at its end; null when the call wrote none.
+    std::unique_ptr<RegimeLines> writtenLines;
     // Whether this task wrote a report page, and whether one failed: a
     // caller that opens the page whatever the result must not show an old
     // page as the new one.

@@ -4,9 +4,11 @@
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "readmodel.h"
+#include "readregim.h"
 #include "safefile.h"
 #include "vocabulary.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamWriter>
@@ -25,10 +27,244 @@ double at(const QVector<double>& v, int k)
     return k < v.size() ? v[k] : 0.0;
 }
 
+const char* const rootName = "estimated_regim";
+
+// The toolkit's XML writer with the layout of the file.
+class PlainWriter {
+public:
+    explicit PlainWriter(QByteArray& out) : m_buffer(&out)
+    {
+        m_buffer.open(QIODevice::WriteOnly);
+        m_xml.setDevice(&m_buffer);
+        m_xml.setAutoFormatting(true);
+        m_xml.setAutoFormattingIndent(2);
+        m_xml.setCodec("UTF-8");
+        m_xml.writeStartDocument();
+        m_xml.writeStartElement(rootName);
+    }
+    void element(const char* name) { m_xml.writeEmptyElement(name); }
+    void attribute(const char* name, const QString& value) { m_xml.writeAttribute(name, value); }
+    bool finish()
+    {
+        m_xml.writeEndDocument();
+        return !m_xml.hasError();
+    }
+
+private:
+    QBuffer m_buffer;
+    QXmlStreamWriter m_xml;
+};
+
+// The same bytes straight into one buffer: escaping and UTF-8 as the
+// toolkit's writer does them, without its per-call conversions.
+class FastWriter {
+public:
+    explicit FastWriter(QByteArray& out) : m_out(out)
+    {
+        m_out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<";
+        m_out += rootName;
+    }
+    void element(const char* name)
+    {
+        m_out += m_children ? "/>\n  <" : ">\n  <";
+        m_out += name;
+        m_children = true;
+    }
+    void attribute(const char* name, const QString& value)
+    {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        escape(value);
+        m_out += '"';
+    }
+    bool finish()
+    {
+        if (m_children) {
+            m_out += "/>\n</";
+            m_out += rootName;
+            m_out += ">\n";
+        } else {
+            m_out += "/>\n";
+        }
+        return m_good;
+    }
+
+private:
+    // A character XML cannot carry fails the file, as it fails the
+    // toolkit's writer.
+    void escape(const QString& s)
+    {
+        const ushort* p = s.utf16();
+        const int n = s.size();
+        for (int i = 0; i < n; ++i) {
+            const ushort c = p[i];
+            if (c < 0x80) {
+                switch (c) {
+                case '<': m_out += "&lt;"; break;
+                case '>': m_out += "&gt;"; break;
+                case '&': m_out += "&amp;"; break;
+                case '"': m_out += "&quot;"; break;
+                case '\t': m_out += "&#9;"; break;
+                case '\n': m_out += "&#10;"; break;
+                case '\r': m_out += "&#13;"; break;
+                default:
+                    if (c < 0x20)
+                        m_good = false;
+                    else
+                        m_out += char(c);
+                }
+            } else if (c < 0x800) {
+                m_out += char(0xC0 | (c >> 6));
+                m_out += char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+                const uint u = QChar::surrogateToUcs4(c, p[++i]);
+                m_out += char(0xF0 | (u >> 18));
+                m_out += char(0x80 | ((u >> 12) & 0x3F));
+                m_out += char(0x80 | ((u >> 6) & 0x3F));
+                m_out += char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(c) || c >= 0xFFFE) {
+                m_good = false;
+            } else {
+                m_out += char(0xE0 | (c >> 12));
+                m_out += char(0x80 | ((c >> 6) & 0x3F));
+                m_out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+
+    QByteArray& m_out;
+    bool m_children = false;
+    bool m_good = true;
+};
+
+// What the file holds, for either writer.
+template <class Writer>
+bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeLines* lines)
+{
+    const ReadModel& md = *t.pModel;
+    xml.attribute("created", created);
+    xml.attribute("modeling_authority", QStringLiteral("VESKA-14"));
+
+    const int nu = std::min(t.nUzl, md.nUzl);
+    QHash<int, int> nodeRow;
+    nodeRow.reserve(nu);
+    for (int k = 0; k < nu; ++k) {
+        nodeRow.insert(md.number[k], k);
+        const double unom = md.Unom[k];
+        const double u = at(t.U, k);
+        xml.element("Nodes");
+        xml.attribute("id", md.numberText[k]);
+        xml.attribute("name", md.name[k]);
+        if (md.type[k] != 0)
+            xml.attribute("tip_uzl", QString::number(md.type[k]));
+        xml.attribute("unom", num(unom, unom > 15 ? 0 : 1));
+        xml.attribute("u", num(u, unom <= 25 ? 3 : 2));
+        // The solver carries tan(angle/2); the file holds the angle in degrees.
+        const double a = at(t.s, k);
+        if (a != 0)
+            xml.attribute("s", num(2.0 * std::atan(a) * 180.0 / M_PI, 2));
+        if (u > 0) {
+            const struct { const char* name; double v; int dec; } powers[] = {
+                {"pg", at(t.Pg, k), 2}, {"qg", at(t.Qg, k), 2},
+                {"pl", at(t.Pn, k), 3}, {"ql", at(t.Qn, k), 3}};
+            for (const auto& p : powers)
+                if (p.v != 0)
+                    xml.attribute(p.name, num(p.v, p.dec));
+        }
+        const struct { const char* name; double v; int dec; } noLoad[] = {
+            {"dPxx", at(t.dPsch, k), 4}, {"dQxx", at(t.dQsch, k), 2},
+            {"WPxx", at(t.WPxx, k), 2}, {"WQxx", at(t.WQxx, k), 0}};
+        for (const auto& p : noLoad)
+            if (p.v != 0)
+                xml.attribute(p.name, num(p.v, p.dec));
+    }
+
+    const int nv = std::min(t.nVtv, md.nVtv);
+    if (lines) {
+        *lines = RegimeLines();
+        for (auto* v : {&lines->idV, &lines->nameV, &lines->Node1, &lines->Node2})
+            v->reserve(nv);
+        for (auto* v : {&lines->ptk1, &lines->qtk1, &lines->tok1, &lines->dp, &lines->kz,
+                        &lines->duvl})
+            v->reserve(nv);
+    }
+    // A value as the regime reader reads its text back.
+    auto asRead = [](const QString& text) { return ReadRegim::valueOf(QStringRef(&text)); };
+    for (int b = 0; b < nv; ++b) {
+        QString node1, node2;
+        auto it = nodeRow.constFind(md.NB[b]);
+        if (it != nodeRow.constEnd())
+            node1 = md.numberText[it.value()];
+        it = nodeRow.constFind(md.NE[b]);
+        if (it != nodeRow.constEnd())
+            node2 = md.numberText[it.value()];
+        const double S = md.S[b];
+        const double p1 = at(t.ptk1, b), q1 = at(t.qtk1, b);
+        double kzv = 0;
+        if (S > 0)
+            kzv = md.TR1[b] == 0 ? at(t.tok1, b) / S : 1000 * std::sqrt(p1 * p1 + q1 * q1) / S;
+        const QString ptk = num(p1, 2), qtk = num(q1, 2), tok = num(at(t.tok1, b), 1);
+        const QString dpText = num(at(t.dp, b), 5), duvl = num(at(t.duvl, b), 1);
+        const QString kz = num(kzv, 2);
+        xml.element("Lines");
+        xml.attribute("id", md.id[b]);
+        xml.attribute("name", md.nameV[b]);
+        xml.attribute("unom", num(md.UnomV[b], 1));
+        xml.attribute("ptk1", ptk);
+        xml.attribute("qtk1", qtk);
+        xml.attribute("tok1", tok);
+        xml.attribute("tok2", num(at(t.tok2, b), 1));
+        xml.attribute("dp", dpText);
+        xml.attribute("dq", num(at(t.dq, b), 3));
+        xml.attribute("qvl", num(at(t.qvl, b), 1));
+        xml.attribute("duvl", duvl);
+        xml.attribute("kz", kz);
+        xml.attribute("imax", num(S, 1));
+        xml.attribute("Node1", node1);
+        xml.attribute("Node2", node2);
+        xml.attribute("wptk", num(at(t.wptk, b), 1));
+        xml.attribute("wqtk", num(at(t.wqtk, b), 0));
+        xml.attribute("wdp", num(at(t.wdp, b), 3));
+        xml.attribute("wdq", num(at(t.wdq, b), 1));
+        if (lines) {
+            lines->idV << md.id[b];
+            lines->nameV << md.nameV[b];
+            lines->Node1 << node1;
+            lines->Node2 << node2;
+            lines->ptk1 << asRead(ptk);
+            lines->qtk1 << asRead(qtk);
+            lines->tok1 << asRead(tok);
+            lines->dp << asRead(dpText);
+            lines->kz << asRead(kz);
+            lines->duvl << asRead(duvl);
+        }
+    }
+    if (lines)
+        lines->nVtv = nv;
+    return xml.finish();
+}
+
 } // namespace
+
+bool C_URtask::regimeFileText(QByteArray& out, const QString& created, bool plain,
+                              RegimeLines* lines) const
+{
+    out.clear();
+    if (plain) {
+        PlainWriter xml(out);
+        return writeRegime(*this, xml, created, lines);
+    }
+    // About 190 bytes a node and 330 a line.
+    out.reserve(256 + 200 * nUzl + 340 * nVtv);
+    FastWriter xml(out);
+    return writeRegime(*this, xml, created, lines);
+}
 
 void C_URtask::SaveRegim()
 {
+    // Whatever happens below, the analysis must not take an older regime.
+    writtenLines.reset();
     const QString fileName = "regim.xml";
     auto failed = [this, &fileName]() {
         const QString text = "Ошибка открытия файла " + fileName;
@@ -40,97 +276,24 @@ void C_URtask::SaveRegim()
         failed();
         return;
     }
-    const ReadModel& md = *pModel;
 
     SafeFile file(Velmor_PATH + fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         failed();
         return;
     }
-    QXmlStreamWriter xml(file.device());
-    xml.setAutoFormatting(true);
-    xml.setAutoFormattingIndent(2);
-    xml.setCodec("UTF-8");
-    xml.writeStartDocument();
-    xml.writeStartElement("estimated_regim");
-    xml.writeAttribute("created", QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss"));
-    xml.writeAttribute("modeling_authority", "VESKA-14");
-
-    const int nu = std::min(nUzl, md.nUzl);
-    QHash<int, int> nodeRow;
-    nodeRow.reserve(nu);
-    for (int k = 0; k < nu; ++k) {
-        nodeRow.insert(md.number[k], k);
-        const double unom = md.Unom[k];
-        const double u = at(U, k);
-        xml.writeEmptyElement("Nodes");
-        xml.writeAttribute("id", md.numberText[k]);
-        xml.writeAttribute("name", md.name[k]);
-        if (md.type[k] != 0)
-            xml.writeAttribute("tip_uzl", QString::number(md.type[k]));
-        xml.writeAttribute("unom", num(unom, unom > 15 ? 0 : 1));
-        xml.writeAttribute("u", num(u, unom <= 25 ? 3 : 2));
-        // The solver carries tan(angle/2); the file holds the angle in degrees.
-        const double t = at(s, k);
-        if (t != 0)
-            xml.writeAttribute("s", num(2.0 * std::atan(t) * 180.0 / M_PI, 2));
-        if (u > 0) {
-            const struct { const char* name; double v; int dec; } powers[] = {
-                {"pg", at(Pg, k), 2}, {"qg", at(Qg, k), 2}, {"pl", at(Pn, k), 3}, {"ql", at(Qn, k), 3}};
-            for (const auto& p : powers)
-                if (p.v != 0)
-                    xml.writeAttribute(p.name, num(p.v, p.dec));
-        }
-        const struct { const char* name; double v; int dec; } noLoad[] = {
-            {"dPxx", at(dPsch, k), 4}, {"dQxx", at(dQsch, k), 2},
-            {"WPxx", at(WPxx, k), 2}, {"WQxx", at(WQxx, k), 0}};
-        for (const auto& p : noLoad)
-            if (p.v != 0)
-                xml.writeAttribute(p.name, num(p.v, p.dec));
-    }
-
-    const int nv = std::min(nVtv, md.nVtv);
-    for (int b = 0; b < nv; ++b) {
-        QString node1, node2;
-        auto it = nodeRow.constFind(md.NB[b]);
-        if (it != nodeRow.constEnd())
-            node1 = md.numberText[it.value()];
-        it = nodeRow.constFind(md.NE[b]);
-        if (it != nodeRow.constEnd())
-            node2 = md.numberText[it.value()];
-        const double S = md.S[b];
-        const double p1 = at(ptk1, b), q1 = at(qtk1, b);
-        double kzv = 0;
-        if (S > 0)
-            kzv = md.TR1[b] == 0 ? at(tok1, b) / S : 1000 * std::sqrt(p1 * p1 + q1 * q1) / S;
-        xml.writeEmptyElement("Lines");
-        xml.writeAttribute("id", md.id[b]);
-        xml.writeAttribute("name", md.nameV[b]);
-        xml.writeAttribute("unom", num(md.UnomV[b], 1));
-        xml.writeAttribute("ptk1", num(p1, 2));
-        xml.writeAttribute("qtk1", num(q1, 2));
-        xml.writeAttribute("tok1", num(at(tok1, b), 1));
-        xml.writeAttribute("tok2", num(at(tok2, b), 1));
-        xml.writeAttribute("dp", num(at(dp, b), 5));
-        xml.writeAttribute("dq", num(at(dq, b), 3));
-        xml.writeAttribute("qvl", num(at(qvl, b), 1));
-        xml.writeAttribute("duvl", num(at(duvl, b), 1));
-        xml.writeAttribute("kz", num(kzv, 2));
-        xml.writeAttribute("imax", num(S, 1));
-        xml.writeAttribute("Node1", node1);
-        xml.writeAttribute("Node2", node2);
-        xml.writeAttribute("wptk", num(at(wptk, b), 1));
-        xml.writeAttribute("wqtk", num(at(wqtk, b), 0));
-        xml.writeAttribute("wdp", num(at(wdp, b), 3));
-        xml.writeAttribute("wdq", num(at(wdq, b), 1));
-    }
-    xml.writeEndDocument();
-
-    if (xml.hasError()) {
+    QByteArray text;
+    std::unique_ptr<RegimeLines> lines(new RegimeLines);
+    const QString created = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
+    if (!regimeFileText(text, created, false, lines.get())
+        || file.device()->write(text) != text.size()) {
         file.cancel();
         failed();
         return;
     }
-    if (!file.commit())
+    if (!file.commit()) {
         failed();
+        return;
+    }
+    writtenLines = std::move(lines);
 }

@@ -4,6 +4,11 @@
 
 int nodeTypeCode(const QString& typeText)
 {
+    return nodeTypeCode(QStringRef(&typeText));
+}
+
+int nodeTypeCode(const QStringRef& typeText)
+{
     if (typeText == NetCode::typeSlack)
         return NetCode::Slack;
     if (typeText == NetCode::typePV)
@@ -21,6 +26,11 @@ QString nodeTypeText(int code)
 }
 
 bool isSwitchedOff(const QString& state)
+{
+    return state == NetCode::stateOff;
+}
+
+bool isSwitchedOff(const QStringRef& state)
 {
     return state == NetCode::stateOff;
 }

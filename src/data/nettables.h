@@ -94,10 +94,12 @@ enum NodeType : int {
 
 // -2 for "БУ", 1 for "ОУ", 0 for anything else (exact match).
 int nodeTypeCode(const QString& typeText);
+int nodeTypeCode(const QStringRef& typeText);
 // Text of a table code: "БУ", "ОУ", or "" for every other code.
 QString nodeTypeText(int code);
 // Only "Откл" switches a branch off; any other text is in service.
 bool isSwitchedOff(const QString& state);
+bool isSwitchedOff(const QStringRef& state);
 // A branch with a longitudinal ratio other than 0 is a transformer.
 inline bool isTransformer(double tr1) { return tr1 != 0.0; }
 

@@ -4,6 +4,9 @@
 // hold one entry per node row, branch vectors one per branch row, in file
 // order.
 
+#include "tablestore.h"
+
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <map>
@@ -14,6 +17,9 @@ public:
     // "" reads "uzl.xml" and "vtv.xml"; any other name the network file
     // Velmor_PATH + "net/" + name + ".xml".
     explicit ReadModel(const QString& name = QString());
+    // From node and branch rows already in memory (attrUzl and attrVtv
+    // order); the same model the files would give.
+    ReadModel(const ShablonTable& nodes, const ShablonTable& branches);
     ~ReadModel();
 
     int nUzl = 0;
@@ -76,4 +82,8 @@ public:
     // Row of a node number / branch id, or -1.
     int uzlRow(int nodeNumber) const;
     int vtvRow(const QString& branchId) const;
+
+private:
+    template <class Row> void addNode(const Row& row, QSet<int>& dupNumberSet);
+    template <class Row> void addBranch(const Row& row, QSet<QString>& dupIdSet);
 };

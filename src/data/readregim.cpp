@@ -11,12 +11,9 @@ namespace {
 
 typedef QVector<double> ReadRegim::*NumList;
 
-// Anything that is not a finite number reads as 0.
 double number(const QStringRef& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return ReadRegim::valueOf(text);
 }
 
 int truncated(const QStringRef& text)
@@ -74,6 +71,13 @@ ReadRegim::ReadRegim(const QString& path)
 }
 
 ReadRegim::~ReadRegim() = default;
+
+double ReadRegim::valueOf(const QStringRef& text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
 
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
 {

@@ -5,6 +5,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringRef>
 #include <QVector>
 
 class QXmlStreamAttributes;
@@ -15,6 +16,10 @@ public:
     // object empty; an XML error keeps what stood before it. No message.
     explicit ReadRegim(const QString& path);
     ~ReadRegim();
+
+    // A number attribute's text as the reader takes it: anything that is
+    // not a finite number is 0.
+    static double valueOf(const QStringRef& text);
 
     int nUzl = 0;              // node entries ("Nodes" elements)
     int nVtv = 0;              // line entries ("Lines" elements)

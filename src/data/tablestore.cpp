@@ -6,35 +6,398 @@
 #include "xmltext.h"
 
 #include <QFile>
+#include <QSet>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <climits>
 #include <cmath>
 
-ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
-                            TableRead* status)
+namespace {
+
+QString tablePath(const QString& name)
 {
-    ShablonTable rows;
-    const QString path = Velmor_PATH + name + ".xml";
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        Dialogs::warning("Отсутствует файл -" + path);
-        if (status)
-            *status = TableRead::Missing;
-        return rows;
-    }
-    QXmlStreamReader xml(&file);
+    return Velmor_PATH + name + ".xml";
+}
+
+void sayMissing(const QString& path, TableRead* status)
+{
+    Dialogs::warning("Отсутствует файл -" + path);
+    if (status)
+        *status = TableRead::Missing;
+}
+
+// The reading loop shared by both readers: find the row elements at any
+// depth, stop at the first XML error, say what went wrong.
+template <class OnRow>
+void readRows(QXmlStreamReader& xml, const QString& path, const QString& elem,
+              TableRead* status, OnRow onRow)
+{
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == elem)
-            rows.append(xmlRow(xml.attributes(), attrs));
+            onRow(xml);
     }
     const bool damaged = xml.hasError();
     if (damaged)
         Dialogs::warning("Файл поврежден -" + path);
     if (status)
         *status = damaged ? TableRead::Damaged : TableRead::Ok;
+}
+
+} // namespace
+
+ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
+                            TableRead* status)
+{
+    ShablonTable rows;
+    const QString path = tablePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sayMissing(path, status);
+        return rows;
+    }
+    QXmlStreamReader xml(&file);
+    readRows(xml, path, elem, status,
+             [&](QXmlStreamReader& x) { rows.append(xmlRow(x.attributes(), attrs)); });
     return rows;
+}
+
+// Fills the cells of a TableRowView as xmlRow fills a list: every column
+// whose name is the attribute's gets its trimmed value.
+class TableRowReader {
+public:
+    explicit TableRowReader(const QStringList& attrs)
+        : m_attrs(attrs), m_unique(QSet<QString>(attrs.begin(), attrs.end()).size() == attrs.size())
+    {
+        m_row.m_cells.resize(size_t(attrs.size()));
+    }
+
+    void clear()
+    {
+        std::fill(m_row.m_cells.begin(), m_row.m_cells.end(), QStringRef());
+        m_next = 0;
+    }
+
+    // Columns named name, after the last one set (our files list the
+    // attributes in column order) or anywhere in the list; -1 for none.
+    int firstColumn(const QStringRef& name)
+    {
+        const int n = m_attrs.size();
+        if (m_unique && m_next < n && m_attrs[m_next] == name)
+            return m_next;
+        for (int j = 0; j < n; ++j)
+            if (m_attrs[j] == name)
+                return j;
+        return -1;
+    }
+
+    // Sets every column named like column first.
+    void set(int first, const QStringRef& value)
+    {
+        const QStringRef v = value.trimmed();
+        m_row.m_cells[size_t(first)] = v;
+        m_next = first + 1;
+        if (m_unique)
+            return;
+        for (int j = first + 1; j < m_attrs.size(); ++j)
+            if (m_attrs[j] == m_attrs[first]) {
+                m_row.m_cells[size_t(j)] = v;
+                m_next = j + 1;
+            }
+    }
+
+    const TableRowView& read(const QXmlStreamAttributes& a)
+    {
+        clear();
+        for (const QXmlStreamAttribute& at : a) {
+            const int j = firstColumn(at.name());
+            if (j >= 0)
+                set(j, at.value());
+        }
+        return m_row;
+    }
+
+    const TableRowView& row() const { return m_row; }
+    int columns() const { return m_attrs.size(); }
+
+private:
+    const QStringList& m_attrs;
+    const bool m_unique;
+    int m_next = 0;
+    TableRowView m_row;
+};
+
+namespace {
+
+// A strict reader of the plain files our writers make: the declaration, the
+// elements with double-quoted attributes, white space between them. Any
+// other construct, and anything malformed, makes it give up, and the full
+// XML reader then reads the file as always; so whatever it accepts, it reads
+// as that reader would, only without an object per attribute.
+class QuickTableScan {
+public:
+    QuickTableScan(const QString& text, const QString& elem, TableRowReader& rows)
+        : m_text(text), m_p(text.utf16()), m_n(text.size()), m_elem(elem), m_rows(rows),
+          m_unescaped(size_t(rows.columns())), m_seen(size_t(rows.columns()))
+    {
+    }
+
+    // Walks the whole text; row (when given) gets every row element. False
+    // when the text is not of the plain kind.
+    bool scan(const std::function<void(const TableRowView&)>* row)
+    {
+        m_i = 0;
+        static const QLatin1String decl("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+        if (m_text.startsWith(QLatin1String("<?"))) {
+            if (!m_text.startsWith(decl))
+                return false;
+            m_i = decl.size();
+        }
+        std::vector<QStringRef> open;
+        bool rootDone = false;
+        for (;;) {
+            skipSpace();
+            if (m_i == m_n)
+                return rootDone;
+            if (m_p[m_i] != '<' || rootDone)
+                return false;
+            ++m_i;
+            if (m_i < m_n && m_p[m_i] == '/') {
+                ++m_i;
+                const QStringRef name = readName();
+                if (name.isEmpty() || open.empty() || name != open.back())
+                    return false;
+                skipSpace();
+                if (!take('>'))
+                    return false;
+                open.pop_back();
+                rootDone = open.empty();
+                continue;
+            }
+            const QStringRef name = readName();
+            if (name.isEmpty())
+                return false;
+            const bool isRow = name == m_elem;
+            bool empty = false;
+            if (!readAttributes(isRow, empty))
+                return false;
+            if (isRow && row)
+                (*row)(m_rows.row());
+            if (empty)
+                rootDone = open.empty();
+            else
+                open.push_back(name);
+        }
+    }
+
+private:
+    static bool nameStart(ushort c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    }
+    static bool nameChar(ushort c)
+    {
+        return nameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    }
+    static bool space(ushort c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+    bool skipSpace()
+    {
+        const int from = m_i;
+        while (m_i < m_n && space(m_p[m_i]))
+            ++m_i;
+        return m_i > from;
+    }
+    bool take(char c)
+    {
+        if (m_i >= m_n || m_p[m_i] != c)
+            return false;
+        ++m_i;
+        return true;
+    }
+    // Plain ASCII names only; a prefix (':') or any other letter gives up.
+    QStringRef readName()
+    {
+        const int from = m_i;
+        if (m_i >= m_n || !nameStart(m_p[m_i]))
+            return QStringRef();
+        while (m_i < m_n && nameChar(m_p[m_i]))
+            ++m_i;
+        if (m_i < m_n && m_p[m_i] == ':')
+            return QStringRef();
+        return QStringRef(&m_text, from, m_i - from);
+    }
+
+    // The attributes of a start tag up to its '>' or '/>'.
+    bool readAttributes(bool isRow, bool& empty)
+    {
+        if (isRow)
+            m_rows.clear();
+        std::fill(m_seen.begin(), m_seen.end(), false);
+        m_others.clear();
+        for (;;) {
+            const bool spaced = skipSpace();
+            if (take('>'))
+                return true;
+            if (take('/')) {
+                empty = true;
+                return take('>');
+            }
+            if (!spaced)
+                return false;
+            const QStringRef name = readName();
+            // Namespace declarations are no attributes to the XML reader.
+            if (name.isEmpty() || name.startsWith(QLatin1String("xmlns")))
+                return false;
+            skipSpace();
+            if (!take('='))
+                return false;
+            skipSpace();
+            if (!take('"'))
+                return false;
+            const int from = m_i;
+            bool escaped = false;
+            if (!readValue(escaped))
+                return false;
+            const QStringRef raw(&m_text, from, m_i - from);
+            ++m_i; // the closing quote
+
+            // A repeated attribute is an error of the file.
+            const int col = m_rows.firstColumn(name);
+            if (col >= 0) {
+                if (m_seen[size_t(col)])
+                    return false;
+                m_seen[size_t(col)] = true;
+            } else {
+                for (const QStringRef& o : m_others)
+                    if (o == name)
+                        return false;
+                m_others.push_back(name);
+            }
+            if (!isRow || col < 0)
+                continue;
+            if (!escaped) {
+                m_rows.set(col, raw);
+            } else {
+                QString& text = m_unescaped[size_t(col)];
+                unescape(raw, text);
+                m_rows.set(col, QStringRef(&text));
+            }
+        }
+    }
+
+    // Up to the closing quote: characters XML allows, the five entities and
+    // the references of a tab and the line ends (as our writers write them).
+    bool readValue(bool& escaped)
+    {
+        while (m_i < m_n) {
+            const ushort c = m_p[m_i];
+            if (c == '"')
+                return true;
+            if (c == '<' || c < 0x20 || c == 0xFFFE || c == 0xFFFF)
+                return false;
+            if (c == '&') {
+                if (entity(m_i) == 0)
+                    return false;
+                escaped = true;
+                m_i = m_text.indexOf(QLatin1Char(';'), m_i) + 1;
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                if (!QChar::isHighSurrogate(c) || m_i + 1 >= m_n || !QChar::isLowSurrogate(m_p[m_i + 1]))
+                    return false;
+                ++m_i;
+            }
+            ++m_i;
+        }
+        return false;
+    }
+
+    // The character of the reference at i, or 0.
+    ushort entity(int i) const
+    {
+        static const struct { QLatin1String text; ushort c; } known[] = {
+            {QLatin1String("&lt;"), '<'},    {QLatin1String("&gt;"), '>'},
+            {QLatin1String("&amp;"), '&'},   {QLatin1String("&quot;"), '"'},
+            {QLatin1String("&apos;"), '\''}, {QLatin1String("&#9;"), '\t'},
+            {QLatin1String("&#10;"), '\n'},  {QLatin1String("&#13;"), '\r'},
+        };
+        const QStringRef rest = m_text.midRef(i, 6);
+        for (const auto& k : known)
+            if (rest.startsWith(k.text))
+                return k.c;
+        return 0;
+    }
+
+    void unescape(const QStringRef& raw, QString& out) const
+    {
+        out.clear();
+        out.reserve(raw.size());
+        const int end = raw.position() + raw.size();
+        for (int i = raw.position(); i < end;) {
+            if (m_p[i] != '&') {
+                out += QChar(m_p[i++]);
+                continue;
+            }
+            out += QChar(entity(i));
+            i = m_text.indexOf(QLatin1Char(';'), i) + 1;
+        }
+    }
+
+    const QString& m_text;
+    const ushort* m_p;
+    const int m_n;
+    const QString& m_elem;
+    TableRowReader& m_rows;
+    std::vector<QString> m_unescaped;
+    std::vector<bool> m_seen;
+    std::vector<QStringRef> m_others;
+    int m_i = 0;
+};
+
+} // namespace
+
+void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,
+                     const std::function<void(const TableRowView&)>& row, TableRead* status,
+                     bool* quick)
+{
+    if (quick)
+        *quick = false;
+    const QString path = tablePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sayMissing(path, status);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    TableRowReader reader(attrs);
+
+    // A plain file is checked whole before its first row is handed on.
+    if (!bytes.startsWith("\xEF\xBB\xBF")) {
+        QTextCodec::ConverterState state;
+        const QString text =
+            QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+        if (state.invalidChars == 0 && state.remainingChars == 0) {
+            QuickTableScan scan(text, elem, reader);
+            if (scan.scan(nullptr)) {
+                scan.scan(&row);
+                if (status)
+                    *status = TableRead::Ok;
+                if (quick)
+                    *quick = true;
+                return;
+            }
+        }
+    }
+
+    QXmlStreamReader xml(bytes);
+    readRows(xml, path, elem, status, [&](QXmlStreamReader& x) {
+        // The views point into these attributes: they stay until row returns.
+        const QXmlStreamAttributes a = x.attributes();
+        row(reader.read(a));
+    });
 }
 
 bool saveShablonXML(const QString& name, const QStringList& attrs, const QString& rowElem,
@@ -100,5 +463,40 @@ int cellInt(const QStringList& row, int col)
     if (!ok || !std::isfinite(d))
         return 0;
     // Cut toward zero, held inside the range of int.
+    return int(qBound(double(INT_MIN), d, double(INT_MAX)));
+}
+
+QStringRef cellRef(const TableRowView& row, int col)
+{
+    return col >= 0 && col < row.size() ? row.at(col) : QStringRef();
+}
+
+QStringRef cellRef(const QStringList& row, int col)
+{
+    return col >= 0 && col < row.size() ? QStringRef(&row[col]) : QStringRef();
+}
+
+QString cell(const TableRowView& row, int col)
+{
+    return cellRef(row, col).toString();
+}
+
+double cellDouble(const TableRowView& row, int col)
+{
+    bool ok = false;
+    const double v = cellRef(row, col).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int cellInt(const TableRowView& row, int col)
+{
+    bool ok = false;
+    const QStringRef s = cellRef(row, col);
+    const int v = s.toInt(&ok);
+    if (ok)
+        return v;
+    const double d = s.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return 0;
     return int(qBound(double(INT_MIN), d, double(INT_MAX)));
 }

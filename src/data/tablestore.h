@@ -3,7 +3,10 @@
 // row, one attribute per column, columns in the order of an attribute list.
 
 #include <QStringList>
+#include <QStringRef>
 #include <QVector>
+#include <functional>
+#include <vector>
 
 typedef QVector<QStringList> ShablonTable;
 
@@ -18,6 +21,27 @@ enum class TableRead {
 // status (when given) tells the caller which.
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
                             TableRead* status = nullptr);
+
+// One row of a flat table while it is being read: each cell a trimmed view
+// of the parser's text, empty for an absent attribute. Valid only inside the
+// call that receives it; it spares the large tables a copy of every cell.
+class TableRowView {
+public:
+    int size() const { return int(m_cells.size()); }
+    QStringRef at(int col) const { return m_cells[size_t(col)]; }
+
+private:
+    friend class TableRowReader;
+    std::vector<QStringRef> m_cells;
+};
+
+// The rows of ReadShablonXML handed one at a time to row, with the same
+// cells, warnings and status, but without building the table. A plain file
+// as our writers make it is read by a quick reader of its own (quick, when
+// given, says so); any other goes through the full XML reader.
+void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,
+                     const std::function<void(const TableRowView&)>& row,
+                     TableRead* status = nullptr, bool* quick = nullptr);
 
 enum class EmptyTable {
     Refuse,     // warn "Пустая таблица -" and write nothing
@@ -36,3 +60,9 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
 double cellDouble(const QStringList& row, int col);
 int cellInt(const QStringList& row, int col);
 QString cell(const QStringList& row, int col);
+// The same for a row being read, and the cell's text without a copy.
+double cellDouble(const TableRowView& row, int col);
+int cellInt(const TableRowView& row, int col);
+QString cell(const TableRowView& row, int col);
+QStringRef cellRef(const TableRowView& row, int col);
+QStringRef cellRef(const QStringList& row, int col);

@@ -4,6 +4,8 @@
 
 #include "c_urcalc.h"
 #include "c_urtask.h"
+#include "netgen.h"
+#include "nettables.h"
 #include "readmodel.h"
 #include "readregim.h"
 #include "safefile.h"
@@ -66,6 +68,9 @@ private slots:
     void districtNetwork();
     void resultsNotWritten_data();
     void resultsNotWritten();
+    void regimeWrittenAndAnalysedFromMemory_data();
+    void regimeWrittenAndAnalysedFromMemory();
+    void characterXmlCannotCarry();
 };
 
 void TestMode2::referenceNetworks_data()
@@ -300,6 +305,90 @@ void TestMode2::resultsNotWritten()
     } else {
         QCOMPARE(wd.read("html/" + steadyTitle + ".html"), QByteArray("прежняя страница"));
         QVERIFY(wd.read("regim.xml").contains("estimated_regim"));
+    }
+}
+
+void TestMode2::regimeWrittenAndAnalysedFromMemory_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("300") << 300 << 3;
+    QTest::newRow("1200") << 1200 << 11;
+    QTest::newRow("2500") << 2500 << 1;
+}
+
+void TestMode2::regimeWrittenAndAnalysedFromMemory()
+{
+    // regim.xml is written without the toolkit's XML writer, and the
+    // overload analysis of the same call takes the lines from memory: the
+    // file must be the writer's byte for byte and the page the one a reading
+    // of the file gives.
+    QFETCH(int, nodes);
+    QFETCH(int, seed);
+    GeneratedNetwork net = generateNetwork(nodes, quint32(seed));
+    // Texts the XML writer must escape, in names and ids.
+    const QStringList odd = {"ПС \"Юг\" <110> & 'Север'", "a\tb\nc\rd", "  ", "\xF0\x9F\x98\x80 >",
+                             "]]> &amp;"};
+    for (int k = 0; k < odd.size(); ++k) {
+        net.nodes[7 * k + 1][UzlCol::name] = QString::fromUtf8(odd[k].toUtf8());
+        net.branches[11 * k + 2][VtvCol::name] = QString::fromUtf8(odd[k].toUtf8());
+        net.branches[11 * k + 3][VtvCol::id] = "id " + QString::number(k) + odd[k];
+    }
+    TestWorkDir wd;
+    QVERIFY(writeWorkDir(wd.path(), net));
+    DialogRecorder rec;
+    C_URtask t;
+    QCOMPARE(t.mainUR(2, ""), 0);
+    QVERIFY(!t.writtenLines); // the analysis took them
+
+    const QByteArray file = wd.read("regim.xml");
+    const int at = file.indexOf("created=\"") + 9;
+    const QString created = QString::fromUtf8(file.mid(at, 19));
+    QByteArray quick, plain;
+    RegimeLines lines;
+    QVERIFY(t.regimeFileText(quick, created, false, &lines));
+    QVERIFY(t.regimeFileText(plain, created, true));
+    QCOMPARE(plain, file);
+    QCOMPARE(quick, file);
+
+    const ReadRegim rg(wd.file("regim.xml"));
+    QCOMPARE(lines.nVtv, rg.nVtv);
+    QCOMPARE(lines.idV, rg.idV);
+    QCOMPARE(lines.nameV, rg.nameV);
+    QCOMPARE(lines.Node1, rg.Node1);
+    QCOMPARE(lines.Node2, rg.Node2);
+    QCOMPARE(lines.ptk1, rg.ptk1);
+    QCOMPARE(lines.qtk1, rg.qtk1);
+    QCOMPARE(lines.tok1, rg.tok1);
+    QCOMPARE(lines.dp, rg.dp);
+    QCOMPARE(lines.kz, rg.kz);
+    QCOMPARE(lines.duvl, rg.duvl);
+
+    const QByteArray fromMemory = wd.read("html/" + overloadTitle + ".html");
+    QVERIFY(fromMemory.count("<tr BGCOLOR") > 0);
+    t.AnalizRegim(); // nothing kept now: reads the file
+    QCOMPARE(wd.read("html/" + overloadTitle + ".html"), fromMemory);
+}
+
+void TestMode2::characterXmlCannotCarry()
+{
+    // Both writers refuse such a text: the regime written before stays, and
+    // the analysis reads that one.
+    TestWorkDir wd;
+    QVERIFY(writeWorkDir(wd.path(), generateNetwork(60, 5)));
+    DialogRecorder rec;
+    C_URtask t;
+    QCOMPARE(t.mainUR(2, ""), 0);
+    const QByteArray before = wd.read("regim.xml");
+    for (QChar bad : {QChar(1), QChar(0xD800), QChar(0xFFFF)}) {
+        t.pModel->nameV[4] = QString("Л") + bad;
+        QByteArray text;
+        QVERIFY(!t.regimeFileText(text, "01.01.2026 00:00:00", false));
+        QVERIFY(!t.regimeFileText(text, "01.01.2026 00:00:00", true));
+        t.SaveRegim();
+        QCOMPARE(t.taskLog.last(), QString("Ошибка открытия файла regim.xml"));
+        QCOMPARE(wd.read("regim.xml"), before);
+        QVERIFY(!t.writtenLines);
     }
 }
 

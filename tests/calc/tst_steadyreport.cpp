@@ -112,6 +112,7 @@ private slots:
     void regimeFileNotWritten();
     void overloadBands();
     void overloadOfHandSolvedRegime();
+    void overloadSeesValuesAsWritten();
     void overloadPageOpensOnlyWhenUnbalanced_data();
     void overloadPageOpensOnlyWhenUnbalanced();
 };
@@ -521,6 +522,37 @@ void TestSteadyReport::overloadOfHandSolvedRegime()
         "</a></td><td>2 - 3</td><td>-18.20</td><td>-7.80</td><td>100.0</td><td>0.050</td>"
         "<td align='center'><span><font color='red'>1.24 </font></span></td><td align = 'center'>"
         "<span><font color='brown'>4.00 </font></span></td></tr></table>\n"));
+}
+
+void TestSteadyReport::overloadSeesValuesAsWritten()
+{
+    // The analysis after the file is written compares the values as the
+    // file holds them, not as computed.
+    TestWorkDir wd;
+    DialogRecorder rec;
+    auto t = handSolved(wd);
+    QVERIFY(t);
+    t->getUR();
+    // Line 1 (S 400): kz 0.704950 and a drop of 5.04 % are written 0.70 and
+    // 5.0, so it is not listed.
+    t->tok1[0] = 281.98;
+    t->duvl[0] = 5.04;
+    // Line 7: 0.10004 MW of 10.004 MW is 1.0 % computed, but 0.10004 of the
+    // written 10.00 is above 1 %, so it is listed.
+    t->ptk1[6] = 10.004;
+    t->dp[6] = 0.10004;
+    t->SaveRegim();
+    QVERIFY(t->writtenLines);
+    t->AnalizRegim();
+    QVERIFY(!t->writtenLines);
+    const QString html = page(wd, overloadPage);
+    QCOMPARE(html.count("<tr BGCOLOR"), 2);
+    QVERIFY(!html.contains("keyLink=1\""));
+    QVERIFY(html.contains("<a href = \"keyLink=7\">ВЛ 35 Полевая-Отбор</span></p>\n</a></td>"
+                          "<td>4 - 8</td><td>10.00</td><td>0.30</td><td>14.0</td><td>0.100</td>"));
+    // A second analysis, with nothing kept, reads the same from the file.
+    t->AnalizRegim();
+    QCOMPARE(page(wd, overloadPage), html);
 }
 
 void TestSteadyReport::overloadPageOpensOnlyWhenUnbalanced_data()

@@ -1,3 +1,4 @@
+#include "netgen.h"
 #include "nettables.h"
 #include "readmodel.h"
 #include "testsupport.h"
@@ -22,7 +23,88 @@ private slots:
     void damagedTablesKept();
     void hugeWholeNumbersHeld_data();
     void hugeWholeNumbersHeld();
+    void readAsFromWholeRows_data();
+    void readAsFromWholeRows();
 };
+
+namespace {
+
+// Every member of two models, value for value.
+void compareModels(const ReadModel& a, const ReadModel& b)
+{
+    QCOMPARE(a.nUzl, b.nUzl);
+    QCOMPARE(a.nVtv, b.nVtv);
+    for (auto m : {&ReadModel::Unom, &ReadModel::U, &ReadModel::Qmax, &ReadModel::Qmin,
+                   &ReadModel::Gsch, &ReadModel::Bsch, &ReadModel::Pn, &ReadModel::Pg,
+                   &ReadModel::Qn, &ReadModel::Qg, &ReadModel::WPn, &ReadModel::WQn,
+                   &ReadModel::WPg, &ReadModel::WQg, &ReadModel::R, &ReadModel::X, &ReadModel::BC,
+                   &ReadModel::GC, &ReadModel::TR1, &ReadModel::TR2, &ReadModel::UnomV,
+                   &ReadModel::L, &ReadModel::S, &ReadModel::Uoth})
+        QCOMPARE(a.*m, b.*m);
+    for (auto m : {&ReadModel::Otp, &ReadModel::Pot, &ReadModel::number, &ReadModel::NB,
+                   &ReadModel::NE, &ReadModel::type, &ReadModel::State, &ReadModel::Sint,
+                   &ReadModel::otkl, &ReadModel::dupNumber})
+        QCOMPARE(a.*m, b.*m);
+    for (auto m : {&ReadModel::raion, &ReadModel::raionV, &ReadModel::name, &ReadModel::numberText,
+                   &ReadModel::nameV, &ReadModel::id, &ReadModel::Info, &ReadModel::UVN,
+                   &ReadModel::dupId})
+        QCOMPARE(a.*m, b.*m);
+    QVERIFY(a.uzlIndex == b.uzlIndex);
+    QVERIFY(a.vtvIndex == b.vtvIndex);
+    QCOMPARE(a.damaged, b.damaged);
+}
+
+} // namespace
+
+void TestReadModel::readAsFromWholeRows_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("hand-made oddities") << 0 << 0;
+    QTest::newRow("generated 300") << 300 << 1;
+    QTest::newRow("generated 1200") << 1200 << 7;
+    QTest::newRow("generated 2500") << 2500 << 99;
+}
+
+void TestReadModel::readAsFromWholeRows()
+{
+    // The model reads its tables row by row, without keeping them; it must
+    // be the model the whole rows of the table store give.
+    QFETCH(int, nodes);
+    QFETCH(int, seed);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (nodes > 0) {
+        QVERIFY(writeWorkDir(wd.path(), generateNetwork(nodes, quint32(seed))));
+        // Files the table store wrote take the quick way.
+        bool quick = false;
+        readShablonRows("vtv", attrVtv, "Branch", [](const TableRowView&) {}, nullptr, &quick);
+        QVERIFY(quick);
+    } else {
+        wd.write("uzl.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nodes>\n"
+                 "  <Node number=\" 7 \" name=\" ПС &amp; «Юг» \" type=\"ОУ\" Unom=\"1e3\" U=\"inf\" "
+                 "Pn=\"-0\" Qn=\"1,5\" otkl=\"1e20\" Gsch=\"+2.5\" UVN=\" 110 \"/>\n"
+                 "  <Node number=\"7.0\" type=\" БУ\" Bsch=\"-3e-2\" otkl=\"-12.7\" Cnt=\"x\"/>\n"
+                 "  <Node name=\"без номера\" type=\"БУ\"/>\n"
+                 "  <Node number=\"7\" type=\"БУ\" Pg=\"nan\" Qg=\".5\"/>\n</Nodes>\n");
+        wd.write("vtv.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Branches>\n"
+                 "  <Branch id=\" a \" NB=\"7\" NE=\" 8\" State=\"Откл\" S=\"95.9\" Uoth=\"110\" Otp=\"2\" "
+                 "Pot=\"1\" TR1=\"0.0955\" BC=\"-2.7\"/>\n"
+                 "  <Branch id=\"a\" NB=\"x\" NE=\"2147483648\" State=\" Откл\" S=\"-1e30\" Uoth=\"0\" "
+                 "Otp=\"1\" Pot=\"1\"/>\n"
+                 "  <Branch NB=\"1\" Info=\"АС-95&#10;16\" Uoth=\"220\" Otp=\" 1\" Pot=\"1 \"/>\n"
+                 "</Branches>\n");
+    }
+    const ReadModel quick;
+    const ReadModel plain(readUzl(), readVtv());
+    compareModels(quick, plain);
+    if (nodes > 0)
+        QCOMPARE(quick.nUzl, nodes);
+    QCOMPARE(rec.count(), 0);
+}
+
 
 void TestReadModel::columnsFollowAttributeLists()
 {

@@ -3,6 +3,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 class TestTableStore : public QObject {
@@ -24,7 +25,192 @@ private slots:
     void msgBox();
     void cellNumbers_data();
     void cellNumbers();
+    void quickReaderReadsAsXmlReader_data();
+    void quickReaderReadsAsXmlReader();
+    void quickReaderFileCutAnywhere();
+    void quickReaderMangledFiles();
 };
+
+namespace {
+
+// The rows, status and boxes of the table store's two readers on one file:
+// the whole-table reader and the row reader that tries the quick way first.
+struct BothReads {
+    ShablonTable xmlRows, rowRows;
+    TableRead xmlStatus = TableRead::Ok, rowStatus = TableRead::Ok;
+    QStringList xmlBoxes, rowBoxes;
+    bool quick = false;
+    // The cell numbers of the row reader differ from the plain ones.
+    bool numbersDiffer = false;
+};
+
+BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& attrs,
+                   const QString& elem)
+{
+    BothReads r;
+    wd.write("t.xml", bytes);
+    DialogRecorder rec;
+    r.xmlRows = ReadShablonXML("t", attrs, elem, &r.xmlStatus);
+    r.xmlBoxes = rec.texts();
+    rec.clear();
+    readShablonRows("t", attrs, elem, [&](const TableRowView& row) {
+        QStringList cells;
+        for (int j = 0; j < attrs.size(); ++j)
+            cells << cell(row, j);
+        for (int j = -1; j <= attrs.size(); ++j)
+            if (cellDouble(row, j) != cellDouble(cells, j) || cellInt(row, j) != cellInt(cells, j))
+                r.numbersDiffer = true;
+        r.rowRows << cells;
+    }, &r.rowStatus, &r.quick);
+    r.rowBoxes = rec.texts();
+    return r;
+}
+
+// QCOMPARE of QString treats a null and an empty text alike, as every
+// reader of a cell does.
+bool sameReads(const BothReads& r)
+{
+    return r.xmlRows == r.rowRows && r.xmlStatus == r.rowStatus && r.xmlBoxes == r.rowBoxes
+           && !r.numbersDiffer;
+}
+
+QByteArray storeWritten()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Nodes created=\"01.02.2026 10:00:00\" modeling_authority=\"TARNO\">\n"
+           "  <Node number=\"1\" name=\"ПС &quot;Северная&quot; &lt;110&gt; R&amp;D &apos;x&apos;\" "
+           "Unom=\"  110.5 \" U=\"1e20\" Pn=\"inf\"/>\n"
+           "  <Node number=\"2\" name=\"line&#10;break&#9;tab&#13;cr\" Unom=\"1,5\" U=\"-0\"/>\n"
+           "  <Node number=\" 03 \" name=\"\xC2\xA0нбсп\xC2\xA0 \xF0\x9F\x98\x80 >\" type=\"БУ\" "
+           "extra=\"z\"/>\n"
+           "</Nodes>\n";
+}
+
+} // namespace
+
+void TestTableStore::quickReaderReadsAsXmlReader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("attrs");
+    QTest::addColumn<QString>("elem");
+    QTest::addColumn<bool>("quick");
+    const QStringList a{"number", "name", "Unom", "U", "Pn", "type"};
+    const QByteArray d = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    QTest::newRow("written by the store") << storeWritten() << a << "Node" << true;
+    QTest::newRow("no declaration, nested rows")
+        << QByteArray("\n <Net>\n <Nodes>\n  <Node number=\"  12 \" name=\"Подстанция\" extra=\"z\"/>\n"
+                      "  <Group><Node name=\"B\" number=\"7\"><Inner/></Node></Group>\n </Nodes>\n"
+                      " <Branches><Branch id=\"1\"/></Branches>\n</Net >\n")
+        << a << "Node" << true;
+    QTest::newRow("a column named twice") << storeWritten() << QStringList{"name", "number", "name"}
+                                          << "Node" << true;
+    QTest::newRow("the root is the row") << d + "<Node number=\"5\"/>" << a << "Node" << true;
+    QTest::newRow("next line and noncharacter")
+        << d + "<R><Node number=\"\xC2\x85 9\xC2\x85\" name=\"\xEF\xB7\x90\x7F\xC2\x9F\"/></R>" << a
+        << "Node" << true;
+    QTest::newRow("single quotes") << d + "<R><Node number='1'/></R>" << a << "Node" << false;
+    QTest::newRow("comment") << d + "<R><!-- x --><Node number=\"1\"/></R>" << a << "Node" << false;
+    QTest::newRow("text") << d + "<R>text<Node number=\"1\"/></R>" << a << "Node" << false;
+    QTest::newRow("cdata") << d + "<R><![CDATA[x]]><Node number=\"1\"/></R>" << a << "Node" << false;
+    QTest::newRow("prefixed") << d + "<R xmlns:a=\"urn:a\"><a:Node number=\"1\"/></R>" << a << "Node"
+                              << false;
+    QTest::newRow("default namespace") << d + "<R xmlns=\"urn:a\"><Node number=\"1\"/></R>" << a
+                                       << "Node" << false;
+    QTest::newRow("attribute twice") << d + "<R><Node number=\"1\"/><Node number=\"2\" number=\"3\"/></R>"
+                                     << a << "Node" << false;
+    QTest::newRow("unknown attribute twice")
+        << d + "<R><Node number=\"1\"/><Node x=\"2\" number=\"3\" x=\"4\"/></R>" << a << "Node" << false;
+    QTest::newRow("other character reference") << d + "<R><Node number=\"&#49;\"/></R>" << a << "Node"
+                                               << false;
+    QTest::newRow("unknown entity") << d + "<R><Node number=\"&nbsp;1\"/></R>" << a << "Node" << false;
+    QTest::newRow("line break in a value") << d + "<R><Node number=\"1\" name=\"a\nb\tc\"/></R>" << a
+                                           << "Node" << false;
+    QTest::newRow("control character") << d + "<R><Node number=\"1\x01\"/></R>" << a << "Node" << false;
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + d + "<R><Node number=\"1\"/></R>" << a << "Node"
+                                     << false;
+    QTest::newRow("not UTF-8") << d + "<R><Node number=\"1\" name=\"\xC0\xAF\xFF\"/></R>" << a << "Node"
+                               << false;
+    QTest::newRow("U+FFFF") << d + "<R><Node number=\"1\" name=\"\xEF\xBF\xBF\"/></R>" << a << "Node"
+                            << false;
+    QTest::newRow("other declaration") << QByteArray("<?xml version=\"1.0\"?><R><Node number=\"1\"/></R>")
+                                       << a << "Node" << false;
+    QTest::newRow("no space between attributes") << d + "<R><Node number=\"1\"name=\"a\"/></R>" << a
+                                                 << "Node" << false;
+    QTest::newRow("unclosed root") << d + "<R><Node number=\"1\"/><Node number=\"2\"/>" << a << "Node"
+                                   << false;
+    QTest::newRow("wrong end tag") << d + "<R><Node number=\"1\"/></Q>" << a << "Node" << false;
+    QTest::newRow("two roots") << d + "<R/><R><Node number=\"1\"/></R>" << a << "Node" << false;
+    QTest::newRow("empty file") << QByteArray() << a << "Node" << false;
+    QTest::newRow("root alone") << d + "<Nodes created=\"x\"/>\n" << a << "Node" << true;
+}
+
+void TestTableStore::quickReaderReadsAsXmlReader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, attrs);
+    QFETCH(QString, elem);
+    QFETCH(bool, quick);
+    TestWorkDir wd;
+    const BothReads r = readBoth(wd, bytes, attrs, elem);
+    QCOMPARE(r.rowRows, r.xmlRows);
+    QCOMPARE(r.rowStatus, r.xmlStatus);
+    QCOMPARE(r.rowBoxes, r.xmlBoxes);
+    QVERIFY(!r.numbersDiffer);
+    QCOMPARE(r.quick, quick);
+}
+
+void TestTableStore::quickReaderFileCutAnywhere()
+{
+    // A file cut short is damaged wherever it ends; the quick reader then
+    // leaves it to the XML reader, with the same rows and warning.
+    TestWorkDir wd;
+    const QByteArray whole = storeWritten();
+    const QStringList attrs{"number", "name", "Unom", "U", "Pn", "type"};
+    int quick = 0;
+    for (int n = 0; n <= whole.size(); ++n) {
+        const BothReads r = readBoth(wd, whole.left(n), attrs, "Node");
+        QVERIFY2(sameReads(r), qPrintable(QString("cut at byte %1").arg(n)));
+        quick += r.quick;
+    }
+    // Only the whole file, and the file without its last line end, are plain.
+    QCOMPARE(quick, 2);
+}
+
+void TestTableStore::quickReaderMangledFiles()
+{
+    // Random damage of every kind XML cares about: both readers must give
+    // the same rows, status and warning, whichever reads the file.
+    TestWorkDir wd;
+    const QByteArray whole = storeWritten();
+    const QStringList attrs{"number", "name", "Unom", "U", "Pn", "type"};
+    const QList<QByteArray> pieces = {"<", ">", "/>", "\"", "'", "&", "&amp;", "&#10;", "&#9", "/", "=",
+                                      " ", "\n", "\r", "\t", "Node", "a", "Я", "<!--", "?", ":",
+                                      "xmlns", "\xC3", "\x01", "</Node>", "<Node a=\"1\"/>", "\xEF\xBF\xBF"};
+    QRandomGenerator rnd(20261212);
+    int quick = 0, tries = 3000;
+    for (int t = 0; t < tries; ++t) {
+        QByteArray b = whole;
+        for (int k = 1 + int(rnd.bounded(3)); k > 0; --k) {
+            const int at = int(rnd.bounded(b.size() + 1));
+            switch (rnd.bounded(3)) {
+            case 0:
+                b.insert(at, pieces[int(rnd.bounded(pieces.size()))]);
+                break;
+            case 1:
+                b.remove(at, 1 + int(rnd.bounded(4)));
+                break;
+            default:
+                b.insert(at, b.mid(int(rnd.bounded(b.size())), 1 + int(rnd.bounded(12))));
+            }
+        }
+        const BothReads r = readBoth(wd, b, attrs, "Node");
+        QVERIFY2(sameReads(r), b.constData());
+        quick += r.quick;
+    }
+    // Both ways were taken.
+    QVERIFY2(quick > 100 && quick < tries - 100, qPrintable(QString::number(quick)));
+}
+
 
 void TestTableStore::readsNestedPaddedAndMissing()
 {

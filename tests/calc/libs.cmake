@@ -1,0 +1,2 @@
+# The generated networks of the benchmarks also test the fast paths.
+set(TEST_EXTRA_LIBS velmor_benchnet)
