@@ -100,7 +100,7 @@ void CDlgRegim::slot_loadReg()
     for (int c = 0; c < 12; ++c)
         if (nodeWidths[c] > 0)
             NodesTbl->setColumnWidth(c, nodeWidths[c]);
-    const int lineWidths[11] = {-1, 240, 60, 205, 70, 70, 50, 70, 70, 70, 60};
+    const int lineWidths[11] = {-1, 240, 60, 205, 70, 70, 50, 70, 70, 80, 60};
     for (int c = 0; c < 11; ++c)
         if (lineWidths[c] > 0)
             LineTbl->setColumnWidth(c, lineWidths[c]);
