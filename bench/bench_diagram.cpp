@@ -5,9 +5,8 @@
 // The first form prints per size the milliseconds of the network analysis
 // with the first group, of drawing every group to the end, of building the
 // diagram record, of drawing that record again in edit mode and of deleting
-// everything drawn (with its rows) at once; the last grows faster than the
-// network because the toolkit's scene takes each removed item out of a list
-// of all items. The second
+// everything drawn (with its rows) at once, with the items indexed by place
+// as the open editor has them. The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
 // window as a PNG. The third opens the regime diagram window on DIR (its
@@ -150,8 +149,10 @@ int main(int argc, char** argv)
         const qint64 reload = t.elapsed();
         for (QGraphicsItem* it : e->items())
             it->setSelected(true);
-        // The scene indexes new items from the event loop, as after a user's click.
+        // The editor's view has the scene index every item by its place at
+        // the first paint; a lookup by place does the same here.
         QCoreApplication::processEvents();
+        e->itemAt(QPointF(0, 0), QTransform());
         t.restart();
         e->DelItems();
         const qint64 removal = t.elapsed();

@@ -15,6 +15,9 @@ namespace {
 
 const double kuBounds[] = {1, 4, 8, 12, 18, 25, 50, 80, 130, 170, 250, 360, 600, 950};
 
+// From this many items on, a removal goes without the scene's index.
+const int bulkRemoval = 64;
+
 // Sizes for a class the drawing settings have no row for.
 enum DefaultSize : int { defWBus = 60, defHBus = 6, defSLine = 1, defWTr2 = 20, defHTr2 = 40,
                          defWTr3 = 40 };
@@ -269,14 +272,13 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     m_FindItems = findItems;
     m_FindNames = findNames;
     m_FindKinds = findKinds;
-    // The toolkit's scene finds each removed item by a search from the
-    // front of its list of items, which stands in the order the items came
-    // in once another item has come. Removing in that order from the front
-    // keeps each search short: a deletion of everything costs its length.
-    auto* probe = new QGraphicsRectItem;
-    addItem(probe);
-    removeItem(probe);
-    delete probe;
+    // The toolkit's scene takes each removed item out of its list of
+    // top-level items, and its index out of its leaves (a long line sits in
+    // many), each by a search from the front: removing many items one by
+    // one grows with the square of the diagram. So a large removal runs
+    // without the index, with the leaving items moved below all others in
+    // the order they came in, which puts them at the front of both lists:
+    // each search then ends at once. The index is rebuilt afterwards.
     QVector<QPair<quint64, QGraphicsItem*>> order;
     order.reserve(items.size());
     for (QGraphicsItem* item : items)
@@ -284,10 +286,22 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
         return (a.first ? a.first : ~quint64(0)) < (b.first ? b.first : ~quint64(0));
     });
+    const bool bulk = order.size() >= bulkRemoval && itemIndexMethod() == BspTreeIndex;
+    if (bulk) {
+        double z = -1e15;
+        for (const auto& o : qAsConst(order)) {
+            if (!o.second->parentItem())
+                o.second->setZValue(z++);
+        }
+        setItemIndexMethod(NoIndex);
+        this->items(QRectF()); // the top-level list follows the new stacking
+    }
     for (const auto& o : qAsConst(order)) {
         removeItem(o.second);
         delete o.second;
     }
+    if (bulk)
+        setItemIndexMethod(BspTreeIndex);
     m_bBusMaxValid = false;
 }
 

@@ -121,6 +121,7 @@ private slots:
     void deletingThreeWinding();
     void deletingBusTakesItsBranches();
     void saveAsksBeforeReplacingTables();
+    void largeDeletionMatchesSmallOnes();
     void deleteEmpty();
     void saveWritesChangedTables();
     void linePanel();
@@ -510,6 +511,90 @@ void TestEdit::saveAsksBeforeReplacingTables()
     QCOMPARE(rec.texts(), QStringList{"Таблица ветвей \"vtv.xml\" изменена после открытия редактора "
                                       "схемы. Заменить ее таблицей редактора?"});
     QCOMPARE(readVtv().size(), 2);
+}
+
+// A large deletion takes the scene's fast way: the diagram, the tables and
+// the stacking of what stays are those of the same deletion done in small
+// parts.
+void TestEdit::largeDeletionMatchesSmallOnes()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    QList<N> nodes;
+    QList<B> branches;
+    QByteArray xml = "<OS_sxemes>";
+    for (int i = 1; i <= 150; ++i) {
+        nodes << N{QString::number(i), 110};
+        const int x = 60 * i, y = 40 * (i % 7);
+        xml += QString("<Node x=\"%1\" y=\"%2\" w=\"40\" h=\"5\" key=\"%3\" xkt=\"%1\" ykt=\"%4\" hide=\"0\"/>")
+                   .arg(x).arg(y).arg(i).arg(y - 20).toUtf8();
+        if (i > 1) {
+            branches << B{QString::number(1000 + i), QString::number(i - 1), QString::number(i)};
+            xml += QString("<Line points=\"%1,%2 %3,%4\" key=\"%5\" hide=\"2\"/>")
+                       .arg(60 * (i - 1) + 5).arg(40 * ((i - 1) % 7) + 2).arg(x + 5).arg(y + 2)
+                       .arg(1000 + i).toUtf8();
+        }
+    }
+    xml += "<static-text x=\"5\" y=\"5\" name=\"Подпись\" color=\"rgb(1,2,3)\" font=\"Arial\" size=\"10\" rotate=\"0\"/>";
+    xml += "</OS_sxemes>";
+    writeNet(nodes, branches);
+    wd.write("Sxema_base.xml", xml);
+
+    // Buses 30 to 119, a third of their labels, and a text.
+    const auto select = [](DiagramScene* s, int from, int to) {
+        for (QGraphicsItem* it : s->items()) {
+            if (it->type() == SxItem::Bus) {
+                const int k = static_cast<BusItem*>(it)->m_Key.toInt();
+                it->setSelected(k >= from && k < to);
+            } else if (it->type() == SxItem::Label) {
+                const int k = static_cast<TextParam*>(it)->m_Name.mid(4).toInt();
+                it->setSelected(k >= from && k < to && k % 3 == 0);
+            } else if (it->type() == SxItem::Text) {
+                it->setSelected(from == 30);
+            }
+        }
+    };
+    CGraph_DMS large("Edit", nullptr);
+    CGraph_DMS small("Edit", nullptr);
+    DiagramScene* a = large.scene();
+    DiagramScene* b = small.scene();
+    a->itemAt(QPointF(0, 0), QTransform()); // indexed, as an open editor is
+    b->itemAt(QPointF(0, 0), QTransform());
+    select(a, 30, 120);
+    QVERIFY(a->selectedItems().size() >= 64);
+    a->DelItems();
+    for (int from = 30; from < 120; from += 10) {
+        select(b, from, from + 10);
+        QVERIFY(b->selectedItems().size() < 64);
+        b->DelItems();
+    }
+    QCOMPARE(a->m_Uzl, b->m_Uzl);
+    QCOMPARE(a->m_Vtv, b->m_Vtv);
+    QCOMPARE(a->m_Uzl.size(), 60);
+    QCOMPARE(a->m_Vtv.size(), 58);
+    SxemaLin ra, rb;
+    a->fillRecord(ra);
+    b->fillRecord(rb);
+    QCOMPARE(ra.nodes, rb.nodes);
+    QCOMPARE(ra.lines, rb.lines);
+    QCOMPARE(ra.texts, rb.texts);
+    QCOMPARE(drawn(a, true), drawn(b, true));
+    QList<qreal> za, zb;
+    for (QGraphicsItem* it : a->items(Qt::AscendingOrder))
+        za << it->zValue();
+    for (QGraphicsItem* it : b->items(Qt::AscendingOrder))
+        zb << it->zValue();
+    QCOMPARE(za, zb);
+    QCOMPARE(a->m_Objects.size(), b->m_Objects.size());
+    QCOMPARE(a->m_FindNames, b->m_FindNames);
+    // The scene finds what stays by its place again.
+    QCOMPARE(a->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    QCOMPARE(a->itemAt(QPointF(60 * 140 + 20, 40 * (140 % 7) + 2), QTransform()), busOf(a, "140"));
+    // And one undo brings the whole of it back.
+    large.UndoButton->click();
+    QCOMPARE(a->m_Uzl.size(), 150);
+    QCOMPARE(drawn(a).size(), 150 + 149);
 }
 
 void TestEdit::deleteEmpty()
