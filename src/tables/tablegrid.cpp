@@ -111,8 +111,9 @@ public:
         const auto* o = dynamic_cast<const GridItem*>(&other);
         if (!o)
             return QTableWidgetItem::operator<(other);
+        // Texts in the user's collation, as the toolkit sorts them.
         if (!m_cols->numeric.contains(m_col))
-            return text() < o->text();
+            return QTableWidgetItem::operator<(other);
         double a = 0;
         double b = 0;
         const bool an = numberOf(valueText(), &a);

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -205,10 +206,14 @@ void TestChoiceCells::numbersSortByValue_data()
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<QStringList>("numbers");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("ascending") << true << QStringList{"2", "24", "110.0", "1000", "", "x"}
-                               << QStringList{"a", "b", "c", "d", "e", "f"};
+    // Names as the user's language orders them: case aside, Ё with Е.
+    const QStringList names = {"ПС Андреевка", "пс березовка", "ПС Ёлкино",
+                               "ПС Заречная",  "ТП Южная",     "яч. 5"};
+    QStringList reversed = names;
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("ascending") << true << QStringList{"2", "24", "110.0", "1000", "", "x"} << names;
     QTest::newRow("descending") << false << QStringList{"1000", "110.0", "24", "2", "x", ""}
-                                << QStringList{"f", "e", "d", "c", "b", "a"};
+                                << reversed;
 }
 
 // Number columns by value with the cells holding no number after all
@@ -227,8 +232,8 @@ void TestChoiceCells::numbersSortByValue()
     g.addNumberEditor(0, 9999, 1, 1, {0});
     g.addChoiceColumn(2, {"10", "6", "Все"});
     g.setNumericSortColumns({2});
-    g.fill({{"1000", "d", "Все"}, {"24", "b", "10"}, {"", "e", "6"}, {"110.0", "c", "6"},
-            {"x", "f", "10"}, {"2", "a", "Все"}});
+    g.fill({{"1000", "ПС Заречная", "Все"}, {"24", "пс березовка", "10"}, {"", "ТП Южная", "6"},
+            {"110.0", "ПС Ёлкино", "6"}, {"x", "яч. 5", "10"}, {"2", "ПС Андреевка", "Все"}});
     const Qt::SortOrder order = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     table.sortByColumn(0, order);
     QStringList got;
@@ -277,5 +282,14 @@ void TestChoiceCells::headerClickSortsNodesByNumber()
     QCOMPARE(xmlColumn(wd.read("uzl.xml"), "Node", "Unom"), (QStringList{"10", "35", "110", "110.0"}));
 }
 
-VELMOR_TEST_MAIN_GUI(TestChoiceCells)
+// The windows run here in the users' own locale, so that text columns
+// sort as a Russian desktop sorts them.
+int main(int argc, char** argv)
+{
+    prepareTestEnvironment();
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QApplication app(argc, argv);
+    TestChoiceCells tc;
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_choicecells.moc"
