@@ -216,7 +216,7 @@ void TestKorona::eachMonthCaptionStandsOverItsBox()
     DialogRecorder rec;
     Kor k;
     k.w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(k.w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(k.w.get()));
     QTest::mouseClick(k.w->findChild<QCheckBox*>("DistrButton"), Qt::LeftButton);
     auto* box = k.w->findChild<QGroupBox*>("DistrBox");
     QVERIFY(box->isVisible());

@@ -147,7 +147,7 @@ void TestChoiceCells::savedRightAfterOpeningIsTheFileRead()
     DialogRecorder rec;
     Opened o = open(window);
     o.w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(o.w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(o.w.get()));
     rec.clear();
     rec.buttons << Dialogs::Yes;
     QVERIFY(!o.save());

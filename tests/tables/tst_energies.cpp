@@ -439,7 +439,7 @@ void TestEnergies::powerWithCommaIsNoNumber()
     DialogRecorder rec;
     Win e;
     e.w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(e.w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
     e.click("ShowPQ");
 
     // Typed with a comma, the power is no number: the cell keeps a number.
