@@ -1,14 +1,23 @@
 // The demo working directory must start the program without a word and hold
 // a network that the calculations accept as it is.
 
+#include "c_urtask.h"
+#include "cdlgkorona.h"
+#include "cdlgtblnets.h"
+#include "ctblrevers.h"
+#include "ctbltranzit.h"
+#include "ctblvarline.h"
 #include "helper_app.h"
 #include "nettables.h"
+#include "readregim.h"
 #include "tablestore.h"
 #include "ui_velmor.h"
 #include "velmor.h"
 #include "vocabulary.h"
 
+#include <QAbstractButton>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 class TestDemo : public QObject {
@@ -19,6 +28,13 @@ private slots:
     void networkIsConsistent();
     void referenceTables();
     void emptyNetworkFile();
+    void variantListsFitTheNetwork();
+    void storedResults();
+    void diagramShowsEveryElement();
+    void everyModeComputes_data();
+    void everyModeComputes();
+    void everyCommandFindsItsFiles_data();
+    void everyCommandFindsItsFiles();
 
 private:
     TestWorkDir* m_wd = nullptr;
@@ -181,6 +197,237 @@ void TestDemo::emptyNetworkFile()
              {"korona", attrKor}, {"region", {"number", "name", "print", "color"}}})
         QVERIFY2(!ReadShablonXML("net/empty", g.second, g.first).isEmpty(), qPrintable(g.first));
     QCOMPARE(m_rec->count(), 0);
+}
+
+void TestDemo::variantListsFitTheNetwork()
+{
+    QSet<QString> nodes, generators, branches;
+    for (const QStringList& n : ReadShablonXML("uzl", attrUzl, "Node")) {
+        nodes << n[UzlCol::number];
+        if (cellDouble(n, UzlCol::WPg) != 0 || cellDouble(n, UzlCol::WQg) != 0)
+            generators << n[UzlCol::number];
+    }
+    for (const QStringList& b : ReadShablonXML("vtv", attrVtv, "Branch"))
+        branches << b[VtvCol::id];
+    QVERIFY(generators.size() >= 2);
+
+    // Design schemes of both methods: existing network files whose days
+    // make up the demo's month.
+    QHash<QString, double> days;
+    for (const QStringList& r : ReadShablonXML("calcnets", {"key", "sxema", "kzap", "day", "temp"}, "netsx")) {
+        QVERIFY2(QFile::exists(m_wd->file("net/" + r[1])), qPrintable(r[1]));
+        QVERIFY(r[1].endsWith(".xml"));
+        days[r[0]] += cellDouble(r, 3);
+    }
+    QCOMPARE(days.keys().size(), 2);
+    QCOMPARE(days.value("1"), 31.0);
+    QCOMPARE(days.value("2"), 31.0);
+    QDir net(m_wd->file("net"));
+    QVERIFY(net.entryList({"*.xml"}, QDir::Files).size() >= 3);
+
+    // Outages, reverse flows and transit: known elements, times inside January.
+    const ShablonTable otkl = ReadShablonXML(
+        "lineotkl", {"id", "NB", "NE", "name", "Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"}, "Branch");
+    QVERIFY(otkl.size() >= 3);
+    for (const QStringList& r : otkl) {
+        QVERIFY2(branches.contains(r[0]), qPrintable(r[0]));
+        const int start = (cellInt(r, 4) - 1) * 1440 + cellInt(r, 5) * 60 + cellInt(r, 6);
+        const int end = (cellInt(r, 7) - 1) * 1440 + cellInt(r, 8) * 60 + cellInt(r, 9);
+        QVERIFY(cellInt(r, 4) >= 1 && cellInt(r, 7) <= 31 && start < end);
+    }
+    const ShablonTable rev = ReadShablonXML(
+        "revers", {"number", "name", "enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"}, "Node");
+    QVERIFY(rev.size() >= 2);
+    for (const QStringList& r : rev) {
+        QVERIFY2(generators.contains(r[0]), qPrintable(r[0]));
+        QVERIFY(cellInt(r, 4) >= 1 && cellInt(r, 6) <= 31);
+        QVERIFY((cellInt(r, 4) - 1) * 24 + cellInt(r, 5) < (cellInt(r, 6) - 1) * 24 + cellInt(r, 7));
+        QVERIFY(cellDouble(r, 2) > 0);
+    }
+    const ShablonTable tranzit = ReadShablonXML("tranzit", {"number", "name", "enerP", "enerQ"}, "Node");
+    QVERIFY(!tranzit.isEmpty());
+    for (const QStringList& r : tranzit)
+        QVERIFY2(generators.contains(r[0]), qPrintable(r[0]));
+
+    // Daily graphs and node coordinates.
+    QStringList hours{"nom"};
+    for (int h = 1; h <= 24; ++h)
+        hours << "t" + QString::number(h);
+    const ShablonTable graphs = ReadShablonXML("grafiki", hours, "nomgr");
+    QVERIFY(graphs.size() >= 3);
+    for (const QStringList& g : graphs)
+        for (int h = 1; h <= 24; ++h)
+            QVERIFY(cellDouble(g, h) > 0);
+    const ShablonTable coord = ReadShablonXML("coord", {"number", "Xk", "Yk", "Bus_H"}, "Coord");
+    QCOMPARE(coord.size(), nodes.size() - 2); // the star points have none
+    for (const QStringList& c : coord)
+        QVERIFY2(nodes.contains(c[0]) && cellDouble(c, 1) > 0, qPrintable(c[0]));
+    QCOMPARE(m_rec->count(), 0);
+}
+
+void TestDemo::storedResults()
+{
+    // A loss archive of several periods and methods.
+    QSet<QString> periods, methods;
+    QFile f(m_wd->file("arxivpot.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&f);
+    int rows = 0;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == "PoteriEn") {
+            periods << x.attributes().value("year").toString() + "/" + x.attributes().value("period").toString();
+            methods << x.attributes().value("type").toString();
+        } else if (x.isStartElement() && x.name() == "RaionU") {
+            ++rows;
+        }
+    }
+    QVERIFY(!x.hasError());
+    QVERIFY(periods.size() >= 3);
+    QVERIFY(methods.size() >= 3);
+    QVERIFY(rows > 0);
+
+    // Two archived regimes and the current one, of the whole network.
+    const QStringList archived = QDir(m_wd->file("regim")).entryList(QDir::Files);
+    QCOMPARE(archived.size(), 2);
+    for (const QString& name : archived + QStringList{"../regim.xml"}) {
+        ReadRegim r(m_wd->file("regim/" + name));
+        QVERIFY2(!r.damaged && r.nUzl == 48, qPrintable(name));
+        QVERIFY(r.nVtv >= 50);
+    }
+    ReadRegim a(m_wd->file("regim/" + archived[0])), b(m_wd->file("regim/" + archived[1]));
+    double differs = 0;
+    for (int i = 0; i < a.nUzl && i < b.nUzl; ++i)
+        differs = qMax(differs, qAbs(a.u[i] - b.u[i]));
+    QVERIFY2(differs > 0.1, "the two regimes are of different schemes");
+}
+
+void TestDemo::diagramShowsEveryElement()
+{
+    // Every bus, line and transformer of the network is drawn once.
+    QFile f(m_wd->file("Sxema_base.xml"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader x(&f);
+    QStringList nodes, branches;
+    QString background;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (!x.isStartElement())
+            continue;
+        const QXmlStreamAttributes a = x.attributes();
+        if (x.name() == "OS_sxemes")
+            background = a.value("background-color").toString();
+        else if (x.name() == "Node")
+            nodes << a.value("key").toString();
+        else if (x.name() == "Line" || x.name() == "Transf")
+            branches << a.value("key").toString();
+        else if (x.name() == "Transf_3")
+            branches << a.value("key").toString() << a.value("key2").toString() << a.value("key3").toString();
+    }
+    QVERIFY(!x.hasError());
+    QVERIFY(!background.isEmpty());
+    QStringList allNodes, allBranches;
+    for (const QStringList& n : ReadShablonXML("uzl", attrUzl, "Node"))
+        allNodes << n[UzlCol::number];
+    for (const QStringList& b : ReadShablonXML("vtv", attrVtv, "Branch"))
+        allBranches << b[VtvCol::id];
+    QCOMPARE(nodes.size(), allNodes.size() - 2); // two star points
+    QCOMPARE(QSet<QString>(nodes.begin(), nodes.end()).size(), nodes.size());
+    std::sort(branches.begin(), branches.end());
+    std::sort(allBranches.begin(), allBranches.end());
+    QCOMPARE(branches, allBranches);
+}
+
+void TestDemo::everyModeComputes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("extras"); // insulation and corona losses switched on
+    const QList<QPair<const char*, int>> modes = {
+        {"characteristic", 0}, {"steady state", 2}, {"short circuit", 3}, {"maximum loads", 11},
+        {"average loads", 12}, {"design schemes 2", 10}, {"design schemes 1", 20}, {"outages", 21},
+        {"reverse flows", 22}, {"transit", 23}, {"corona", -1}, {"insulation", -2}};
+    for (const auto& m : modes) {
+        QTest::newRow(m.first) << m.second << false;
+        QTest::newRow(qPrintable(QString(m.first) + ", insulation and corona on")) << m.second << true;
+    }
+}
+
+void TestDemo::everyModeComputes()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, extras);
+    if (extras) {
+        QByteArray settings = m_wd->read("taskparam.xml");
+        QVERIFY(settings.contains("Izol=\"0\" Korona=\"0\""));
+        settings.replace("Izol=\"0\" Korona=\"0\"", "Izol=\"1\" Korona=\"1\"");
+        m_wd->write("taskparam.xml", settings);
+    }
+    C_URtask* task = new C_URtask;
+    int result = 0;
+    if (mode == -1)
+        task->CalcKorona();
+    else if (mode == -2)
+        task->CalcIzol();
+    else
+        result = task->mainUR(mode, "");
+    delete task;
+    QCOMPARE(result, 0);
+    QCOMPARE(m_rec->texts(), QStringList());
+    const QString log = QString::fromUtf8(m_wd->read("task.log"));
+    QVERIFY(!log.contains("Ошибка"));
+    QVERIFY(!log.contains("Отсутствует"));
+}
+
+void TestDemo::everyCommandFindsItsFiles_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("then"); // the button that calculates in the window opened
+    for (const char* c : {"UR_Calc", "UR_Regim", "MetodMid", "VvodEnMid", "BalansEn", "Metod_Izol", "ShowArxiv",
+                          "MetodMax", "MetodTKZ", "KatLin_Show", "KatTR_Show", "Raion_Show", "Grafik_Show",
+                          "Reg_Show", "Reg_Compare", "Reg_View_Ulimit", "Reg_View_OverLoad", "Sx_Show", "Sx_Edit",
+                          "Sx_Update", "Sx_Convert", "Sx_Tool", "Param_View", "Model_Uzl", "Model_Vtv"})
+        QTest::newRow(c) << c << "";
+    QTest::newRow("MetodMidTip") << "MetodMidTip" << "CalcButt";
+    QTest::newRow("MetodMaxTip") << "MetodMaxTip" << "CalcButt";
+    QTest::newRow("Metod_Otkl") << "Metod_Otkl" << "pushButton";
+    QTest::newRow("Metod_Revers") << "Metod_Revers" << "pushButton";
+    QTest::newRow("Metod_Tranzit") << "Metod_Tranzit" << "pushButton";
+    QTest::newRow("Metod_Korona") << "Metod_Korona" << "CalcAllButton";
+}
+
+void TestDemo::everyCommandFindsItsFiles()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, then);
+    Velmor w;
+    // The conversion asks before it replaces the diagram.
+    if (control == "Sx_Convert")
+        m_rec->buttons.enqueue(Dialogs::Yes);
+    auto* button = w.findChild<QAbstractButton*>(control);
+    QVERIFY2(button, qPrintable(control));
+    button->click();
+    if (!then.isEmpty()) {
+        const QHash<QString, QWidget*> opened = {
+            {"MetodMidTip", w.m_pDlgTblNets}, {"MetodMaxTip", w.m_pDlgTblNets}, {"Metod_Otkl", w.m_pTblVarLine},
+            {"Metod_Revers", w.m_pTblRevers}, {"Metod_Tranzit", w.m_pTblTranzit}, {"Metod_Korona", w.m_pDlgKorona}};
+        QWidget* window = opened.value(control);
+        QVERIFY2(window && window->isVisible(), qPrintable(control));
+        window->findChild<QAbstractButton*>(then)->click();
+    }
+    for (const QString& text : m_rec->texts()) {
+        QVERIFY2(!text.startsWith("Отсутствует файл"), qPrintable(text));
+        QVERIFY2(!text.startsWith("Пустая таблица"), qPrintable(text));
+    }
+    if (control == "Sx_Convert")
+        QVERIFY(m_rec->texts().contains("Сформирована графическая схема. Откройте ее в редакторе"));
+    // VELMOR_DEMO_PNG names a folder for pictures of the windows opened.
+    const QString pictures = qEnvironmentVariable("VELMOR_DEMO_PNG");
+    if (!pictures.isEmpty()) {
+        int n = 0;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible() && t != &w)
+                QVERIFY(t->grab().save(QDir(pictures).filePath(QString("%1-%2.png").arg(control).arg(++n))));
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestDemo)
