@@ -1,6 +1,9 @@
 #include "choicedelegate.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 ChoiceDelegate::ChoiceDelegate(const QStringList& items, QObject* parent)
@@ -46,4 +49,17 @@ void ChoiceDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionVie
                                           const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
+}
+
+QSize ChoiceDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    // A column sized to its contents leaves the box that edits the cell room
+    // for the whole caption beside its arrow.
+    const QSize text = QItemDelegate::sizeHint(option, index);
+    const QWidget* w = option.widget;
+    QStyleOptionComboBox box;
+    if (w)
+        box.initFrom(w);
+    const QStyle* style = w ? w->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ComboBox, &box, text, w);
 }

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QtTest>
 #include <algorithm>
@@ -119,6 +121,8 @@ private slots:
     void savedRightAfterOpeningIsTheFileRead();
     void oneClickOpensTheList_data();
     void oneClickOpensTheList();
+    void openListShowsTheWholeCaption_data();
+    void openListShowsTheWholeCaption();
     void numbersSortByValue_data();
     void numbersSortByValue();
     void headerClickSortsNodesByNumber();
@@ -199,6 +203,56 @@ void TestChoiceCells::oneClickOpensTheList()
     const QStringList keys = xmlColumn(wd.read(o.file), elem, attr);
     const QStringList values = xmlColumn(wd.read(o.file), elem, o.grid->spec().attrs[col]);
     QCOMPARE(values.value(keys.indexOf(key)), stored);
+}
+
+void TestChoiceCells::openListShowsTheWholeCaption_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<int>("col");
+    QTest::newRow("node type") << "nodes" << int(UzlCol::type);
+    QTest::newRow("branch device") << "branches" << int(VtvCol::KA);
+    QTest::newRow("branch state") << "branches" << int(VtvCol::State);
+    QTest::newRow("branch voltage") << "branches" << int(VtvCol::Unom);
+    QTest::newRow("energy voltage") << "energy" << int(UzlCol::UVN);
+}
+
+// The box that opens over a choice cell is as wide as the column: its
+// caption must stand there whole beside the arrow, as in the old boxes.
+void TestChoiceCells::openListShowsTheWholeCaption()
+{
+    QFETCH(QString, window);
+    QFETCH(int, col);
+    TestWorkDir wd;
+    copyDemo(wd);
+    DialogRecorder rec;
+    Opened o = open(window);
+    o.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(o.w.get()));
+    int row = 0;
+    while (o.table->isRowHidden(row) || o.table->item(row, col)->text().isEmpty())
+        ++row;
+    const QString caption = o.table->item(row, col)->text();
+    settleEditors();
+    clickCell(o.table, row, col);
+    QComboBox* combo = nullptr;
+    for (int i = 0; i < 300 && !combo; ++i) {
+        for (QComboBox* c : o.table->viewport()->findChildren<QComboBox*>())
+            if (c->isVisible())
+                combo = c;
+        if (!combo)
+            QTest::qWait(10);
+    }
+    QVERIFY(combo);
+    QCOMPARE(combo->currentText(), caption);
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.currentText = caption;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    QVERIFY2(field.width() >= combo->fontMetrics().horizontalAdvance(caption),
+             qPrintable(QString("%1: %2 px for %3 px").arg(caption).arg(field.width())
+                            .arg(combo->fontMetrics().horizontalAdvance(caption))));
+    combo->hidePopup();
 }
 
 void TestChoiceCells::numbersSortByValue_data()
