@@ -384,7 +384,6 @@ void DiagramScene::UndoUCH(int i)
     m_pTextItem = nullptr;
     clearRegistry();
     clear();
-    m_Seq.clear();
     m_bBusMaxValid = true;
     m_bAnyBus = false;
     m_Sxema = fullEntry(i);

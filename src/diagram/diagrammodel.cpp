@@ -555,7 +555,7 @@ void DiagramScene::groupStep(int g)
     caption->setDefaultTextColor(QColor(153, 76, 0));
     caption->setPos(cx, cy - 35);
     connect(caption, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-    place(caption);
+    addItem(caption);
     m_StepCaptions << caption;
 
     // 3. Three-winding transformers.
@@ -803,7 +803,7 @@ void DiagramScene::AddXMLGraph()
             bus->m_iHeight = h;
             bus->setRect(0, 0, w, h);
             bus->setPos(x, y);
-            place(bus);
+            addItem(bus);
             noteBus(QPointF(x, y));
         }
         widen(x, y);
@@ -835,7 +835,7 @@ void DiagramScene::AddXMLGraph()
             line->setPath(path);
             line->m_Color = m_clrMissing;
             line->m_dWidth = 3.0;
-            place(line);
+            addItem(line);
         }
     }
 
@@ -859,7 +859,7 @@ void DiagramScene::AddXMLGraph()
             tr->setRotation(rotate);
             tr->m_iType = type;
             tr->m_iRotate = rotate;
-            place(tr);
+            addItem(tr);
         }
     }
 
@@ -885,7 +885,7 @@ void DiagramScene::AddXMLGraph()
             tr->setRotation(rotate);
             tr->m_iType = type;
             tr->m_iRotate = rotate;
-            place(tr);
+            addItem(tr);
         }
     }
 
@@ -911,7 +911,7 @@ void DiagramScene::AddXMLGraph()
         t->setRotation(rotate);
         t->m_iRotate = rotate;
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-        place(t);
+        addItem(t);
     }
 
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);

@@ -273,42 +273,32 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     m_FindNames = findNames;
     m_FindKinds = findKinds;
     // The toolkit's scene takes each removed item out of its list of
-    // top-level items, and its index out of its leaves (a long line sits in
-    // many), each by a search from the front: removing many items one by
-    // one grows with the square of the diagram. So a large removal runs
-    // without the index, with the leaving items moved below all others in
-    // the order they came in, which puts them at the front of both lists:
-    // each search then ends at once. The index is rebuilt afterwards.
-    QVector<QPair<quint64, QGraphicsItem*>> order;
-    order.reserve(items.size());
-    for (QGraphicsItem* item : items)
-        order.append({m_Seq.take(item), item});
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-        return (a.first ? a.first : ~quint64(0)) < (b.first ? b.first : ~quint64(0));
-    });
+    // top-level items, of its index by place (where a long line sits in
+    // many leaves) and, without that index, of a list it keeps in address
+    // order: removing many items one by one grew with the square of the
+    // diagram. So a large removal runs without the index by place, the
+    // leaving items stacked below all others in address order, which puts
+    // them at the front of both remaining lists in the order they are
+    // removed. The index is rebuilt afterwards.
+    QList<QGraphicsItem*> order = items;
+    std::sort(order.begin(), order.end(), std::less<QGraphicsItem*>());
     const bool bulk = order.size() >= bulkRemoval && itemIndexMethod() == BspTreeIndex;
     if (bulk) {
         double z = -1e15;
-        for (const auto& o : qAsConst(order)) {
-            if (!o.second->parentItem())
-                o.second->setZValue(z++);
+        for (QGraphicsItem* item : qAsConst(order)) {
+            if (!item->parentItem())
+                item->setZValue(z++);
         }
         setItemIndexMethod(NoIndex);
         this->items(QRectF()); // the top-level list follows the new stacking
     }
-    for (const auto& o : qAsConst(order)) {
-        removeItem(o.second);
-        delete o.second;
+    for (QGraphicsItem* item : qAsConst(order)) {
+        removeItem(item);
+        delete item;
     }
     if (bulk)
         setItemIndexMethod(BspTreeIndex);
     m_bBusMaxValid = false;
-}
-
-void DiagramScene::place(QGraphicsItem* item)
-{
-    m_Seq.insert(item, ++m_iSeq);
-    addItem(item);
 }
 
 void DiagramScene::addBranchId(const QString& key)
@@ -366,7 +356,7 @@ void DiagramScene::TextAdd(QPointF pos, int kind, QString hide, QString text, QS
     if (hide == "01" || hide == "11")
         t->setRotation(90);
     t->setPos(pos);
-    place(t);
+    addItem(t);
 }
 
 void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QString key,
@@ -385,7 +375,7 @@ void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QStr
     bus->m_iIndex = m_Objects.size();
     connectPopup(bus, SIGNAL(NodeMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_NodeMenu(QPointF, QString, QGraphicsItem*)));
-    place(bus);
+    addItem(bus);
     OBJECT_INF(name, 0, key, lines, bus);
     m_FindNames << name;
     m_FindKinds << 1;
@@ -421,7 +411,7 @@ void DiagramScene::TRAdd(QPointF pos, int w, int h, double uvn, double unn, QStr
     tr->setRotation(rotate);
     tr->m_iRotate = rotate;
     tr->m_iType = kind;
-    place(tr);
+    addItem(tr);
     connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 2, key, m_NoKeys, tr);
@@ -459,7 +449,7 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
     tr->m_iRotate = rotate;
     tr->m_iType = kind;
     tr->setZValue(1200);
-    place(tr);
+    addItem(tr);
     connectPopup(tr, SIGNAL(TransMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_TransMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 3, key1, QStringList(), tr);
@@ -490,7 +480,7 @@ void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString 
     line->m_Key = key;
     line->m_dUnom = unom;
     line->m_KeyNB = keyNB;
-    place(line);
+    addItem(line);
     connectPopup(line, SIGNAL(BranchMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_BranchMenu(QPointF, QString, QGraphicsItem*)));
     OBJECT_INF(name, 4, key, m_NoKeys, line);
@@ -529,7 +519,7 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
         t->setZValue(1000);
         connect(t, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
-        place(t);
+        addItem(t);
         t->setDefaultTextColor(m_TextColor);
         t->setPos(e->scenePos());
     } else if (m_Mode == PointerMode) {
@@ -660,7 +650,6 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
     if (item->toPlainText().isEmpty()) {
         if (m_pTextItem == item)
             m_pTextItem = nullptr;
-        m_Seq.remove(item);
         removeItem(item);
         item->deleteLater();
     }

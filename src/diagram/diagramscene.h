@@ -285,8 +285,6 @@ private:
     void addBranchId(const QString& key);
     void setBranchIds(const QStringList& ids);
     void clearRegistry();
-    // Adds an item of ours, noting the order items came in.
-    void place(QGraphicsItem* item);
     // Takes items off the scene with their registry records and find
     // entries, in one pass however many there are.
     void removeElements(const QList<QGraphicsItem*>& items);
@@ -342,8 +340,6 @@ private:
     QSet<int> m_PendingLines;
     int m_iSearchFrom = 0;
     QList<QGraphicsItem*> m_StepCaptions; // of the current press
-    QHash<QGraphicsItem*, quint64> m_Seq;  // arrival of each item placed by us
-    quint64 m_iSeq = 0;
     // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
     QByteArray m_UzlStamp;
     QByteArray m_VtvStamp;
