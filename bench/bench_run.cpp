@@ -196,7 +196,7 @@ int main(int argc, char** argv)
             }
         }
         QString phaseText;
-        for (const QString& p : {"settings", "read", "checks", "ordering", "newton", "flows", "write"})
+        for (const char* p : {"settings", "read", "checks", "ordering", "newton", "flows", "write"})
             if (phases.contains(p))
                 phaseText += QString(" %1 %2").arg(p).arg(median(phases[p]), 0, 'f', 1);
         QStringList resultText;

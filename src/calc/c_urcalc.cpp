@@ -1,7 +1,18 @@
 #include "c_urcalc.h"
+#include "c_urnewton.h"
 
 C_URcalc::C_URcalc() = default;
 C_URcalc::~C_URcalc() = default;
+
+C_URcalc::Workspace::Workspace() = default;
+C_URcalc::Workspace::Workspace(const Workspace&) {}
+C_URcalc::Workspace::~Workspace() = default;
+
+C_URcalc::Workspace& C_URcalc::Workspace::operator=(const Workspace&)
+{
+    p.reset();
+    return *this;
+}
 
 void C_URcalc::clear()
 {

@@ -4,7 +4,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
+
+class C_URnewton;
 
 class C_URcalc {
 public:
@@ -75,7 +78,29 @@ public:
     // the recovery; false only to compare with the plain iteration.
     bool limitedRetry = true;
 
+    // The Newton workspace is made at the first solve after the ordering and
+    // serves every later solve of the network; false makes a fresh one for
+    // every solve, only to compare with.
+    bool keepWorkspace = true;
+    // For many solves from one state that differ only in loads and
+    // generation (the short-circuit tests): the first pass from that state
+    // is kept with the workspace and reused by every later solve that starts
+    // from it. The network itself must not change while it is on.
+    bool keepFirstPass = false;
+
 private:
     bool checkAndPrepare();
     void iterate(int& passes);
+    C_URnewton& workspace(std::unique_ptr<C_URnewton>& fresh);
+
+    // A copy of the solver starts without a workspace: a workspace belongs
+    // to the object it was made for.
+    struct Workspace {
+        std::unique_ptr<C_URnewton> p;
+        Workspace();
+        Workspace(const Workspace&);
+        Workspace& operator=(const Workspace&);
+        ~Workspace();
+    };
+    Workspace m_newton;
 };

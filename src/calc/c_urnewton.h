@@ -1,8 +1,9 @@
 #pragma once
-// Working state of one Newton-Raphson call on a prepared solver: the
+// Working state of the Newton-Raphson calls on a prepared solver: the
 // mismatches, the 2x2 Jacobian blocks in the layout fixed by the ordering,
 // and one attempt of the iteration. C_URcalc::neut wraps it with the
-// recovery steps.
+// recovery steps. Sized once after the ordering, it serves every call on
+// the same network, so that a call allocates nothing.
 
 #include "c_urcalc.h"
 
@@ -21,6 +22,8 @@ public:
     // Steps of one pass, open to tests.
     void angles();
     void assemble();
+    // The assembly without the Jacobian: injections, mismatches, outputs.
+    void mismatches();
 
     // Solves the assembled system for the step (ds, du); false when the
     // fill outgrows the room the ordering reserved. Destroys the blocks.
@@ -44,6 +47,20 @@ public:
     // Bounds that keep a hopeless regime from running for ever.
     static constexpr int maxSteps = 30;
 
+    // Keeps the first pass of the next attempt and reuses it in every later
+    // attempt that starts from the same voltages, angles and node types:
+    // its Jacobian is then the same matrix whatever the loads, so only the
+    // mismatches go through the recorded elimination. Off: none is kept.
+    void keepFirstPass(bool on);
+    bool keepsFirstPass() const { return first.on; }
+
+    // Whether it was laid out for the present ordering of calc.
+    bool fits(const C_URcalc& calc) const { return n == calc.n && nFill == calc.nFill; }
+
+    // Copies taken at the entry of a call for the recovery.
+    std::vector<int> typeEntry, refType;
+    std::vector<double> startU, fallbackS, pgEntry, qgEntry, uEntry, sEntry, pnEntry, qnEntry;
+
 private:
     struct Norms {
         double dP = 0, dQ = 0;
@@ -51,12 +68,38 @@ private:
         bool finite = true;
     };
     Norms norms() const;
+    template <bool jacobian> void assembleAs();
     bool eliminate();
-    void backSubstitute();
+    void backSubstitute(const std::vector<double>& offv, const std::vector<int>& colv,
+                        const std::vector<int>& cntv, const std::vector<double>& h,
+                        const std::vector<double>& nd, const std::vector<double>& l);
     void limitStep();
+
+    // The first pass from one state: that state, what the assembly made of
+    // it, the eliminated blocks, and the elimination's operations on the
+    // mismatches in their order (per pivot: whether H and L are not 0, the
+    // count of rows it reduces and those rows; H, J, L, then per row the four
+    // factors it reduces the row's mismatches with).
+    struct FirstPass {
+        bool on = false;
+        bool valid = false;
+        std::vector<double> U, s, cosA, sinA;
+        std::vector<int> type;
+        std::vector<double> Pcalc, Qcalc, Hd, Nd, Ld, off;
+        std::vector<int> col, cnt;
+        std::vector<int> rows;
+        std::vector<double> factors;
+    };
+    FirstPass first;
+    bool recording = false;
+    bool atFirst() const;
+    void recordFirst();
+    void mismatchesAtFirst();
+    void solveAtFirst();
 
     C_URcalc& c;
     int n;
+    int nFill;
     std::vector<double> w;
     std::vector<int> cnt, cap, col, pos;
     std::vector<double> off;

@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class C_URcalc;
 class ReadModel;
@@ -88,6 +90,15 @@ public:
     int CalcRevers();
     int CalcTranzit();
     int CalcTKZ();
+    // The short-circuit current of every solver node (0 where none) of the
+    // last CalcTKZ.
+    std::vector<double> tkzCurrents;
+    // Only to compare with: the test solves as first written, each with a
+    // workspace of its own and a solve of the base before it.
+    bool tkzPlain = false;
+    // Test hook, called after each test solve with the tested node, its base
+    // voltage and the solver as the solve left it.
+    std::function<void(int node, double Ub, const C_URcalc& c)> tkzProbe;
     void CalcIzol();
     void CalcKorona();
     void CalcParam();

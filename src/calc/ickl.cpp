@@ -1,4 +1,5 @@
 #include "c_urcalc.h"
+#include "c_urnewton.h"
 #include "urprobe.h"
 
 #include <algorithm>
@@ -135,6 +136,8 @@ private:
 void C_URcalc::ickl()
 {
     UrProbe::mark("ordering", true);
+    // A workspace laid out for an earlier ordering would not fit this one.
+    m_newton.p.reset();
     const size_t nn = size_t(std::max(n, 0));
     order.assign(nn, 0);
     colStart.assign(nn, 0);

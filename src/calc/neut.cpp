@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -30,9 +31,20 @@ const double kStepBound = 0.3;
 
 QString num(int v) { return QString::number(v); }
 
+// The elimination's operations on the mismatches, shared with their replay
+// so that both round alike.
+inline void pivotQ(double& dq, double dp, double jd, double l)
+{
+    dq = (dq - dp * jd) / l;
+}
+inline void reduce(double& d, double a, double dp, double b, double dq)
+{
+    d -= a * dp + b * dq;
+}
+
 } // namespace
 
-C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n)
+C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n), nFill(calc.nFill)
 {
     const size_t nn = size_t(n);
     for (auto* v : {&dP, &dQ, &Pcalc, &Qcalc, &Hd, &Nd, &Jd, &Ld, &w, &ds, &du})
@@ -61,15 +73,30 @@ void C_URnewton::angles()
 
 void C_URnewton::assemble()
 {
+    assembleAs<true>();
+}
+
+void C_URnewton::mismatches()
+{
+    assembleAs<false>();
+}
+
+// With jacobian false only the injections, mismatches and outputs, by the
+// same operations as the full assembly.
+template <bool jacobian>
+void C_URnewton::assembleAs()
+{
     const std::vector<double>& cs = c.cosA;
     const std::vector<double>& sn = c.sinA;
     for (int i = 0; i < n; ++i) {
         const int t = c.type[i];
-        cnt[i] = 0;
+        if (jacobian)
+            cnt[i] = 0;
         if (outOfCalc(t)) {
             c.s[i] = c.U[i] = c.Pn[i] = c.Qn[i] = c.Pg[i] = c.Qg[i] = 0;
             dP[i] = dQ[i] = Pcalc[i] = Qcalc[i] = 0;
-            Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
+            if (jacobian)
+                Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
             continue;
         }
         const bool slack = t == -2;
@@ -108,7 +135,7 @@ void C_URnewton::assemble()
             }
             s1 += c.U[j] * e1;
             s2 += c.U[j] * e2;
-            if (slack)
+            if (!jacobian || slack)
                 continue;
             if (j != prev) {
                 prev = j;
@@ -142,22 +169,27 @@ void C_URnewton::assemble()
         Qcalc[i] = q;
         if (slack) {
             dP[i] = dQ[i] = 0;
-            Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
+            if (jacobian)
+                Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
             c.Pg[i] = c.Pn[i] + p;
             c.Qg[i] = c.Qn[i] + q;
             continue;
         }
         dP[i] = c.Pg[i] - c.Pn[i] - p;
-        Hd[i] = w[i] * (si * s1 + ci * s2);
+        if (jacobian)
+            Hd[i] = w[i] * (si * s1 + ci * s2);
         if (held) {
             dQ[i] = 0;
-            Nd[i] = Jd[i] = Ld[i] = 0;
+            if (jacobian)
+                Nd[i] = Jd[i] = Ld[i] = 0;
             c.Qg[i] = c.Qn[i] + q;
         } else {
             dQ[i] = c.Qg[i] - c.Qn[i] - q;
-            Nd[i] = 2.0 * ui * gi - (ci * s1 - si * s2);
-            Jd[i] = w[i] * (si * s2 - ci * s1);
-            Ld[i] = 2.0 * ui * bi - (si * s1 + ci * s2);
+            if (jacobian) {
+                Nd[i] = 2.0 * ui * gi - (ci * s1 - si * s2);
+                Jd[i] = w[i] * (si * s2 - ci * s1);
+                Ld[i] = 2.0 * ui * bi - (si * s1 + ci * s2);
+            }
         }
     }
 }
@@ -200,12 +232,29 @@ C_URnewton::Norms C_URnewton::norms() const
 
 bool C_URnewton::eliminate()
 {
+    // The column map must be free again for the next solve.
+    auto failed = [this]() {
+        std::fill(pos.begin(), pos.end(), -1);
+        return false;
+    };
+    const bool record = recording;
+    if (record) {
+        first.rows.clear();
+        first.factors.clear();
+    }
     for (int step = 0; step < n; ++step) {
         const int p = c.order[step];
         const int np = cnt[p];
         double* pP = off.data() + c.rowP[p];
         double* pQ = off.data() + c.rowQ[p];
         const int* pc = col.data() + c.colStart[p];
+        if (record) {
+            first.rows.push_back(Hd[p] != 0);
+            first.rows.push_back(Ld[p] != 0);
+            first.rows.push_back(np);
+            first.factors.push_back(Hd[p]);
+            first.factors.push_back(Jd[p]);
+        }
 
         // Normalise the pivot rows; a row without its equation counts as 0.
         if (Hd[p] != 0) {
@@ -223,7 +272,7 @@ bool C_URnewton::eliminate()
         if (Ld[p] != 0) {
             const double l = Ld[p] - Nd[p] * Jd[p];
             Ld[p] = l;
-            dQ[p] = (dQ[p] - dP[p] * Jd[p]) / l;
+            pivotQ(dQ[p], dP[p], Jd[p], l);
             for (int k = 0; k < 2 * np; ++k)
                 pQ[k] = (pQ[k] - Jd[p] * pP[k]) / l;
         } else {
@@ -231,6 +280,8 @@ bool C_URnewton::eliminate()
             for (int k = 0; k < 2 * np; ++k)
                 pQ[k] = 0;
         }
+        if (record)
+            first.factors.push_back(Ld[p]);
 
         for (int kb = 0; kb < np; ++kb) {
             const int j = pc[kb];
@@ -243,7 +294,7 @@ bool C_URnewton::eliminate()
                 pos[jc[k]] = k;
             const int at = pos[p];
             if (at < 0)
-                return false;
+                return failed();
             const double hjp = jP[2 * at], njp = jP[2 * at + 1];
             const double jjp = jQ[2 * at], ljp = jQ[2 * at + 1];
             // Row j's block in column p goes; the others keep their order.
@@ -260,8 +311,12 @@ bool C_URnewton::eliminate()
 
             const double np1 = njp - hjp * Nd[p];
             const double lp1 = ljp - jjp * Nd[p];
-            dP[j] -= hjp * dP[p] + np1 * dQ[p];
-            dQ[j] -= jjp * dP[p] + lp1 * dQ[p];
+            reduce(dP[j], hjp, dP[p], np1, dQ[p]);
+            reduce(dQ[j], jjp, dP[p], lp1, dQ[p]);
+            if (record) {
+                first.rows.push_back(j);
+                first.factors.insert(first.factors.end(), {hjp, np1, jjp, lp1});
+            }
             for (int kc = 0; kc < np; ++kc) {
                 const int cc = pc[kc];
                 const double as = pP[2 * kc], au = pP[2 * kc + 1];
@@ -284,7 +339,7 @@ bool C_URnewton::eliminate()
                 int k = pos[cc];
                 if (k < 0) {
                     if (nj >= cap[j])
-                        return false;
+                        return failed();
                     k = nj++;
                     jc[k] = cc;
                     pos[cc] = k;
@@ -307,33 +362,124 @@ bool C_URnewton::solve()
 {
     if (!eliminate())
         return false;
-    backSubstitute();
+    backSubstitute(off, col, cnt, Hd, Nd, Ld);
     return true;
 }
 
-void C_URnewton::backSubstitute()
+void C_URnewton::backSubstitute(const std::vector<double>& offv, const std::vector<int>& colv,
+                                const std::vector<int>& cntv, const std::vector<double>& h,
+                                const std::vector<double>& nd, const std::vector<double>& l)
 {
     for (int step = n - 1; step >= 0; --step) {
         const int p = c.order[step];
-        const double* pP = off.data() + c.rowP[p];
-        const double* pQ = off.data() + c.rowQ[p];
-        const int* pc = col.data() + c.colStart[p];
-        const int np = cnt[p];
+        const double* pP = offv.data() + c.rowP[p];
+        const double* pQ = offv.data() + c.rowQ[p];
+        const int* pc = colv.data() + c.colStart[p];
+        const int np = cntv[p];
         double u = 0;
-        if (Ld[p] != 0) {
+        if (l[p] != 0) {
             u = dQ[p];
             for (int k = 0; k < np; ++k)
                 u -= pQ[2 * k] * ds[pc[k]] + pQ[2 * k + 1] * du[pc[k]];
         }
         du[p] = u;
         double a = 0;
-        if (Hd[p] != 0) {
-            a = dP[p] - Nd[p] * u;
+        if (h[p] != 0) {
+            a = dP[p] - nd[p] * u;
             for (int k = 0; k < np; ++k)
                 a -= pP[2 * k] * ds[pc[k]] + pP[2 * k + 1] * du[pc[k]];
         }
         ds[p] = a;
     }
+}
+
+void C_URnewton::keepFirstPass(bool on)
+{
+    first.on = on;
+    first.valid = false;
+}
+
+// The present state is the recorded one, bit for bit.
+bool C_URnewton::atFirst() const
+{
+    const size_t nn = size_t(n);
+    return first.on && first.valid && c.U.size() == nn && c.s.size() == nn && c.type.size() == nn
+           && std::memcmp(c.U.data(), first.U.data(), nn * sizeof(double)) == 0
+           && std::memcmp(c.s.data(), first.s.data(), nn * sizeof(double)) == 0
+           && std::memcmp(c.type.data(), first.type.data(), nn * sizeof(int)) == 0;
+}
+
+// Right after an assembly and a successful elimination with recording.
+void C_URnewton::recordFirst()
+{
+    first.Hd = Hd;
+    first.Nd = Nd;
+    first.Ld = Ld;
+    first.off = off;
+    first.col = col;
+    first.cnt = cnt;
+    first.valid = true;
+}
+
+// The assembly's mismatches and outputs from the injections recorded for
+// these voltages and angles, with the loads and generation as they are now.
+void C_URnewton::mismatchesAtFirst()
+{
+    for (int i = 0; i < n; ++i) {
+        const int t = c.type[i];
+        if (outOfCalc(t)) {
+            c.s[i] = c.U[i] = c.Pn[i] = c.Qn[i] = c.Pg[i] = c.Qg[i] = 0;
+            dP[i] = dQ[i] = Pcalc[i] = Qcalc[i] = 0;
+            continue;
+        }
+        const double p = first.Pcalc[i];
+        const double q = first.Qcalc[i];
+        Pcalc[i] = p;
+        Qcalc[i] = q;
+        if (t == -2) {
+            dP[i] = dQ[i] = 0;
+            c.Pg[i] = c.Pn[i] + p;
+            c.Qg[i] = c.Qn[i] + q;
+            continue;
+        }
+        dP[i] = c.Pg[i] - c.Pn[i] - p;
+        if (t == 1) {
+            dQ[i] = 0;
+            c.Qg[i] = c.Qn[i] + q;
+        } else {
+            dQ[i] = c.Qg[i] - c.Qn[i] - q;
+        }
+    }
+}
+
+// The recorded elimination replayed on the present mismatches, then the
+// back substitution through the recorded blocks.
+void C_URnewton::solveAtFirst()
+{
+    const int* r = first.rows.data();
+    const double* f = first.factors.data();
+    for (int step = 0; step < n; ++step) {
+        const int p = c.order[step];
+        const bool hOn = r[0] != 0, lOn = r[1] != 0;
+        const int np = r[2];
+        r += 3;
+        const double h = f[0], jd = f[1], l = f[2];
+        f += 3;
+        if (hOn)
+            dP[p] /= h;
+        else
+            dP[p] = 0;
+        if (lOn)
+            pivotQ(dQ[p], dP[p], jd, l);
+        else
+            dQ[p] = 0;
+        for (int kb = 0; kb < np; ++kb, ++r, f += 4) {
+            const int j = *r;
+            reduce(dP[j], f[0], dP[p], f[1], dQ[p]);
+            reduce(dQ[j], f[2], dP[p], f[3], dQ[p]);
+        }
+    }
+    backSubstitute(first.off, first.col, first.cnt, first.Hd, first.Nd, first.Ld);
 }
 
 void C_URnewton::limitStep()
@@ -359,8 +505,32 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
     steps = 0;
     double prevP = 0, prevQ = 0, stepS = 0, stepU = 0;
     for (;;) {
-        angles();
-        assemble();
+        const bool reuse = steps == 0 && atFirst();
+        const bool record = steps == 0 && first.on && !first.valid;
+        // From the third pass on a pass mostly converges: its Jacobian is
+        // made only when it does not.
+        bool jacobian = true;
+        if (reuse) {
+            std::copy(first.cosA.begin(), first.cosA.end(), c.cosA.begin());
+            std::copy(first.sinA.begin(), first.sinA.end(), c.sinA.begin());
+            mismatchesAtFirst();
+        } else {
+            angles();
+            jacobian = steps < 2;
+            if (jacobian)
+                assemble();
+            else
+                mismatches();
+        }
+        if (record) {
+            first.U = c.U;
+            first.s = c.s;
+            first.type = c.type;
+            first.cosA = c.cosA;
+            first.sinA = c.sinA;
+            first.Pcalc = Pcalc;
+            first.Qcalc = Qcalc;
+        }
         const Norms nm = norms();
         if (nm.finite && c.eps > nm.dP + nm.dQ)
             return Outcome::Converged;
@@ -371,10 +541,21 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
             return Outcome::Diverged;
         if (steps >= maxSteps)
             return Outcome::Diverged;
+        if (!jacobian && !reuse)
+            assemble();
         const double netP = nm.iP >= 0 ? c.Pg[nm.iP] - c.Pn[nm.iP] : 0.0;
         const double netQ = nm.iQ >= 0 ? c.Qg[nm.iQ] - c.Qn[nm.iQ] : 0.0;
-        if (!solve())
-            return Outcome::Diverged;
+        if (reuse) {
+            solveAtFirst();
+        } else {
+            recording = record;
+            const bool solved = solve();
+            recording = false;
+            if (!solved)
+                return Outcome::Diverged;
+            if (record)
+                recordFirst();
+        }
         if (stepBound > 0)
             limitStep();
 
@@ -430,18 +611,49 @@ void C_URcalc::neut()
     UrProbe::mark("newton", false, passes);
 }
 
+C_URnewton& C_URcalc::workspace(std::unique_ptr<C_URnewton>& fresh)
+{
+    if (!keepWorkspace) {
+        fresh.reset(new C_URnewton(*this));
+        return *fresh;
+    }
+    if (!m_newton.p || !m_newton.p->fits(*this))
+        m_newton.p.reset(new C_URnewton(*this));
+    return *m_newton.p;
+}
+
 void C_URcalc::iterate(int& passes)
 {
-    C_URnewton nr(*this);
+    std::unique_ptr<C_URnewton> fresh;
+    C_URnewton& nr = workspace(fresh);
+    nr.stepBound = 0;
+    if (nr.keepsFirstPass() != keepFirstPass)
+        nr.keepFirstPass(keepFirstPass);
     status = 0;
     typeChanged.clear();
     loadDropped.clear();
 
-    const std::vector<int> typeEntry = type;
-    std::vector<int> refType = type;
-    std::vector<double> startU = U, fallbackS = s;
-    const std::vector<double> pgEntry = Pg, qgEntry = Qg;
-    const std::vector<double> uEntry = U, sEntry = s, pnEntry = Pn, qnEntry = Qn;
+    // Assigned into the workspace's vectors, which keep their room.
+    nr.typeEntry = type;
+    nr.refType = type;
+    nr.startU = U;
+    nr.fallbackS = s;
+    nr.pgEntry = Pg;
+    nr.qgEntry = Qg;
+    nr.uEntry = U;
+    nr.sEntry = s;
+    nr.pnEntry = Pn;
+    nr.qnEntry = Qn;
+    const std::vector<int>& typeEntry = nr.typeEntry;
+    std::vector<int>& refType = nr.refType;
+    std::vector<double>& startU = nr.startU;
+    std::vector<double>& fallbackS = nr.fallbackS;
+    const std::vector<double>& pgEntry = nr.pgEntry;
+    const std::vector<double>& qgEntry = nr.qgEntry;
+    const std::vector<double>& uEntry = nr.uEntry;
+    const std::vector<double>& sEntry = nr.sEntry;
+    const std::vector<double>& pnEntry = nr.pnEntry;
+    const std::vector<double>& qnEntry = nr.qnEntry;
 
     enum class Phase { Normal, LimitedStep, ZeroAngles, NewSlack, Return };
     Phase phase = Phase::Normal;

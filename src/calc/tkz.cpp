@@ -10,6 +10,7 @@
 #include "urformat.h"
 #include "vocabulary.h"
 
+#include <algorithm>
 #include <cmath>
 
 using UrFmt::f;
@@ -50,6 +51,21 @@ struct NodeState {
         c.Pg = Pg;
         c.Qg = Qg;
         c.type = type;
+    }
+    // After a test solve at node i that solved the network as given (no
+    // node type changed, no load dropped), only these differ: every voltage
+    // and angle, the load of node i and the outputs of the slack and
+    // voltage-controlled nodes (generating, by their type here).
+    void putBackAfterTest(C_URcalc& c, int i, const std::vector<int>& generating) const
+    {
+        std::copy(U.begin(), U.end(), c.U.begin());
+        std::copy(s.begin(), s.end(), c.s.begin());
+        c.Pn[i] = Pn[i];
+        c.Qn[i] = Qn[i];
+        for (int k : generating) {
+            c.Pg[k] = Pg[k];
+            c.Qg[k] = Qg[k];
+        }
     }
 };
 
@@ -118,6 +134,27 @@ int C_URtask::CalcTKZ()
         base.putBack(c);
     }
 
+    // Every test starts from the base state solved once more, the base
+    // solution of each test. That solve starts from the same state every
+    // time and so ends the same: the plain way repeats it before each test,
+    // the usual way does it once and puts its state back after each test.
+    const bool plain = tkzPlain;
+    c.keepWorkspace = !plain;
+    NodeState start;
+    bool startSolved = false;
+    std::vector<int> generating;
+    if (!plain) {
+        base.putBack(c);
+        c.neut();
+        startSolved = solvedAsGiven(c);
+        dropTestLog();
+        start.take(c);
+        for (int k = 0; k < n; ++k)
+            if (c.type[k] == -2 || c.type[k] == 1)
+                generating.push_back(k);
+        c.keepFirstPass = true;
+    }
+
     for (int i = 0; i < n; ++i) {
         if (base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0) {
             taskLog << "Узел " + c.name[i] + " генераторный";
@@ -127,18 +164,32 @@ int C_URtask::CalcTKZ()
         const double dP = high ? 1.0 : 0.5;
         const double cf = high ? 1.1 : 1.0;
 
-        base.putBack(c);
-        c.neut();
-        const bool baseSolved = solvedAsGiven(c);
-        const double Ub = c.U[i];
+        bool baseSolved = startSolved;
+        double Ub = 0;
+        if (plain) {
+            base.putBack(c);
+            c.neut();
+            baseSolved = solvedAsGiven(c);
+            Ub = c.U[i];
+        } else {
+            Ub = start.U[i];
+        }
         c.Pn[i] += dP;
         c.Qn[i] += 0.4 * dP;
         c.neut();
         const bool testSolved = solvedAsGiven(c);
         const double Uk = c.U[i];
+        if (tkzProbe)
+            tkzProbe(i, Ub, c);
         c.Pn[i] -= dP;
         c.Qn[i] -= 0.4 * dP;
         dropTestLog();
+        if (!plain) {
+            if (testSolved)
+                start.putBackAfterTest(c, i, generating);
+            else
+                start.putBack(c);
+        }
 
         if (!baseSolved || !testSolved) {
             taskLog << "* Расчет ТКЗ для " + c.name[i]
@@ -157,6 +208,8 @@ int C_URtask::CalcTKZ()
                            + " Uрас = " + f(Uk, 7, 3) + " ТКЗ = " + f(I, 7, 0);
         }
     }
+    tkzCurrents = current;
+    c.keepFirstPass = false;
 
     base.putBack(c);
     c.neut();

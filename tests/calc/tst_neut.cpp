@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 
 namespace {
@@ -70,6 +71,8 @@ void feeder(C_URcalc& c, double p, double q)
 class TestNeut : public QObject {
     Q_OBJECT
 private slots:
+    void mismatchSweepAsAssembly();
+    void keptWorkspaceAsFreshOne();
     void twoNodeClosedForm_data();
     void twoNodeClosedForm();
     void jacobianMatchesFiniteDifferences();
@@ -230,6 +233,105 @@ void TestNeut::jacobianMatchesFiniteDifferences()
                     QCOMPARE(blocks[i][j][3], 0.0);
                 }
     }
+}
+
+namespace {
+
+// A meshed network with every kind of node and branch, and a node out of
+// the calculation.
+void mixedNetwork(C_URcalc& c)
+{
+    UrNet net(c);
+    const int sl = net.node(1, 110, -2, 115);
+    const int a = net.node(2, 110, 0, 0, 20, 8);
+    const int h = net.node(3, 110, 1, 113, 5, 0, 30, 0, -50, 50);
+    const int m = net.node(4, 110, 0, 0, 12, 5);
+    const int lv = net.node(5, 10, 0, 0, 6, 3);
+    const int far = net.node(6, 10, 0, 0, 1, 0.5);
+    net.node(7, 10, 0, 0, 2, 1); // no branch: out of the calculation
+    net.shunt(a, 40e-6, 90e-6);
+    net.shunt(lv, 300e-6, -2000e-6);
+    net.line(sl, a, 4.0, 16.0, -110e-6);
+    net.line(a, m, 6.0, 20.0, -90e-6);
+    net.line(m, a, 6.5, 19.0, -90e-6);
+    net.line(a, h, 3.0, 12.0, -70e-6);
+    net.line(h, m, 5.0, 18.0, -60e-6);
+    net.branch(m, lv, 2.5, 55.0, 10.5 / 110, 0.012, 2e-6, 12e-6);
+    net.branch(lv, h, 0.8, 30.0, 110.0 / 10.5, 0.0);
+    net.line(lv, far, 1.2, 0.9);
+}
+
+bool sameBits(const std::vector<double>& x, const std::vector<double>& y)
+{
+    return x.size() == y.size() && std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0;
+}
+
+} // namespace
+
+void TestNeut::mismatchSweepAsAssembly()
+{
+    // A pass that converges makes no Jacobian: its mismatches, injections
+    // and outputs must be those of the full assembly, bit for bit.
+    C_URcalc c;
+    mixedNetwork(c);
+    QVERIFY(!c.contr());
+    c.ickl();
+    const double s0[] = {0.0, -0.06, 0.03, -0.09, -0.15, -0.16, 0.0};
+    const double u0[] = {115, 108.5, 113, 106.2, 9.7, 9.6, 0.0};
+    for (int i = 0; i < 7; ++i) {
+        c.s[i] = s0[i];
+        c.U[i] = u0[i];
+    }
+    C_URnewton nr(c);
+    nr.angles();
+    C_URcalc before = c;
+    nr.mismatches();
+    const std::vector<double> dP = nr.dP, dQ = nr.dQ, P = nr.Pcalc, Q = nr.Qcalc;
+    const std::vector<double> Pg = c.Pg, Qg = c.Qg, U = c.U, Pn = c.Pn;
+    c.Pg = before.Pg;
+    c.Qg = before.Qg;
+    c.U = before.U;
+    c.Pn = before.Pn;
+    nr.assemble();
+    QVERIFY(sameBits(nr.dP, dP));
+    QVERIFY(sameBits(nr.dQ, dQ));
+    QVERIFY(sameBits(nr.Pcalc, P));
+    QVERIFY(sameBits(nr.Qcalc, Q));
+    QVERIFY(sameBits(c.Pg, Pg));
+    QVERIFY(sameBits(c.Qg, Qg));
+    QVERIFY(sameBits(c.U, U));
+    QVERIFY(sameBits(c.Pn, Pn));
+}
+
+void TestNeut::keptWorkspaceAsFreshOne()
+{
+    // Solves that follow one another on one solver, through a recovery
+    // (a load no feeder can carry) and back: the kept workspace must give
+    // the bits of a fresh one every time.
+    C_URcalc kept, fresh;
+    mixedNetwork(kept);
+    mixedNetwork(fresh);
+    fresh.keepWorkspace = false;
+    for (C_URcalc* c : {&kept, &fresh}) {
+        QVERIFY(!c->contr());
+        c->ickl();
+    }
+    const double loads[] = {0, 3, 250, 0.5, 40, 0};
+    for (double extra : loads) {
+        for (C_URcalc* c : {&kept, &fresh}) {
+            c->Pn[5] = 1 + extra;
+            c->Qn[5] = 0.5 + 0.4 * extra;
+            c->neut();
+        }
+        QCOMPARE(kept.status, fresh.status);
+        QVERIFY(sameBits(kept.U, fresh.U));
+        QVERIFY(sameBits(kept.s, fresh.s));
+        QVERIFY(sameBits(kept.Pg, fresh.Pg));
+        QVERIFY(sameBits(kept.Qg, fresh.Qg));
+        QCOMPARE(kept.type, fresh.type);
+        QCOMPARE(kept.log, fresh.log);
+    }
+    QVERIFY(recoveryLines(kept).size() > 1);
 }
 
 void TestNeut::injectionsBalance()

@@ -9,6 +9,7 @@
 #include "c_urcalc.h"
 #include "c_urtask.h"
 #include "helper_taskfiles.h"
+#include "netgen.h"
 #include "testsupport.h"
 #include "urprobe.h"
 #include "vocabulary.h"
@@ -16,6 +17,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -79,6 +82,70 @@ QMap<QString, QString> pageCurrents(const QString& page)
     return out;
 }
 
+// A vector's bits, for comparing states without keeping them.
+template <class T>
+quint64 bitsHash(const std::vector<T>& v)
+{
+    quint64 h = 1469598103934665603ull;
+    const auto* b = reinterpret_cast<const unsigned char*>(v.data());
+    for (size_t k = 0; k < v.size() * sizeof(T); ++k)
+        h = (h ^ b[k]) * 1099511628211ull;
+    return h ^ v.size();
+}
+
+quint64 bitsOf(double x)
+{
+    quint64 b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// What one short-circuit calculation gives: after every test solve the
+// tested node, its base and test voltages and the whole solver state, then
+// the currents, the end state, the logs and the page.
+struct TkzRun {
+    QStringList solves;
+    std::vector<double> currents;
+    QStringList endState;
+    QStringList taskLog, urLog;
+    QByteArray page, steadyPage;
+    int result = -1;
+};
+
+QString stateText(const C_URcalc& c)
+{
+    return QString("U %1 s %2 Pn %3 Qn %4 Pg %5 Qg %6 type %7 status %8")
+        .arg(bitsHash(c.U)).arg(bitsHash(c.s)).arg(bitsHash(c.Pn)).arg(bitsHash(c.Qn))
+        .arg(bitsHash(c.Pg)).arg(bitsHash(c.Qg)).arg(bitsHash(c.type)).arg(c.status);
+}
+
+TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain)
+{
+    TkzRun r;
+    TestWorkDir wd;
+    if (!prepare(wd))
+        return r;
+    DialogRecorder rec;
+    C_URtask t;
+    t.tkzPlain = plain;
+    t.tkzProbe = [&r](int node, double Ub, const C_URcalc& c) {
+        r.solves << QString("%1 Ub %2 Uk %3 ").arg(node).arg(bitsOf(Ub)).arg(bitsOf(c.U[node]))
+                        + stateText(c);
+    };
+    r.result = t.mainUR(3, "");
+    r.currents = t.tkzCurrents;
+    if (t.pCalc)
+        r.endState << stateText(*t.pCalc);
+    // Without the clock times of the start and the end.
+    for (const QString& line : t.taskLog)
+        if (!line.startsWith("Старт расчета") && !line.startsWith("Завершение работы"))
+            r.taskLog << line;
+    r.urLog = t.urLog;
+    r.page = wd.read(pageName);
+    r.steadyPage = wd.read("html/Расчет установившегося режима.html");
+    return r;
+}
+
 } // namespace
 
 class TestTkz : public QObject {
@@ -94,6 +161,8 @@ private slots:
     void failuresWriteNoPage_data();
     void failuresWriteNoPage();
     void baseCaseSolvedWithLimitedStep();
+    void usualWayAsPlainWay_data();
+    void usualWayAsPlainWay();
 };
 
 void TestTkz::twoNodesByHand_data()
@@ -250,8 +319,9 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
     QCOMPARE(result, 0);
     QCOMPARE(rec.texts(), QStringList{"Коэффициенты коррекции нагрузки не равны 1. Расчет может быть неверным"});
     QCOMPARE(orderings, 1);
-    // Tested: 2, 4, 5, 12, 22.
-    QCOMPARE(solves, 1 + 1 + 2 * 5 + 1); // the second refines the base case
+    // Tested: 2, 4, 5, 12, 22. The second solve refines the base case, the
+    // third gives the base solution of every test; then one per test.
+    QCOMPARE(solves, 1 + 1 + 1 + 5 + 1);
 
     const QString page = QString::fromUtf8(wd.read(pageName));
     QCOMPARE(pageCurrents(page).keys(), QStringList{"2"});
@@ -385,6 +455,61 @@ void TestTkz::baseCaseSolvedWithLimitedStep()
         QVERIFY(std::fabs(2 * std::atan(c.s[i]) * 180 / M_PI - uv.second) <= 0.01);
     }
     QVERIFY(t->taskLog.filter("Расчет ТКЗ для ПС Озерная 500 U =  451.").size() == 1);
+}
+
+void TestTkz::usualWayAsPlainWay_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::newRow("generated 150") << "150 1";
+    QTest::newRow("generated 400") << "400 17";
+    QTest::newRow("generated 900") << "900 5";
+    QTest::newRow("ieee118") << "ieee118";
+    QTest::newRow("long500, limited steps") << "long500";
+    QTest::newRow("a test solve that fails") << "weak";
+}
+
+void TestTkz::usualWayAsPlainWay()
+{
+    // The usual way keeps one workspace, solves the base once and reuses the
+    // first pass of every test; the plain way does all of it for every node.
+    // Both must give the same bits after every test solve, not only the
+    // same rounded page.
+    QFETCH(QString, network);
+    auto prepare = [network](TestWorkDir& wd) {
+        if (network == "weak") {
+            TaskFiles::copyFixtures(wd);
+            TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+            QList<Row> nodes, branches;
+            // The failing node comes after good ones: what a good test left
+            // behind would show in the state its failed solve restores.
+            nodes << node(1, "Питание", 10, 10.5, "БУ") << node(2, "Ближний", 10, 10.5)
+                  << node(3, "За ближним", 10, 10.4, QString(), 0.3, 0.1) << node(4, "Дальний", 10, 10.5)
+                  << node(5, "Последний", 10, 10.4, QString(), 0.2, 0.1);
+            branches << branch(1, 1, 4, 10, 100, 100) << branch(2, 1, 2, 10, 2.1, 2.0)
+                     << branch(3, 2, 3, 10, 1.0, 0.8) << branch(4, 2, 5, 10, 1.5, 1.0);
+            TaskFiles::writeNetwork(wd, nodes, branches);
+            return true;
+        }
+        const QStringList size = network.split(' ');
+        if (size.size() == 2)
+            return writeWorkDir(wd.path(), generateNetwork(size[0].toInt(), size[1].toUInt()));
+        return TaskFiles::copyLoadFlowFiles(wd, network);
+    };
+    const TkzRun plain = runTkz(prepare, true);
+    const TkzRun usual = runTkz(prepare, false);
+    QCOMPARE(plain.result, 0);
+    QCOMPARE(usual.result, 0);
+    QVERIFY(plain.solves.size() > 1);
+    QCOMPARE(usual.solves, plain.solves);
+    QCOMPARE(usual.currents.size(), plain.currents.size());
+    for (size_t k = 0; k < plain.currents.size(); ++k)
+        QCOMPARE(bitsOf(usual.currents[k]), bitsOf(plain.currents[k]));
+    QCOMPARE(usual.endState, plain.endState);
+    QCOMPARE(usual.taskLog, plain.taskLog);
+    QCOMPARE(usual.urLog, plain.urLog);
+    QCOMPARE(usual.page, plain.page);
+    QCOMPARE(usual.steadyPage, plain.steadyPage);
+    QVERIFY(!plain.page.isEmpty());
 }
 
 VELMOR_TEST_MAIN_CORE(TestTkz)
