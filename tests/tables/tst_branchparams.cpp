@@ -166,6 +166,7 @@ void TestBranchParams::markListFollowsClickedRow()
     DialogRecorder rec;
     Win b;
     b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
     QCOMPARE(b.marks(), (QStringList{"АС-120/19", "АС-95/16"}));
     clickCell(b.table, 1, VtvCol::name); // the 110 kV transformer
     QCOMPARE(b.marks(), QStringList{"ТДН-16000/110"});
@@ -196,6 +197,7 @@ void TestBranchParams::brandGoesIntoClickedMarkCell()
     DialogRecorder rec;
     Win b;
     b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
     b.w->findChild<QCheckBox*>("LinesShow")->click(); // sections 2 to 4 shown
     clickCell(b.table, 0, VtvCol::name);
     b.marka->setCurrentText("АС-95/16");
@@ -229,6 +231,7 @@ void TestBranchParams::recalculationOfOneAndAll()
     DialogRecorder rec;
     Win b;
     b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
     b.marka->setCurrentIndex(-1);
     clickCell(b.table, 1, VtvCol::name);
     b.w->findChild<QPushButton*>("CalcButton")->click();
