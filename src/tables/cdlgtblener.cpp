@@ -249,5 +249,15 @@ void CDlgTblEner::slot_Find()
 
 bool CDlgTblEner::slot_saveEner()
 {
-    return m_grid->save(true) != TableGrid::Saved::Written;
+    const TableGrid::Saved saved = m_grid->save(true);
+    // A power the save asks to mend is shown even when the powers box had
+    // its columns hidden.
+    const int c = tableWgt->currentColumn();
+    if (saved == TableGrid::Saved::Declined && c >= UzlCol::Pn && c <= UzlCol::Qg &&
+        tableWgt->isColumnHidden(c)) {
+        ShowPQ->setChecked(true);
+        slot_ShowPQ();
+        tableWgt->scrollToItem(tableWgt->currentItem());
+    }
+    return saved != TableGrid::Saved::Written;
 }

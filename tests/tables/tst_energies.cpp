@@ -440,7 +440,18 @@ void TestEnergies::powerWithCommaIsNoNumber()
     Win e;
     e.w->show();
     QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
-    e.click("ShowPQ");
+
+    // The loaded "1,5" is named before the save; No shows it to be mended,
+    // though the powers box had the power columns hidden.
+    rec.buttons << Dialogs::No;
+    QVERIFY(e.w->slot_saveEner());
+    QCOMPARE(rec.count(), 1);
+    QVERIFY2(rec.texts().first().contains("\"1,5\""), qPrintable(rec.texts().first()));
+    QCOMPARE(e.table->currentRow(), e.rowOf("1"));
+    QCOMPARE(e.table->currentColumn(), int(UzlCol::Pn));
+    for (int c = UzlCol::Pn; c <= UzlCol::Qg; ++c)
+        QVERIFY(!e.table->isColumnHidden(c));
+    QVERIFY(e.w->findChild<QCheckBox*>("ShowPQ")->isChecked());
 
     // Typed with a comma, the power is no number: the cell keeps a number.
     QVERIFY(typeIntoCell(e.table, e.rowOf("2"), UzlCol::Pn, "1,5"));
@@ -448,14 +459,7 @@ void TestEnergies::powerWithCommaIsNoNumber()
     e.of("2", UzlCol::Pn).toDouble(&ok);
     QVERIFY2(ok, qPrintable(e.of("2", UzlCol::Pn)));
 
-    // The loaded "1,5" is named before the save and written empty on Yes.
-    rec.clear();
-    rec.buttons << Dialogs::No;
-    QVERIFY(e.w->slot_saveEner());
-    QCOMPARE(rec.count(), 1);
-    QVERIFY2(rec.texts().first().contains("\"1,5\""), qPrintable(rec.texts().first()));
-    QCOMPARE(e.table->currentRow(), e.rowOf("1"));
-    QCOMPARE(e.table->currentColumn(), int(UzlCol::Pn));
+    // Yes writes it empty.
     rec.clear();
     rec.buttons << Dialogs::Yes << Dialogs::Yes;
     QVERIFY(!e.w->slot_saveEner());
