@@ -12,6 +12,9 @@
 //                      laid out, with the longest time the event loop waited
 //   phase search MS    one search from the top to the last row
 // The phases are measured on a document of their own, beside the viewer.
+//   velmor-bench-viewer --page DIR TITLE [OUT.png]
+// times the page TITLE of DIR/html (a real report) the same way and can save
+// the viewer as a picture.
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
 // first match of FIND (default the row where the second piece begins).
@@ -143,6 +146,26 @@ int run(int n)
     return found ? 0 : 1;
 }
 
+int openPage(const QString& dir, const QString& name, const QString& out)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QElapsedTimer t;
+    t.start();
+    CViewHtml* v = new CViewHtml(name, "html", nullptr);
+    QApplication::processEvents();
+    if (!v->isVisible())
+        return 1;
+    v->grab();
+    QApplication::processEvents();
+    std::printf("page shown %lld\n", ms(t));
+    while (!v->isComplete())
+        QApplication::processEvents();
+    std::printf("page complete %lld\n", ms(t));
+    const bool ok = out.isEmpty() || v->grab().save(out);
+    delete v;
+    return ok ? 0 : 1;
+}
+
 int render(const QString& out, int n, QString find)
 {
     QTemporaryDir dir;
@@ -170,6 +193,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     Quiet quiet;
     Dialogs::install(&quiet);
+    if (argc >= 4 && QString(argv[1]) == "--page") {
+        const int rc = openPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
+        Dialogs::install(nullptr);
+        return rc;
+    }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,
                               argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString("ТП-215"));
