@@ -2,15 +2,13 @@
 
 #include "dialogs.h"
 #include "htmlbody.h"
-#include "vocabulary.h"
-
 #include "pagepieces.h"
+#include "vocabulary.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QLayout>
 #include <QPrinter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
