@@ -97,6 +97,47 @@ private:
     void mismatchesAtFirst();
     void solveAtFirst();
 
+    // While the first pass is kept the node types seldom change, and with
+    // them stays the course of the elimination: which blocks each pivot
+    // meets, removes and fills in. The plan records that course once per
+    // set of types, in elimination order, so that a solve only computes;
+    // the same operations on the same numbers in the same order.
+    struct Plan {
+        bool valid = false;  // made for these types
+        bool usable = false; // the elimination keeps within its room
+        std::vector<int> type;
+        std::vector<int> entStart, entSlot, entCol; // per step its row's blocks (slot, column step)
+        std::vector<int> ops;                       // per pivot and row it reduces: slot of the
+                                                    // pivot's column, then where each pivot block goes
+        std::vector<int> initSlot, initP, initQ;    // assembled blocks: slot and place in off
+        std::vector<int> fillSlots;
+        std::vector<double> blk, H, N, J, L, P, Q, ds, du;
+    };
+    Plan plan;
+    bool planFits() const;
+    void makePlan();
+    void solveByPlan();
+
+    // Each node's branches in the order of its adjacency, read in sequence
+    // by every assembly, and the node's own admittance with the transformer
+    // terms added in that order. Taken again at every call, but only once
+    // while the first pass is kept, the network then being fixed.
+    struct Link {
+        double g, x, t1, t2;
+        int j;
+        bool toEnd;
+    };
+    std::vector<Link> links;
+    std::vector<int> linkStart;
+    std::vector<double> gOwn, bOwn;
+    bool linksKept = false;
+    void takeLinks();
+
+public:
+    // At the entry of every call.
+    void prepareCall();
+
+private:
     C_URcalc& c;
     int n;
     int nFill;

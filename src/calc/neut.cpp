@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -42,6 +45,33 @@ inline void reduce(double& d, double a, double dp, double b, double dq)
     d -= a * dp + b * dq;
 }
 
+// A block row holds pairs (by angle, by voltage); the vector unit takes a
+// pair at once, each lane rounded as the plain operation rounds it.
+inline void divideRow(double* a, int pairs, double h)
+{
+#if defined(__SSE2__)
+    const __m128d vh = _mm_set1_pd(h);
+    for (int k = 0; k < pairs; ++k)
+        _mm_storeu_pd(a + 2 * k, _mm_div_pd(_mm_loadu_pd(a + 2 * k), vh));
+#else
+    for (int k = 0; k < 2 * pairs; ++k)
+        a[k] /= h;
+#endif
+}
+inline void pivotRowQ(double* q, const double* p, int pairs, double jd, double l)
+{
+#if defined(__SSE2__)
+    const __m128d vj = _mm_set1_pd(jd), vl = _mm_set1_pd(l);
+    for (int k = 0; k < pairs; ++k) {
+        const __m128d t = _mm_sub_pd(_mm_loadu_pd(q + 2 * k), _mm_mul_pd(vj, _mm_loadu_pd(p + 2 * k)));
+        _mm_storeu_pd(q + 2 * k, _mm_div_pd(t, vl));
+    }
+#else
+    for (int k = 0; k < 2 * pairs; ++k)
+        q[k] = (q[k] - jd * p[k]) / l;
+#endif
+}
+
 } // namespace
 
 C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n), nFill(calc.nFill)
@@ -58,11 +88,63 @@ C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n), nFill(calc.nFill)
     off.assign(size_t(std::max(c.nFill, 0)) * 4, 0.0);
     c.cosA.resize(nn, 0.0);
     c.sinA.resize(nn, 0.0);
+    takeLinks();
+}
+
+void C_URnewton::takeLinks()
+{
+    linkStart.assign(size_t(n) + 1, 0);
+    gOwn.assign(size_t(n), 0.0);
+    bOwn.assign(size_t(n), 0.0);
+    links.clear();
+    for (int i = 0; i < n; ++i) {
+        linkStart[i] = int(links.size());
+        double gi = c.G[i], bi = c.B[i];
+        for (int k = 0, count = c.adjCount[i]; k < count; ++k) {
+            const int j = c.adjNode[c.colStart[i] + k];
+            const int b = c.adjBranch[c.adjStart[i] + k];
+            Link l{c.gV[b], c.bV[b], c.TR1[b], 0.0, j, false};
+            if (l.t1 > 0) {
+                l.t2 = c.TR2[b];
+                l.toEnd = j == c.iq[b];
+                if (l.toEnd) {
+                    const double k2 = l.t1 * l.t1 + l.t2 * l.t2;
+                    gi += l.g * k2;
+                    bi += l.x * k2;
+                }
+            }
+            links.push_back(l);
+        }
+        gOwn[i] = gi;
+        bOwn[i] = bi;
+    }
+    linkStart[n] = int(links.size());
+}
+
+void C_URnewton::prepareCall()
+{
+    if (first.on && linksKept)
+        return;
+    takeLinks();
+    linksKept = first.on;
 }
 
 void C_URnewton::angles()
 {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Two nodes at a time, each lane rounded as below.
+    const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0);
+    for (; i + 1 < n; i += 2) {
+        const __m128d s = _mm_loadu_pd(c.s.data() + i);
+        const __m128d ss = _mm_mul_pd(s, s);
+        const __m128d d = _mm_add_pd(one, ss);
+        _mm_storeu_pd(c.cosA.data() + i, _mm_div_pd(_mm_sub_pd(one, ss), d));
+        _mm_storeu_pd(c.sinA.data() + i, _mm_div_pd(_mm_mul_pd(two, s), d));
+        _mm_storeu_pd(w.data() + i, _mm_div_pd(_mm_mul_pd(two, _mm_loadu_pd(c.U.data() + i)), d));
+    }
+#endif
+    for (; i < n; ++i) {
         const double s = c.s[i];
         const double d = 1.0 + s * s;
         c.cosA[i] = (1.0 - s * s) / d;
@@ -102,19 +184,19 @@ void C_URnewton::assembleAs()
         const bool slack = t == -2;
         const bool held = t == 1;
         const double ui = c.U[i], ci = cs[i], si = sn[i];
-        double gi = c.G[i], bi = c.B[i], s1 = 0, s2 = 0;
+        const double gi = gOwn[i], bi = bOwn[i];
+        double s1 = 0, s2 = 0;
         const int rowP = c.rowP[i], rowQ = c.rowQ[i], cols = c.colStart[i];
         int prev = -1, block = -1;
-        for (int k = 0, count = c.adjCount[i]; k < count; ++k) {
-            const int j = c.adjNode[cols + k];
-            const int b = c.adjBranch[c.adjStart[i] + k];
-            const double g = c.gV[b], x = c.bV[b];
+        for (const Link *l = links.data() + linkStart[i], *e = links.data() + linkStart[i + 1]; l != e; ++l) {
+            const int j = l->j;
+            const double g = l->g, x = l->x;
             double e1 = g * cs[j] + x * sn[j];
             double e2 = x * cs[j] - g * sn[j];
-            const double t1 = c.TR1[b];
+            const double t1 = l->t1;
             if (t1 > 0) {
-                const double t2 = c.TR2[b];
-                const bool toEnd = j == c.iq[b];
+                const double t2 = l->t2;
+                const bool toEnd = l->toEnd;
                 if (t2 == 0) {
                     e1 *= t1;
                     e2 *= t1;
@@ -126,11 +208,6 @@ void C_URnewton::assembleAs()
                     const double a = t1 * e1 + t2 * e2;
                     e2 = t1 * e2 - t2 * e1;
                     e1 = a;
-                }
-                if (toEnd) {
-                    const double k2 = t1 * t1 + t2 * t2;
-                    gi += g * k2;
-                    bi += x * k2;
                 }
             }
             s1 += c.U[j] * e1;
@@ -214,8 +291,17 @@ C_URnewton::Norms C_URnewton::norms() const
     for (int i = 0; i < n; ++i) {
         if (outOfCalc(c.type[i]))
             continue;
+#if defined(__SSE2__)
+        // Both quotients in one division, each lane rounded alike.
+        const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        const __m128d v = _mm_div_pd(_mm_and_pd(_mm_set_pd(dQ[i], dP[i]), absMask),
+                                     _mm_set1_pd(c.Unom[i]));
+        const double p = _mm_cvtsd_f64(v);
+        const double q = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+#else
         const double p = std::abs(dP[i]) / c.Unom[i];
         const double q = std::abs(dQ[i]) / c.Unom[i];
+#endif
         if (!std::isfinite(p) || !std::isfinite(q))
             r.finite = false;
         if (p > r.dP) {
@@ -261,8 +347,7 @@ bool C_URnewton::eliminate()
             const double h = Hd[p];
             dP[p] /= h;
             Nd[p] /= h;
-            for (int k = 0; k < 2 * np; ++k)
-                pP[k] /= h;
+            divideRow(pP, np, h);
         } else {
             dP[p] = 0;
             Nd[p] = 0;
@@ -273,8 +358,7 @@ bool C_URnewton::eliminate()
             const double l = Ld[p] - Nd[p] * Jd[p];
             Ld[p] = l;
             pivotQ(dQ[p], dP[p], Jd[p], l);
-            for (int k = 0; k < 2 * np; ++k)
-                pQ[k] = (pQ[k] - Jd[p] * pP[k]) / l;
+            pivotRowQ(pQ, pP, np, Jd[p], l);
         } else {
             dQ[p] = 0;
             for (int k = 0; k < 2 * np; ++k)
@@ -317,14 +401,40 @@ bool C_URnewton::eliminate()
                 first.rows.push_back(j);
                 first.factors.insert(first.factors.end(), {hjp, np1, jjp, lp1});
             }
+#if defined(__SSE2__)
+            const __m128d vh = _mm_set1_pd(hjp), vn = _mm_set1_pd(np1);
+            const __m128d vj = _mm_set1_pd(jjp), vl = _mm_set1_pd(lp1);
+#endif
             for (int kc = 0; kc < np; ++kc) {
                 const int cc = pc[kc];
+#if defined(__SSE2__)
+                const __m128d va = _mm_loadu_pd(pP + 2 * kc), vb = _mm_loadu_pd(pQ + 2 * kc);
+                const __m128d vp = _mm_add_pd(_mm_mul_pd(vh, va), _mm_mul_pd(vn, vb));
+                const __m128d vq = _mm_add_pd(_mm_mul_pd(vj, va), _mm_mul_pd(vl, vb));
+                if (cc != j) {
+                    int k = pos[cc];
+                    if (k < 0) {
+                        if (nj >= cap[j])
+                            return failed();
+                        k = nj++;
+                        jc[k] = cc;
+                        pos[cc] = k;
+                        jP[2 * k] = jP[2 * k + 1] = jQ[2 * k] = jQ[2 * k + 1] = 0;
+                    }
+                    _mm_storeu_pd(jP + 2 * k, _mm_sub_pd(_mm_loadu_pd(jP + 2 * k), vp));
+                    _mm_storeu_pd(jQ + 2 * k, _mm_sub_pd(_mm_loadu_pd(jQ + 2 * k), vq));
+                    continue;
+                }
+                const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
+                const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
+#else
                 const double as = pP[2 * kc], au = pP[2 * kc + 1];
                 const double bs = pQ[2 * kc], bu = pQ[2 * kc + 1];
                 const double ps = hjp * as + np1 * bs;
                 const double pu = hjp * au + np1 * bu;
                 const double qs = jjp * as + lp1 * bs;
                 const double qu = jjp * au + lp1 * bu;
+#endif
                 if (cc == j) {
                     if (Hd[j] != 0) {
                         Hd[j] -= ps;
@@ -360,10 +470,254 @@ bool C_URnewton::eliminate()
 
 bool C_URnewton::solve()
 {
+    if (first.on && !recording) {
+        if (!planFits())
+            makePlan();
+        if (plan.usable) {
+            solveByPlan();
+            return true;
+        }
+    }
     if (!eliminate())
         return false;
     backSubstitute(off, col, cnt, Hd, Nd, Ld);
     return true;
+}
+
+bool C_URnewton::planFits() const
+{
+    return plan.valid && c.type.size() == size_t(n)
+           && std::memcmp(c.type.data(), plan.type.data(), size_t(n) * sizeof(int)) == 0;
+}
+
+// The elimination below run on the columns alone, right after an assembly.
+// Slots: every block of the assembly, rows in elimination order, then every
+// fill-in as it comes.
+void C_URnewton::makePlan()
+{
+    Plan& pl = plan;
+    pl.valid = true;
+    pl.usable = false;
+    pl.type = c.type;
+    const size_t nn = size_t(n);
+    std::vector<int> rank(nn, 0);
+    for (int step = 0; step < n; ++step)
+        rank[c.order[step]] = step;
+    // Per node its live blocks in the elimination's order: column, slot.
+    std::vector<std::vector<std::pair<int, int>>> rows(nn);
+    pl.initSlot.clear();
+    pl.initP.clear();
+    pl.initQ.clear();
+    pl.fillSlots.clear();
+    int slots = 0;
+    for (int step = 0; step < n; ++step) {
+        const int i = c.order[step];
+        for (int k = 0; k < cnt[i]; ++k) {
+            rows[i].push_back({col[c.colStart[i] + k], slots});
+            pl.initSlot.push_back(slots++);
+            pl.initP.push_back(c.rowP[i] + 2 * k);
+            pl.initQ.push_back(c.rowQ[i] + 2 * k);
+        }
+    }
+    pl.entStart.assign(nn + 1, 0);
+    pl.entSlot.clear();
+    pl.entCol.clear();
+    pl.ops.clear();
+    std::vector<int> at(nn, -1);
+    for (int step = 0; step < n; ++step) {
+        const int p = c.order[step];
+        pl.entStart[step] = int(pl.entSlot.size());
+        const std::vector<std::pair<int, int>> pr = rows[p];
+        for (const auto& e : pr) {
+            pl.entSlot.push_back(e.second);
+            pl.entCol.push_back(rank[e.first]);
+        }
+        for (const auto& e : pr) {
+            const int j = e.first;
+            std::vector<std::pair<int, int>>& rj = rows[j];
+            for (int k = 0; k < int(rj.size()); ++k)
+                at[rj[k].first] = k;
+            const int a = at[p];
+            for (const auto& x : rj)
+                at[x.first] = -1;
+            if (a < 0)
+                return;
+            pl.ops.push_back(rj[a].second);
+            rj.erase(rj.begin() + a);
+            for (int k = 0; k < int(rj.size()); ++k)
+                at[rj[k].first] = k;
+            for (const auto& x : pr) {
+                const int cc = x.first;
+                if (cc == j) {
+                    pl.ops.push_back(-1);
+                    continue;
+                }
+                if (at[cc] < 0) {
+                    if (int(rj.size()) >= cap[j]) {
+                        for (const auto& y : rj)
+                            at[y.first] = -1;
+                        return;
+                    }
+                    at[cc] = int(rj.size());
+                    rj.push_back({cc, slots});
+                    pl.fillSlots.push_back(slots++);
+                }
+                pl.ops.push_back(rj[at[cc]].second);
+            }
+            for (const auto& y : rj)
+                at[y.first] = -1;
+        }
+    }
+    pl.entStart[nn] = int(pl.entSlot.size());
+    pl.blk.assign(size_t(slots) * 4, 0.0);
+    for (auto* v : {&pl.H, &pl.N, &pl.J, &pl.L, &pl.P, &pl.Q, &pl.ds, &pl.du})
+        v->assign(nn, 0.0);
+    pl.usable = true;
+}
+
+// eliminate() and backSubstitute() by the plan: node values by step, the
+// blocks in their slots.
+void C_URnewton::solveByPlan()
+{
+    Plan& pl = plan;
+    const int* order = c.order.data();
+    double* H = pl.H.data();
+    double* N = pl.N.data();
+    double* J = pl.J.data();
+    double* L = pl.L.data();
+    double* P = pl.P.data();
+    double* Q = pl.Q.data();
+    for (int step = 0; step < n; ++step) {
+        const int i = order[step];
+        H[step] = Hd[i];
+        N[step] = Nd[i];
+        J[step] = Jd[i];
+        L[step] = Ld[i];
+        P[step] = dP[i];
+        Q[step] = dQ[i];
+    }
+    double* blk = pl.blk.data();
+    for (size_t k = 0; k < pl.initSlot.size(); ++k) {
+        double* b = blk + 4 * pl.initSlot[k];
+        b[0] = off[pl.initP[k]];
+        b[1] = off[pl.initP[k] + 1];
+        b[2] = off[pl.initQ[k]];
+        b[3] = off[pl.initQ[k] + 1];
+    }
+    for (int f : pl.fillSlots)
+        std::fill(blk + 4 * f, blk + 4 * f + 4, 0.0);
+
+    const int* ops = pl.ops.data();
+    for (int s = 0; s < n; ++s) {
+        const int* es = pl.entSlot.data() + pl.entStart[s];
+        const int* ec = pl.entCol.data() + pl.entStart[s];
+        const int np = pl.entStart[s + 1] - pl.entStart[s];
+        if (H[s] != 0) {
+            const double h = H[s];
+            P[s] /= h;
+            N[s] /= h;
+            for (int k = 0; k < np; ++k)
+                divideRow(blk + 4 * es[k], 1, h);
+        } else {
+            P[s] = 0;
+            N[s] = 0;
+            for (int k = 0; k < np; ++k)
+                blk[4 * es[k]] = blk[4 * es[k] + 1] = 0;
+        }
+        if (L[s] != 0) {
+            const double l = L[s] - N[s] * J[s];
+            L[s] = l;
+            pivotQ(Q[s], P[s], J[s], l);
+            for (int k = 0; k < np; ++k)
+                pivotRowQ(blk + 4 * es[k] + 2, blk + 4 * es[k], 1, J[s], l);
+        } else {
+            Q[s] = 0;
+            for (int k = 0; k < np; ++k)
+                blk[4 * es[k] + 2] = blk[4 * es[k] + 3] = 0;
+        }
+        for (int kb = 0; kb < np; ++kb) {
+            const int j = ec[kb];
+            const double* a = blk + 4 * *ops++;
+            const double hjp = a[0], njp = a[1], jjp = a[2], ljp = a[3];
+            const double np1 = njp - hjp * N[s];
+            const double lp1 = ljp - jjp * N[s];
+            reduce(P[j], hjp, P[s], np1, Q[s]);
+            reduce(Q[j], jjp, P[s], lp1, Q[s]);
+#if defined(__SSE2__)
+            const __m128d vh = _mm_set1_pd(hjp), vn = _mm_set1_pd(np1);
+            const __m128d vj = _mm_set1_pd(jjp), vl = _mm_set1_pd(lp1);
+#endif
+            for (int kc = 0; kc < np; ++kc) {
+                const double* pk = blk + 4 * es[kc];
+                const int t = *ops++;
+#if defined(__SSE2__)
+                const __m128d va = _mm_loadu_pd(pk), vb = _mm_loadu_pd(pk + 2);
+                const __m128d vp = _mm_add_pd(_mm_mul_pd(vh, va), _mm_mul_pd(vn, vb));
+                const __m128d vq = _mm_add_pd(_mm_mul_pd(vj, va), _mm_mul_pd(vl, vb));
+                if (t >= 0) {
+                    double* d = blk + 4 * t;
+                    _mm_storeu_pd(d, _mm_sub_pd(_mm_loadu_pd(d), vp));
+                    _mm_storeu_pd(d + 2, _mm_sub_pd(_mm_loadu_pd(d + 2), vq));
+                    continue;
+                }
+                const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
+                const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
+#else
+                const double as = pk[0], au = pk[1], bs = pk[2], bu = pk[3];
+                const double ps = hjp * as + np1 * bs;
+                const double pu = hjp * au + np1 * bu;
+                const double qs = jjp * as + lp1 * bs;
+                const double qu = jjp * au + lp1 * bu;
+                if (t >= 0) {
+                    double* d = blk + 4 * t;
+                    d[0] -= ps;
+                    d[1] -= pu;
+                    d[2] -= qs;
+                    d[3] -= qu;
+                    continue;
+                }
+#endif
+                if (H[j] != 0) {
+                    H[j] -= ps;
+                    N[j] -= pu;
+                }
+                if (L[j] != 0) {
+                    J[j] -= qs;
+                    L[j] -= qu;
+                }
+            }
+        }
+    }
+
+    double* sds = pl.ds.data();
+    double* sdu = pl.du.data();
+    for (int s = n - 1; s >= 0; --s) {
+        const int* es = pl.entSlot.data() + pl.entStart[s];
+        const int* ec = pl.entCol.data() + pl.entStart[s];
+        const int np = pl.entStart[s + 1] - pl.entStart[s];
+        double u = 0;
+        if (L[s] != 0) {
+            u = Q[s];
+            for (int k = 0; k < np; ++k) {
+                const double* b = blk + 4 * es[k];
+                u -= b[2] * sds[ec[k]] + b[3] * sdu[ec[k]];
+            }
+        }
+        sdu[s] = u;
+        double a = 0;
+        if (H[s] != 0) {
+            a = P[s] - N[s] * u;
+            for (int k = 0; k < np; ++k) {
+                const double* b = blk + 4 * es[k];
+                a -= b[0] * sds[ec[k]] + b[1] * sdu[ec[k]];
+            }
+        }
+        sds[s] = a;
+    }
+    for (int s = 0; s < n; ++s) {
+        ds[order[s]] = sds[s];
+        du[order[s]] = sdu[s];
+    }
 }
 
 void C_URnewton::backSubstitute(const std::vector<double>& offv, const std::vector<int>& colv,
@@ -397,6 +751,8 @@ void C_URnewton::keepFirstPass(bool on)
 {
     first.on = on;
     first.valid = false;
+    linksKept = false;
+    plan.valid = false;
 }
 
 // The present state is the recorded one, bit for bit.
@@ -511,8 +867,8 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
         // made only when it does not.
         bool jacobian = true;
         if (reuse) {
-            std::copy(first.cosA.begin(), first.cosA.end(), c.cosA.begin());
-            std::copy(first.sinA.begin(), first.sinA.end(), c.sinA.begin());
+            // The recorded angles' cosines and sines are put in place only
+            // when the attempt ends on this pass; the next pass makes its own.
             mismatchesAtFirst();
         } else {
             angles();
@@ -532,15 +888,22 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
             first.Qcalc = Qcalc;
         }
         const Norms nm = norms();
+        auto end = [&](Outcome o) {
+            if (reuse) {
+                std::copy(first.cosA.begin(), first.cosA.end(), c.cosA.begin());
+                std::copy(first.sinA.begin(), first.sinA.end(), c.sinA.begin());
+            }
+            return o;
+        };
         if (nm.finite && c.eps > nm.dP + nm.dQ)
-            return Outcome::Converged;
+            return end(Outcome::Converged);
         if (!nm.finite)
-            return Outcome::Diverged;
+            return end(Outcome::Diverged);
         if (steps > 0
             && (nm.dP > prevP + 1.0 || nm.dQ > prevQ + 1.0 || stepS > 0.8 || stepU > 50.0))
-            return Outcome::Diverged;
+            return end(Outcome::Diverged);
         if (steps >= maxSteps)
-            return Outcome::Diverged;
+            return end(Outcome::Diverged);
         if (!jacobian && !reuse)
             assemble();
         const double netP = nm.iP >= 0 ? c.Pg[nm.iP] - c.Pn[nm.iP] : 0.0;
@@ -561,13 +924,12 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
 
         stepS = stepU = 0;
         int iS = -1, iU = -1;
-        for (int i = 0; i < n; ++i) {
+        auto take = [&](int i, double u) {
             c.s[i] += ds[i];
             c.U[i] += du[i];
             if (outOfCalc(c.type[i]))
-                continue;
+                return;
             const double a = std::abs(ds[i]);
-            const double u = std::abs(du[i]) / c.Unom[i];
             if (a > stepS) {
                 stepS = a;
                 iS = i;
@@ -576,7 +938,20 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
                 stepU = u;
                 iU = i;
             }
+        };
+        int i = 0;
+#if defined(__SSE2__)
+        // The voltage steps' quotients two nodes at a time, rounded alike.
+        const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+        for (; i + 1 < n; i += 2) {
+            const __m128d v = _mm_div_pd(_mm_and_pd(_mm_loadu_pd(du.data() + i), absMask),
+                                         _mm_loadu_pd(c.Unom.data() + i));
+            take(i, _mm_cvtsd_f64(v));
+            take(i + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)));
         }
+#endif
+        for (; i < n; ++i)
+            take(i, std::abs(du[i]) / c.Unom[i]);
         if (steps == 0) {
             if (c.print >= 1)
                 c.log << kHeader;
@@ -629,15 +1004,14 @@ void C_URcalc::iterate(int& passes)
     nr.stepBound = 0;
     if (nr.keepsFirstPass() != keepFirstPass)
         nr.keepFirstPass(keepFirstPass);
+    nr.prepareCall();
     status = 0;
     typeChanged.clear();
     loadDropped.clear();
 
-    // Assigned into the workspace's vectors, which keep their room.
-    nr.typeEntry = type;
-    nr.refType = type;
-    nr.startU = U;
-    nr.fallbackS = s;
+    // Assigned into the workspace's vectors, which keep their room. An
+    // attempt changes no node type, so the copies that only the recovery
+    // reads are taken when it starts.
     nr.pgEntry = Pg;
     nr.qgEntry = Qg;
     nr.uEntry = U;
@@ -663,6 +1037,7 @@ void C_URcalc::iterate(int& passes)
     double backPg = 0, backQg = 0;
     int backType = 0;
     bool zeroTried = false;
+    bool recovering = false;
     auto nodeText = [this](int i) { return num(number[i]) + QStringLiteral("  ") + name[i]; };
 
     enum class End { Running, Solved, Failed };
@@ -716,6 +1091,13 @@ void C_URcalc::iterate(int& passes)
             continue;
         }
 
+        if (!recovering) {
+            recovering = true;
+            nr.typeEntry = type;
+            nr.refType = type;
+            nr.startU = uEntry;
+            nr.fallbackS = sEntry;
+        }
         switch (phase) {
         case Phase::Normal:
             if (limitedRetry) {
@@ -790,7 +1172,7 @@ void C_URcalc::iterate(int& passes)
         return;
     }
 
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; recovering && i < n; ++i) {
         if (type[i] == typeEntry[i])
             continue;
         typeChanged.push_back(i);

@@ -123,6 +123,9 @@ int C_URtask::CalcTKZ()
     // solver's own tolerance.
     NodeState base;
     base.take(c);
+    // Nothing of the later solves' iteration tables is kept: not formatted.
+    const int basePrint = c.print;
+    c.print = 0;
     const double baseEps = c.eps;
     c.eps = testEps;
     c.neut();
@@ -215,6 +218,7 @@ int C_URtask::CalcTKZ()
     c.neut();
     dropTestLog();
     c.eps = baseEps;
+    c.print = basePrint;
 
     for (int i = 0; i < n; ++i) {
         if (c.Unom[i] > 150.0 || c.type[i] > 90 || current[i] < 500.0)

@@ -72,6 +72,7 @@ class TestNeut : public QObject {
     Q_OBJECT
 private slots:
     void mismatchSweepAsAssembly();
+    void keptWorkspaceAsFreshOne_data();
     void keptWorkspaceAsFreshOne();
     void twoNodeClosedForm_data();
     void twoNodeClosedForm();
@@ -303,22 +304,39 @@ void TestNeut::mismatchSweepAsAssembly()
     QVERIFY(sameBits(c.Pn, Pn));
 }
 
+void TestNeut::keptWorkspaceAsFreshOne_data()
+{
+    QTest::addColumn<bool>("firstPass");
+    QTest::newRow("each solve from the last") << false;
+    // Every solve from one start: the first pass replayed, the later ones
+    // eliminated by the course recorded for the node types, made anew when
+    // the recovery changes a type and again when it is given back.
+    QTest::newRow("first pass kept") << true;
+}
+
 void TestNeut::keptWorkspaceAsFreshOne()
 {
     // Solves that follow one another on one solver, through a recovery
     // (a load no feeder can carry) and back: the kept workspace must give
     // the bits of a fresh one every time.
+    QFETCH(bool, firstPass);
     C_URcalc kept, fresh;
     mixedNetwork(kept);
     mixedNetwork(fresh);
     fresh.keepWorkspace = false;
+    kept.keepFirstPass = firstPass;
     for (C_URcalc* c : {&kept, &fresh}) {
         QVERIFY(!c->contr());
         c->ickl();
     }
-    const double loads[] = {0, 3, 250, 0.5, 40, 0};
+    const std::vector<double> startU = kept.U, startS = kept.s;
+    const double loads[] = {0, 3, 250, 0.5, 40, 0, 3, 0.5};
     for (double extra : loads) {
         for (C_URcalc* c : {&kept, &fresh}) {
+            if (firstPass) {
+                c->U = startU;
+                c->s = startS;
+            }
             c->Pn[5] = 1 + extra;
             c->Qn[5] = 0.5 + 0.4 * extra;
             c->neut();
