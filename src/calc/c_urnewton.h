@@ -85,10 +85,14 @@ private:
         bool valid = false;
         std::vector<double> U, s, cosA, sinA;
         std::vector<int> type;
-        std::vector<double> Pcalc, Qcalc, Hd, Nd, Ld, off;
-        std::vector<int> col, cnt;
-        std::vector<int> rows;
+        std::vector<double> Pcalc, Qcalc;
+        std::vector<int> rows; // rows by their step
         std::vector<double> factors;
+        // The eliminated system by step: per step its blocks (column step
+        // and the four values) and its diagonal; room for the mismatches
+        // and the step by step.
+        std::vector<int> entStart, entCol;
+        std::vector<double> ent, H, N, L, P, Q, ds, du;
     };
     FirstPass first;
     bool recording = false;
@@ -140,6 +144,7 @@ public:
 private:
     C_URcalc& c;
     int n;
+    std::vector<int> rank; // step of each node in the elimination
     int nFill;
     std::vector<double> w;
     std::vector<int> cnt, cap, col, pos;

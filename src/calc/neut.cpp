@@ -88,6 +88,9 @@ C_URnewton::C_URnewton(C_URcalc& calc) : c(calc), n(calc.n), nFill(calc.nFill)
     off.assign(size_t(std::max(c.nFill, 0)) * 4, 0.0);
     c.cosA.resize(nn, 0.0);
     c.sinA.resize(nn, 0.0);
+    rank.assign(nn, 0);
+    for (int step = 0; step < n; ++step)
+        rank[c.order[step]] = step;
     takeLinks();
 }
 
@@ -398,7 +401,7 @@ bool C_URnewton::eliminate()
             reduce(dP[j], hjp, dP[p], np1, dQ[p]);
             reduce(dQ[j], jjp, dP[p], lp1, dQ[p]);
             if (record) {
-                first.rows.push_back(j);
+                first.rows.push_back(rank[j]);
                 first.factors.insert(first.factors.end(), {hjp, np1, jjp, lp1});
             }
 #if defined(__SSE2__)
@@ -500,9 +503,6 @@ void C_URnewton::makePlan()
     pl.usable = false;
     pl.type = c.type;
     const size_t nn = size_t(n);
-    std::vector<int> rank(nn, 0);
-    for (int step = 0; step < n; ++step)
-        rank[c.order[step]] = step;
     // Per node its live blocks in the elimination's order: column, slot.
     std::vector<std::vector<std::pair<int, int>>> rows(nn);
     pl.initSlot.clear();
@@ -768,12 +768,27 @@ bool C_URnewton::atFirst() const
 // Right after an assembly and a successful elimination with recording.
 void C_URnewton::recordFirst()
 {
-    first.Hd = Hd;
-    first.Nd = Nd;
-    first.Ld = Ld;
-    first.off = off;
-    first.col = col;
-    first.cnt = cnt;
+    FirstPass& f = first;
+    const size_t nn = size_t(n);
+    for (auto* v : {&f.H, &f.N, &f.L, &f.P, &f.Q, &f.ds, &f.du})
+        v->assign(nn, 0.0);
+    f.entStart.assign(nn + 1, 0);
+    f.entCol.clear();
+    f.ent.clear();
+    for (int s = 0; s < n; ++s) {
+        const int p = c.order[s];
+        f.entStart[s] = int(f.entCol.size());
+        for (int k = 0; k < cnt[p]; ++k) {
+            f.entCol.push_back(rank[col[c.colStart[p] + k]]);
+            const double* bP = off.data() + c.rowP[p] + 2 * k;
+            const double* bQ = off.data() + c.rowQ[p] + 2 * k;
+            f.ent.insert(f.ent.end(), {bP[0], bP[1], bQ[0], bQ[1]});
+        }
+        f.H[s] = Hd[p];
+        f.N[s] = Nd[p];
+        f.L[s] = Ld[p];
+    }
+    f.entStart[nn] = int(f.entCol.size());
     first.valid = true;
 }
 
@@ -812,30 +827,62 @@ void C_URnewton::mismatchesAtFirst()
 // back substitution through the recorded blocks.
 void C_URnewton::solveAtFirst()
 {
-    const int* r = first.rows.data();
-    const double* f = first.factors.data();
-    for (int step = 0; step < n; ++step) {
-        const int p = c.order[step];
+    FirstPass& fp = first;
+    const int* order = c.order.data();
+    double* P = fp.P.data();
+    double* Q = fp.Q.data();
+    for (int s = 0; s < n; ++s) {
+        P[s] = dP[order[s]];
+        Q[s] = dQ[order[s]];
+    }
+    const int* r = fp.rows.data();
+    const double* f = fp.factors.data();
+    for (int s = 0; s < n; ++s) {
         const bool hOn = r[0] != 0, lOn = r[1] != 0;
         const int np = r[2];
         r += 3;
         const double h = f[0], jd = f[1], l = f[2];
         f += 3;
         if (hOn)
-            dP[p] /= h;
+            P[s] /= h;
         else
-            dP[p] = 0;
+            P[s] = 0;
         if (lOn)
-            pivotQ(dQ[p], dP[p], jd, l);
+            pivotQ(Q[s], P[s], jd, l);
         else
-            dQ[p] = 0;
+            Q[s] = 0;
         for (int kb = 0; kb < np; ++kb, ++r, f += 4) {
             const int j = *r;
-            reduce(dP[j], f[0], dP[p], f[1], dQ[p]);
-            reduce(dQ[j], f[2], dP[p], f[3], dQ[p]);
+            reduce(P[j], f[0], P[s], f[1], Q[s]);
+            reduce(Q[j], f[2], P[s], f[3], Q[s]);
         }
     }
-    backSubstitute(first.off, first.col, first.cnt, first.Hd, first.Nd, first.Ld);
+    // As backSubstitute() on the recorded blocks.
+    double* sds = fp.ds.data();
+    double* sdu = fp.du.data();
+    const int* ec = fp.entCol.data();
+    const double* b = fp.ent.data();
+    for (int s = n - 1; s >= 0; --s) {
+        const int from = fp.entStart[s], to = fp.entStart[s + 1];
+        double u = 0;
+        if (fp.L[s] != 0) {
+            u = Q[s];
+            for (int k = from; k < to; ++k)
+                u -= b[4 * k + 2] * sds[ec[k]] + b[4 * k + 3] * sdu[ec[k]];
+        }
+        sdu[s] = u;
+        double a = 0;
+        if (fp.H[s] != 0) {
+            a = P[s] - fp.N[s] * u;
+            for (int k = from; k < to; ++k)
+                a -= b[4 * k] * sds[ec[k]] + b[4 * k + 1] * sdu[ec[k]];
+        }
+        sds[s] = a;
+    }
+    for (int s = 0; s < n; ++s) {
+        ds[order[s]] = sds[s];
+        du[order[s]] = sdu[s];
+    }
 }
 
 void C_URnewton::limitStep()
