@@ -121,7 +121,7 @@ void appendRows(SxemaLin& to, const SxemaLin& add)
 
 } // namespace
 
-void DiagramScene::fillRecord(SxemaLin& rec) const
+void DiagramScene::fillRecord(SxemaLin& rec, bool forHistory) const
 {
     rec.nodes.clear();
     rec.lines.clear();
@@ -143,7 +143,7 @@ void DiagramScene::fillRecord(SxemaLin& rec) const
     const LabelCells labelCells = [&](const QString& name) {
         auto l = labels.constFind(name);
         if (l == labels.constEnd())
-            return QStringList{"0", "0", "0"};
+            return QStringList{"0", "0", forHistory ? "2" : "0"};
         return QStringList{l->x, l->y, l->hide};
     };
     for (QGraphicsItem* it : all)
@@ -152,14 +152,14 @@ void DiagramScene::fillRecord(SxemaLin& rec) const
 
 void DiagramScene::recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const
 {
-    const LabelCells none = [](const QString&) { return QStringList{"0", "0", "0"}; };
+    const LabelCells none = [](const QString&) { return QStringList{"0", "0", "2"}; };
     for (QGraphicsItem* it : items)
         appendRow(rec, it, none);
 }
 
 void DiagramScene::SaveGraf()
 {
-    fillRecord(m_SxemaSnap);
+    fillRecord(m_SxemaSnap, true);
     pushHistory();
 }
 
@@ -812,7 +812,7 @@ void DiagramScene::DelItems()
     // edits that recorded no step of their own included.
     HistoryState before;
     before.sxema.background = m_SxemaSnap.background;
-    fillRecord(before.sxema);
+    fillRecord(before.sxema, true);
     before.vtv = m_Vtv;
     before.uzl = m_Uzl;
     before.draw = drawState();
@@ -852,7 +852,7 @@ void DiagramScene::DelItems()
     if (!goneIds.isEmpty())
         m_Vtv = keptVtv;
     removeRows(m_Uzl, d.nodes);
-    fillRecord(m_SxemaSnap);
+    fillRecord(m_SxemaSnap, true);
     pushHistory(true, &before);
 }
 

@@ -436,7 +436,7 @@ bool DiagramScene::CalcModel()
     // The first entry is what the editor shows when it opens: in the
     // drawing modes that is the first group, not the file's old diagram.
     if (m_iBuild == 1 || m_iBuild == 2) {
-        fillRecord(m_SxemaSnap);
+        fillRecord(m_SxemaSnap, true);
         m_UndoSxema.last() = m_SxemaSnap;
     }
     m_UndoDraw.last() = drawState();

@@ -116,8 +116,10 @@ public:
     void LineAdd(QPainterPath path, double unom, QString key, QString keyNB, QString name,
                  QString hide, QPointF textPos);
 
-    // Rows of a diagram record from the items on the scene.
-    void fillRecord(SxemaLin& rec) const;
+    // Rows of a diagram record from the items on the scene. forHistory:
+    // an element without a label is written as having none ("2"), so that
+    // undo and redo draw no label the screen did not show.
+    void fillRecord(SxemaLin& rec, bool forHistory = false) const;
     void SaveGraf();
     void UndoGraf();
     void RedoGraf();
@@ -316,7 +318,8 @@ private:
     // all hold only rows (*delta set), else whole.
     SxemaLin composeEntries(int a, int b, bool* delta) const;
     SxemaLin fullEntry(int i) const;
-    // Rows of the given items as fillRecord writes them (no labels).
+    // Rows of the given items as fillRecord writes them for the history
+    // (without labels).
     void recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const;
     DrawState drawState() const;
     void setDrawState(const DrawState& d);

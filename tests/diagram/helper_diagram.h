@@ -69,6 +69,6 @@ BusItem* busOf(QGraphicsScene* s, const QString& key);
 QStringList pathPoints(const QPainterPath& p);
 // What the diagram shows, element by element, sorted: "bus 3", "line 7",
 // "tr2 9", "tr3 10", with "@x,y" of buses when asked, and "label Line7"
-// when asked. (A restored step gives every element without a label one,
-// as a reopened diagram does.)
+// when asked. (A reopened diagram gives every element without a label one;
+// undo and redo do not.)
 QStringList drawn(QGraphicsScene* s, bool labels = false, bool busPositions = false);

@@ -417,7 +417,8 @@ void TestEdit::deletingBusTakesItsBranches()
     DiagramScene* s = w.scene();
     const QStringList before = drawn(s);
     QCOMPARE(before.size(), 10);
-    QCOMPARE(drawn(s, true).size(), 11);
+    const QStringList shown = drawn(s, true);
+    QCOMPARE(shown.size(), 11);
     const ShablonTable uzl = s->m_Uzl, vtv = s->m_Vtv;
 
     clickAt(w, QPointF(120, 102));
@@ -444,8 +445,7 @@ void TestEdit::deletingBusTakesItsBranches()
 
     // One undo gives all of it back, one redo takes it again.
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
-    QCOMPARE(drawn(s), before);
-    QVERIFY(drawn(s, true).contains("label Line7"));
+    QCOMPARE(drawn(s, true), shown); // no label the screen did not show
     QCOMPARE(s->m_Uzl, uzl);
     QCOMPARE(s->m_Vtv, vtv);
     QTest::mouseClick(w.RedoButton, Qt::LeftButton);

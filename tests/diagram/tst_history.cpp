@@ -150,35 +150,35 @@ void TestHistory::drawingStepsUndone()
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     DiagramScene* s = w.scene();
-    const QStringList opened = drawn(s, false, true);
+    const QStringList opened = drawn(s, true, true);
     QCOMPARE(opened.size(), 1);
     QVERIFY(!w.UndoButton->isEnabled());
     QTest::mouseClick(w.AddButton, Qt::LeftButton);
-    const QStringList first = drawn(s, false, true);
+    const QStringList first = drawn(s, true, true);
     QTest::mouseClick(w.AddButton, Qt::LeftButton);
-    const QStringList second = drawn(s, false, true);
+    const QStringList second = drawn(s, true, true);
     QCOMPARE(first.size(), 3);
     QCOMPARE(second.size(), 5);
     QCOMPARE(s->m_iUndo, 3); // one step per press
     QVERIFY(w.UndoButton->isEnabled());
 
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
-    QCOMPARE(drawn(s, false, true), first);
+    QCOMPARE(drawn(s, true, true), first);
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
-    QCOMPARE(drawn(s, false, true), opened); // not the earlier network's diagram
+    QCOMPARE(drawn(s, true, true), opened); // not the earlier network's diagram
     QVERIFY(!w.UndoButton->isEnabled());
     QTest::mouseClick(w.RedoButton, Qt::LeftButton);
-    QCOMPARE(drawn(s, false, true), first);
+    QCOMPARE(drawn(s, true, true), first);
     QTest::mouseClick(w.AddButton, Qt::LeftButton); // the same group again
-    QCOMPARE(drawn(s, false, true), second);
+    QCOMPARE(drawn(s, true, true), second);
     QTest::mouseClick(w.UndoButton, Qt::LeftButton); // back to where it was drawn from
-    QCOMPARE(drawn(s, false, true), first);
+    QCOMPARE(drawn(s, true, true), first);
     QTest::mouseClick(w.AddButton, Qt::LeftButton);
-    QCOMPARE(drawn(s, false, true), second);
+    QCOMPARE(drawn(s, true, true), second);
 
     for (int i = 0; i < 3; ++i)
         QTest::mouseClick(w.AddButton, Qt::LeftButton);
-    const QStringList whole = drawn(s, false, true);
+    const QStringList whole = drawn(s, true, true);
     QCOMPARE(whole.size(), 7);
     QCOMPARE(rec.texts().last(), QString("Все элементы отрисованы. Сохраните схему и откройте ее в режиме "
                                          "редактирования для корректировки положений информационных полей"));
@@ -186,9 +186,9 @@ void TestHistory::drawingStepsUndone()
     QTest::mouseClick(w.AddNode, Qt::LeftButton);
     QCOMPARE(drawn(s).size(), 8);
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
-    QCOMPARE(drawn(s, false, true), whole);
+    QCOMPARE(drawn(s, true, true), whole);
     QTest::mouseClick(w.AddButton, Qt::LeftButton); // nothing left to draw: no step
-    QCOMPARE(drawn(s, false, true), whole);
+    QCOMPARE(drawn(s, true, true), whole);
     QVERIFY(w.RedoButton->isEnabled());
 }
 
