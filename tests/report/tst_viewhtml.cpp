@@ -111,6 +111,11 @@ QStringList seen(QTextDocument* doc)
     return out;
 }
 
+int pdfPages(const QByteArray& pdf)
+{
+    return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page\r");
+}
+
 bool waitComplete(CViewHtml* v)
 {
     for (int i = 0; i < 10000 && !v->isComplete(); ++i)
@@ -430,11 +435,26 @@ void TestViewHtml::longPageShowsEveryCell()
         QCOMPARE(gap.blockFormat().lineHeight(), 0.0);
         QCOMPARE(gap.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
     }
+    // Within a few pixels: the whole table may stand a little past the page.
     for (int c = 1; c < 14; ++c) {
         const qreal x = cellLeft(&plain, whole, 1, c);
-        QVERIFY2(qAbs(cellLeft(doc, tables[0], 1, c) - x) < 3, qPrintable(QString::number(c)));
-        QVERIFY2(qAbs(cellLeft(doc, tables.last(), -1, c) - x) < 3, qPrintable(QString::number(c)));
+        QVERIFY2(qAbs(cellLeft(doc, tables[0], 1, c) - x) < 5, qPrintable(QString::number(c)));
+        QVERIFY2(qAbs(cellLeft(doc, tables.last(), -1, c) - x) < 5, qPrintable(QString::number(c)));
     }
+
+    // Widened, the pieces spread over the new width together, as the whole
+    // table does.
+    v->resize(v->width() + 400, v->height());
+    QApplication::processEvents();
+    plain.setTextWidth(doc->pageSize().width());
+    plain.documentLayout()->documentSize();
+    const qreal right = plain.documentLayout()->frameBoundingRect(whole).right();
+    for (QTextTable* t : {tables.first(), tables.last()})
+        QVERIFY2(qAbs(doc->documentLayout()->frameBoundingRect(t).right() - right) < 5,
+                 qPrintable(QString("%1 / %2").arg(doc->documentLayout()->frameBoundingRect(t).right()).arg(right)));
+    for (int c = 1; c < 14; ++c)
+        QVERIFY2(qAbs(cellLeft(doc, tables.last(), -1, c) - cellLeft(doc, tables[0], 1, c)) < 1,
+                 qPrintable(QString::number(c)));
 }
 
 void TestViewHtml::longPageSearchAndPrintCoverWholePage()
@@ -465,7 +485,22 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
     QVERIFY(w->isComplete());
     const QByteArray pdf = wd.read("preview.pdf");
     QVERIFY(pdf.startsWith("%PDF"));
-    QVERIFY(pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page\r") > 10);
+    // On paper the table shares out the page's width as the whole page does,
+    // every column on the page, so it takes about as many pages.
+    QTextDocument page;
+    QFont font;
+    font.setWeight(12);
+    page.setDefaultFont(font);
+    page.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    QTextDocument copy;
+    copy.setHtml(page.toHtml());
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(wd.file("whole.pdf"));
+    copy.print(&printer);
+    const int pages = pdfPages(pdf);
+    const int wholePages = pdfPages(wd.read("whole.pdf"));
+    QVERIFY2(pages >= 0.9 * wholePages && pages <= 1.1 * wholePages, qPrintable(QString("%1 / %2").arg(pages).arg(wholePages)));
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewHtml)

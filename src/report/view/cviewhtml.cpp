@@ -127,8 +127,9 @@ void CViewHtml::sizeColumns(QTextDocument& sample)
         sum += w;
     }
     // A table that fits keeps its share of the width as the window changes;
-    // one that is wider than the page keeps its widths.
-    const bool fits = lay->frameBoundingRect(table).width() <= sample.textWidth() - 2 * sample.documentMargin() + 0.5;
+    // one wider than the page keeps its widths. A full-width table's frame
+    // reaches a few pixels into the page's margins.
+    const bool fits = lay->frameBoundingRect(table).width() <= sample.textWidth() + 0.5;
     m_Columns.clear();
     for (qreal w : widths)
         m_Columns << (fits ? QTextLength(QTextLength::PercentageLength, 100.0 * w / sum)
