@@ -406,6 +406,14 @@ void TestViewHtml::longPageShowsEveryCell()
     const QStringList expected = seen(&plain);
     QCOMPARE(expected.size(), 3 + 1001 * 14 + 1);
     QCOMPARE(seen(doc), expected);
+    // The total after the table stands on a line of its own below it.
+    const QTextBlock total = doc->findBlock(doc->toPlainText().indexOf("Итого"));
+    const QTextBlock plainTotal = plain.findBlock(plain.toPlainText().indexOf("Итого"));
+    const auto spacing = [](const QTextBlock& b) {
+        const QTextBlockFormat f = b.blockFormat();
+        return QString("%1 %2 %3 %4").arg(f.lineHeightType()).arg(f.lineHeight()).arg(f.topMargin()).arg(f.bottomMargin());
+    };
+    QCOMPARE(spacing(total), spacing(plainTotal));
     QVERIFY(doc->isUndoRedoEnabled());
     QVERIFY(!doc->isUndoAvailable());
 

@@ -165,11 +165,11 @@ void CViewHtml::takePieces(int rows)
     gap.setLineHeight(0, QTextBlockFormat::FixedHeight);
     gap.setTopMargin(0);
     gap.setBottomMargin(0);
-    c.setBlockFormat(gap);
     // Sized before they join the page, so that the page lays them out once.
     QTextDocument piece;
     piece.setDefaultFont(m_pDocument->defaultFont());
     if (!m_Rest.isEmpty()) {
+        c.setBlockFormat(gap);
         QString html = m_PageTag;
         for (int taken = 0; taken < rows && !m_Rest.isEmpty(); taken += rowsPerPiece) {
             html += m_TableTag + m_Rest.takeFirst() + "</table>";
@@ -190,6 +190,9 @@ void CViewHtml::takePieces(int rows)
     } else {
         piece.setHtml(m_Tail);
         m_Tail.clear();
+        // The text after the table begins in the paragraph after it, as tall
+        // as its own first line.
+        c.setBlockFormat(piece.begin().blockFormat());
     }
     c.insertFragment(QTextDocumentFragment(&piece));
     if (isComplete()) {
