@@ -690,6 +690,29 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
             d.items.append(it);
         }
     };
+    // An element's label leaves with it: left behind it would name what is
+    // gone, and undo, redo and the saved file would drop it anyway.
+    const auto withLabels = [&]() -> Deletion& {
+        QSet<QString> labels;
+        for (QGraphicsItem* it : qAsConst(d.items)) {
+            switch (it->type()) {
+            case SxItem::Bus: labels.insert("Node" + static_cast<BusItem*>(it)->m_Key); break;
+            case SxItem::Line: labels.insert("Line" + static_cast<VLKL_Item*>(it)->m_Key); break;
+            case SxItem::Transf2: labels.insert("TR2_" + static_cast<Transf2*>(it)->m_Key); break;
+            case SxItem::Transf3: labels.insert("TR3_" + static_cast<Transf3*>(it)->m_Key); break;
+            default: break;
+            }
+        }
+        for (const char* unnamed : {"Node", "Line", "TR2_", "TR3_"})
+            labels.remove(QLatin1String(unnamed)); // grey leftovers have no key
+        if (!labels.isEmpty()) {
+            for (QGraphicsItem* it : items()) {
+                if (it->type() == SxItem::Label && labels.contains(static_cast<TextParam*>(it)->m_Name))
+                    take(it);
+            }
+        }
+        return d;
+    };
 
     // The windings of each three-winding transformer the editor knows,
     // drawn or not, so that one winding brings the other two.
@@ -739,7 +762,7 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
         }
     }
     if (buses.isEmpty() && tr3OfWinding.isEmpty())
-        return d;
+        return withLabels();
 
     // A star node is the start of its transformer's MV winding as the table
     // holds it now.
@@ -785,24 +808,15 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
         }
     }
     if (goneBranches.isEmpty())
-        return d;
+        return withLabels();
 
-    // Their items and labels leave the diagram too.
-    QSet<QString> labels;
+    // Their items leave the diagram too.
     for (const SORTED_OBJECT_INF* rec : m_Objects) {
         if ((rec->kind == 2 || rec->kind == 3 || rec->kind == 4) && goneBranches.contains(rec->key)
-            && rec->item && !going.contains(rec->item)) {
+            && rec->item && !going.contains(rec->item))
             take(rec->item);
-            labels.insert((rec->kind == 2 ? "TR2_" : rec->kind == 3 ? "TR3_" : "Line") + rec->key);
-        }
     }
-    if (!labels.isEmpty()) {
-        for (QGraphicsItem* it : items()) {
-            if (it->type() == SxItem::Label && labels.contains(static_cast<TextParam*>(it)->m_Name))
-                take(it);
-        }
-    }
-    return d;
+    return withLabels();
 }
 
 void DiagramScene::DelItems()

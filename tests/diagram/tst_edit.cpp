@@ -65,9 +65,9 @@ T* child(QWidget* w, const char* name)
     return w->findChild<T*>(name);
 }
 
-// Bus 1 with a line 7 to bus 2 (labelled), a two-winding transformer 9 to
-// node 4 and a three-winding transformer (windings 10, 11, 12 at the star
-// node 8) to nodes 5 and 6; bus 3 has a line 13 to bus 2.
+// Bus 1 (labelled) with a line 7 (labelled) to bus 2, a two-winding
+// transformer 9 to node 4 and a three-winding transformer (windings 10, 11,
+// 12 at the star node 8) to nodes 5 and 6; bus 3 has a line 13 to bus 2.
 void writeBusWithBranches(TestWorkDir& wd)
 {
     writeSxTool();
@@ -78,7 +78,7 @@ void writeBusWithBranches(TestWorkDir& wd)
               {"12", "8", "6", 0.09}, {"13", "3", "2"}});
     wd.write("Sxema_base.xml",
              "<OS_sxemes>"
-             "<Node x=\"100\" y=\"100\" w=\"80\" h=\"5\" key=\"1\" hide=\"2\"/>"
+             "<Node x=\"100\" y=\"100\" w=\"80\" h=\"5\" key=\"1\" xkt=\"100\" ykt=\"80\" hide=\"0\"/>"
              "<Node x=\"400\" y=\"100\" w=\"40\" h=\"5\" key=\"2\" hide=\"2\"/>"
              "<Node x=\"600\" y=\"100\" w=\"40\" h=\"5\" key=\"3\" hide=\"2\"/>"
              "<Node x=\"100\" y=\"200\" w=\"40\" h=\"5\" key=\"4\" hide=\"2\"/>"
@@ -418,7 +418,7 @@ void TestEdit::deletingBusTakesItsBranches()
     const QStringList before = drawn(s);
     QCOMPARE(before.size(), 10);
     const QStringList shown = drawn(s, true);
-    QCOMPARE(shown.size(), 11);
+    QCOMPARE(shown.size(), 12);
     const ShablonTable uzl = s->m_Uzl, vtv = s->m_Vtv;
 
     clickAt(w, QPointF(120, 102));
@@ -434,7 +434,8 @@ void TestEdit::deletingBusTakesItsBranches()
     QCOMPARE(s->m_UndoVtv.size(), 1);
 
     // The line, the two-winding transformer's branch, the three windings
-    // and the star node go with the bus; the buses at their other ends stay.
+    // and the star node go with the bus, and so do the labels of all of
+    // them; the buses at their other ends stay.
     rec.buttons.enqueue(Dialogs::Yes);
     QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
     QCOMPARE(numbers(s->m_Uzl), QStringList({"2", "3", "4", "5", "6"}));
