@@ -17,7 +17,8 @@
 // the viewer as a picture.
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
-// first match of FIND (default the row where the second piece begins).
+// first match of FIND (default a few rows into the second piece, so that the
+// join of the first two pieces stands in the picture).
 
 #include "cviewhtml.h"
 #include "dialogs.h"
@@ -201,7 +202,7 @@ int main(int argc, char* argv[])
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,
-                              argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString("ТП-215"));
+                              argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString("ТП-206"));
         Dialogs::install(nullptr);
         return rc;
     }
