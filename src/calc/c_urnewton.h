@@ -53,6 +53,11 @@ public:
     // mismatches go through the recorded elimination. Off: none is kept.
     void keepFirstPass(bool on);
     bool keepsFirstPass() const { return first.on; }
+    // Whether the present voltages, angles and types are those of the kept
+    // first pass, which then holds them for the whole call.
+    bool startsAtFirst() const { return atFirst(); }
+    const std::vector<double>& firstU() const { return first.U; }
+    const std::vector<double>& firstS() const { return first.s; }
 
     // Whether it was laid out for the present ordering of calc.
     bool fits(const C_URcalc& calc) const { return n == calc.n && nFill == calc.nFill; }

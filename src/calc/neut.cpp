@@ -1061,8 +1061,12 @@ void C_URcalc::iterate(int& passes)
     // reads are taken when it starts.
     nr.pgEntry = Pg;
     nr.qgEntry = Qg;
-    nr.uEntry = U;
-    nr.sEntry = s;
+    // The kept first pass holds the voltages and angles it starts from.
+    const bool fromFirst = nr.startsAtFirst();
+    if (!fromFirst) {
+        nr.uEntry = U;
+        nr.sEntry = s;
+    }
     nr.pnEntry = Pn;
     nr.qnEntry = Qn;
     const std::vector<int>& typeEntry = nr.typeEntry;
@@ -1071,8 +1075,8 @@ void C_URcalc::iterate(int& passes)
     std::vector<double>& fallbackS = nr.fallbackS;
     const std::vector<double>& pgEntry = nr.pgEntry;
     const std::vector<double>& qgEntry = nr.qgEntry;
-    const std::vector<double>& uEntry = nr.uEntry;
-    const std::vector<double>& sEntry = nr.sEntry;
+    const std::vector<double>& uEntry = fromFirst ? nr.firstU() : nr.uEntry;
+    const std::vector<double>& sEntry = fromFirst ? nr.firstS() : nr.sEntry;
     const std::vector<double>& pnEntry = nr.pnEntry;
     const std::vector<double>& qnEntry = nr.qnEntry;
 
