@@ -80,6 +80,15 @@ private:
                         const std::vector<double>& nd, const std::vector<double>& l);
     void limitStep();
 
+    // By elimination step, what one row's pivot and back substitution read
+    // together: its diagonal block and mismatches, its step.
+    struct StepDiag {
+        double H = 0, N = 0, J = 0, L = 0, P = 0, Q = 0;
+    };
+    struct StepPair {
+        double s = 0, u = 0;
+    };
+
     // The first pass from one state: that state, what the assembly made of
     // it, the eliminated blocks, and the elimination's operations on the
     // mismatches in their order (per pivot: whether H and L are not 0, the
@@ -97,7 +106,9 @@ private:
         // and the four values) and its diagonal; room for the mismatches
         // and the step by step.
         std::vector<int> entStart, entCol;
-        std::vector<double> ent, H, N, L, P, Q, ds, du;
+        std::vector<double> ent;
+        std::vector<StepDiag> diag;
+        std::vector<StepPair> step;
     };
     FirstPass first;
     bool recording = false;
@@ -120,7 +131,9 @@ private:
                                                     // pivot's column, then where each pivot block goes
         std::vector<int> initSlot, initP, initQ;    // assembled blocks: slot and place in off
         std::vector<int> fillSlots;
-        std::vector<double> blk, H, N, J, L, P, Q, ds, du;
+        std::vector<double> blk;
+        std::vector<StepDiag> diag;
+        std::vector<StepPair> step;
     };
     Plan plan;
     bool planFits() const;

@@ -570,8 +570,8 @@ void C_URnewton::makePlan()
     }
     pl.entStart[nn] = int(pl.entSlot.size());
     pl.blk.assign(size_t(slots) * 4, 0.0);
-    for (auto* v : {&pl.H, &pl.N, &pl.J, &pl.L, &pl.P, &pl.Q, &pl.ds, &pl.du})
-        v->assign(nn, 0.0);
+    pl.diag.assign(nn, StepDiag());
+    pl.step.assign(nn, StepPair());
     pl.usable = true;
 }
 
@@ -581,20 +581,15 @@ void C_URnewton::solveByPlan()
 {
     Plan& pl = plan;
     const int* order = c.order.data();
-    double* H = pl.H.data();
-    double* N = pl.N.data();
-    double* J = pl.J.data();
-    double* L = pl.L.data();
-    double* P = pl.P.data();
-    double* Q = pl.Q.data();
+    StepDiag* D = pl.diag.data();
     for (int step = 0; step < n; ++step) {
         const int i = order[step];
-        H[step] = Hd[i];
-        N[step] = Nd[i];
-        J[step] = Jd[i];
-        L[step] = Ld[i];
-        P[step] = dP[i];
-        Q[step] = dQ[i];
+        D[step].H = Hd[i];
+        D[step].N = Nd[i];
+        D[step].J = Jd[i];
+        D[step].L = Ld[i];
+        D[step].P = dP[i];
+        D[step].Q = dQ[i];
     }
     double* blk = pl.blk.data();
     for (size_t k = 0; k < pl.initSlot.size(); ++k) {
@@ -612,26 +607,26 @@ void C_URnewton::solveByPlan()
         const int* es = pl.entSlot.data() + pl.entStart[s];
         const int* ec = pl.entCol.data() + pl.entStart[s];
         const int np = pl.entStart[s + 1] - pl.entStart[s];
-        if (H[s] != 0) {
-            const double h = H[s];
-            P[s] /= h;
-            N[s] /= h;
+        if (D[s].H != 0) {
+            const double h = D[s].H;
+            D[s].P /= h;
+            D[s].N /= h;
             for (int k = 0; k < np; ++k)
                 divideRow(blk + 4 * es[k], 1, h);
         } else {
-            P[s] = 0;
-            N[s] = 0;
+            D[s].P = 0;
+            D[s].N = 0;
             for (int k = 0; k < np; ++k)
                 blk[4 * es[k]] = blk[4 * es[k] + 1] = 0;
         }
-        if (L[s] != 0) {
-            const double l = L[s] - N[s] * J[s];
-            L[s] = l;
-            pivotQ(Q[s], P[s], J[s], l);
+        if (D[s].L != 0) {
+            const double l = D[s].L - D[s].N * D[s].J;
+            D[s].L = l;
+            pivotQ(D[s].Q, D[s].P, D[s].J, l);
             for (int k = 0; k < np; ++k)
-                pivotRowQ(blk + 4 * es[k] + 2, blk + 4 * es[k], 1, J[s], l);
+                pivotRowQ(blk + 4 * es[k] + 2, blk + 4 * es[k], 1, D[s].J, l);
         } else {
-            Q[s] = 0;
+            D[s].Q = 0;
             for (int k = 0; k < np; ++k)
                 blk[4 * es[k] + 2] = blk[4 * es[k] + 3] = 0;
         }
@@ -639,10 +634,10 @@ void C_URnewton::solveByPlan()
             const int j = ec[kb];
             const double* a = blk + 4 * *ops++;
             const double hjp = a[0], njp = a[1], jjp = a[2], ljp = a[3];
-            const double np1 = njp - hjp * N[s];
-            const double lp1 = ljp - jjp * N[s];
-            reduce(P[j], hjp, P[s], np1, Q[s]);
-            reduce(Q[j], jjp, P[s], lp1, Q[s]);
+            const double np1 = njp - hjp * D[s].N;
+            const double lp1 = ljp - jjp * D[s].N;
+            reduce(D[j].P, hjp, D[s].P, np1, D[s].Q);
+            reduce(D[j].Q, jjp, D[s].P, lp1, D[s].Q);
 #if defined(__SSE2__)
             const __m128d vh = _mm_set1_pd(hjp), vn = _mm_set1_pd(np1);
             const __m128d vj = _mm_set1_pd(jjp), vl = _mm_set1_pd(lp1);
@@ -677,46 +672,45 @@ void C_URnewton::solveByPlan()
                     continue;
                 }
 #endif
-                if (H[j] != 0) {
-                    H[j] -= ps;
-                    N[j] -= pu;
+                if (D[j].H != 0) {
+                    D[j].H -= ps;
+                    D[j].N -= pu;
                 }
-                if (L[j] != 0) {
-                    J[j] -= qs;
-                    L[j] -= qu;
+                if (D[j].L != 0) {
+                    D[j].J -= qs;
+                    D[j].L -= qu;
                 }
             }
         }
     }
 
-    double* sds = pl.ds.data();
-    double* sdu = pl.du.data();
+    StepPair* X = pl.step.data();
     for (int s = n - 1; s >= 0; --s) {
         const int* es = pl.entSlot.data() + pl.entStart[s];
         const int* ec = pl.entCol.data() + pl.entStart[s];
         const int np = pl.entStart[s + 1] - pl.entStart[s];
         double u = 0;
-        if (L[s] != 0) {
-            u = Q[s];
+        if (D[s].L != 0) {
+            u = D[s].Q;
             for (int k = 0; k < np; ++k) {
                 const double* b = blk + 4 * es[k];
-                u -= b[2] * sds[ec[k]] + b[3] * sdu[ec[k]];
+                u -= b[2] * X[ec[k]].s + b[3] * X[ec[k]].u;
             }
         }
-        sdu[s] = u;
+        X[s].u = u;
         double a = 0;
-        if (H[s] != 0) {
-            a = P[s] - N[s] * u;
+        if (D[s].H != 0) {
+            a = D[s].P - D[s].N * u;
             for (int k = 0; k < np; ++k) {
                 const double* b = blk + 4 * es[k];
-                a -= b[0] * sds[ec[k]] + b[1] * sdu[ec[k]];
+                a -= b[0] * X[ec[k]].s + b[1] * X[ec[k]].u;
             }
         }
-        sds[s] = a;
+        X[s].s = a;
     }
     for (int s = 0; s < n; ++s) {
-        ds[order[s]] = sds[s];
-        du[order[s]] = sdu[s];
+        ds[order[s]] = X[s].s;
+        du[order[s]] = X[s].u;
     }
 }
 
@@ -770,8 +764,8 @@ void C_URnewton::recordFirst()
 {
     FirstPass& f = first;
     const size_t nn = size_t(n);
-    for (auto* v : {&f.H, &f.N, &f.L, &f.P, &f.Q, &f.ds, &f.du})
-        v->assign(nn, 0.0);
+    f.diag.assign(nn, StepDiag());
+    f.step.assign(nn, StepPair());
     f.entStart.assign(nn + 1, 0);
     f.entCol.clear();
     f.ent.clear();
@@ -784,9 +778,9 @@ void C_URnewton::recordFirst()
             const double* bQ = off.data() + c.rowQ[p] + 2 * k;
             f.ent.insert(f.ent.end(), {bP[0], bP[1], bQ[0], bQ[1]});
         }
-        f.H[s] = Hd[p];
-        f.N[s] = Nd[p];
-        f.L[s] = Ld[p];
+        f.diag[s].H = Hd[p];
+        f.diag[s].N = Nd[p];
+        f.diag[s].L = Ld[p];
     }
     f.entStart[nn] = int(f.entCol.size());
     first.valid = true;
@@ -829,11 +823,10 @@ void C_URnewton::solveAtFirst()
 {
     FirstPass& fp = first;
     const int* order = c.order.data();
-    double* P = fp.P.data();
-    double* Q = fp.Q.data();
+    StepDiag* D = fp.diag.data();
     for (int s = 0; s < n; ++s) {
-        P[s] = dP[order[s]];
-        Q[s] = dQ[order[s]];
+        D[s].P = dP[order[s]];
+        D[s].Q = dQ[order[s]];
     }
     const int* r = fp.rows.data();
     const double* f = fp.factors.data();
@@ -844,44 +837,43 @@ void C_URnewton::solveAtFirst()
         const double h = f[0], jd = f[1], l = f[2];
         f += 3;
         if (hOn)
-            P[s] /= h;
+            D[s].P /= h;
         else
-            P[s] = 0;
+            D[s].P = 0;
         if (lOn)
-            pivotQ(Q[s], P[s], jd, l);
+            pivotQ(D[s].Q, D[s].P, jd, l);
         else
-            Q[s] = 0;
+            D[s].Q = 0;
         for (int kb = 0; kb < np; ++kb, ++r, f += 4) {
             const int j = *r;
-            reduce(P[j], f[0], P[s], f[1], Q[s]);
-            reduce(Q[j], f[2], P[s], f[3], Q[s]);
+            reduce(D[j].P, f[0], D[s].P, f[1], D[s].Q);
+            reduce(D[j].Q, f[2], D[s].P, f[3], D[s].Q);
         }
     }
     // As backSubstitute() on the recorded blocks.
-    double* sds = fp.ds.data();
-    double* sdu = fp.du.data();
+    StepPair* X = fp.step.data();
     const int* ec = fp.entCol.data();
     const double* b = fp.ent.data();
     for (int s = n - 1; s >= 0; --s) {
         const int from = fp.entStart[s], to = fp.entStart[s + 1];
         double u = 0;
-        if (fp.L[s] != 0) {
-            u = Q[s];
+        if (D[s].L != 0) {
+            u = D[s].Q;
             for (int k = from; k < to; ++k)
-                u -= b[4 * k + 2] * sds[ec[k]] + b[4 * k + 3] * sdu[ec[k]];
+                u -= b[4 * k + 2] * X[ec[k]].s + b[4 * k + 3] * X[ec[k]].u;
         }
-        sdu[s] = u;
+        X[s].u = u;
         double a = 0;
-        if (fp.H[s] != 0) {
-            a = P[s] - fp.N[s] * u;
+        if (D[s].H != 0) {
+            a = D[s].P - D[s].N * u;
             for (int k = from; k < to; ++k)
-                a -= b[4 * k] * sds[ec[k]] + b[4 * k + 1] * sdu[ec[k]];
+                a -= b[4 * k] * X[ec[k]].s + b[4 * k + 1] * X[ec[k]].u;
         }
-        sds[s] = a;
+        X[s].s = a;
     }
     for (int s = 0; s < n; ++s) {
-        ds[order[s]] = sds[s];
-        du[order[s]] = sdu[s];
+        ds[order[s]] = X[s].s;
+        du[order[s]] = X[s].u;
     }
 }
 
