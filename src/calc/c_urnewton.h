@@ -109,6 +109,16 @@ private:
         std::vector<double> ent;
         std::vector<StepDiag> diag;
         std::vector<StepPair> step;
+        // Mismatches of one replay by step before and after the elimination:
+        // a later replay recomputes only the steps whose mismatches differ
+        // and the steps these reduce, each from the steps that reduce it in
+        // their order; every other step ends as in that replay.
+        bool haveBase = false;
+        std::vector<StepPair> before, after;
+        std::vector<int> rowAt, factorAt;
+        std::vector<int> inStart, inFrom, inFactor;
+        std::vector<char> mark;
+        std::vector<int> changed;
     };
     FirstPass first;
     bool recording = false;
@@ -116,6 +126,9 @@ private:
     void recordFirst();
     void mismatchesAtFirst();
     void solveAtFirst();
+    void replayAll();
+    bool replayChanged();
+    void backSubstituteFirst();
 
     // While the first pass is kept the node types seldom change, and with
     // them stays the course of the elimination: which blocks each pivot

@@ -783,6 +783,42 @@ void C_URnewton::recordFirst()
         f.diag[s].L = Ld[p];
     }
     f.entStart[nn] = int(f.entCol.size());
+
+    f.haveBase = false;
+    f.rowAt.assign(nn, 0);
+    f.factorAt.assign(nn, 0);
+    f.inStart.assign(nn + 1, 0);
+    f.mark.assign(nn, 0);
+    {
+        const int* r = f.rows.data();
+        int fa = 0;
+        for (int s = 0; s < n; ++s) {
+            f.rowAt[s] = int(r - f.rows.data());
+            f.factorAt[s] = fa;
+            const int np = r[2];
+            r += 3;
+            fa += 3;
+            for (int kb = 0; kb < np; ++kb, ++r, fa += 4)
+                ++f.inStart[*r + 1];
+        }
+        for (int s = 0; s < n; ++s)
+            f.inStart[s + 1] += f.inStart[s];
+        f.inFrom.assign(size_t(f.inStart[nn]), 0);
+        f.inFactor.assign(size_t(f.inStart[nn]), 0);
+        std::vector<int> fillAt(f.inStart.begin(), f.inStart.end() - 1);
+        r = f.rows.data();
+        fa = 0;
+        for (int s = 0; s < n; ++s) {
+            const int np = r[2];
+            r += 3;
+            fa += 3;
+            for (int kb = 0; kb < np; ++kb, ++r, fa += 4) {
+                const int k = fillAt[*r]++;
+                f.inFrom[k] = s;
+                f.inFactor[k] = fa;
+            }
+        }
+    }
     first.valid = true;
 }
 
@@ -828,6 +864,29 @@ void C_URnewton::solveAtFirst()
         D[s].P = dP[order[s]];
         D[s].Q = dQ[order[s]];
     }
+    if (!fp.haveBase) {
+        fp.before.resize(size_t(n));
+        for (int s = 0; s < n; ++s)
+            fp.before[s] = {D[s].P, D[s].Q};
+    }
+    if (fp.haveBase && replayChanged()) {
+        // D holds the eliminated mismatches.
+    } else {
+        replayAll();
+        if (!fp.haveBase) {
+            fp.haveBase = true;
+            fp.after.resize(size_t(n));
+            for (int s = 0; s < n; ++s)
+                fp.after[s] = {D[s].P, D[s].Q};
+        }
+    }
+    backSubstituteFirst();
+}
+
+void C_URnewton::replayAll()
+{
+    FirstPass& fp = first;
+    StepDiag* D = fp.diag.data();
     const int* r = fp.rows.data();
     const double* f = fp.factors.data();
     for (int s = 0; s < n; ++s) {
@@ -850,7 +909,76 @@ void C_URnewton::solveAtFirst()
             reduce(D[j].Q, f[2], D[s].P, f[3], D[s].Q);
         }
     }
-    // As backSubstitute() on the recorded blocks.
+}
+
+// The replay of the steps whose mismatches differ from those of the base
+// replay and of the steps they reduce; false when too many differ.
+bool C_URnewton::replayChanged()
+{
+    FirstPass& fp = first;
+    StepDiag* D = fp.diag.data();
+    const StepPair* before = fp.before.data();
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof(double)) == 0; };
+    std::vector<int>& changed = fp.changed;
+    changed.clear();
+    char* mark = fp.mark.data();
+    for (int s = 0; s < n; ++s)
+        if (!same(D[s].P, before[s].s) || !same(D[s].Q, before[s].u))
+            mark[s] = 1;
+    // A changed step changes every row it reduces.
+    for (int s = 0; s < n; ++s) {
+        if (!mark[s])
+            continue;
+        changed.push_back(s);
+        const int* r = fp.rows.data() + fp.rowAt[s];
+        for (int kb = 0; kb < r[2]; ++kb)
+            mark[r[3 + kb]] = 1;
+    }
+    if (changed.size() > size_t(n) / 8) {
+        for (int a : changed)
+            mark[a] = 0;
+        return false;
+    }
+    const StepPair* after = fp.after.data();
+    // Unchanged steps take the base's result, changed ones are made below
+    // in step order, each after every step that reduces it.
+    for (int s = 0; s < n; ++s) {
+        if (mark[s])
+            continue;
+        D[s].P = after[s].s;
+        D[s].Q = after[s].u;
+    }
+    for (int j : changed) {
+        mark[j] = 0;
+        double P = D[j].P, Q = D[j].Q;
+        for (int k = fp.inStart[j]; k < fp.inStart[j + 1]; ++k) {
+            const int s = fp.inFrom[k];
+            const double* f = fp.factors.data() + fp.inFactor[k];
+            reduce(P, f[0], D[s].P, f[1], D[s].Q);
+            reduce(Q, f[2], D[s].P, f[3], D[s].Q);
+        }
+        const int* r = fp.rows.data() + fp.rowAt[j];
+        const double* f = fp.factors.data() + fp.factorAt[j];
+        if (r[0] != 0)
+            P /= f[0];
+        else
+            P = 0;
+        if (r[1] != 0)
+            pivotQ(Q, P, f[1], f[2]);
+        else
+            Q = 0;
+        D[j].P = P;
+        D[j].Q = Q;
+    }
+    return true;
+}
+
+// As backSubstitute() on the recorded blocks.
+void C_URnewton::backSubstituteFirst()
+{
+    FirstPass& fp = first;
+    const int* order = c.order.data();
+    StepDiag* D = fp.diag.data();
     StepPair* X = fp.step.data();
     const int* ec = fp.entCol.data();
     const double* b = fp.ent.data();
