@@ -264,10 +264,15 @@ void DiagramScene::pushHistory(bool keepScreen, const HistoryState* before, bool
         m_UndoDraw.resize(9);
         m_UndoDelta.resize(9);
     } else if (p >= n || p <= 1) {
-        if (p >= n)
-            placeFrom = placeFrom && before; // the entry below is the screen already
-        else if (placeFrom)
+        if (p >= n) {
+            // The entry below is the screen already, unless the step brings
+            // the state it was made from.
+            placeFrom = placeFrom && before;
+            if (placeFrom)
+                fromScreen(n - 1, from, fromDelta);
+        } else if (placeFrom) {
             fromScreen(n - 2, from, fromDelta);
+        }
         m_UndoSxema.append(m_SxemaSnap);
         m_UndoVtv.append(m_Vtv);
         m_UndoUzl.append(m_Uzl);

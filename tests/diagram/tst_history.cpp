@@ -37,7 +37,8 @@ private slots:
     void buttonsFollowTheHistory();
     void undoToStoredAndRedo();
     void editAfterUndoReplaces();
-    void deletionAfterUndoUndoneAtOnce();
+    void deletionUndoneAtOnce_data();
+    void deletionUndoneAtOnce();
     void drawingStepsUndone();
     void fullHistoryDropsOldest();
     void editAfterUndoToFirstAppends();
@@ -113,25 +114,40 @@ void TestHistory::editAfterUndoReplaces()
     QCOMPARE(s->m_Uzl.size(), 5);
 }
 
-void TestHistory::deletionAfterUndoUndoneAtOnce()
+// A deletion made right after another edit, or after an undo: one undo
+// gives back the state the deletion took.
+void TestHistory::deletionUndoneAtOnce_data()
 {
+    QTest::addColumn<bool>("undoFirst");
+    QTest::newRow("after an edit") << false;
+    QTest::newRow("after undo") << true;
+}
+
+void TestHistory::deletionUndoneAtOnce()
+{
+    QFETCH(bool, undoFirst);
     TestWorkDir wd;
     DialogRecorder rec;
     Editor e;
     CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     DiagramScene* s = w.scene();
     for (int i = 0; i < 3; ++i)
-        w.AddNode->click();
-    w.UndoButton->click(); // entry 2 shown
-    QCOMPARE(s->m_Uzl.size(), 6);
+        QTest::mouseClick(w.AddNode, Qt::LeftButton);
+    if (undoFirst)
+        QTest::mouseClick(w.UndoButton, Qt::LeftButton); // entry 2 shown
+    const ShablonTable uzl = s->m_Uzl, vtv = s->m_Vtv;
+    const QStringList shown = drawn(s, true, true);
     busOf(s, "6")->setSelected(true);
     rec.buttons.enqueue(Dialogs::Yes);
-    w.DeleteButton->click();
-    QCOMPARE(s->m_Uzl.size(), 5);
-    QCOMPARE(s->m_iUndo, 3); // the history keeps its length
-    w.UndoButton->click();   // and gives back the state the deletion took
-    QCOMPARE(s->m_Uzl.size(), 6);
-    QVERIFY(busOf(s, "6"));
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    QCOMPARE(s->m_Uzl.size(), uzl.size() - 1);
+    QCOMPARE(s->m_iUndo, undoFirst ? 3 : 5); // after undo the history keeps its length
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(s->m_Uzl, uzl);
+    QCOMPARE(s->m_Vtv, vtv);
+    QCOMPARE(drawn(s, true, true), shown);
 }
 
 // Create mode: nodes 1 to 4 in a chain of lines, one group each; the
