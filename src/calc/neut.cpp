@@ -638,48 +638,65 @@ void C_URnewton::solveByPlan()
             const double lp1 = ljp - jjp * D[s].N;
             reduce(D[j].P, hjp, D[s].P, np1, D[s].Q);
             reduce(D[j].Q, jjp, D[s].P, lp1, D[s].Q);
+            // The pivot's own column is the diagonal block of row j, the
+            // kb-th; every other goes to the slot the plan gives.
+            const int* tg = ops;
+            ops += np;
 #if defined(__SSE2__)
             const __m128d vh = _mm_set1_pd(hjp), vn = _mm_set1_pd(np1);
             const __m128d vj = _mm_set1_pd(jjp), vl = _mm_set1_pd(lp1);
-#endif
-            for (int kc = 0; kc < np; ++kc) {
+            auto product = [&](int kc, __m128d& vp, __m128d& vq) {
                 const double* pk = blk + 4 * es[kc];
-                const int t = *ops++;
-#if defined(__SSE2__)
                 const __m128d va = _mm_loadu_pd(pk), vb = _mm_loadu_pd(pk + 2);
-                const __m128d vp = _mm_add_pd(_mm_mul_pd(vh, va), _mm_mul_pd(vn, vb));
-                const __m128d vq = _mm_add_pd(_mm_mul_pd(vj, va), _mm_mul_pd(vl, vb));
-                if (t >= 0) {
-                    double* d = blk + 4 * t;
-                    _mm_storeu_pd(d, _mm_sub_pd(_mm_loadu_pd(d), vp));
-                    _mm_storeu_pd(d + 2, _mm_sub_pd(_mm_loadu_pd(d + 2), vq));
-                    continue;
-                }
-                const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
-                const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
+                vp = _mm_add_pd(_mm_mul_pd(vh, va), _mm_mul_pd(vn, vb));
+                vq = _mm_add_pd(_mm_mul_pd(vj, va), _mm_mul_pd(vl, vb));
+            };
+            auto toBlock = [&](int kc) {
+                __m128d vp, vq;
+                product(kc, vp, vq);
+                double* d = blk + 4 * tg[kc];
+                _mm_storeu_pd(d, _mm_sub_pd(_mm_loadu_pd(d), vp));
+                _mm_storeu_pd(d + 2, _mm_sub_pd(_mm_loadu_pd(d + 2), vq));
+            };
+            for (int kc = 0; kc < kb; ++kc)
+                toBlock(kc);
+            for (int kc = kb + 1; kc < np; ++kc)
+                toBlock(kc);
+            __m128d vp, vq;
+            product(kb, vp, vq);
+            const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
+            const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
 #else
+            auto product = [&](int kc, double out[4]) {
+                const double* pk = blk + 4 * es[kc];
                 const double as = pk[0], au = pk[1], bs = pk[2], bu = pk[3];
-                const double ps = hjp * as + np1 * bs;
-                const double pu = hjp * au + np1 * bu;
-                const double qs = jjp * as + lp1 * bs;
-                const double qu = jjp * au + lp1 * bu;
-                if (t >= 0) {
-                    double* d = blk + 4 * t;
-                    d[0] -= ps;
-                    d[1] -= pu;
-                    d[2] -= qs;
-                    d[3] -= qu;
+                out[0] = hjp * as + np1 * bs;
+                out[1] = hjp * au + np1 * bu;
+                out[2] = jjp * as + lp1 * bs;
+                out[3] = jjp * au + lp1 * bu;
+            };
+            for (int kc = 0; kc < np; ++kc) {
+                if (kc == kb)
                     continue;
-                }
+                double q[4];
+                product(kc, q);
+                double* d = blk + 4 * tg[kc];
+                d[0] -= q[0];
+                d[1] -= q[1];
+                d[2] -= q[2];
+                d[3] -= q[3];
+            }
+            double q[4];
+            product(kb, q);
+            const double ps = q[0], pu = q[1], qs = q[2], qu = q[3];
 #endif
-                if (D[j].H != 0) {
-                    D[j].H -= ps;
-                    D[j].N -= pu;
-                }
-                if (D[j].L != 0) {
-                    D[j].J -= qs;
-                    D[j].L -= qu;
-                }
+            if (D[j].H != 0) {
+                D[j].H -= ps;
+                D[j].N -= pu;
+            }
+            if (D[j].L != 0) {
+                D[j].J -= qs;
+                D[j].L -= qu;
             }
         }
     }
