@@ -71,8 +71,12 @@ private:
         double dP = 0, dQ = 0;
         int iP = -1, iQ = -1;
         bool finite = true;
+        // Node i's mismatches, in node order.
+        void take(int i, double dp, double dq, double unom);
     };
-    Norms norms() const;
+    // Largest mismatches per kV of the last assembly or mismatch sweep, of
+    // the nodes in the calculation: the first node of the largest.
+    Norms passNorms;
     template <bool jacobian> void assembleAs();
     bool eliminate();
     void backSubstitute(const std::vector<double>& offv, const std::vector<int>& colv,

@@ -173,6 +173,7 @@ void C_URnewton::assembleAs()
 {
     const std::vector<double>& cs = c.cosA;
     const std::vector<double>& sn = c.sinA;
+    Norms nm;
     for (int i = 0; i < n; ++i) {
         const int t = c.type[i];
         if (jacobian)
@@ -253,6 +254,7 @@ void C_URnewton::assembleAs()
                 Hd[i] = Nd[i] = Jd[i] = Ld[i] = 0;
             c.Pg[i] = c.Pn[i] + p;
             c.Qg[i] = c.Qn[i] + q;
+            nm.take(i, dP[i], dQ[i], c.Unom[i]);
             continue;
         }
         dP[i] = c.Pg[i] - c.Pn[i] - p;
@@ -271,7 +273,9 @@ void C_URnewton::assembleAs()
                 Ld[i] = 2.0 * ui * bi - (si * s1 + ci * s2);
             }
         }
+        nm.take(i, dP[i], dQ[i], c.Unom[i]);
     }
+    passNorms = nm;
 }
 
 bool C_URnewton::block(int i, int j, double out[4]) const
@@ -288,36 +292,30 @@ bool C_URnewton::block(int i, int j, double out[4]) const
     return false;
 }
 
-C_URnewton::Norms C_URnewton::norms() const
+void C_URnewton::Norms::take(int i, double dp, double dq, double unom)
 {
-    Norms r;
-    for (int i = 0; i < n; ++i) {
-        if (outOfCalc(c.type[i]))
-            continue;
 #if defined(__SSE2__)
-        // Both quotients in one division, each lane rounded alike.
-        const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
-        const __m128d v = _mm_div_pd(_mm_and_pd(_mm_set_pd(dQ[i], dP[i]), absMask),
-                                     _mm_set1_pd(c.Unom[i]));
-        const double p = _mm_cvtsd_f64(v);
-        const double q = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+    // Both quotients in one division, each lane rounded alike.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffLL));
+    const __m128d v = _mm_div_pd(_mm_and_pd(_mm_set_pd(dq, dp), absMask), _mm_set1_pd(unom));
+    const double p = _mm_cvtsd_f64(v);
+    const double q = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
 #else
-        const double p = std::abs(dP[i]) / c.Unom[i];
-        const double q = std::abs(dQ[i]) / c.Unom[i];
+    const double p = std::abs(dp) / unom;
+    const double q = std::abs(dq) / unom;
 #endif
-        if (!std::isfinite(p) || !std::isfinite(q))
-            r.finite = false;
-        if (p > r.dP) {
-            r.dP = p;
-            r.iP = i;
-        }
-        if (q > r.dQ) {
-            r.dQ = q;
-            r.iQ = i;
-        }
+    if (!std::isfinite(p) || !std::isfinite(q))
+        finite = false;
+    if (p > dP) {
+        dP = p;
+        iP = i;
     }
-    return r;
+    if (q > dQ) {
+        dQ = q;
+        iQ = i;
+    }
 }
+
 
 bool C_URnewton::eliminate()
 {
@@ -843,6 +841,7 @@ void C_URnewton::recordFirst()
 // these voltages and angles, with the loads and generation as they are now.
 void C_URnewton::mismatchesAtFirst()
 {
+    Norms nm;
     for (int i = 0; i < n; ++i) {
         const int t = c.type[i];
         if (outOfCalc(t)) {
@@ -858,6 +857,7 @@ void C_URnewton::mismatchesAtFirst()
             dP[i] = dQ[i] = 0;
             c.Pg[i] = c.Pn[i] + p;
             c.Qg[i] = c.Qn[i] + q;
+            nm.take(i, dP[i], dQ[i], c.Unom[i]);
             continue;
         }
         dP[i] = c.Pg[i] - c.Pn[i] - p;
@@ -867,7 +867,9 @@ void C_URnewton::mismatchesAtFirst()
         } else {
             dQ[i] = c.Qg[i] - c.Qn[i] - q;
         }
+        nm.take(i, dP[i], dQ[i], c.Unom[i]);
     }
+    passNorms = nm;
 }
 
 // The recorded elimination replayed on the present mismatches, then the
@@ -1071,7 +1073,8 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
             first.Pcalc = Pcalc;
             first.Qcalc = Qcalc;
         }
-        const Norms nm = norms();
+        // Taken by the assembly as it went.
+        const Norms nm = passNorms;
         auto end = [&](Outcome o) {
             if (reuse) {
                 std::copy(first.cosA.begin(), first.cosA.end(), c.cosA.begin());
