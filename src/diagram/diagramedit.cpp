@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QtMath>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -176,19 +177,84 @@ DiagramScene::DrawState DiagramScene::drawState() const
     d.branchDone = m_bBranchDone;
     d.nodePos = m_NodePos;
     d.pendingLines = m_PendingLines;
+    d.nodeNum = m_NodeNum;
+    d.branchId = m_BranchId;
     return d;
 }
+
+namespace {
+
+// Row of the current tables for each saved row, matched by number (or id);
+// rows of one number pair up in order, -1 where the row is gone.
+QVector<int> rowsByKey(const QStringList& saved, int savedRows, const QStringList& current)
+{
+    QHash<QString, QVector<int>> rowsOf;
+    for (int i = 0; i < current.size(); ++i)
+        rowsOf[current[i]].append(i);
+    QHash<QString, int> used;
+    QVector<int> out(savedRows, -1);
+    for (int r = 0; r < savedRows && r < saved.size(); ++r) {
+        const auto it = rowsOf.constFind(saved[r]);
+        if (it == rowsOf.constEnd())
+            continue;
+        int& u = used[saved[r]];
+        if (u < it->size())
+            out[r] = it->at(u++);
+    }
+    return out;
+}
+
+} // namespace
 
 void DiagramScene::setDrawState(const DrawState& d)
 {
     m_iOrderPos = d.orderPos;
     m_iSearchFrom = d.searchFrom;
-    m_iNodeLeft = d.nodeLeft;
     m_iFreeCount = d.freeCount;
-    m_bNodeDone = d.nodeDone;
-    m_bBranchDone = d.branchDone;
-    m_NodePos = d.nodePos;
-    m_PendingLines = d.pendingLines;
+
+    // The state is kept by the rows it was taken with; the restored tables
+    // may lack rows before them. Rows the drawing never knew (added by
+    // hand) are not its to draw.
+    const int N = m_NodeNum.size();
+    const int M = m_BranchId.size();
+    m_bNodeDone = QVector<bool>(N, true);
+    m_NodePos = QVector<QPointF>(N, m_StartPos);
+    const QVector<int> nodeRow = rowsByKey(d.nodeNum, d.nodeDone.size(), m_NodeNum);
+    for (int r = 0; r < nodeRow.size(); ++r) {
+        const int i = nodeRow[r];
+        if (i < 0)
+            continue;
+        m_bNodeDone[i] = d.nodeDone[r];
+        m_NodePos[i] = d.nodePos.value(r, m_StartPos);
+    }
+    m_iNodeLeft = int(std::count(m_bNodeDone.cbegin(), m_bNodeDone.cend(), false));
+
+    m_bBranchDone = QVector<bool>(M, true);
+    const QVector<int> branchRow = rowsByKey(d.branchId, d.branchDone.size(), m_BranchId);
+    for (int r = 0; r < branchRow.size(); ++r) {
+        if (branchRow[r] >= 0)
+            m_bBranchDone[branchRow[r]] = d.branchDone[r];
+    }
+    m_PendingLines.clear();
+    for (int b : d.pendingLines) {
+        if (b >= 0 && b < branchRow.size() && branchRow[b] >= 0)
+            m_PendingLines.insert(branchRow[b]);
+    }
+
+    // The transformer lists follow their nodes from the analysed rows to
+    // the new ones; a node gone here may come back with a later restore.
+    const QVector<int> trRow = rowsByKey(m_TRNodeNum, m_TRNodeNum.size(), m_NodeNum);
+    const auto moved = [&](int row) { return row >= 0 && row < trRow.size() ? trRow[row] : -1; };
+    for (int k = 0; k < m_TR2.size() && k < m_TR2Analysed.size(); ++k) {
+        m_TR2[k].nb = moved(m_TR2Analysed[k].nb);
+        m_TR2[k].ne = moved(m_TR2Analysed[k].ne);
+    }
+    for (int k = 0; k < m_TR3.size() && k < m_TR3Analysed.size(); ++k) {
+        m_TR3[k].hv = moved(m_TR3Analysed[k].hv);
+        m_TR3[k].mv = moved(m_TR3Analysed[k].mv);
+        m_TR3[k].lv = moved(m_TR3Analysed[k].lv);
+        m_TR3[k].star = moved(m_TR3Analysed[k].star);
+    }
 }
 
 SxemaLin DiagramScene::composeEntries(int a, int b, bool* delta) const

@@ -440,6 +440,9 @@ bool DiagramScene::CalcModel()
         m_UndoSxema.last() = m_SxemaSnap;
     }
     m_UndoDraw.last() = drawState();
+    m_TR2Analysed = m_TR2;
+    m_TR3Analysed = m_TR3;
+    m_TRNodeNum = m_NodeNum.mid(0, N);
     return false;
 }
 
@@ -569,6 +572,9 @@ void DiagramScene::groupStep(int g)
         if (ti < 0)
             continue;
         const TR3link& t = m_TR3[ti];
+        // Deleted since the analysis: nothing of it is drawn.
+        if (!m_BranchIndex.contains(t.idHV) || t.hv < 0)
+            continue;
         const int k1 = _KU(float(t.uHV)), k2 = _KU(float(t.uMV)), k3 = _KU(float(t.uLV));
         const int S = W3(k1);
         if (!done(t.hv)) {
@@ -617,6 +623,8 @@ void DiagramScene::groupStep(int g)
         for (int ti : m_TR2OfId.value(id)) {
             ++c;
             const TR2link& t = m_TR2[ti];
+            if (!m_BranchIndex.contains(t.id) || t.nb < 0 || t.ne < 0)
+                continue;
             const int ks = _KU(float(t.uNB)), ke = _KU(float(t.uNE));
             if (done(t.nb) && done(t.ne)) {
                 // Both buses stand, yet a parallel transformer still needs

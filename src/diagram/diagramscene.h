@@ -79,6 +79,10 @@ public:
         QVector<bool> branchDone;
         QVector<QPointF> nodePos;
         QSet<int> pendingLines;
+        // Number and id of each row the vectors above are indexed by: a
+        // restore re-keys them to the rows of its own tables.
+        QStringList nodeNum;
+        QStringList branchId;
     };
 
     // What a deletion of the selection takes with it.
@@ -340,6 +344,11 @@ private:
     QVector<QStringList> m_PSTR2More;
     QHash<QString, QVector<int>> m_TR2OfId;
     QHash<QString, int> m_TR3OfId;
+    // The transformer lists as analysed, with the node number of each row
+    // they refer to.
+    QList<TR2link> m_TR2Analysed;
+    QList<TR3link> m_TR3Analysed;
+    QStringList m_TRNodeNum;
     QSet<int> m_PendingLines;
     int m_iSearchFrom = 0;
     QList<QGraphicsItem*> m_StepCaptions; // of the current press

@@ -43,6 +43,8 @@ private slots:
     void fullHistoryDropsOldest();
     void editAfterUndoToFirstAppends();
     void restoreRebuildsModel();
+    void drawingAfterRestoredDeletion_data();
+    void drawingAfterRestoredDeletion();
 };
 
 void TestHistory::buttonsFollowTheHistory()
@@ -267,6 +269,71 @@ void TestHistory::restoreRebuildsModel()
     QCOMPARE(s->m_NodeTRCount, QVector<int>({1, 3, 1, 1}));
     QCOMPARE(s->m_BranchNBNum, QStringList({"1", "5", "5"}));
     QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList{"10"});
+}
+
+void TestHistory::drawingAfterRestoredDeletion_data()
+{
+    // Presses after the deletion, then the history buttons, by letter:
+    // p "+", u undo, r redo.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("undo and redo of the deletion") << "ur";
+    QTest::newRow("redo of a press after the deletion") << "pur";
+    QTest::newRow("back before the deletion and forward") << "puurr";
+    QTest::newRow("press after undo of a press") << "pupp";
+}
+
+// Create mode on a chain 1-2-3-4-5 of lines with a transformer 5-6, node 1
+// in the first row: its deletion moves every later node and branch one row
+// up in the restored tables.
+void TestHistory::drawingAfterRestoredDeletion()
+{
+    QFETCH(QString, steps);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}, {"3", 110}, {"5", 110}, {"6", 10}, {"4", 110}},
+             {{"21", "1", "2"}, {"22", "2", "3"}, {"23", "3", "4"}, {"24", "4", "5"},
+              {"30", "5", "6", 0.09}});
+    CGraph_DMS w("Create", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    QCOMPARE(drawn(s), QStringList{"bus 2"});
+    QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    QCOMPARE(drawn(s), QStringList({"bus 1", "bus 2", "bus 3", "line 21", "line 22"}));
+
+    BusItem* bus = busOf(s, "1");
+    w.m_pView->centerOn(bus);
+    QTest::mouseClick(w.m_pView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w.m_pView->mapFromScene(bus->mapToScene(QPointF(4, bus->rect().height() / 2))));
+    QCOMPARE(s->selectedItems(), QList<QGraphicsItem*>{bus});
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    QCOMPARE(drawn(s), QStringList({"bus 2", "bus 3", "line 22"}));
+
+    for (const QChar c : steps) {
+        QAbstractButton* b = c == 'p' ? w.AddButton : c == 'u' ? w.UndoButton : w.RedoButton;
+        QVERIFY2(b->isEnabled(), qPrintable(QString(c)));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    // Every press draws only what is missing, until all is there.
+    const QString doneText = "Все элементы отрисованы. Сохраните схему и откройте ее в режиме "
+                             "редактирования для корректировки положений информационных полей";
+    for (int press = 0; press < 10 && !rec.texts().contains(doneText); ++press) {
+        QTest::mouseClick(w.AddButton, Qt::LeftButton);
+        const QStringList shown = drawn(s);
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    }
+    QVERIFY(rec.texts().contains(doneText));
+    QCOMPARE(drawn(s), QStringList({"bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line 22",
+                                    "line 23", "line 24", "tr2 30"}));
+    // The transformer stands on its own buses.
+    auto* tr = itemsOf<Transf2>(s, SxItem::Transf2).value(0);
+    QVERIFY(tr);
+    QCOMPARE(tr->m_dUvn, 110.0);
+    QCOMPARE(tr->m_dUnn, 10.0);
+    QCOMPARE(tr->pos(), busOf(s, "5")->pos() + QPointF(0, HB(DiagramScene::_KU(110))));
 }
 
 VELMOR_TEST_MAIN_GUI(TestHistory)
