@@ -18,6 +18,7 @@
 #include "cregimshow.h"
 #include "diagramscene.h"
 #include "dialogs.h"
+#include "quietdialogs.h"
 #include "netgen.h"
 #include "tablestore.h"
 #include "velmor.h"
@@ -31,17 +32,6 @@
 #include <cstdio>
 
 namespace {
-
-// Answers every box at once so that the drawing never waits.
-class Quiet : public Dialogs::Seam {
-public:
-    int box(const Dialogs::Box& b) override { return b.defaultButton ? b.defaultButton : Dialogs::Ok; }
-    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
-    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
-    bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
-    void openReport(const QString&, bool) override {}
-};
 
 void writeSxTool()
 {
@@ -103,7 +93,7 @@ int renderRegime(const QString& dir, const QString& out)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Quiet quiet;
+    QuietDialogs quiet;
     Dialogs::install(&quiet);
     initVelmorResources();
     if (argc >= 4 && QString(argv[1]) == "--render")

@@ -22,6 +22,7 @@
 
 #include "cviewhtml.h"
 #include "dialogs.h"
+#include "quietdialogs.h"
 #include "htmlbody.h"
 #include "vocabulary.h"
 
@@ -38,16 +39,6 @@
 #include <cstdio>
 
 namespace {
-
-class Quiet : public Dialogs::Seam {
-public:
-    int box(const Dialogs::Box& b) override { return b.defaultButton ? b.defaultButton : Dialogs::Ok; }
-    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
-    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
-    bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
-    void openReport(const QString&, bool) override {}
-};
 
 const QString title = QStringLiteral("Информация по участкам сети");
 
@@ -192,7 +183,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    Quiet quiet;
+    QuietDialogs quiet;
     Dialogs::install(&quiet);
     if (argc >= 4 && QString(argv[1]) == "--page") {
         const int rc = openPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

@@ -444,18 +444,21 @@ QString cell(const QStringList& row, int col)
     return col >= 0 && col < row.size() ? row[col] : QString();
 }
 
-double cellDouble(const QStringList& row, int col)
+namespace {
+
+template <class Text>
+double numberOf(const Text& s)
 {
     bool ok = false;
-    const double v = cell(row, col).toDouble(&ok);
+    const double v = s.toDouble(&ok);
     // "inf" and "nan" parse, but no cell of ours means them.
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
-int cellInt(const QStringList& row, int col)
+template <class Text>
+int wholeOf(const Text& s)
 {
     bool ok = false;
-    const QString s = cell(row, col);
     const int v = s.toInt(&ok);
     if (ok)
         return v;
@@ -464,6 +467,18 @@ int cellInt(const QStringList& row, int col)
         return 0;
     // Cut toward zero, held inside the range of int.
     return int(qBound(double(INT_MIN), d, double(INT_MAX)));
+}
+
+} // namespace
+
+double cellDouble(const QStringList& row, int col)
+{
+    return numberOf(cell(row, col));
+}
+
+int cellInt(const QStringList& row, int col)
+{
+    return wholeOf(cell(row, col));
 }
 
 QStringRef cellRef(const TableRowView& row, int col)
@@ -483,20 +498,10 @@ QString cell(const TableRowView& row, int col)
 
 double cellDouble(const TableRowView& row, int col)
 {
-    bool ok = false;
-    const double v = cellRef(row, col).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return numberOf(cellRef(row, col));
 }
 
 int cellInt(const TableRowView& row, int col)
 {
-    bool ok = false;
-    const QStringRef s = cellRef(row, col);
-    const int v = s.toInt(&ok);
-    if (ok)
-        return v;
-    const double d = s.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return 0;
-    return int(qBound(double(INT_MIN), d, double(INT_MAX)));
+    return wholeOf(cellRef(row, col));
 }

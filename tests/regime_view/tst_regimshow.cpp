@@ -93,49 +93,71 @@ struct Places {
     QStringList labels;
 };
 
+// The editor's items and the regime window's twins carry the same members,
+// so one description serves both.
+template <class Bus>
+QString busText(Bus* b)
+{
+    return "bus " + b->m_Key + " " + pt(b->pos()) + " " + n(b->rect().width()) + "x" + n(b->rect().height());
+}
+
+template <class Line>
+QString lineText(Line* l)
+{
+    return "line " + l->m_Key + " " + pathText(l->path(), l->pos());
+}
+
+template <class Tr>
+QString trHead(const char* kind, Tr* t)
+{
+    return QString(kind) + " " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
+           " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) + "/";
+}
+
+template <class Tr2>
+QString tr2Text(Tr2* t)
+{
+    return trHead("tr2", t) + n(t->m_dUnn) + " " + n(t->m_iType);
+}
+
+template <class Tr3>
+QString tr3Text(Tr3* t)
+{
+    return trHead("tr3", t) + n(t->m_dUsn) + "/" + n(t->m_dUnn) + " " + n(t->m_iType);
+}
+
+QString freeText(QGraphicsItem* it)
+{
+    return "text " + pt(it->pos()) + " " + n(it->rotation());
+}
+
+QString labelText(QGraphicsItem* it)
+{
+    return pt(it->pos()) + " " + n(it->rotation());
+}
+
+Places sorted(Places p)
+{
+    p.elements.sort();
+    p.labels.sort();
+    return p;
+}
+
 Places editorPlaces(QGraphicsScene* s)
 {
     Places out;
     for (QGraphicsItem* it : s->items()) {
         switch (it->type()) {
-        case SxItem::Bus: {
-            auto* b = static_cast<BusItem*>(it);
-            out.elements << "bus " + b->m_Key + " " + pt(b->pos()) + " " + n(b->rect().width()) + "x" +
-                                n(b->rect().height());
-            break;
-        }
-        case SxItem::Line: {
-            auto* l = static_cast<VLKL_Item*>(it);
-            out.elements << "line " + l->m_Key + " " + pathText(l->path(), l->pos());
-            break;
-        }
-        case SxItem::Transf2: {
-            auto* t = static_cast<Transf2*>(it);
-            out.elements << "tr2 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
-                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
-                                "/" + n(t->m_dUnn) + " " + n(t->m_iType);
-            break;
-        }
-        case SxItem::Transf3: {
-            auto* t = static_cast<Transf3*>(it);
-            out.elements << "tr3 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
-                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
-                                "/" + n(t->m_dUsn) + "/" + n(t->m_dUnn) + " " + n(t->m_iType);
-            break;
-        }
-        case SxItem::Text:
-            out.elements << "text " + pt(it->pos()) + " " + n(it->rotation());
-            break;
-        case SxItem::Label:
-            out.labels << pt(it->pos()) + " " + n(it->rotation());
-            break;
-        default:
-            break;
+        case SxItem::Bus: out.elements << busText(static_cast<BusItem*>(it)); break;
+        case SxItem::Line: out.elements << lineText(static_cast<VLKL_Item*>(it)); break;
+        case SxItem::Transf2: out.elements << tr2Text(static_cast<Transf2*>(it)); break;
+        case SxItem::Transf3: out.elements << tr3Text(static_cast<Transf3*>(it)); break;
+        case SxItem::Text: out.elements << freeText(it); break;
+        case SxItem::Label: out.labels << labelText(it); break;
+        default: break;
         }
     }
-    out.elements.sort();
-    out.labels.sort();
-    return out;
+    return sorted(out);
 }
 
 Places regimePlaces(QGraphicsScene* s)
@@ -143,43 +165,18 @@ Places regimePlaces(QGraphicsScene* s)
     Places out;
     for (QGraphicsItem* it : s->items()) {
         switch (it->type()) {
-        case RegimItem::Bus: {
-            auto* b = static_cast<BussItem*>(it);
-            out.elements << "bus " + b->m_Key + " " + pt(b->pos()) + " " + n(b->rect().width()) + "x" +
-                                n(b->rect().height());
-            break;
-        }
-        case RegimItem::Line: {
-            auto* l = static_cast<VLKLs_Item*>(it);
-            out.elements << "line " + l->m_Key + " " + pathText(l->path(), l->pos());
-            break;
-        }
-        case RegimItem::Transf2: {
-            auto* t = static_cast<Transf2s*>(it);
-            out.elements << "tr2 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
-                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
-                                "/" + n(t->m_dUnn) + " " + n(t->m_iType);
-            break;
-        }
-        case RegimItem::Transf3: {
-            auto* t = static_cast<Transf3s*>(it);
-            out.elements << "tr3 " + t->m_Key + " " + pt(t->pos()) + " " + n(t->m_iWidth) + "x" + n(t->m_iHeight) +
-                                " " + n(t->rotation()) + " " + pt(t->transformOriginPoint()) + " " + n(t->m_dUvn) +
-                                "/" + n(t->m_dUsn) + "/" + n(t->m_dUnn) + " " + n(t->m_iType);
-            break;
-        }
-        case RegimItem::Text:
-            out.elements << "text " + pt(it->pos()) + " " + n(it->rotation());
-            break;
+        case RegimItem::Bus: out.elements << busText(static_cast<BussItem*>(it)); break;
+        case RegimItem::Line: out.elements << lineText(static_cast<VLKLs_Item*>(it)); break;
+        case RegimItem::Transf2: out.elements << tr2Text(static_cast<Transf2s*>(it)); break;
+        case RegimItem::Transf3: out.elements << tr3Text(static_cast<Transf3s*>(it)); break;
+        case RegimItem::Text: out.elements << freeText(it); break;
         default:
             if (dynamic_cast<TextMS*>(it))
-                out.labels << pt(it->pos()) + " " + n(it->rotation());
+                out.labels << labelText(it);
             break;
         }
     }
-    out.elements.sort();
-    out.labels.sort();
-    return out;
+    return sorted(out);
 }
 
 struct Window {
