@@ -77,7 +77,11 @@ private:
     // Largest mismatches per kV of the last assembly or mismatch sweep, of
     // the nodes in the calculation: the first node of the largest.
     Norms passNorms;
-    template <bool jacobian> void assembleAs();
+    template <bool jacobian, bool toPlan> void assembleAs();
+    // The next assembly writes its blocks straight into the plan's slots,
+    // the plan fitting the present types; the last one did.
+    bool intoPlan = false;
+    bool assembledToPlan = false;
     bool eliminate();
     void backSubstitute(const std::vector<double>& offv, const std::vector<int>& colv,
                         const std::vector<int>& cntv, const std::vector<double>& h,
@@ -147,6 +151,7 @@ private:
         std::vector<int> ops;                       // per pivot and row it reduces: slot of the
                                                     // pivot's column, then where each pivot block goes
         std::vector<int> initSlot, initP, initQ;    // assembled blocks: slot and place in off
+        std::vector<int> rowSlot;                   // per node the slot of its first assembled block
         std::vector<int> fillSlots;
         std::vector<double> blk;
         std::vector<StepDiag> diag;

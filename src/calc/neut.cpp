@@ -158,19 +158,26 @@ void C_URnewton::angles()
 
 void C_URnewton::assemble()
 {
-    assembleAs<true>();
+    assembledToPlan = intoPlan;
+    intoPlan = false;
+    if (assembledToPlan)
+        assembleAs<true, true>();
+    else
+        assembleAs<true, false>();
 }
 
 void C_URnewton::mismatches()
 {
-    assembleAs<false>();
+    assembleAs<false, false>();
 }
 
 // With jacobian false only the injections, mismatches and outputs, by the
 // same operations as the full assembly.
-template <bool jacobian>
+template <bool jacobian, bool toPlan>
 void C_URnewton::assembleAs()
 {
+    double* const blk = toPlan ? plan.blk.data() : nullptr;
+    const int* const rowSlot = toPlan ? plan.rowSlot.data() : nullptr;
     const std::vector<double>& cs = c.cosA;
     const std::vector<double>& sn = c.sinA;
     Norms nm;
@@ -192,6 +199,7 @@ void C_URnewton::assembleAs()
         double s1 = 0, s2 = 0;
         const int rowP = c.rowP[i], rowQ = c.rowQ[i], cols = c.colStart[i];
         int prev = -1, block = -1;
+        double *bP = nullptr, *bQ = nullptr;
         for (const Link *l = links.data() + linkStart[i], *e = links.data() + linkStart[i + 1]; l != e; ++l) {
             const int j = l->j;
             const double g = l->g, x = l->x;
@@ -225,9 +233,16 @@ void C_URnewton::assembleAs()
                     block = -1;
                 } else {
                     block = cnt[i]++;
-                    col[cols + block] = j;
-                    off[rowP + 2 * block] = off[rowP + 2 * block + 1] = 0;
-                    off[rowQ + 2 * block] = off[rowQ + 2 * block + 1] = 0;
+                    if (toPlan) {
+                        // The plan's slot of this block: both rows side by side.
+                        bP = blk + 4 * (rowSlot[i] + block);
+                        bQ = bP + 2;
+                    } else {
+                        col[cols + block] = j;
+                        bP = off.data() + rowP + 2 * block;
+                        bQ = off.data() + rowQ + 2 * block;
+                    }
+                    bP[0] = bP[1] = bQ[0] = bQ[1] = 0;
                 }
             }
             if (block < 0)
@@ -235,13 +250,13 @@ void C_URnewton::assembleAs()
             const bool heldJ = c.type[j] == 1;
             const double p1 = ci * e2 + si * e1;
             const double p2 = ci * e1 - si * e2;
-            off[rowP + 2 * block] += -w[j] * ui * p1;
+            bP[0] += -w[j] * ui * p1;
             if (!heldJ)
-                off[rowP + 2 * block + 1] += -ui * p2;
+                bP[1] += -ui * p2;
             if (!held) {
-                off[rowQ + 2 * block] += w[j] * ui * p2;
+                bQ[0] += w[j] * ui * p2;
                 if (!heldJ)
-                    off[rowQ + 2 * block + 1] += -ui * p1;
+                    bQ[1] += -ui * p1;
             }
         }
         const double p = ui * ui * gi - ui * (ci * s1 - si * s2);
@@ -476,9 +491,11 @@ bool C_URnewton::solve()
             makePlan();
         if (plan.usable) {
             solveByPlan();
+            assembledToPlan = false;
             return true;
         }
     }
+    assembledToPlan = false;
     if (!eliminate())
         return false;
     backSubstitute(off, col, cnt, Hd, Nd, Ld);
@@ -508,8 +525,10 @@ void C_URnewton::makePlan()
     pl.initQ.clear();
     pl.fillSlots.clear();
     int slots = 0;
+    pl.rowSlot.assign(nn, 0);
     for (int step = 0; step < n; ++step) {
         const int i = c.order[step];
+        pl.rowSlot[i] = slots;
         for (int k = 0; k < cnt[i]; ++k) {
             rows[i].push_back({col[c.colStart[i] + k], slots});
             pl.initSlot.push_back(slots++);
@@ -590,7 +609,7 @@ void C_URnewton::solveByPlan()
         D[step].Q = dQ[i];
     }
     double* blk = pl.blk.data();
-    for (size_t k = 0; k < pl.initSlot.size(); ++k) {
+    for (size_t k = 0; !assembledToPlan && k < pl.initSlot.size(); ++k) {
         double* b = blk + 4 * pl.initSlot[k];
         b[0] = off[pl.initP[k]];
         b[1] = off[pl.initP[k] + 1];
@@ -1059,6 +1078,7 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
         } else {
             angles();
             jacobian = steps < 2;
+            intoPlan = !record && first.on && plan.usable && planFits();
             if (jacobian)
                 assemble();
             else
