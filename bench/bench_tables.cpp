@@ -13,6 +13,7 @@
 #include "ctblnodes.h"
 #include "dialogs.h"
 #include "netgen.h"
+#include "quietdialogs.h"
 #include "tablestore.h"
 #include "vocabulary.h"
 
@@ -29,17 +30,12 @@
 namespace {
 
 // Yes to every question, so that the save writes; nothing is shown.
-class Yes : public Dialogs::Seam {
+class Yes : public QuietDialogs {
 public:
     int box(const Dialogs::Box& b) override
     {
         return (b.buttons & Dialogs::Yes) ? int(Dialogs::Yes) : int(Dialogs::Ok);
     }
-    QString fileName(const Dialogs::FileRequest&) override { return QString(); }
-    QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
-    bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
-    void openReport(const QString&, bool) override {}
 };
 
 void settle()

@@ -277,21 +277,11 @@ void C_URtask::SaveRegim()
         return;
     }
 
-    SafeFile file(Velmor_PATH + fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        failed();
-        return;
-    }
     QByteArray text;
     std::unique_ptr<RegimeLines> lines(new RegimeLines);
     const QString created = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     if (!regimeFileText(text, created, false, lines.get())
-        || file.device()->write(text) != text.size()) {
-        file.cancel();
-        failed();
-        return;
-    }
-    if (!file.commit()) {
+        || !writeFileSafely(Velmor_PATH + fileName, text)) {
         failed();
         return;
     }
