@@ -427,22 +427,6 @@ bool C_URnewton::eliminate()
                 const __m128d va = _mm_loadu_pd(pP + 2 * kc), vb = _mm_loadu_pd(pQ + 2 * kc);
                 const __m128d vp = _mm_add_pd(_mm_mul_pd(vh, va), _mm_mul_pd(vn, vb));
                 const __m128d vq = _mm_add_pd(_mm_mul_pd(vj, va), _mm_mul_pd(vl, vb));
-                if (cc != j) {
-                    int k = pos[cc];
-                    if (k < 0) {
-                        if (nj >= cap[j])
-                            return failed();
-                        k = nj++;
-                        jc[k] = cc;
-                        pos[cc] = k;
-                        jP[2 * k] = jP[2 * k + 1] = jQ[2 * k] = jQ[2 * k + 1] = 0;
-                    }
-                    _mm_storeu_pd(jP + 2 * k, _mm_sub_pd(_mm_loadu_pd(jP + 2 * k), vp));
-                    _mm_storeu_pd(jQ + 2 * k, _mm_sub_pd(_mm_loadu_pd(jQ + 2 * k), vq));
-                    continue;
-                }
-                const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
-                const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
 #else
                 const double as = pP[2 * kc], au = pP[2 * kc + 1];
                 const double bs = pQ[2 * kc], bu = pQ[2 * kc + 1];
@@ -452,6 +436,10 @@ bool C_URnewton::eliminate()
                 const double qu = jjp * au + lp1 * bu;
 #endif
                 if (cc == j) {
+#if defined(__SSE2__)
+                    const double ps = _mm_cvtsd_f64(vp), pu = _mm_cvtsd_f64(_mm_unpackhi_pd(vp, vp));
+                    const double qs = _mm_cvtsd_f64(vq), qu = _mm_cvtsd_f64(_mm_unpackhi_pd(vq, vq));
+#endif
                     if (Hd[j] != 0) {
                         Hd[j] -= ps;
                         Nd[j] -= pu;
@@ -471,10 +459,15 @@ bool C_URnewton::eliminate()
                     pos[cc] = k;
                     jP[2 * k] = jP[2 * k + 1] = jQ[2 * k] = jQ[2 * k + 1] = 0;
                 }
+#if defined(__SSE2__)
+                _mm_storeu_pd(jP + 2 * k, _mm_sub_pd(_mm_loadu_pd(jP + 2 * k), vp));
+                _mm_storeu_pd(jQ + 2 * k, _mm_sub_pd(_mm_loadu_pd(jQ + 2 * k), vq));
+#else
                 jP[2 * k] -= ps;
                 jP[2 * k + 1] -= pu;
                 jQ[2 * k] -= qs;
                 jQ[2 * k + 1] -= qu;
+#endif
             }
             for (int k = 0; k < nj; ++k)
                 pos[jc[k]] = -1;
