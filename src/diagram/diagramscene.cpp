@@ -7,9 +7,9 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QTextCursor>
 
 #include <algorithm>
-#include <QTextCursor>
 
 namespace {
 

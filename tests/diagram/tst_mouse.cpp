@@ -312,6 +312,7 @@ void TestMouse::newBendPointDragged()
     }
     QTest::mouseClick(vp, Qt::RightButton, Qt::NoModifier, at(P));
     QTRY_VERIFY(w.menuBranch()->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w.menuBranch()));
     // The pointer leaves the view for the menu, as the window system tells.
     QTest::mouseMove(w.menuBranch()->AddButton);
     QEvent leave(QEvent::Leave);

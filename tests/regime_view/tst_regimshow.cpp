@@ -667,6 +667,7 @@ void TestRegimShow::switchingFollowsTheList()
     // Switch the line off from its menu; a rebuild keeps it white.
     rightPressAt(*w, QPointF(230, 80));
     QTRY_VERIFY(w->m_pMenuLine->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pMenuLine));
     QTest::mouseClick(w->m_pMenuLine->OffButton, Qt::LeftButton);
     QCOMPARE(line()->m_iOff, 1);
     w->m_pVidNodeCombo->setCurrentIndex(1);
@@ -675,6 +676,7 @@ void TestRegimShow::switchingFollowsTheList()
     // Switched on again it takes its loading colour at once.
     rightPressAt(*w, QPointF(230, 80));
     QTRY_VERIFY(w->m_pMenuLine->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pMenuLine));
     QTest::mouseClick(w->m_pMenuLine->OnButton, Qt::LeftButton);
     QCOMPARE(line()->m_iOff, 0);
     QCOMPARE(line()->m_Color, Green);
@@ -684,6 +686,7 @@ void TestRegimShow::switchingFollowsTheList()
     QVERIFY(coloursIn(s, trRect).contains(yellow));
     rightPressAt(*w, QPointF(460, 170));
     QTRY_VERIFY(w->m_pMenuTr->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pMenuTr));
     QTest::mouseClick(w->m_pMenuTr->OffButton, Qt::LeftButton);
     QCOMPARE(s->m_OffList, QStringList{"T2"});
     for (int mode : {0, 2, 0}) {
@@ -695,6 +698,7 @@ void TestRegimShow::switchingFollowsTheList()
     }
     rightPressAt(*w, QPointF(460, 170));
     QTRY_VERIFY(w->m_pMenuTr->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pMenuTr));
     QTest::mouseClick(w->m_pMenuTr->OnButton, Qt::LeftButton);
     QCOMPARE(tr()->m_iOff, 0);
     QVERIFY(coloursIn(s, trRect).contains(yellow));
@@ -726,6 +730,7 @@ void TestRegimShow::damagedDiagramReportedOnce()
     QTest::mouseClick(w->Scale_minus, Qt::LeftButton);
     QTest::mouseClick(w->Scale_plus, Qt::LeftButton);
     w->ViewButtonTriggered();
+    QVERIFY(QTest::qWaitForWindowExposed(w->m_pParamShow));
     QTest::mouseClick(w->m_pParamShow->CheckParamButton, Qt::LeftButton);
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
@@ -880,7 +885,7 @@ void TestRegimShow::nothingClipped()
     Window w;
     w->resize(1600, 1000);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
     QCOMPARE(w->size(), QSize(1600, 1000));
     QCOMPARE(clippedIn(w.w.get()), QStringList());
     QTest::mouseClick(w->m_pViewButton, Qt::LeftButton);
