@@ -37,20 +37,17 @@ constexpr int FlagRole = Qt::UserRole + 100;
 constexpr int ChoiceRole = Qt::UserRole + 99;
 constexpr int MaxListedBadCells = 10;
 
-bool isNumberText(const QString& text)
-{
-    if (text.trimmed().isEmpty())
-        return true;
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v);
-}
-
 bool numberOf(const QString& text, double* v)
 {
     bool ok = false;
     *v = text.trimmed().toDouble(&ok);
     return ok && std::isfinite(*v);
+}
+
+bool isNumberText(const QString& text)
+{
+    double v = 0;
+    return text.trimmed().isEmpty() || numberOf(text, &v);
 }
 
 // A cell of the grid. A choice cell keeps its index and shows its item (the
@@ -198,11 +195,6 @@ void TableGrid::setNumericSortColumns(const QList<int>& cols)
 {
     for (int c : cols)
         m_cols->numeric.insert(c);
-}
-
-bool TableGrid::sortsAsNumber(int col) const
-{
-    return m_cols->numeric.contains(col);
 }
 
 void TableGrid::addCheckColumn(int col)

@@ -81,7 +81,6 @@ public:
     // editors' columns always do): numbers ascending, then the cells that
     // hold no number.
     void setNumericSortColumns(const QList<int>& cols);
-    bool sortsAsNumber(int col) const;
     NonEditTableColumnDelegate* setReadOnlyColumns(const QList<int>& cols);
     void setSearchColumns(const QList<int>& cols) { m_searchCols = cols; }
     // Column holding the row number that add and copy continue (default 0).

@@ -400,6 +400,8 @@ void TestDemo::everyCommandFindsItsFiles()
     QFETCH(QString, control);
     QFETCH(QString, then);
     Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     // The conversion asks before it replaces the diagram.
     if (control == "Sx_Convert")
         m_rec->buttons.enqueue(Dialogs::Yes);
@@ -412,6 +414,7 @@ void TestDemo::everyCommandFindsItsFiles()
             {"Metod_Revers", w.m_pTblRevers}, {"Metod_Tranzit", w.m_pTblTranzit}, {"Metod_Korona", w.m_pDlgKorona}};
         QWidget* window = opened.value(control);
         QVERIFY2(window && window->isVisible(), qPrintable(control));
+        QVERIFY(QTest::qWaitForWindowActive(window));
         window->findChild<QAbstractButton*>(then)->click();
     }
     for (const QString& text : m_rec->texts()) {

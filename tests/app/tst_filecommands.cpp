@@ -593,6 +593,8 @@ void TestFileCommands::conversionKeepsDiagramWithoutCoordinates()
     const QByteArray drawn = wd.read("Sxema_base.xml");
     DialogRecorder rec;
     Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
     pressControl(w, "Sx_Convert");

@@ -183,8 +183,7 @@ void TestFileDlg::refusedNames()
     dlg.CreateList(mode, wd.file("arxives/"), wd.file("arxivpot.xml"));
     QVERIFY(showActive(&dlg));
     clickEntry(dlg.FileList, 0);
-    dlg.lineEdit->clear();
-    QTest::keyClicks(dlg.lineEdit, name);
+    typeInto(dlg, name);
     clickButton(dlg.OKButt);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(rec.titles(), QStringList{"Ошибка"});

@@ -33,16 +33,23 @@ void TestRussian::questionButtons()
     WidgetDialogs dialogs;
     Dialogs::install(&dialogs);
     QStringList seen;
-    QTimer::singleShot(0, [&seen] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
+    bool active = false;
+    QTimer::singleShot(0, [&seen, &active] {
+        // The answer waits for the box to be up and active, as the user does.
+        QMessageBox* box = nullptr;
+        if (!QTest::qWaitFor([&box] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box != nullptr;
+            }))
             return;
+        active = QTest::qWaitForWindowActive(box);
         for (QAbstractButton* b : box->buttons())
             seen << b->text().remove('&');
         box->button(QMessageBox::No)->click();
     });
     const bool declined = MsgBox("Удалить запись?", "Удаление");
     Dialogs::install(nullptr);
+    QVERIFY(active);
     QVERIFY(declined);
     seen.sort();
     QCOMPARE(seen, (QStringList{"Да", "Нет"}));

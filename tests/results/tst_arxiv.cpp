@@ -255,6 +255,7 @@ void TestArxiv::rowsMatchedByKey()
                      record(1, 2024, 0, row("B", "0", 8) + row("A", "10", 16)) +
                      record(1, 2024, 0, row("A", "10", 32))));
     CDlgArxiv w(nullptr);
+    QVERIFY(showActive(&w));
     tick(w, {0, 1});
     w.ShowButton->click();
     // Three keys of three records, each summed over the records holding it,
@@ -340,6 +341,7 @@ void TestArxiv::cutRecordNamedNeverSummed()
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
     QCOMPARE(tickable(w), (QList<int>{0, 1}));
+    QVERIFY(showActive(&w));
     // Even ticked by force, March has no record to add.
     w.tableWidget->item(2, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     tick(w, {1, 2});

@@ -79,37 +79,28 @@ struct Opened {
     QString file;
 };
 
-Opened open(const QString& window)
+template <class W>
+Opened opened(W* w, bool (W::*save)(), const char* file)
 {
     Opened o;
-    if (window == "nodes") {
-        auto* w = new CDlgTblNodes(nullptr);
-        o.w.reset(w);
-        o.grid = w->grid();
-        o.save = [w] { return w->slot_saveNodes(); };
-        o.file = "uzl.xml";
-    } else if (window == "branches") {
-        auto* w = new CDlgTblBranches(nullptr);
-        o.w.reset(w);
-        o.grid = w->grid();
-        o.save = [w] { return w->slot_saveVtv(); };
-        o.file = "vtv.xml";
-    } else if (window == "balance") {
-        auto* w = new CDlgTblBalance(nullptr);
-        o.w.reset(w);
-        o.grid = w->grid();
-        o.save = [w] { return w->slot_saveVtv(); };
-        o.file = "vtv.xml";
-    } else {
-        auto* w = new CDlgTblEner(nullptr);
-        o.w.reset(w);
-        o.grid = w->grid();
-        o.save = [w] { return w->slot_saveEner(); };
-        o.file = "uzl.xml";
-    }
+    o.w.reset(w);
+    o.grid = w->grid();
+    o.save = [w, save] { return (w->*save)(); };
+    o.file = file;
     o.w->setAttribute(Qt::WA_DeleteOnClose, false);
     o.table = o.grid->table();
     return o;
+}
+
+Opened open(const QString& window)
+{
+    if (window == "nodes")
+        return opened(new CDlgTblNodes(nullptr), &CDlgTblNodes::slot_saveNodes, "uzl.xml");
+    if (window == "branches")
+        return opened(new CDlgTblBranches(nullptr), &CDlgTblBranches::slot_saveVtv, "vtv.xml");
+    if (window == "balance")
+        return opened(new CDlgTblBalance(nullptr), &CDlgTblBalance::slot_saveVtv, "vtv.xml");
+    return opened(new CDlgTblEner(nullptr), &CDlgTblEner::slot_saveEner, "uzl.xml");
 }
 
 } // namespace
