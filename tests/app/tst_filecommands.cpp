@@ -586,8 +586,8 @@ void TestFileCommands::conversionKeepsDiagramWithoutCoordinates()
     QFETCH(QString, said);
     QFETCH(bool, written);
     TestWorkDir wd;
-    for (const QString& f : {"uzl.xml", "vtv.xml", "Sxema_base.xml"})
-        QVERIFY(wd.copyFixture("convert/" + f, f));
+    for (const char* f : {"uzl.xml", "vtv.xml", "Sxema_base.xml"})
+        QVERIFY(wd.copyFixture(QString("convert/") + f, f));
     if (!coord.isEmpty())
         QVERIFY(wd.copyFixture("convert/" + coord, "coord.xml"));
     const QByteArray drawn = wd.read("Sxema_base.xml");
