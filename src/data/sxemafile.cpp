@@ -6,6 +6,7 @@
 #include "xmltext.h"
 
 #include <QFile>
+#include <cmath>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -72,6 +73,30 @@ ReadSxem::ReadSxem(bool warnDamaged)
     } else {
         status = SxemaRead::Ok;
     }
+}
+
+int sxWhole(const QStringList& row, int col)
+{
+    return qBound(-sxWholeLimit, cellInt(row, col), sxWholeLimit);
+}
+
+double sxReal(const QStringList& row, int col)
+{
+    return cellDouble(row, col);
+}
+
+QVector<QPointF> sxPathPoints(const QString& text)
+{
+    QVector<QPointF> pts;
+    for (const QString& part : text.split(' ')) {
+        const QStringList xy = part.split(',');
+        if (xy.size() != 2)
+            continue;
+        const float x = xy[0].toFloat(), y = xy[1].toFloat();
+        if (std::isfinite(x) && std::isfinite(y))
+            pts.append(QPointF(x, y));
+    }
+    return pts;
 }
 
 bool saveSxemaXML(SxemaLin rec)

@@ -6,8 +6,10 @@
 
 #include "tablestore.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // Attribute lists of the five element kinds, in file order.
 extern const QStringList attrSxNode;    // "Node"
@@ -25,6 +27,17 @@ namespace SxTransf3Col {
 enum : int { x, y, w, h, u_vn, u_sn, u_nn, key, key2, key3, rotate, type, xkt, ykt, hide, Count };
 }
 namespace SxTextCol { enum : int { x, y, name, color, font, size, rotate, Count }; }
+
+// Cells of a diagram row as both diagram windows read them, so both draw an
+// element at the same place. Whole-number cells (sizes, turns, kinds, font
+// sizes) are cut toward zero and held within +-sxWholeLimit: an absurd cell
+// cannot wrap into a negative size. Real cells and path points take nothing
+// that is not a finite number (a cell reads as 0, a point is dropped).
+constexpr int sxWholeLimit = 1000000;
+int sxWhole(const QStringList& row, int col);
+double sxReal(const QStringList& row, int col);
+// "x,y x,y ...": parts of exactly two numbers, in single precision.
+QVector<QPointF> sxPathPoints(const QString& text);
 
 // The diagram as a value; copies share their rows until one is changed.
 class SxemaLin {

@@ -26,16 +26,16 @@ QStringList templateRow(int size, const QVector<QPair<int, QString>>& cells)
     return row;
 }
 
-// Whole numbers of the diagram file; a fraction the writer may have left
-// is kept rather than lost.
+// Cells of the diagram file as the regime diagram reads them too; a
+// fraction the writer may have left in a position is kept rather than lost.
 double num(const QStringList& row, int col)
 {
-    return cellDouble(row, col);
+    return sxReal(row, col);
 }
 
 int whole(const QStringList& row, int col)
 {
-    return int(cellDouble(row, col));
+    return sxWhole(row, col);
 }
 
 } // namespace
@@ -818,20 +818,12 @@ void DiagramScene::AddXMLGraph()
     }
 
     for (const QStringList& r : qAsConst(m_Sxema.lines)) {
-        QPainterPath path;
-        int count = 0;
-        for (const QString& part : cell(r, SxLineCol::points).split(' ', Qt::KeepEmptyParts)) {
-            const QStringList xy = part.split(',');
-            if (xy.size() != 2)
-                continue;
-            const QPointF p(xy[0].toFloat(), xy[1].toFloat());
-            if (count++ == 0)
-                path.moveTo(p);
-            else
-                path.lineTo(p);
-        }
-        if (count < 2)
+        const QVector<QPointF> pts = sxPathPoints(cell(r, SxLineCol::points));
+        if (pts.size() < 2)
             continue;
+        QPainterPath path(pts[0]);
+        for (int i = 1; i < pts.size(); ++i)
+            path.lineTo(pts[i]);
         const QString key = cell(r, SxLineCol::key);
         const int i = m_BranchIndex.value(key, -1);
         if (i >= 0) {

@@ -148,6 +148,23 @@ CRegimShow::~CRegimShow()
     delete m_pSplash;
 }
 
+// What is wrong with the regime is said once per version of its file, and
+// again after a calculation of this window.
+void CRegimShow::tellRegime()
+{
+    const RegimScene& s = *m_pScene;
+    const QString told = s.m_RegimNote + '\n' + s.m_RegimStamp;
+    if (told == m_RegimTold)
+        return;
+    m_RegimTold = told;
+    if (s.m_RegimNote.isEmpty())
+        return;
+    if (s.m_RegimStamp.isEmpty())
+        Dialogs::message(Dialogs::Icon::Information, "Информация", s.m_RegimNote, this);
+    else
+        Dialogs::warning(s.m_RegimNote, "Предупреждение", this);
+}
+
 void CRegimShow::ViewComboChanged(int mode)
 {
     m_iVid = mode;
@@ -155,6 +172,7 @@ void CRegimShow::ViewComboChanged(int mode)
     m_pScene->AddGraph_();
     m_pScene->ReadRegim_();
     m_pScene->ShowW(mode);
+    tellRegime();
     const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
     for (QGraphicsItem* it : snapshot) {
         colourItem(it);
@@ -201,9 +219,10 @@ void CRegimShow::colourItem(QGraphicsItem* it)
     switch (it->type()) {
     case RegimItem::Bus: {
         BussItem* b = static_cast<BussItem*>(it);
-        if (mode == 0 || mode == 1)
+        if (mode == 0 || mode == 1) {
             b->m_Color = LimitU(b->m_iIndex);
-        else if (mode == 2) {
+            b->m_bNoData = b->m_iIndex >= 0 && !s.nodeHasRegime(b->m_iIndex);
+        } else if (mode == 2) {
             if (b->m_iIndex >= 0 && s.m_NodeQg[b->m_iIndex] != 0)
                 b->m_Color = cRed;
         } else if (mode == 3)
@@ -215,6 +234,7 @@ void CRegimShow::colourItem(QGraphicsItem* it)
         const int k = l->m_iIndex;
         if (mode == 0 || mode == 1) {
             l->m_Color = LineKz(k);
+            l->m_bNoData = k >= 0 && !s.branchHasRegime(k);
             if (k >= 0)
                 l->m_iOff = s.m_BranchOff[k];
         } else if (mode == 2) {
@@ -225,9 +245,10 @@ void CRegimShow::colourItem(QGraphicsItem* it)
     }
     case RegimItem::Transf2: {
         Transf2s* t = static_cast<Transf2s*>(it);
-        if (mode == 0 || mode == 1)
+        if (mode == 0 || mode == 1) {
             t->m_ColorVN = t->m_ColorNN = TrKz(t->m_iIndex);
-        else if (mode == 3)
+            t->m_bNoData = t->m_iIndex >= 0 && !s.branchHasRegime(t->m_iIndex);
+        } else if (mode == 3)
             t->m_ColorVN = t->m_ColorNN = Raion(2, t->m_iIndex);
         t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
         break;
@@ -238,6 +259,9 @@ void CRegimShow::colourItem(QGraphicsItem* it)
             t->m_ColorVN = TrKz(t->m_iIndex);
             t->m_ColorSN = TrKz(t->m_iIndex2);
             t->m_ColorNN = TrKz(t->m_iIndex3);
+            t->m_bNoDataVN = t->m_iIndex >= 0 && !s.branchHasRegime(t->m_iIndex);
+            t->m_bNoDataSN = t->m_iIndex2 >= 0 && !s.branchHasRegime(t->m_iIndex2);
+            t->m_bNoDataNN = t->m_iIndex3 >= 0 && !s.branchHasRegime(t->m_iIndex3);
         } else if (mode == 3)
             t->m_ColorVN = t->m_ColorSN = t->m_ColorNN = Raion(3, t->m_iIndex);
         t->update(QRectF(0, 0, t->m_iWidth, t->m_iHeight));
@@ -345,6 +369,8 @@ void CRegimShow::ShowBusInfo(const BussItem& b)
     if (node < 0 || m_iNodeParam < 0)
         return;
     const RegimScene& s = *m_pScene;
+    if (m_iVid != 2 && !s.nodeHasRegime(node))
+        return;
     QString text;
     if (m_iVid == 2) {
         text = s.m_NodeName[node].left(24).trimmed();
@@ -406,6 +432,8 @@ void CRegimShow::addBranchLabel(int k, const QString& text, const QColor& color)
     if (text.isNull())
         return;
     const RegimScene& s = *m_pScene;
+    if (m_iVid != 2 && !s.branchHasRegime(k))
+        return;
     addLabel(text, color, QPointF(s.m_BranchLabelX[k], s.m_BranchLabelY[k]), s.m_BranchLabelRot[k] == 1);
 }
 
@@ -520,15 +548,20 @@ void CRegimShow::FindButtonTriggered()
             continue;
         QGraphicsItem* it = s.m_FindItems[i];
         const int kind = s.m_FindKinds.value(i);
-        if (kind == 1 && it->type() == RegimItem::Bus)
+        // The mark shows on an element without regime values too.
+        if (kind == 1 && it->type() == RegimItem::Bus) {
             static_cast<BussItem*>(it)->m_Color = cRed;
-        else if (kind == 4 && it->type() == RegimItem::Line)
+            static_cast<BussItem*>(it)->m_bNoData = false;
+        } else if (kind == 4 && it->type() == RegimItem::Line) {
             static_cast<VLKLs_Item*>(it)->m_Color = cRed;
-        else if (kind == 2 && it->type() == RegimItem::Transf2)
+            static_cast<VLKLs_Item*>(it)->m_bNoData = false;
+        } else if (kind == 2 && it->type() == RegimItem::Transf2) {
             static_cast<Transf2s*>(it)->m_ColorVN = cRed;
-        else if (kind == 3 && it->type() == RegimItem::Transf3)
+            static_cast<Transf2s*>(it)->m_bNoData = false;
+        } else if (kind == 3 && it->type() == RegimItem::Transf3) {
             static_cast<Transf3s*>(it)->m_ColorVN = cRed;
-        else
+            static_cast<Transf3s*>(it)->m_bNoDataVN = false;
+        } else
             continue;
         m_pView->centerOn(findPoint(it));
         it->update();
@@ -584,6 +617,7 @@ void CRegimShow::slot_RunUR()
     task->offList = m_pScene->m_OffList;
     // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
     task->mainUR(2, "");
+    m_RegimTold.clear();
     if (m_iVid == 0)
         ViewComboChanged(0);
     else

@@ -76,6 +76,8 @@ public slots:
     void slot_Navigate(QPointF p);
 
 private:
+    void tellRegime();
+    QString m_RegimTold; // the regime note last told, with its file version
     void colourItem(QGraphicsItem* it);
     void recolour(const QString& key);
     static QPointF findPoint(const QGraphicsItem* it);

@@ -7,7 +7,9 @@
 #include "tablestore.h"
 #include "vocabulary.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainterPath>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -20,29 +22,14 @@ int toInt(const QString& s)
     return ok ? v : 0;
 }
 
-// Diagram cells are read as the editor reads them, so both windows draw an
-// element at the same place: positions, voltages and label points as real
-// numbers, sizes, turns and kinds as reals cut to whole numbers, path points
-// in single precision.
 double real(const QStringList& row, int col)
 {
-    return cellDouble(row, col);
+    return sxReal(row, col);
 }
 
 int whole(const QStringList& row, int col)
 {
-    return int(cellDouble(row, col));
-}
-
-QVector<QPointF> pathPoints(const QString& text)
-{
-    QVector<QPointF> pts;
-    for (const QString& part : text.split(' ')) {
-        const QStringList xy = part.split(',');
-        if (xy.size() == 2)
-            pts.append(QPointF(xy[0].toFloat(), xy[1].toFloat()));
-    }
-    return pts;
+    return sxWhole(row, col);
 }
 
 template <class T, class Src>
@@ -150,6 +137,16 @@ void RegimScene::ReadModelRegim()
         m_NodeIndex.insert(m.numberText[size_t(i)], i);
     for (int j = 0; j < m_nBranches; ++j)
         m_BranchIndex.insert(m.id[size_t(j)], j);
+    QHash<int, int> ofNumber;
+    for (int i = 0; i < m_nNodes; ++i)
+        ofNumber.insert(m.number[size_t(i)], i);
+    m_BranchNode1 = m_BranchNode2 = QVector<int>(m_nBranches, -1);
+    for (int j = 0; j < m_nBranches; ++j) {
+        m_BranchNode1[j] = ofNumber.value(m.NB[size_t(j)], -1);
+        m_BranchNode2[j] = ofNumber.value(m.NE[size_t(j)], -1);
+    }
+    m_NodeHasRegime = QVector<char>(m_nNodes, 0);
+    m_BranchHasRegime = QVector<char>(m_nBranches, 0);
     ReadRegionClr();
 }
 
@@ -178,14 +175,43 @@ void RegimScene::ReadRegionClr()
     }
 }
 
+namespace {
+// A nominal voltage as the regime file writes it.
+QString unomText(double unom)
+{
+    return QString::number(unom == 0 ? 0.0 : unom, 'f', unom > 15 ? 0 : 1);
+}
+}
+
 void RegimScene::ReadRegim_()
 {
-    const ReadRegim r(Velmor_PATH + "regim.xml");
+    const QString path = Velmor_PATH + "regim.xml";
+    const QFileInfo file(path);
+    const bool exists = file.exists();
+    m_RegimStamp = exists ? QString::number(file.lastModified().toMSecsSinceEpoch()) + "/"
+                                + QString::number(file.size())
+                          : QString();
+    const ReadRegim r(path);
+    m_NodeHasRegime.fill(0);
+    m_BranchHasRegime.fill(0);
+    int otherUnom = 0;
+    QStringList examples;
     for (int i = 0; i < r.id.size(); ++i) {
         const auto it = m_NodeIndex.constFind(r.id[i]);
         if (it == m_NodeIndex.constEnd())
             continue;
         const int k = it.value();
+        // Values of another network's node would be drawn as this one's.
+        if (unomText(r.unom.value(i)) != unomText(m_NodeUnom[k])) {
+            if (!m_NodeHasRegime[k]) {
+                ++otherUnom;
+                if (examples.size() < 3)
+                    examples << r.id[i] + " " + m_NodeName[k];
+            }
+            m_NodeHasRegime[k] = 2;
+            continue;
+        }
+        m_NodeHasRegime[k] = 1;
         m_NodeU[k] = r.u.value(i);
         m_NodeAngle[k] = r.s.value(i);
         m_NodePg[k] = r.pg.value(i);
@@ -202,6 +228,7 @@ void RegimScene::ReadRegim_()
         if (it == m_BranchIndex.constEnd())
             continue;
         const int k = it.value();
+        m_BranchHasRegime[k] = 1;
         m_BranchP[k] = r.ptk1.value(i);
         m_BranchQ[k] = r.qtk1.value(i);
         m_BranchWP[k] = r.wptk.value(i);
@@ -215,6 +242,38 @@ void RegimScene::ReadRegim_()
         m_BranchDU[k] = r.duvl.value(i);
         m_BranchUnom[k] = r.unomV.value(i);
         m_BranchKz[k] = r.kz.value(i);
+    }
+    // Values on a node whose regime is missing or foreign would be drawn as
+    // computed ones, and so would the flows of its branches.
+    int nMissing = 0;
+    QStringList missing;
+    for (int k = 0; k < m_nNodes; ++k) {
+        if (m_NodeHasRegime[k] == 0) {
+            ++nMissing;
+            if (missing.size() < 3)
+                missing << m_pModel->numberText[size_t(k)] + " " + m_NodeName[k];
+        }
+        if (m_NodeHasRegime[k] == 2)
+            m_NodeHasRegime[k] = 0;
+    }
+    for (int j = 0; j < m_nBranches; ++j) {
+        const int a = m_BranchNode1[j], b = m_BranchNode2[j];
+        if ((a >= 0 && !m_NodeHasRegime[a]) || (b >= 0 && !m_NodeHasRegime[b]))
+            m_BranchHasRegime[j] = 0;
+    }
+    if (!exists) {
+        m_RegimNote = QStringLiteral("Нет файла режима regim.xml: режимные параметры не показаны");
+    } else if (r.damaged) {
+        m_RegimNote = "Файл поврежден -" + path
+                      + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines);
+    } else if (nMissing + otherUnom > 0) {
+        m_RegimNote = QString("Режим не соответствует сети схемы: узлов без режима - %1, с другим Uном - %2 "
+                              "(например: %3)")
+                          .arg(nMissing)
+                          .arg(otherUnom)
+                          .arg((missing.mid(0, otherUnom > 0 ? 2 : 3) + examples).mid(0, 3).join("; "));
+    } else {
+        m_RegimNote.clear();
     }
     ShowW(0);
 }
@@ -333,7 +392,7 @@ void RegimScene::AddGraph_()
             continue;
         const int k = it.value();
         const double u = m_BranchUnom[k];
-        const QVector<QPointF> pts = pathPoints(r.value(SxLineCol::points));
+        const QVector<QPointF> pts = sxPathPoints(r.value(SxLineCol::points));
         if (pts.size() < 2)
             continue;
         setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, (pts[0] + pts[1]) / 2 + QPointF(25, -25)),

@@ -66,6 +66,20 @@ public:
     // A damaged diagram file is reported at the first build only.
     bool m_bDamagedShown = false;
 
+    // Which elements the last read regime gives values for: a node it lists
+    // with the network's nominal voltage, a branch it lists whose end nodes
+    // have values. The others are drawn as having no data.
+    bool nodeHasRegime(int k) const { return k >= 0 && k < m_NodeHasRegime.size() && m_NodeHasRegime[k]; }
+    bool branchHasRegime(int k) const
+    {
+        return k >= 0 && k < m_BranchHasRegime.size() && m_BranchHasRegime[k];
+    }
+    QVector<char> m_NodeHasRegime, m_BranchHasRegime;
+    // What the user should know about the last read regime ("" when it is
+    // whole and this network's), and the file version it was read from.
+    QString m_RegimNote;
+    QString m_RegimStamp;
+
 public slots:
     void AddGraph_();
     void slot_LineDisconnect(QString id);
@@ -80,4 +94,5 @@ private:
     QColor settingsColor(int cls) const;
     int settingsWidth(int cls) const;
     QColor classColor(int cls) const;
+    QVector<int> m_BranchNode1, m_BranchNode2; // node index of each end, or -1
 };

@@ -9,15 +9,22 @@ int trunc(double v) { return static_cast<int>(v); }
 
 // A switched-off transformer is drawn as a switched-off line is: white and
 // dashed, whatever its winding colours.
-QPen windingPen(const QColor& c, int width, int off)
+QPen windingPen(const QColor& c, int width, int off, bool noData = false)
 {
     if (off)
         return QPen(QBrush(QColor(255, 255, 255)), qMax(width, 2), Qt::DashLine, Qt::RoundCap, Qt::RoundJoin);
+    if (noData)
+        return noDataPen();
     return QPen(c, width);
 }
 
 // The press position in screen coordinates for the window's pop-ups.
 QPointF screenPos(QGraphicsSceneMouseEvent* e) { return QPointF(e->screenPos()); }
+}
+
+QPen noDataPen()
+{
+    return QPen(QBrush(QColor(150, 150, 150)), 1.0, Qt::DotLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
 BussItem::BussItem(QObject* parent) : QObject(parent)
@@ -34,8 +41,13 @@ void BussItem::mousePressEvent(QGraphicsSceneMouseEvent* e)
 
 void BussItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    p->setBrush(QBrush(m_Color, Qt::SolidPattern));
-    p->setPen(QPen(QBrush(Qt::black), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    if (m_bNoData) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(noDataPen());
+    } else {
+        p->setBrush(QBrush(m_Color, Qt::SolidPattern));
+        p->setPen(QPen(QBrush(Qt::black), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    }
     if (m_iType >= 1)
         p->drawRect(QRect(0, 0, m_iWidth, m_iHeight));
     else
@@ -68,7 +80,9 @@ QPainterPath VLKLs_Item::shape() const
 void VLKLs_Item::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     p->save();
-    if (m_iOff == 0)
+    if (m_iOff == 0 && m_bNoData)
+        p->setPen(noDataPen());
+    else if (m_iOff == 0)
         p->setPen(QPen(QBrush(m_Color), m_dWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     else
         p->setPen(QPen(QBrush(QColor(255, 255, 255)), 3.0, Qt::DashLine, Qt::RoundCap, Qt::RoundJoin));
@@ -91,7 +105,7 @@ void Transf2s::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const int W = m_iWidth, H = m_iHeight, c = W / 2 - 1;
     p->setBrush(Qt::NoBrush);
-    p->setPen(windingPen(m_ColorVN, 1, m_iOff));
+    p->setPen(windingPen(m_ColorVN, 1, m_iOff, m_bNoData));
     if (m_iType == 0) {
         p->drawLine(QPoint(c, 0), QPoint(c, H / 8));
         p->drawEllipse(QRect(0, H / 8, W - 2, W - 2));
@@ -99,7 +113,7 @@ void Transf2s::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
         p->drawLine(QPoint(c, 0), QPoint(c, trunc(0.25 * H)));
         p->drawArc(QRect(c - (W - 2) / 2 - 1, trunc(0.25 * H), W - 2, W - 2), 90 * 16, -90 * 16);
     }
-    p->setPen(windingPen(m_ColorNN, 1, m_iOff));
+    p->setPen(windingPen(m_ColorNN, 1, m_iOff, m_bNoData));
     p->drawEllipse(QRect(0, trunc(0.4 * H), W - 2, W - 2));
     p->drawLine(QPoint(c, trunc(0.9 * H)), QPoint(c, H));
 }
@@ -131,37 +145,37 @@ void Transf3s::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     p->setBrush(Qt::NoBrush);
     switch (m_iType) {
     case 0:
-        p->setPen(windingPen(m_ColorVN, width, m_iOff));
+        p->setPen(windingPen(m_ColorVN, width, m_iOff, m_bNoDataVN));
         lead(D, 0, D, S / 8);
         circle(trunc(0.225 * S), S / 8);
-        p->setPen(windingPen(m_ColorSN, width, m_iOff));
+        p->setPen(windingPen(m_ColorSN, width, m_iOff, m_bNoDataSN));
         circle(trunc(0.45 * S), trunc(0.2 * S));
         lead(trunc(0.95 * S), trunc(0.42 * S), S, trunc(0.42 * S));
         lead(S, trunc(0.42 * S), S, H);
-        p->setPen(windingPen(m_ColorNN, width, m_iOff));
+        p->setPen(windingPen(m_ColorNN, width, m_iOff, m_bNoDataNN));
         circle(trunc(0.225 * S), trunc(0.4 * S));
         lead(D, trunc(0.9 * S), D, S);
         break;
     case 1:
-        p->setPen(windingPen(m_ColorVN, width, m_iOff));
+        p->setPen(windingPen(m_ColorVN, width, m_iOff, m_bNoDataVN));
         lead(D, 0, D, S / 8);
         circle(trunc(0.225 * S), S / 8);
-        p->setPen(windingPen(m_ColorSN, width, m_iOff));
+        p->setPen(windingPen(m_ColorSN, width, m_iOff, m_bNoDataSN));
         circle(0, trunc(0.4 * S));
         lead(trunc(0.3 * S), trunc(0.9 * S), trunc(0.3 * S), S);
-        p->setPen(windingPen(m_ColorNN, width, m_iOff));
+        p->setPen(windingPen(m_ColorNN, width, m_iOff, m_bNoDataNN));
         circle(trunc(0.45 * S), trunc(0.4 * S));
         lead(trunc(0.7 * S), trunc(0.9 * S), trunc(0.7 * S), S);
         break;
     case 2:
-        p->setPen(windingPen(m_ColorVN, width, m_iOff));
+        p->setPen(windingPen(m_ColorVN, width, m_iOff, m_bNoDataVN));
         lead(trunc(S * 0.5 - 2), 0, trunc(S * 0.5 - 2), trunc(0.05 * S));
         p->drawArc(QRect(trunc((S * 0.5 - 1) * 0.5), trunc(0.05 * S), D, D), 90 * 16, -90 * 16);
-        p->setPen(windingPen(m_ColorSN, width, m_iOff));
+        p->setPen(windingPen(m_ColorSN, width, m_iOff, m_bNoDataSN));
         circle(trunc(0.225 * S), trunc(0.18 * S));
         lead(trunc(0.7 * S), trunc(0.38 * S), trunc(0.96 * S), trunc(0.38 * S));
         lead(S, trunc(0.38 * S), S, H);
-        p->setPen(windingPen(m_ColorNN, width, m_iOff));
+        p->setPen(windingPen(m_ColorNN, width, m_iOff, m_bNoDataNN));
         circle(trunc(0.225 * S), trunc(0.45 * S));
         lead(D, trunc(0.95 * S), D, S);
         break;

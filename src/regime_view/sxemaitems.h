@@ -11,6 +11,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QObject>
+#include <QPen>
 #include <QPointF>
 #include <QStringList>
 
@@ -40,6 +41,7 @@ public:
     double m_dLabelX = 0;
     double m_dLabelY = 0;
     QString m_Hide = QStringLiteral("0");
+    bool m_bNoData = false; // drawn as having no regime values
 
 signals:
     void BusMenu(QPointF pos, QString key);
@@ -63,6 +65,7 @@ public:
     double m_dWidth = 1.0;
     QString m_Hide = QStringLiteral("0");
     QString m_Key;
+    bool m_bNoData = false;
 
 signals:
     void LineMenu(QPointF pos, QString key);
@@ -92,6 +95,7 @@ public:
     QColor m_ColorNN;
     QString m_Key;
     QString m_Hide = QStringLiteral("0");
+    bool m_bNoData = false;
 
 signals:
     void TrMenu(QPointF pos, QString key);
@@ -124,6 +128,7 @@ public:
     QColor m_ColorNN;
     QString m_Key;     // high-voltage winding branch
     QString m_Hide = QStringLiteral("0");
+    bool m_bNoDataVN = false, m_bNoDataSN = false, m_bNoDataNN = false;
 
 signals:
     void TrMenu(QPointF pos, QString key);
@@ -131,6 +136,10 @@ signals:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
 };
+
+// The look of an element without regime values: a thin grey dotted outline
+// and no fill, which no colouring mode uses for anything else.
+QPen noDataPen();
 
 class RegimTextItem : public QGraphicsTextItem {
 public:

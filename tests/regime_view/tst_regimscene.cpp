@@ -272,14 +272,15 @@ void TestRegimScene::joinsModelRegimeAndDiagram()
     QCOMPARE(s.m_NodeAngle[n2], -3.14);
     QCOMPARE(s.m_NodePn[n2], 12.345);
     QCOMPARE(s.m_NodeWPn[n2], 14400.0); // energies stay the model's
-    // Node 6 is not in the regime; node 99 is not in the model.
+    // Node 99 is not in the model.
     QCOMPARE(s.m_NodeU[n6], 10.5);
     QCOMPARE(s.m_NodeAngle[n6], 0.0);
     QCOMPARE(s.m_NodePn[n6], 1.0);
     const int l1 = s.m_BranchIndex.value("L1"), l5 = s.m_BranchIndex.value("L5");
     QCOMPARE(s.m_BranchKz[l1], 0.456);
     QCOMPARE(s.m_BranchUnom[l1], 110.0);
-    QCOMPARE(s.m_BranchUnom[l5], 0.0);
+    QCOMPARE(s.m_BranchUnom[l5], 10.0);
+    QVERIFY(s.m_RegimNote.isEmpty());
     QCOMPARE(s.m_BranchS[l1], 240.0);
     QCOMPARE(s.m_ShowP[l1], -18.5);
     s.ShowW(1);
@@ -313,9 +314,8 @@ void TestRegimScene::joinsModelRegimeAndDiagram()
     QCOMPARE(QPointF(L1->path().elementAt(1)), QPointF(300, 60));
     QCOMPARE(L1->m_Color, QColor(80, 100, 200));
     QCOMPARE(L1->m_dWidth, 9.0);
-    // Not in the regime: nominal voltage 0, so the first settings row.
-    QCOMPARE(L5->m_Color, QColor(0, 100, 200));
-    QCOMPARE(L5->m_dWidth, 1.0);
+    QCOMPARE(L5->m_Color, QColor(30, 100, 200)); // class 3
+    QCOMPARE(L5->m_dWidth, 4.0);
     QCOMPARE(s.m_BranchLabelRot[l5], 1);
     QCOMPARE(s.m_BranchLabelX[l1], 300);
     const int t3b = s.m_BranchIndex.value("T3b"), t3c = s.m_BranchIndex.value("T3c");

@@ -208,6 +208,9 @@ private slots:
     void switchingMenus();
     void switchingFollowsTheList();
     void damagedDiagramReportedOnce();
+    void regimeNotWhole_data();
+    void regimeNotWhole();
+    void absurdCellsAreHeld();
     void steadyStateFromTheWindow();
     void panels();
     void opensWithinTheScreen_data();
@@ -236,7 +239,7 @@ void TestRegimShow::openingState()
     RegimScene* s = w->m_pScene;
     // Node 3 (10 kV at 9.4 kV) is green, node 1 (110 kV at 116) green.
     QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "3")->m_Color, Green);
-    // Loading: L1 0.456 green, L5 not in the regime white, T2 0.75 yellow.
+    // Loading: L1 0.456 green, L5 at zero loading white, T2 0.75 yellow.
     QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_Color, Green);
     QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_Color, White);
     Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
@@ -720,7 +723,8 @@ void TestRegimShow::damagedDiagramReportedOnce()
     Window w;
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
-    QCOMPARE(rec.texts(), QStringList{damaged});
+    const QString noRegime = "Нет файла режима regim.xml: режимные параметры не показаны";
+    QCOMPARE(rec.texts(), (QStringList{damaged, noRegime}));
     // The rows before the fault are drawn at every rebuild.
     QVERIFY(byKey<VLKLs_Item>(w->m_pScene, RegimItem::Line, "1") || !itemsOf<BussItem>(w->m_pScene, RegimItem::Bus).isEmpty());
     for (int mode : {1, 2, 3, 0})
@@ -735,6 +739,191 @@ void TestRegimShow::damagedDiagramReportedOnce()
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
     QCOMPARE(rec.texts().count(damaged), 1);
+    QCOMPARE(rec.texts().count(noRegime), 1);
+}
+
+namespace {
+// Elements drawn as having no regime values, as "bus 6", "line L5",
+// "tr2 T2" or "tr3 T3a VN".
+QStringList noDataElements(QGraphicsScene* s)
+{
+    QStringList out;
+    for (BussItem* b : itemsOf<BussItem>(s, RegimItem::Bus))
+        if (b->m_bNoData)
+            out << "bus " + b->m_Key;
+    for (VLKLs_Item* l : itemsOf<VLKLs_Item>(s, RegimItem::Line))
+        if (l->m_bNoData)
+            out << "line " + l->m_Key;
+    for (Transf2s* t : itemsOf<Transf2s>(s, RegimItem::Transf2))
+        if (t->m_bNoData)
+            out << "tr2 " + t->m_Key;
+    for (Transf3s* t : itemsOf<Transf3s>(s, RegimItem::Transf3)) {
+        if (t->m_bNoDataVN)
+            out << "tr3 " + t->m_Key + " VN";
+        if (t->m_bNoDataSN)
+            out << "tr3 " + t->m_Key + " SN";
+        if (t->m_bNoDataNN)
+            out << "tr3 " + t->m_Key + " NN";
+    }
+    out.sort();
+    return out;
+}
+}
+
+void TestRegimShow::regimeNotWhole_data()
+{
+    QTest::addColumn<QString>("regime"); // "whole", "cut", "foreign" or "missing"
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("told");   // %1: the regime file's path
+    QTest::addColumn<QStringList>("noData");
+    QTest::addColumn<QStringList>("nodeLabels");
+    QTest::addColumn<QStringList>("branchLabels");
+    const QStringList allLabels{"U=10.5Угол=0.0", "U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"};
+    QTest::newRow("whole") << "whole" << "" << "" << QStringList() << allLabels
+                           << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // Cut inside node 4: nodes 1 to 3 and no line are left.
+    QTest::newRow("cut") << "cut" << "Предупреждение" << "Файл поврежден -%1\nПоказано узлов: 3, ветвей: 0"
+                         << QStringList{"bus 4", "bus 5", "bus 6", "line L1", "line L5", "tr2 T2", "tr3 T3a SN",
+                                        "tr3 T3a VN"}
+                         << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0"} << QStringList();
+    // Node 3 at 35 kV in the regime and node 6 missing: both, and the
+    // branches at them, have no data.
+    QTest::newRow("foreign")
+        << "foreign" << "Предупреждение"
+        << "Режим не соответствует сети схемы: узлов без режима - 1, с другим Uном - 1 (например: 6 Поселок 10; "
+           "3 ПС Южная 10 с очень длинным названием)"
+        << QStringList{"bus 3", "bus 6", "line L5", "tr2 T2"}
+        << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"}
+        << QStringList{"P=18.50 -J 4.3", "P=5.00 +J 1.0"};
+    QTest::newRow("missing") << "missing" << "Информация"
+                             << "Нет файла режима regim.xml: режимные параметры не показаны"
+                             << QStringList{"bus 1", "bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line L1",
+                                            "line L5", "tr2 T2", "tr3 T3a SN", "tr3 T3a VN"}
+                             << QStringList() << QStringList();
+}
+
+void TestRegimShow::regimeNotWhole()
+{
+    QFETCH(QString, regime);
+    QFETCH(QString, title);
+    QFETCH(QString, told);
+    QFETCH(QStringList, noData);
+    QFETCH(QStringList, nodeLabels);
+    QFETCH(QStringList, branchLabels);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QByteArray text = fixtureBytes("regime_view/regim.xml");
+    if (regime == "cut") {
+        text.truncate(text.indexOf("<Nodes id=\"4\"") + 20);
+    } else if (regime == "foreign") {
+        text.replace("name=\"ПС Южная 10\" unom=\"10\"", "name=\"ПС Южная 10\" unom=\"35\"");
+        const int at = text.indexOf("  <Nodes id=\"6\"");
+        text.remove(at, text.indexOf('\n', at) + 1 - at);
+    }
+    if (regime == "missing")
+        QVERIFY(QFile::remove(wd.file("regim.xml")));
+    else
+        QVERIFY(wd.write("regim.xml", text));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    const QStringList expected = told.isEmpty()            ? QStringList()
+                                 : told.contains("%1") ? QStringList{told.arg(wd.file("regim.xml"))}
+                                                       : QStringList{told};
+    QCOMPARE(rec.texts(), expected);
+    if (!title.isEmpty())
+        QCOMPARE(rec.titles(), QStringList{title});
+    RegimScene* s = w->m_pScene;
+    QCOMPARE(noDataElements(s), noData);
+    QCOMPARE(labels(*w, QColor(0, 255, 255)), nodeLabels);
+    QStringList branches = labels(*w, QColor(255, 178, 102)) + labels(*w, QColor(102, 255, 102));
+    branches.sort();
+    QCOMPARE(branches, branchLabels);
+    // The energy view has no data there either; the scheme and district
+    // views draw the network's own values.
+    w->m_pVidCombo->setCurrentIndex(1);
+    QCOMPARE(noDataElements(s), noData);
+    for (int mode : {2, 3}) {
+        w->m_pVidCombo->setCurrentIndex(mode);
+        QCOMPARE(noDataElements(s), QStringList());
+    }
+    w->m_pVidCombo->setCurrentIndex(0);
+    QTest::mouseClick(w->Scale_minus, Qt::LeftButton);
+    QCOMPARE(noDataElements(s), noData);
+    // Said once while the file stays as it is.
+    QCOMPARE(rec.texts(), expected);
+    if (!noData.isEmpty()) {
+    // The look: dotted grey, no fill, whatever the colour rules gave.
+    BussItem* bus = byKey<BussItem>(s, RegimItem::Bus, noData.first().mid(4));
+    QVERIFY(bus);
+    const QRectF area = bus->mapRectToScene(bus->boundingRect()).adjusted(-2, -2, 2, 2);
+    QImage img(area.size().toSize(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    s->render(&p, QRectF(QPointF(0, 0), area.size()), area);
+    p.end();
+    QSet<QRgb> drawn;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            drawn << (img.pixel(x, y) & 0xffffff);
+    QVERIFY(drawn.contains(0x969696));
+    for (QRgb c : {0xffffffu, 0x00b200u, 0x00ffffu, 0x0080ffu, 0xe4e400u, 0xff0000u})
+        QVERIFY2(!drawn.contains(c), qPrintable(QString::number(c, 16)));
+    }
+    // A switched-off line keeps its own look.
+    s->slot_LineDisconnect("L1");
+    w->ViewComboChanged(0);
+    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
+    QCOMPARE(l1->m_iOff, 1);
+    QCOMPARE(l1->m_Color, White);
+}
+
+// Cells that no editor writes are held to sizes that cannot wrap, and both
+// diagram windows read them alike.
+void TestRegimShow::absurdCellsAreHeld()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QByteArray d = fixtureBytes("regime_view/Sxema_base.xml");
+    d.replace("<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\"");
+    d.replace("<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\"");
+    d.replace("points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\"");
+    d.replace("w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"0\" type=\"0\"",
+              "w=\"99999999999\" h=\"inf\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"-1e30\" type=\"7e9\"");
+    d.replace("size=\"12\" rotate=\"0\"", "size=\"1e12\" rotate=\"4e9\"");
+    QVERIFY(wd.write("Sxema_base.xml", d));
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    const Places drawn = editorPlaces(editor.scene());
+    Window w;
+    const Places shown = regimePlaces(w->m_pScene);
+    // The editor also draws the rows whose key the network lacks.
+    auto changed = [](const QStringList& all) {
+        QStringList out;
+        for (const QString& e : all)
+            for (const char* start : {"bus 1 ", "bus 2 ", "line L1 ", "tr2 T2 ", "text "})
+                if (e.startsWith(start))
+                    out << e;
+        return out;
+    };
+    QCOMPARE(changed(shown.elements), changed(drawn.elements));
+    QCOMPARE(changed(shown.elements).size(), 5);
+    RegimScene* s = w->m_pScene;
+    BussItem* b1 = byKey<BussItem>(s, RegimItem::Bus, "1");
+    QCOMPARE(b1->rect(), QRectF(0, 0, 1000000, -1000000));
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "2")->pos(), QPointF(0, 0));
+    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
+    QCOMPARE(l1->path().elementCount(), 2);
+    QCOMPARE(QPointF(l1->path().elementAt(1)), QPointF(460, 100));
+    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
+    QCOMPARE(t2->m_iWidth, 1000000);
+    QCOMPARE(t2->m_iHeight, 0);
+    QCOMPARE(t2->rotation(), -1000000.0);
+    QCOMPARE(t2->m_iType, 1000000);
+    const auto texts = itemsOf<RegimTextItem>(s, RegimItem::Text);
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts[0]->rotation(), 1000000.0);
 }
 
 void TestRegimShow::steadyStateFromTheWindow()
