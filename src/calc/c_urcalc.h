@@ -73,10 +73,20 @@ public:
     // given back), and nodes whose load the last call dropped.
     std::vector<int> typeChanged;
     std::vector<int> loadDropped;
+    // Nodes in the calculation below half their Unom in the regime the last
+    // call kept (left only while flatStart is on).
+    std::vector<int> lowVoltage;
 
     // A first attempt that diverges is repeated with a limited step before
     // the recovery; false only to compare with the plain iteration.
     bool limitedRetry = true;
+    // The start voltages must not decide the regime: a first attempt that
+    // still diverges after the limited step is repeated from the flat start
+    // before the recovery, and a regime with nodes below half their Unom is
+    // computed once more from it, the one with fewer such nodes kept. Off
+    // for the short-circuit test solves, which start from a solved regime,
+    // and to compare with.
+    bool flatStart = true;
 
     // The Newton workspace is made at the first solve after the ordering and
     // serves every later solve of the network; false makes a fresh one for

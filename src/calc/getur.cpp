@@ -72,27 +72,33 @@ QStringList C_URtask::recoveryNotes() const
     if (!pCalc)
         return notes;
     const C_URcalc& c = *pCalc;
-    auto names = [&c](const std::vector<int>& nodes) {
-        QStringList list;
-        QSet<int> seen;
-        for (int k : nodes) {
-            if (k < 0 || k >= int(c.number.size()) || seen.contains(k))
-                continue;
-            seen.insert(k);
-            list << QString::number(c.number[k]) + " " + c.name[k];
-        }
-        return list;
-    };
-    const QStringList changed = names(c.typeChanged);
+    // Three decimals, so that no change of a 0.4 kV network reads as zero.
+    auto mw = [](double v) { return QString::number(v, 'f', 3) + " МВт"; };
+    QStringList changed;
+    QSet<int> seen;
+    for (int k : c.typeChanged) {
+        if (k < 0 || k >= int(c.number.size()) || seen.contains(k))
+            continue;
+        seen.insert(k);
+        // What the added slack node supplies.
+        changed << QString::number(c.number[k]) + " " + c.name[k] + " - "
+                       + mw(k < int(c.Pg.size()) ? c.Pg[k] : 0.0);
+    }
     if (!changed.isEmpty())
         notes << "Режим рассчитан с изменением типа узлов на БУ: " + changed.join(", ");
     if (!droppedLoads.isEmpty()) {
         QStringList dropped;
         for (const auto& d : droppedLoads)
-            dropped << QString::number(c.number[d.first]) + " " + c.name[d.first] + " - "
-                           + QString::number(d.second, 'f', 2) + " МВт";
-        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + dropped.join(", ")
-                     + "; всего снято " + QString::number(droppedPn, 'f', 2) + " МВт";
+            dropped << QString::number(c.number[d.first]) + " " + c.name[d.first] + " - " + mw(d.second);
+        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + dropped.join(", ") + "; всего снято "
+                     + mw(droppedPn);
+    }
+    if (!c.lowVoltage.empty()) {
+        QStringList low;
+        for (int k : c.lowVoltage)
+            low << QString::number(c.number[k]) + " " + c.name[k] + " - " + QString::number(c.U[k], 'f', 3)
+                       + " кВ";
+        notes << "Режим рассчитан с напряжением ниже 0.5 Uном в узлах: " + low.join("; ");
     }
     return notes;
 }

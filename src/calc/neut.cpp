@@ -1208,6 +1208,7 @@ void C_URcalc::iterate(int& passes)
     status = 0;
     typeChanged.clear();
     loadDropped.clear();
+    lowVoltage.clear();
 
     // Assigned into the workspace's vectors, which keep their room. An
     // attempt changes no node type, so the copies that only the recovery
@@ -1233,7 +1234,7 @@ void C_URcalc::iterate(int& passes)
     const std::vector<double>& pnEntry = nr.pnEntry;
     const std::vector<double>& qnEntry = nr.qnEntry;
 
-    enum class Phase { Normal, LimitedStep, ZeroAngles, NewSlack, Return };
+    enum class Phase { Normal, LimitedStep, FlatStart, FlatCheck, ZeroAngles, NewSlack, Return };
     Phase phase = Phase::Normal;
     int candidate = 0;
     int newSlacks = 0;
@@ -1242,7 +1243,25 @@ void C_URcalc::iterate(int& passes)
     int backType = 0;
     bool zeroTried = false;
     bool recovering = false;
+    bool flatTried = false;
     auto nodeText = [this](int i) { return num(number[i]) + QStringLiteral("  ") + name[i]; };
+    auto lowCount = [this]() {
+        int k = 0;
+        for (int i = 0; i < n; ++i)
+            k += !outOfCalc(type[i]) && U[i] < 0.5 * Unom[i];
+        return k;
+    };
+    // Every node that holds no voltage of its own at its Unom, all angles 0.
+    auto toFlatStart = [this](const std::vector<double>& held) {
+        for (int i = 0; i < n; ++i)
+            U[i] = type[i] == -2 || type[i] == 1 ? held[i] : Unom[i];
+        std::fill(s.begin(), s.end(), 0.0);
+    };
+    // The regime with low voltages while the flat start is tried against it.
+    struct Kept {
+        std::vector<double> U, s, cosA, sinA, Pg, Qg;
+        int low = 0;
+    } kept;
 
     enum class End { Running, Solved, Failed };
     End end = End::Running;
@@ -1259,8 +1278,33 @@ void C_URcalc::iterate(int& passes)
         if (phase == Phase::LimitedStep && outcome == C_URnewton::Outcome::Converged
             && std::any_of(U.begin(), U.end(), [](double u) { return u < 0; }))
             outcome = C_URnewton::Outcome::Diverged;
+        if (phase == Phase::FlatCheck) {
+            // The first on a tie.
+            if (outcome != C_URnewton::Outcome::Converged || lowCount() >= kept.low) {
+                U = kept.U;
+                s = kept.s;
+                cosA = kept.cosA;
+                sinA = kept.sinA;
+                Pg = kept.Pg;
+                Qg = kept.Qg;
+            }
+            end = End::Solved;
+            break;
+        }
         if (outcome == C_URnewton::Outcome::Converged) {
-            if (phase == Phase::Normal || phase == Phase::LimitedStep) {
+            if (phase == Phase::Normal || phase == Phase::LimitedStep || phase == Phase::FlatStart) {
+                const int low = flatStart && !flatTried ? lowCount() : 0;
+                if (low > 0) {
+                    flatTried = true;
+                    kept = Kept{U, s, cosA, sinA, Pg, Qg, low};
+                    if (print >= 1)
+                        log << QStringLiteral("*** Попытка расчета УР с плоского старта ***");
+                    toFlatStart(uEntry);
+                    Pg = pgEntry;
+                    Qg = qgEntry;
+                    phase = Phase::FlatCheck;
+                    continue;
+                }
                 end = End::Solved;
                 break;
             }
@@ -1315,6 +1359,17 @@ void C_URcalc::iterate(int& passes)
             }
             [[fallthrough]];
         case Phase::LimitedStep:
+            if (flatStart && !flatTried) {
+                flatTried = true;
+                if (print >= 1)
+                    log << QStringLiteral("*** Попытка расчета УР с плоского старта ***");
+                toFlatStart(startU);
+                phase = Phase::FlatStart;
+                break;
+            }
+            [[fallthrough]];
+        case Phase::FlatStart:
+        case Phase::FlatCheck:
             if (print >= 1)
                 log << QStringLiteral("*** Попытка расчета УР с нулевыми углами ***");
             U = startU;
@@ -1383,6 +1438,10 @@ void C_URcalc::iterate(int& passes)
         log << QStringLiteral("Изменен тип узла на БУ- %1 (Pn= %2 Qn= %3) %4")
                    .arg(num(number[i]), UrFmt::f(Pn[i], 7, 2), UrFmt::f(Qn[i], 7, 2), name[i]);
     }
+    if (flatStart)
+        for (int i = 0; i < n; ++i)
+            if (!outOfCalc(type[i]) && U[i] < 0.5 * Unom[i])
+                lowVoltage.push_back(i);
     if (!typeChanged.empty()) {
         status = 1;
         if (print >= 1)

@@ -103,6 +103,11 @@ int C_URtask::CalcTKZ()
     }
     c.prnts();
     getUR();
+    // The page carries what the base regime announced; the solves below
+    // start from it and must not leave it for another.
+    const QStringList baseNotes = recoveryNotes();
+    const bool flatStart = c.flatStart;
+    c.flatStart = false;
     shortReport << "Нагрузка: всего " + f(c.sumPn, 6, 1) + ", отключено " + f(offPn, 6, 1)
                        + ", потери " + f(c.sumDPn, 6, 1);
 
@@ -111,6 +116,7 @@ int C_URtask::CalcTKZ()
 
     const int n = int(c.U.size());
     std::vector<double> current(n, 0.0);
+    std::vector<char> failed(size_t(n), 0);
     // The ordering of the base case serves every solve below; the iteration
     // tables of the later solves are not kept (ur.log holds the base case).
     const int logSize = c.log.size();
@@ -195,6 +201,7 @@ int C_URtask::CalcTKZ()
         }
 
         if (!baseSolved || !testSolved) {
+            failed[size_t(i)] = 1;
             taskLog << "* Расчет ТКЗ для " + c.name[i]
                            + ": режим с тестовой нагрузкой не рассчитан, ТКЗ не определен";
             continue;
@@ -219,9 +226,16 @@ int C_URtask::CalcTKZ()
     dropTestLog();
     c.eps = baseEps;
     c.print = basePrint;
+    c.flatStart = flatStart;
 
+    // Left out by rule: above 150 kV, out of the calculation, below 500 A.
+    auto shown = [&c](int i) { return !(c.Unom[i] > 150.0 || c.type[i] > 90); };
+    QStringList notDetermined;
+    for (int i = 0; i < n; ++i)
+        if (failed[size_t(i)] && shown(i))
+            notDetermined << QString::number(c.number[i]) + " " + c.name[i];
     for (int i = 0; i < n; ++i) {
-        if (c.Unom[i] > 150.0 || c.type[i] > 90 || current[i] < 500.0)
+        if (!shown(i) || current[i] < 500.0)
             continue;
         htmlRows << "<tr>\n"
                  << tdCenter << "<a href = \"keyLink=" + htmlEscape(c.numberText[i]) + "\">"
@@ -234,5 +248,10 @@ int C_URtask::CalcTKZ()
         caption += ": Коэффициенты коррекции нагрузки активной = " + QString::number(korPn, 'f', 2)
                    + ": реактивной = " + QString::number(korQn, 'f', 2);
     htmlRows << caption + "</h3></caption>\n";
+    QStringList notes = baseNotes;
+    if (!notDetermined.isEmpty())
+        notes << "ТКЗ не определен (режим с тестовой нагрузкой не рассчитан) в узлах: " + notDetermined.join("; ");
+    for (const QString& note : notes)
+        htmlRows << "<caption><h3 align = 'left'>" + htmlEscape(note) + "</h3></caption>\n";
     return writeReportPage(title, periodText, htmlRows, true) ? 0 : ResultNotWritten;
 }

@@ -1,6 +1,8 @@
 #include "c_urcalc.h"
 #include "c_urtask.h"
 #include "helper_taskfiles.h"
+#include "netgen.h"
+#include "nettables.h"
 #include "readmodel.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 
 // Reference networks solved by an independent load-flow program, run through
 // the whole chain: model, regime input, checks, ordering, iteration.
@@ -21,7 +24,74 @@ private slots:
     void retryLeavesFirstAttemptAlone_data();
     void retryLeavesFirstAttemptAlone();
     void unsolvableRegimeFailsTheTask();
+    void startVoltagesDoNotDecide_data();
+    void startVoltagesDoNotDecide();
+    void lowVoltageRegimeAnnounced();
 };
+
+namespace {
+
+using TaskFiles::Row;
+
+// A 10 kV hub under a 110/10 kV transformer feeding spokes of 2 kW; the
+// hub's start voltage as typed.
+void writeHub(TestWorkDir& wd, int spokes, const QString& hubU)
+{
+    TaskFiles::copyFixtures(wd);
+    QList<Row> nodes{Row{{"number", "1"}, {"name", "ПС 110"}, {"raion", "1"}, {"type", "БУ"}, {"Unom", "110"},
+                         {"U", "115"}},
+                     Row{{"number", "2"}, {"name", "Узел 10"}, {"raion", "1"}, {"Unom", "10"}, {"U", hubU}}};
+    QList<Row> branches{Row{{"id", "1"}, {"NB", "1"}, {"NE", "2"}, {"raion", "1"}, {"R", "2.5"}, {"X", "55"},
+                            {"TR1", "0.0957"}, {"Unom", "110"}}};
+    for (int k = 3; k < 3 + spokes; ++k) {
+        nodes << Row{{"number", QString::number(k)}, {"name", "ТП " + QString::number(k)}, {"raion", "1"},
+                     {"Unom", "10"}, {"U", "10"}, {"Pn", "0.002"}, {"Qn", "0.001"}};
+        branches << Row{{"id", QString::number(k)}, {"NB", "2"}, {"NE", QString::number(k)}, {"raion", "1"},
+                        {"R", "0.8"}, {"X", "0.4"}, {"TR1", "0"}, {"Unom", "10"}};
+    }
+    TaskFiles::writeNetwork(wd, nodes, branches);
+}
+
+// The generated network with the voltages of its load nodes scattered by up
+// to +-10 % of Unom, as hand-typed working voltages would be; 0 leaves them.
+bool writeScattered(TestWorkDir& wd, double spread)
+{
+    GeneratedNetwork net = generateNetwork(2543, 888469);
+    std::mt19937 draw(7);
+    std::uniform_real_distribution<double> share(-spread, spread);
+    for (QStringList& row : net.nodes) {
+        if (!row[UzlCol::type].isEmpty() || cellDouble(row, UzlCol::Pg) != 0)
+            continue;
+        const double unom = cellDouble(row, UzlCol::Unom);
+        row[UzlCol::U] = QString::number(unom * (1 + share(draw)), 'f', 3);
+    }
+    return writeWorkDir(wd.path(), net);
+}
+
+// The steady-state calculation of the working directory, its solver kept.
+std::unique_ptr<C_URcalc> solveDir(bool flatStart, int* result = nullptr, bool limitedRetry = true)
+{
+    C_URtask task;
+    pTaskPot = 1;
+    task.takeModel(new ReadModel());
+    task.pCalc = new C_URcalc;
+    if (task.vvUR() != 0)
+        return nullptr;
+    C_URcalc& c = *task.pCalc;
+    c.flatStart = flatStart;
+    c.limitedRetry = limitedRetry;
+    if (c.contr())
+        return nullptr;
+    c.ickl();
+    c.neut();
+    if (result)
+        *result = c.status;
+    std::unique_ptr<C_URcalc> out(task.pCalc);
+    task.pCalc = nullptr;
+    return out;
+}
+
+} // namespace
 
 void TestLoadFlow::referenceNetworks_data()
 {
@@ -108,6 +178,7 @@ void TestLoadFlow::longLinesSolvedWithLimitedStep()
         QCOMPARE(task.vvUR(), 0);
         C_URcalc& c = *task.pCalc;
         c.limitedRetry = retry;
+        c.flatStart = retry;
         QVERIFY(!c.contr());
         c.ickl();
         c.neut();
@@ -154,8 +225,9 @@ void TestLoadFlow::retryLeavesFirstAttemptAlone_data()
     QTest::newRow("demo") << QString("demo");
 }
 
-// A regime that converges in its first attempt is the same to the last bit
-// whether a diverging attempt would be retried with a limited step or not.
+// A regime that converges in its first attempt with no node below half its
+// Unom is the same to the last bit whether a diverging attempt would be
+// retried with a limited step and from the flat start or not.
 void TestLoadFlow::retryLeavesFirstAttemptAlone()
 {
     QFETCH(QString, net);
@@ -163,30 +235,25 @@ void TestLoadFlow::retryLeavesFirstAttemptAlone()
     QVERIFY(net == "demo" ? wd.copyFixture("../../demo", ".") : TaskFiles::copyLoadFlowFiles(wd, net));
     DialogRecorder rec;
     pTaskPot = 1;
-    std::unique_ptr<C_URcalc> solved[2];
-    for (int retry = 0; retry < 2; ++retry) {
-        C_URtask task;
-        task.takeModel(new ReadModel());
-        task.pCalc = new C_URcalc;
-        QCOMPARE(task.vvUR(), 0);
-        C_URcalc& c = *task.pCalc;
-        c.limitedRetry = retry == 1;
-        QVERIFY(!c.contr());
-        c.ickl();
-        c.neut();
-        QCOMPARE(c.status, 0);
-        solved[retry].reset(task.pCalc);
-        task.pCalc = nullptr;
+    // Neither retry, the limited step alone, both.
+    std::unique_ptr<C_URcalc> solved[3];
+    for (int retry = 0; retry < 3; ++retry) {
+        solved[retry] = solveDir(retry == 2, nullptr, retry >= 1);
+        QVERIFY(solved[retry]);
+        QCOMPARE(solved[retry]->status, 0);
     }
-    const C_URcalc& off = *solved[0];
-    const C_URcalc& on = *solved[1];
+    const C_URcalc& on = *solved[2];
     QVERIFY(!on.log.join('\n').contains(QStringLiteral("Попытка расчета УР")));
-    QCOMPARE(on.log, off.log);
-    QCOMPARE(on.U, off.U);
-    QCOMPARE(on.s, off.s);
-    QCOMPARE(on.Pg, off.Pg);
-    QCOMPARE(on.Qg, off.Qg);
-    QCOMPARE(on.type, off.type);
+    QVERIFY(on.lowVoltage.empty());
+    for (int retry = 0; retry < 2; ++retry) {
+        const C_URcalc& off = *solved[retry];
+        QCOMPARE(on.log, off.log);
+        QCOMPARE(on.U, off.U);
+        QCOMPARE(on.s, off.s);
+        QCOMPARE(on.Pg, off.Pg);
+        QCOMPARE(on.Qg, off.Qg);
+        QCOMPARE(on.type, off.type);
+    }
 }
 
 void TestLoadFlow::unsolvableRegimeFailsTheTask()
@@ -212,6 +279,97 @@ void TestLoadFlow::unsolvableRegimeFailsTheTask()
     const QStringList urLog = QString::fromUtf8(wd.read("ur.log")).split('\n');
     QVERIFY(urLog.contains(QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***")));
     QVERIFY(!wd.exists("regim.xml"));
+}
+
+void TestLoadFlow::startVoltagesDoNotDecide_data()
+{
+    QTest::addColumn<QString>("network");
+    // The hub typed at 10.5 kV: the plain attempts settle on the hub at a
+    // fraction of a kV and a slack node supplying hundreds of Mvar.
+    QTest::newRow("hub of 2000 spokes") << "hub";
+    // Start voltages scattered by 10 %: the plain attempts diverge.
+    QTest::newRow("generated 2543, scattered") << "scattered";
+}
+
+// A solvable network solves to the regime it has from its nominal start,
+// whatever voltages its table holds; the first of the retries that reaches
+// it is the flat start, and it says so in the log.
+void TestLoadFlow::startVoltagesDoNotDecide()
+{
+    QFETCH(QString, network);
+    const bool hub = network == "hub";
+    DialogRecorder rec;
+    std::unique_ptr<C_URcalc> typed, plain, nominal;
+    int plainStatus = -1;
+    {
+        TestWorkDir wd;
+        QVERIFY(hub ? (writeHub(wd, 2000, "10.5"), true) : writeScattered(wd, 0.1));
+        typed = solveDir(true);
+        plain = solveDir(false, &plainStatus);
+    }
+    {
+        TestWorkDir wd;
+        QVERIFY(hub ? (writeHub(wd, 2000, "10"), true) : writeScattered(wd, 0));
+        nominal = solveDir(true);
+    }
+    QVERIFY(typed && plain && nominal);
+    QCOMPARE(nominal->status, 0);
+    QVERIFY(nominal->lowVoltage.empty());
+    // The fixture shows the fault: without the flat start the start decides.
+    if (hub) {
+        QCOMPARE(plainStatus, 0);
+        QVERIFY2(plain->U[1] < 1.0, qPrintable(QString::number(plain->U[1])));
+    } else {
+        QCOMPARE(plainStatus, 3);
+    }
+    QCOMPARE(typed->status, 0);
+    QVERIFY(typed->typeChanged.empty());
+    QVERIFY(typed->loadDropped.empty());
+    QVERIFY(typed->lowVoltage.empty());
+    QCOMPARE(typed->log.filter(QStringLiteral("*** Попытка расчета УР с плоского старта ***")).size(), 1);
+    QCOMPARE(typed->n, nominal->n);
+    double worst = 0;
+    for (int i = 0; i < typed->n; ++i)
+        worst = std::max(worst, std::abs(typed->U[i] - nominal->U[i]) / nominal->Unom[i]);
+    QVERIFY2(worst < 1e-6, qPrintable(QString::number(worst)));
+    if (hub) {
+        // 115 kV by the ratio 0.0957 less the drops of 4 MW: about 10.9 kV.
+        QVERIFY2(typed->U[1] > 10.5 && typed->U[1] < 11.1, qPrintable(QString::number(typed->U[1])));
+        QVERIFY(typed->sumDPn < 0.1);
+    }
+}
+
+// A 10 kV feeder whose source voltage was typed as 4.5 kV: its only regime
+// lies below half of Unom. The flat start finds the same, and the regime is
+// announced as a dropped load is. The load end by hand: V^4 - (U1^2 -
+// 2(PR + QX))V^2 + (P^2 + Q^2)(R^2 + X^2) = 0.
+void TestLoadFlow::lowVoltageRegimeAnnounced()
+{
+    TestWorkDir wd;
+    QVERIFY(TaskFiles::copyLoadFlowFiles(wd));
+    TaskFiles::writeNetwork(
+        wd,
+        {Row{{"number", "1"}, {"name", "ПС"}, {"raion", "1"}, {"type", "БУ"}, {"Unom", "10"}, {"U", "4.5"}},
+         Row{{"number", "2"}, {"name", "ТП"}, {"raion", "1"}, {"Unom", "10"}, {"U", "10"}, {"Pn", "0.3"},
+             {"Qn", "0.1"}}},
+        {Row{{"id", "1"}, {"NB", "1"}, {"NE", "2"}, {"raion", "1"}, {"R", "1"}, {"X", "2"}, {"TR1", "0"},
+             {"Unom", "10"}}});
+    const double a = 4.5 * 4.5 - 2 * (0.3 * 1 + 0.1 * 2);
+    const double V = std::sqrt((a + std::sqrt(a * a - 4 * (0.09 + 0.01) * (1 + 4))) / 2);
+    TaskFiles::writeTable(wd, "lineotkl.xml", "LineOtkl", "Branch", {});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    const int result = t->mainUR(2, "");
+    QVERIFY2(result == 0, qPrintable(t->urLog.join('\n') + t->taskLog.join('\n')));
+    const QString line = "Режим рассчитан с напряжением ниже 0.5 Uном в узлах: 1 ПС - 4.500 кВ; 2 ТП - "
+                         + QString::number(V, 'f', 3) + " кВ";
+    QVERIFY2(rec.texts().join('\n') == line, qPrintable(rec.texts().join('\n') + " / " + line));
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    const QString steady = QString::fromUtf8(wd.read("html/Расчет установившегося режима.html"));
+    QVERIFY2(steady.contains("<caption><h3 align='left'>" + line + "</h3></caption>\n"), qPrintable(steady));
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains(line));
+    const QString urLog = QString::fromUtf8(wd.read("ur.log"));
+    QCOMPARE(urLog.count(QStringLiteral("*** Попытка расчета УР с плоского старта ***")), 1);
 }
 
 VELMOR_TEST_MAIN_CORE(TestLoadFlow)

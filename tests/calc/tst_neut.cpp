@@ -443,6 +443,7 @@ void TestNeut::nodesOutOfCalculation()
 void TestNeut::recovery_data()
 {
     QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("flatStart");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("tables");
     QTest::addColumn<int>("status");
@@ -455,29 +456,40 @@ void TestNeut::recovery_data()
     const QString back = QStringLiteral("Возвращен исходный статус узлa  6  Узел 6");
     const QString refused = QStringLiteral("*  Невозможно вернуть статус узла: 6  Узел 6");
     const QString noLoad = QStringLiteral("Попытка расчета с нулевой нагрузкой: 6  Узел 6");
-    // The limited attempt ends at a voltage through zero, which is no regime.
-    QTest::newRow("wild start angle, solved from zero angles")
-        << 0 << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    const QString flat = QStringLiteral("*** Попытка расчета УР с плоского старта ***");
+    // The limited attempt ends at a voltage through zero, which is no regime;
+    // the flat start finds the regime the start had hidden.
+    QTest::newRow("wild start angle, solved from the flat start")
+        << 0 << true << QStringList{limited, flat, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("wild start angle, no flat start, solved from zero angles")
+        << 0 << false << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
     // Limited to 0.3 a step, the way back from near 180 degrees is too long.
-    QTest::newRow("start angle near 180 degrees, solved from zero angles")
-        << 4 << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
-    QTest::newRow("wild start voltage, new slack given back")
-        << 1 << QStringList{limited, zero, slack, back, end} << 5 << 0 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("start angle near 180 degrees, solved from the flat start")
+        << 4 << true << QStringList{limited, flat, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("start angle near 180 degrees, no flat start, solved from zero angles")
+        << 4 << false << QStringList{limited, zero, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    // Its own start voltage no longer needs a new slack node.
+    QTest::newRow("wild start voltage, solved from the flat start")
+        << 1 << true << QStringList{limited, flat, end} << 3 << 0 << std::vector<int>{} << std::vector<int>{};
+    QTest::newRow("wild start voltage, no flat start, new slack given back")
+        << 1 << false << QStringList{limited, zero, slack, back, end} << 5 << 0 << std::vector<int>{}
+        << std::vector<int>{};
     QTest::newRow("overloaded feeder, given back without its load")
-        << 2 << QStringList{limited, zero, slack, back, refused, noLoad, end} << 6 << 0 << std::vector<int>{}
-        << std::vector<int>{5};
+        << 2 << true << QStringList{limited, flat, zero, slack, back, refused, noLoad, end} << 7 << 0
+        << std::vector<int>{} << std::vector<int>{5};
     // Given up, the node's restart from the last solution needs no step.
     QTest::newRow("overloaded feeder, kept as a slack")
-        << 3
-        << QStringList{limited, zero, slack, back, refused, noLoad, refused,
+        << 3 << true
+        << QStringList{limited, flat, zero, slack, back, refused, noLoad, refused,
                        QStringLiteral("Изменен тип узла на БУ- 6 (Pn=    0.00 Qn=    0.00) Узел 6"),
                        QStringLiteral("* Расчет УР окончен с изменением типа узлов")}
-        << 6 << 1 << std::vector<int>{5} << std::vector<int>{5};
+        << 7 << 1 << std::vector<int>{5} << std::vector<int>{5};
 }
 
 void TestNeut::recovery()
 {
     QFETCH(int, kind);
+    QFETCH(bool, flatStart);
     QFETCH(QStringList, lines);
     QFETCH(int, tables);
     QFETCH(int, status);
@@ -486,6 +498,7 @@ void TestNeut::recovery()
     C_URcalc c;
     const double load[] = {1.0, 1.0, 2.5, 4.0, 1.0};
     feeder(c, load[kind], kind == 2 || kind == 3 ? 1.0 : 0.5);
+    c.flatStart = flatStart;
     QVERIFY(!c.contr());
     c.ickl();
     if (kind == 0)
@@ -532,7 +545,8 @@ void TestNeut::unsolvableEndsWithStatus3()
     QCOMPARE(c.status, 3);
     const QStringList l = recoveryLines(c);
     QCOMPARE(l.value(0), QStringLiteral("*** Попытка расчета УР с ограничением шага ***"));
-    QCOMPARE(l.value(1), QStringLiteral("*** Попытка расчета УР с нулевыми углами ***"));
+    QCOMPARE(l.value(1), QStringLiteral("*** Попытка расчета УР с плоского старта ***"));
+    QCOMPARE(l.value(2), QStringLiteral("*** Попытка расчета УР с нулевыми углами ***"));
     QCOMPARE(l.filter(QStringLiteral("* Назначен новый БУ: ")).size(), 10);
     QCOMPARE(l.last(), QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***"));
     // Nothing of the failed attempts stays in the solver.

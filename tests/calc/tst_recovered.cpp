@@ -8,11 +8,13 @@
 #include "c_urtask.h"
 #include "helper_taskfiles.h"
 #include "lossarchive.h"
+#include "readregim.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 
 using TaskFiles::Row;
@@ -20,7 +22,7 @@ using TaskFiles::Row;
 namespace {
 
 const QString droppedLine = "Режим рассчитан со снятой нагрузкой в узлах: 3 Конец фидера - "
-                            "25.00 МВт; всего снято 25.00 МВт";
+                            "25.000 МВт; всего снято 25.000 МВт";
 
 // April: 720 hours; the energies give the same loads as the powers.
 void writeFeeder(TestWorkDir& wd)
@@ -150,12 +152,26 @@ void TestRecovered::keptSlackNode()
     QCOMPARE(rec.count(), 1);
     const QStringList lines = rec.texts().value(0).split('\n');
     QCOMPARE(lines.size(), 2);
-    const QRegularExpression slack("^Режим рассчитан с изменением типа узлов на БУ: (\\d) ТП \\1$");
+    const QRegularExpression slack(
+        "^Режим рассчитан с изменением типа узлов на БУ: (\\d) ТП \\1 - (\\d+\\.\\d\\d\\d) МВт$");
     const QRegularExpressionMatch m = slack.match(lines[0]);
     QVERIFY2(m.hasMatch(), qPrintable(lines[0]));
     const QString node = m.captured(1);
     QCOMPARE(lines[1], "Режим рассчитан со снятой нагрузкой в узлах: " + node + " ТП " + node
-                           + " - 4.00 МВт; всего снято 4.00 МВт");
+                           + " - 4.000 МВт; всего снято 4.000 МВт");
+    // What the kept slack node supplies: with the source it balances the
+    // loads left and the losses of the regime file.
+    const ReadRegim r(wd.file("regim.xml"));
+    const double supplied = m.captured(2).toDouble();
+    QCOMPARE(QString::number(r.pg[r.uzlIndex.value(node)], 'f', 2), QString::number(supplied, 'f', 2));
+    double load = 0, loss = 0;
+    for (int i = 0; i < r.nUzl; ++i)
+        load += r.pl[i];
+    for (int i = 0; i < r.nVtv; ++i)
+        loss += r.dp[i];
+    QVERIFY(supplied > 1);
+    QVERIFY2(std::abs(r.pg[r.uzlIndex.value("1")] + supplied - load - loss) < 0.02,
+             qPrintable(QString("%1 + %2 vs %3 + %4").arg(r.pg[0]).arg(supplied).arg(load).arg(loss)));
     const QString steady = page(wd, "Расчет установившегося режима");
     for (const QString& l : lines)
         QVERIFY(steady.contains("<caption><h3 align='left'>" + l + "</h3></caption>\n"));

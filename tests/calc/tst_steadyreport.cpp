@@ -104,6 +104,7 @@ private slots:
     void resultsBackInModelOrder();
     void lossRowsByDistrictAndClass();
     void taskLogSummary();
+    void smallChangesReadAsNonZero();
     void steadyPage();
     void pageNotWritten();
     void regimeFile();
@@ -226,9 +227,26 @@ void TestSteadyReport::taskLogSummary()
                           "Узлов с отклонениями напряжения (-)    2 (+)    1",
                           "Вне районов region.xml (не вошли в строки районов): узлов -    1, "
                           "нагрузка -     1.50 МВт; ветвей -    1, потери -     0.01 МВт.",
-                          "Режим рассчитан с изменением типа узлов на БУ: 5 Мини-ТЭЦ 35",
-                          "Режим рассчитан со снятой нагрузкой в узлах: 5 Мини-ТЭЦ 35 - 0.00 МВт; "
-                          "всего снято 0.00 МВт"}));
+                          "Режим рассчитан с изменением типа узлов на БУ: 5 Мини-ТЭЦ 35 - 3.000 МВт",
+                          "Режим рассчитан со снятой нагрузкой в узлах: 5 Мини-ТЭЦ 35 - 0.000 МВт; "
+                          "всего снято 0.000 МВт"}));
+}
+
+// 1.2 kW dropped and 0.9 kW supplied by the added slack node of a 0.4 kV
+// network: three decimals, so that neither reads as nothing.
+void TestSteadyReport::smallChangesReadAsNonZero()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    auto t = handSolved(wd);
+    QVERIFY(t);
+    t->pCalc->Pg[4] = 0.0009;
+    t->Pn[t->pModel->uzlRow(t->pCalc->number[4])] = 0.0012;
+    t->getUR();
+    QCOMPARE(t->recoveryNotes(),
+             (QStringList{"Режим рассчитан с изменением типа узлов на БУ: 5 Мини-ТЭЦ 35 - 0.001 МВт",
+                          "Режим рассчитан со снятой нагрузкой в узлах: 5 Мини-ТЭЦ 35 - 0.001 МВт; "
+                          "всего снято 0.001 МВт"}));
 }
 
 void TestSteadyReport::steadyPage()
@@ -267,7 +285,7 @@ void TestSteadyReport::steadyPage()
                           "Коэффициенты коррекции нагрузки активной = 1.20: реактивной = 1.00"
                           "</h3></caption>\n"));
     QVERIFY(html.contains("<caption><h3 align='left'>Режим рассчитан с изменением типа узлов на БУ: "
-                          "5 Мини-ТЭЦ 35</h3></caption>\n"));
+                          "5 Мини-ТЭЦ 35 - 3.000 МВт</h3></caption>\n"));
     QVERIFY(!html.contains("Северный РЭС <1>"));
     QCOMPARE(rec.count(), 0);
     QVERIFY(!t->resultsNotWritten);

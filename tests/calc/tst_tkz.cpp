@@ -158,6 +158,7 @@ private slots:
     void approachesClosedFormCurrent();
     void limitsGeneratorsAndStiffNodes();
     void failedTestSolveLeavesOthersAlone();
+    void pageCarriesBaseRegimeNotes();
     void failuresWriteNoPage_data();
     void failuresWriteNoPage();
     void baseCaseSolvedWithLimitedStep();
@@ -383,8 +384,14 @@ void TestTkz::failedTestSolveLeavesOthersAlone()
     QCOMPARE(rec.count(), 0);
     QVERIFY(t->taskLog.contains(
         "* Расчет ТКЗ для Дальний: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
-    const QMap<QString, QString> got = pageCurrents(QString::fromUtf8(wd.read(pageName)));
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    const QMap<QString, QString> got = pageCurrents(page);
     QCOMPARE(got.keys(), QStringList{"3"});
+    // The page names the node, not to be taken for one below its threshold.
+    QVERIFY2(page.contains("<caption><h3 align = 'left'>Температура = 20.0</h3></caption>\n"
+                           "<caption><h3 align = 'left'>ТКЗ не определен (режим с тестовой нагрузкой не "
+                           "рассчитан) в узлах: 2 Дальний</h3></caption>\n</body>"),
+             qPrintable(page));
     const double I = expectedCurrent(10.5, 0, 0, 2.1, 2.0, 0.5, 1.0);
     QVERIFY2(std::fabs(got["3"].toDouble() - I) <= 1e-4 * I + 0.5, qPrintable(got["3"]));
     // Nothing of the failed solve is left in the end regime.
@@ -392,6 +399,38 @@ void TestTkz::failedTestSolveLeavesOthersAlone()
     QCOMPARE(c.type, (std::vector<int>{-2, 0, 0}));
     QCOMPARE(c.Pn, (std::vector<double>{0, 0, 0}));
     QCOMPARE(c.status, 0);
+}
+
+// A base regime that had to drop a load says so on the short-circuit page
+// as on the steady-state page; a failed test above 150 kV is left out by
+// rule, unnamed. The feeder's end asks for 25 MW where its 2 + j3.2 Ohm
+// carry about 11 MW.
+void TestTkz::pageCarriesBaseRegimeNotes()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+    QList<Row> nodes, branches;
+    nodes << node(1, "Исток", 10, 10.5, "БУ") << node(2, "Середина", 10, 10, QString(), 2, 0.8)
+          << node(3, "Конец фидера", 10, 10, QString(), 25, 10);
+    branches << branch(1, 1, 2, 10, 1, 1.6) << branch(2, 2, 3, 10, 1, 1.6);
+    nodes << node(11, "Питание 220", 220, 230, "БУ") << node(12, "Далекая 220", 220, 230);
+    // 1 + j0.4 MW over 40000 + j40000 Ohm from 230 kV has no solution.
+    branches << branch(11, 11, 12, 220, 40000, 40000);
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(3, ""), 0);
+    const QString dropped = "Режим рассчитан со снятой нагрузкой в узлах: 3 Конец фидера - 25.000 МВт; "
+                            "всего снято 25.000 МВт";
+    QCOMPARE(rec.texts(), QStringList{dropped});
+    const QString page = QString::fromUtf8(wd.read(pageName));
+    QVERIFY2(page.contains("<caption><h3 align = 'left'>Температура = 20.0</h3></caption>\n"
+                           "<caption><h3 align = 'left'>" + dropped + "</h3></caption>\n</body>"),
+             qPrintable(page));
+    QVERIFY(t->taskLog.contains(
+        "* Расчет ТКЗ для Далекая 220: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
+    QVERIFY(!page.contains("ТКЗ не определен"));
 }
 
 void TestTkz::failuresWriteNoPage_data()
