@@ -101,6 +101,9 @@ void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
     }
     case SxItem::Text: {
         auto* t = static_cast<DiagramTextItem*>(it);
+        // An empty text shows nothing, and reading a diagram skips it.
+        if (t->toPlainText().isEmpty())
+            break;
         rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
                                  rgbText(t->defaultTextColor()), t->font().family(),
                                  whole(t->font().pointSize()), whole(t->m_iRotate)};
@@ -257,61 +260,47 @@ void DiagramScene::setDrawState(const DrawState& d)
     }
 }
 
-SxemaLin DiagramScene::composeEntries(int a, int b, bool* delta) const
+SxemaLin DiagramScene::fullEntry(int i) const
 {
-    int f = b;
-    while (f >= a && m_UndoDelta.value(f))
+    // A record held as rows only stands on the entries below it.
+    int f = i;
+    while (f > 0 && m_UndoDelta.value(f))
         --f;
-    *delta = f < a;
-    if (f < a)
-        f = a;
     SxemaLin out = m_UndoSxema[f];
-    for (int k = f + 1; k <= b; ++k)
+    for (int k = f + 1; k <= i; ++k)
         appendRows(out, m_UndoSxema[k]);
     return out;
 }
 
-SxemaLin DiagramScene::fullEntry(int i) const
+void DiagramScene::pushHistory(const HistoryState* before, bool delta)
 {
-    int f = i;
-    while (f > 0 && m_UndoDelta.value(f))
-        --f;
-    bool delta = false;
-    return composeEntries(f, i, &delta);
-}
-
-void DiagramScene::pushHistory(bool keepScreen, const HistoryState* before, bool delta)
-{
-    const int n = m_UndoSxema.size();
-    const int p = m_iUndo;
-    const int screen = qBound(0, p - 1, n - 1);
-    // The state the step was made from goes right below the new entry; a
-    // record held as rows only is relative to the entry under its slot.
-    const auto fromScreen = [&](int under, HistoryState& from, bool& fromDelta) {
-        if (before) {
-            from = *before;
-            fromDelta = false;
-        } else {
-            from.sxema = screen > under ? composeEntries(under + 1, screen, &fromDelta)
-                                        : fullEntry(screen);
-            if (screen <= under)
-                fromDelta = false;
-            from.vtv = m_UndoVtv[screen];
-            from.uzl = m_UndoUzl[screen];
-            from.draw = m_UndoDraw[screen];
-        }
-    };
-    HistoryState from;
-    bool fromDelta = false;
-    bool placeFrom = keepScreen && n > 0;
-    const DrawState draw = drawState();
-    if (n >= maxHistory) {
-        if (placeFrom)
-            fromScreen(7, from, fromDelta);
-        // The oldest entry left must stand on its own.
-        if (m_UndoDelta.value(1)) {
-            appendRows(m_UndoSxema[0], m_UndoSxema[1]);
-            m_UndoSxema[1] = m_UndoSxema[0];
+    // The states after the one on the screen could only have been redone.
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    const int kept = screen + 1;
+    m_UndoSxema.resize(kept);
+    m_UndoVtv.resize(kept);
+    m_UndoUzl.resize(kept);
+    m_UndoDraw.resize(kept);
+    m_UndoDelta.resize(kept);
+    if (before) {
+        // The state the step was made from, with the edits that recorded
+        // no step of their own.
+        m_UndoSxema[screen] = before->sxema;
+        m_UndoVtv[screen] = before->vtv;
+        m_UndoUzl[screen] = before->uzl;
+        m_UndoDraw[screen] = before->draw;
+        m_UndoDelta[screen] = false;
+    }
+    m_UndoSxema.append(m_SxemaSnap);
+    m_UndoVtv.append(m_Vtv);
+    m_UndoUzl.append(m_Uzl);
+    m_UndoDraw.append(drawState());
+    m_UndoDelta.append(delta);
+    if (m_UndoSxema.size() > maxHistory) {
+        // A full history forgets its oldest state only; the next one must
+        // then stand on its own.
+        if (m_UndoDelta[1]) {
+            m_UndoSxema[1] = fullEntry(1);
             m_UndoDelta[1] = false;
         }
         m_UndoSxema.remove(0);
@@ -319,84 +308,37 @@ void DiagramScene::pushHistory(bool keepScreen, const HistoryState* before, bool
         m_UndoUzl.remove(0);
         m_UndoDraw.remove(0);
         m_UndoDelta.remove(0);
-        m_UndoSxema[8] = m_SxemaSnap;
-        m_UndoVtv[8] = m_Vtv;
-        m_UndoUzl[8] = m_Uzl;
-        m_UndoDraw[8] = draw;
-        m_UndoDelta[8] = delta;
-        m_UndoSxema.resize(9);
-        m_UndoVtv.resize(9);
-        m_UndoUzl.resize(9);
-        m_UndoDraw.resize(9);
-        m_UndoDelta.resize(9);
-    } else if (p >= n || p <= 1) {
-        if (p >= n) {
-            // The entry below is the screen already, unless the step brings
-            // the state it was made from.
-            placeFrom = placeFrom && before;
-            if (placeFrom)
-                fromScreen(n - 1, from, fromDelta);
-        } else if (placeFrom) {
-            fromScreen(n - 2, from, fromDelta);
-        }
-        m_UndoSxema.append(m_SxemaSnap);
-        m_UndoVtv.append(m_Vtv);
-        m_UndoUzl.append(m_Uzl);
-        m_UndoDraw.append(draw);
-        m_UndoDelta.append(delta);
-    } else {
-        if (placeFrom)
-            fromScreen(p - 3, from, fromDelta);
-        m_UndoSxema[p - 1] = m_SxemaSnap;
-        m_UndoVtv[p - 1] = m_Vtv;
-        m_UndoUzl[p - 1] = m_Uzl;
-        m_UndoDraw[p - 1] = draw;
-        m_UndoDelta[p - 1] = delta;
-        m_UndoSxema.resize(p);
-        m_UndoVtv.resize(p);
-        m_UndoUzl.resize(p);
-        m_UndoDraw.resize(p);
-        m_UndoDelta.resize(p);
     }
     m_iUndo = m_UndoSxema.size();
-    if (placeFrom && m_iUndo >= 2) {
-        const int below = m_iUndo - 2;
-        m_UndoSxema[below] = from.sxema;
-        m_UndoVtv[below] = from.vtv;
-        m_UndoUzl[below] = from.uzl;
-        m_UndoDraw[below] = from.draw;
-        m_UndoDelta[below] = fromDelta;
-    }
     emit UndoChanged(m_iUndo);
     emit RedoChanged(0);
 }
 
 void DiagramScene::UndoGraf()
 {
-    --m_iUndo;
-    if (m_iUndo <= 0) {
-        m_iUndo = 0;
+    // Positions 0 (nothing done yet) and 1 both show entry 0.
+    if (m_iUndo <= 1) {
         emit UndoChanged(1);
         return;
     }
-    if (m_iUndo == 1)
-        emit UndoChanged(1);
+    --m_iUndo;
     UndoUCH(m_iUndo - 1);
+    emit UndoChanged(m_iUndo);
     emit RedoChanged(1);
 }
 
 void DiagramScene::RedoGraf()
 {
     const int n = m_UndoSxema.size();
-    if (n <= m_iUndo) {
+    const int pos = qMax(m_iUndo, 1);
+    if (pos >= n) {
         emit RedoChanged(0);
         return;
     }
-    if (m_iUndo == n - 1)
-        emit RedoChanged(0);
-    UndoUCH(m_iUndo);
-    ++m_iUndo;
+    UndoUCH(pos);
+    m_iUndo = pos + 1;
     emit UndoChanged(m_iUndo);
+    emit RedoChanged(m_iUndo < n ? 1 : 0);
 }
 
 void DiagramScene::UndoUCH(int i)
@@ -938,7 +880,7 @@ void DiagramScene::DelItems()
         m_Vtv = keptVtv;
     removeRows(m_Uzl, d.nodes);
     fillRecord(m_SxemaSnap, true);
-    pushHistory(true, &before);
+    pushHistory(&before);
 }
 
 void DiagramScene::DelEmpty()

@@ -731,7 +731,7 @@ void DiagramScene::AddPST()
     m_SxemaSnap = SxemaLin();
     m_SxemaSnap.background = background;
     recordItems(m_SxemaSnap, added);
-    pushHistory(true, nullptr, true);
+    pushHistory(nullptr, true);
 }
 
 void DiagramScene::drawStep()

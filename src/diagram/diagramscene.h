@@ -305,22 +305,17 @@ private:
     QStringList branchesOf(int node) const;
     // Removes the first row of each key, as often as the key is counted.
     void removeRows(ShablonTable& table, QHash<QString, int> count);
-    // keepScreen: the entry below the new one becomes the state the step
-    // was made from (before, or the entry on the screen), so that one undo
-    // takes back exactly this step.
     struct HistoryState {
         SxemaLin sxema;
         ShablonTable vtv;
         ShablonTable uzl;
         DrawState draw;
     };
-    // Pushes m_SxemaSnap; delta: it holds only the rows added since the
-    // state on the screen (an automatic drawing step).
-    void pushHistory(bool keepScreen = false, const HistoryState* before = nullptr,
-                     bool delta = false);
-    // The record of entry b on top of entry a - 1: only rows when a..b
-    // all hold only rows (*delta set), else whole.
-    SxemaLin composeEntries(int a, int b, bool* delta) const;
+    // Pushes m_SxemaSnap after the state on the screen, dropping the states
+    // that could have been redone. before: the state the step was made
+    // from, put in place of the screen's entry. delta: m_SxemaSnap holds
+    // only the rows added since the state on the screen (a drawing step).
+    void pushHistory(const HistoryState* before = nullptr, bool delta = false);
     SxemaLin fullEntry(int i) const;
     // Rows of the given items as fillRecord writes them for the history
     // (without labels).

@@ -2,6 +2,11 @@
 
 #include "vocabulary.h"
 
+#include <QApplication>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QtTest>
+
 void writeSxTool(int rows)
 {
     writeCatalogues();
@@ -115,5 +120,89 @@ QStringList drawn(QGraphicsScene* s, bool labels, bool busPositions)
         }
     }
     out.sort();
+    return out;
+}
+
+QPoint ViewMouse::at(const QPointF& scene) const
+{
+    return view->mapFromScene(scene);
+}
+
+bool ViewMouse::spotOf(QGraphicsItem* item, QPointF* scene) const
+{
+    view->centerOn(item->sceneBoundingRect().center());
+    const QRectF r = item->sceneBoundingRect();
+    for (int i = 1; i < 8; ++i) {
+        for (int j = 1; j < 4; ++j) {
+            const QPointF p(r.left() + r.width() * i / 8, r.top() + r.height() * j / 4);
+            const QPoint v = at(p);
+            if (view->viewport()->rect().contains(v) && view->itemAt(v) == item) {
+                *scene = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool ViewMouse::emptySpot(QPointF* scene) const
+{
+    const QRect r = view->viewport()->rect();
+    for (int y = r.top() + 15; y < r.bottom(); y += 23) {
+        for (int x = r.left() + 15; x < r.right(); x += 29) {
+            if (!view->itemAt(QPoint(x, y))) {
+                *scene = view->mapToScene(QPoint(x, y));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void ViewMouse::click(const QPointF& p, Qt::MouseButton b) const
+{
+    QTest::mouseClick(view->viewport(), b, Qt::NoModifier, at(p));
+}
+
+void ViewMouse::drag(const QPointF& from, const QPointF& to) const
+{
+    QWidget* vp = view->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, at(from));
+    for (int k = 1; k <= 4; ++k) {
+        const QPoint v = at(from + (to - from) * k / 4);
+        QMouseEvent e(QEvent::MouseMove, v, vp->mapToGlobal(v), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, at(to));
+}
+
+bool clickBus(const ViewMouse& m, DiagramScene* s, const QString& key)
+{
+    BusItem* bus = busOf(s, key);
+    QPointF p;
+    if (!bus || !m.spotOf(bus, &p))
+        return false;
+    m.click(p);
+    return s->selectedItems() == QList<QGraphicsItem*>{bus};
+}
+
+Shown shownOf(DiagramScene* s)
+{
+    SxemaLin r;
+    s->fillRecord(r, true);
+    Shown out;
+    const auto add = [&](const char* kind, const ShablonTable& t) {
+        for (const QStringList& row : t)
+            out.rows << QString::fromLatin1(kind) + ' ' + row.join('|');
+    };
+    add("node", r.nodes);
+    add("line", r.lines);
+    add("tr2", r.transf);
+    add("tr3", r.transf3);
+    add("text", r.texts);
+    out.rows.sort();
+    out.uzl = s->m_Uzl;
+    out.vtv = s->m_Vtv;
     return out;
 }

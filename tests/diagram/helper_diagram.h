@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QGraphicsView;
 class TestWorkDir;
 
 // Drawing settings whose every value tells its class k apart:
@@ -72,3 +73,31 @@ QStringList pathPoints(const QPainterPath& p);
 // when asked. (A reopened diagram gives every element without a label one;
 // undo and redo do not.)
 QStringList drawn(QGraphicsScene* s, bool labels = false, bool busPositions = false);
+
+// A user's mouse on a diagram view, in scene coordinates: real presses,
+// moves with the button held and releases on the viewport.
+struct ViewMouse {
+    QGraphicsView* view;
+    QPoint at(const QPointF& scene) const;
+    // A point of the item where the view shows it on top (the view is
+    // centred on the item first); false when it is covered everywhere.
+    bool spotOf(QGraphicsItem* item, QPointF* scene) const;
+    // A point where the view shows nothing; false when none was found.
+    bool emptySpot(QPointF* scene) const;
+    void click(const QPointF& p, Qt::MouseButton b = Qt::LeftButton) const;
+    // Press at from, four moves with the button held, release at to.
+    void drag(const QPointF& from, const QPointF& to) const;
+};
+// Selects the bus of that number by a click on it; false when it cannot be
+// clicked or the click did not select it alone.
+bool clickBus(const ViewMouse& m, DiagramScene* s, const QString& key);
+
+// What the scene shows, as its history record would hold it (rows sorted),
+// with the node and branch tables: equal values are the same state.
+struct Shown {
+    QStringList rows;
+    ShablonTable uzl;
+    ShablonTable vtv;
+    bool operator==(const Shown& o) const { return rows == o.rows && uzl == o.uzl && vtv == o.vtv; }
+};
+Shown shownOf(DiagramScene* s);

@@ -383,7 +383,7 @@ void TestEdit::deleting()
     QCOMPARE(numbers(s->m_Uzl), QStringList{"3"});
     QCOMPARE(s->m_Objects.size(), 1);
     QCOMPARE(s->m_FindItems.size(), 1);
-    QCOMPARE(s->m_UndoVtv.size(), 3);
+    QCOMPARE(s->m_UndoVtv.size(), 2); // the undone deletion could only be redone: gone
 }
 
 void TestEdit::deletingThreeWinding()

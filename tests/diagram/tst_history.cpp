@@ -3,6 +3,7 @@
 #include "cgraph_dms.h"
 #include "diagramscene.h"
 #include "helper_diagram.h"
+#include "nettables.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
@@ -36,12 +37,15 @@ class TestHistory : public QObject {
 private slots:
     void buttonsFollowTheHistory();
     void undoToStoredAndRedo();
-    void editAfterUndoReplaces();
+    void editAfterUndoDropsRedoable();
     void deletionUndoneAtOnce_data();
     void deletionUndoneAtOnce();
     void drawingStepsUndone();
     void fullHistoryDropsOldest();
-    void editAfterUndoToFirstAppends();
+    void editAfterUndoToFirstDropsTheRest();
+    void demoDeletionsUndoneInOrder();
+    void randomRunFollowsPlainHistory_data();
+    void randomRunFollowsPlainHistory();
     void restoreRebuildsModel();
     void drawingAfterRestoredDeletion_data();
     void drawingAfterRestoredDeletion();
@@ -96,7 +100,7 @@ void TestHistory::undoToStoredAndRedo()
     QCOMPARE(s->m_Objects.size(), 2);
 }
 
-void TestHistory::editAfterUndoReplaces()
+void TestHistory::editAfterUndoDropsRedoable()
 {
     TestWorkDir wd;
     DialogRecorder rec;
@@ -110,8 +114,12 @@ void TestHistory::editAfterUndoReplaces()
     QCOMPARE(s->m_iUndo, 3);
     QCOMPARE(s->m_Uzl.size(), 6);
     w.AddNode->click();
-    QCOMPARE(rowCounts(s), QList<int>({4, 5, 7}));
-    QCOMPARE(s->m_iUndo, 3);
+    // The state it was made from stays; only the undone one goes.
+    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6, 7}));
+    QCOMPARE(s->m_iUndo, 4);
+    QVERIFY(!w.RedoButton->isEnabled());
+    w.UndoButton->click();
+    QCOMPARE(s->m_Uzl.size(), 6);
     w.UndoButton->click();
     QCOMPARE(s->m_Uzl.size(), 5);
 }
@@ -145,7 +153,7 @@ void TestHistory::deletionUndoneAtOnce()
     rec.buttons.enqueue(Dialogs::Yes);
     QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
     QCOMPARE(s->m_Uzl.size(), uzl.size() - 1);
-    QCOMPARE(s->m_iUndo, undoFirst ? 3 : 5); // after undo the history keeps its length
+    QCOMPARE(s->m_iUndo, undoFirst ? 4 : 5); // the undone state is gone
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
     QCOMPARE(s->m_Uzl, uzl);
     QCOMPARE(s->m_Vtv, vtv);
@@ -222,13 +230,20 @@ void TestHistory::fullHistoryDropsOldest()
     QCOMPARE(s->m_UndoUzl.size(), 11);
     QCOMPARE(s->m_iUndo, 11);
     w.AddNode->click();
-    QCOMPARE(rowCounts(s), QList<int>({5, 6, 7, 8, 9, 10, 11, 12, 15}));
-    QCOMPARE(s->m_iUndo, 9);
-    QCOMPARE(s->m_UndoSxema.size(), 9);
-    QCOMPARE(s->m_UndoVtv.size(), 9);
+    QCOMPARE(rowCounts(s), QList<int>({5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    QCOMPARE(s->m_iUndo, 11);
+    QCOMPARE(s->m_UndoSxema.size(), 11);
+    QCOMPARE(s->m_UndoVtv.size(), 11);
+    // Each undo takes back one step, down to the oldest state kept.
+    for (int rows = 14; rows >= 5; --rows) {
+        w.UndoButton->click();
+        QCOMPARE(s->m_Uzl.size(), rows);
+        QCOMPARE(itemsOf<BusItem>(s, SxItem::Bus).size(), rows - 4);
+    }
+    QVERIFY(!w.UndoButton->isEnabled());
 }
 
-void TestHistory::editAfterUndoToFirstAppends()
+void TestHistory::editAfterUndoToFirstDropsTheRest()
 {
     TestWorkDir wd;
     DialogRecorder rec;
@@ -243,8 +258,202 @@ void TestHistory::editAfterUndoToFirstAppends()
     QCOMPARE(s->m_iUndo, 1);
     QCOMPARE(s->m_Uzl.size(), 4);
     w.AddNode->click();
-    QCOMPARE(rowCounts(s), QList<int>({4, 5, 6, 7, 5}));
-    QCOMPARE(s->m_iUndo, 5);
+    QCOMPARE(rowCounts(s), QList<int>({4, 5}));
+    QCOMPARE(s->m_iUndo, 2);
+    QVERIFY(!w.RedoButton->isEnabled());
+    w.UndoButton->click();
+    QCOMPARE(s->m_Uzl.size(), 4);
+    QVERIFY(!w.UndoButton->isEnabled());
+}
+
+namespace {
+
+// A bus deleted by a click and the delete button, answered Yes.
+bool deleteBus(CGraph_DMS& w, DialogRecorder& rec, const QString key)
+{
+    if (!clickBus(ViewMouse{w.m_pView}, w.scene(), key))
+        return false;
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    return !busOf(w.scene(), key);
+}
+
+QStringList busKeys(DiagramScene* s)
+{
+    QStringList out;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        out << b->m_Key;
+    out.sort();
+    return out;
+}
+
+// What one state shows and the other does not, for a failure message.
+QString difference(const Shown& a, const Shown& b)
+{
+    QStringList out;
+    const auto oneWay = [&](const QStringList& x, const QStringList& y, const char* sign) {
+        for (const QString& r : x) {
+            if (!y.contains(r))
+                out << sign + r;
+        }
+    };
+    oneWay(a.rows, b.rows, "+");
+    oneWay(b.rows, a.rows, "-");
+    if (a.uzl != b.uzl)
+        out << QString("nodes %1 / %2").arg(a.uzl.size()).arg(b.uzl.size());
+    if (a.vtv != b.vtv)
+        out << QString("branches %1 / %2").arg(a.vtv.size()).arg(b.vtv.size());
+    return out.mid(0, 12).join('\n');
+}
+
+} // namespace
+
+void TestHistory::demoDeletionsUndoneInOrder()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    QList<Shown> before; // before deleting 101 + k
+    for (int k = 0; k < 10; ++k) {
+        before << shownOf(s);
+        QVERIFY2(deleteBus(w, rec, QString::number(101 + k)), qPrintable(QString::number(101 + k)));
+    }
+    for (int k = 9; k >= 5; --k) {
+        QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+        QVERIFY(shownOf(s) == before[k]);
+    }
+    const Shown restored = shownOf(s); // 106 to 110 back
+    QVERIFY(busKeys(s).contains("106"));
+    QVERIFY(deleteBus(w, rec, "111"));
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == restored);
+    // The next undo takes back the deletion of 105, not the restore of 106.
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == before[4]);
+    for (const char* key : {"105", "106", "107", "110", "111"})
+        QVERIFY2(busKeys(s).contains(key), key);
+    QVERIFY(!busKeys(s).contains("104"));
+    for (int k = 3; k >= 0; --k) {
+        QVERIFY(w.UndoButton->isEnabled());
+        QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+        QVERIFY(shownOf(s) == before[k]);
+    }
+    QVERIFY(!w.UndoButton->isEnabled());
+    // Forward again to the user's last choice, and saved as shown.
+    for (int k = 0; k < 5; ++k)
+        QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == restored);
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(readVtv(), restored.vtv);
+    QCOMPARE(readUzl(), restored.uzl);
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton); // 111 deleted again, the last step
+    QVERIFY(!busKeys(s).contains("111"));
+    QVERIFY(!w.RedoButton->isEnabled());
+}
+
+void TestHistory::randomRunFollowsPlainHistory_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u})
+        QTest::newRow(qPrintable(QString("Edit %1").arg(seed))) << "Edit" << seed;
+    for (quint32 seed : {4u, 5u})
+        QTest::newRow(qPrintable(QString("Create %1").arg(seed))) << "Create" << seed;
+}
+
+// Edits, undo and redo at random through the window on the demo, against a
+// plain list of states: an edit drops the states after the current one and
+// appends, eleven at most, the oldest forgotten; undo and redo move by one.
+void TestHistory::randomRunFollowsPlainHistory()
+{
+    QFETCH(QString, mode);
+    QFETCH(quint32, seed);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    CGraph_DMS w(mode, nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QRandomGenerator rnd(seed);
+
+    QList<Shown> states{shownOf(s)};
+    int cur = 0;
+    int edits = 0, undos = 0, redos = 0;
+    const auto randomBus = [&]() -> BusItem* {
+        const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+        return buses.isEmpty() ? nullptr : buses[rnd.bounded(buses.size())];
+    };
+    for (int op = 0; op < 300; ++op) {
+        const int r = rnd.bounded(mode == "Create" ? 12 : 10);
+        const QString where = QString("op %1 (%2)").arg(op).arg(r);
+        bool edit = true;
+        if (r < 3) {
+            QVERIFY2(w.UndoButton->isEnabled() == (cur > 0), qPrintable(where));
+            if (cur == 0)
+                continue;
+            QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+            --cur;
+            ++undos;
+            edit = false;
+        } else if (r < 5) {
+            QVERIFY2(w.RedoButton->isEnabled() == (cur < states.size() - 1), qPrintable(where));
+            if (cur == states.size() - 1)
+                continue;
+            QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+            ++cur;
+            ++redos;
+            edit = false;
+        } else if (r == 5) {
+            QPointF p;
+            QVERIFY(m.emptySpot(&p));
+            m.click(p); // where the new bus goes
+            QTest::mouseClick(w.AddNode, Qt::LeftButton);
+        } else if (r == 6) {
+            BusItem* bus = randomBus();
+            if (!bus || !deleteBus(w, rec, bus->m_Key))
+                continue;
+        } else if (r < 10) {
+            BusItem* bus = randomBus();
+            QPointF p;
+            if (!bus || !m.spotOf(bus, &p))
+                continue;
+            m.drag(p, p + QPointF(10 * rnd.bounded(-4, 5), 10 * rnd.bounded(1, 4)));
+        } else {
+            QTest::mouseClick(w.AddButton, Qt::LeftButton);
+        }
+        const Shown now = shownOf(s);
+        if (!edit) {
+            QVERIFY2(now == states[cur], qPrintable(where + difference(now, states[cur])));
+            continue;
+        }
+        if (now == states[cur])
+            continue; // nothing was done: no step
+        states.erase(states.begin() + cur + 1, states.end());
+        states << now;
+        if (states.size() > 11)
+            states.removeFirst();
+        cur = states.size() - 1;
+        ++edits;
+    }
+    QVERIFY2(edits > 40 && undos > 40 && redos > 10,
+             qPrintable(QString("%1 %2 %3").arg(edits).arg(undos).arg(redos)));
+    // Whatever was done, all the way back and forth again.
+    while (cur > 0) {
+        QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+        QVERIFY(shownOf(s) == states[--cur]);
+    }
+    QVERIFY(!w.UndoButton->isEnabled());
+    while (cur < states.size() - 1) {
+        QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+        QVERIFY(shownOf(s) == states[++cur]);
+    }
+    QVERIFY(!w.RedoButton->isEnabled());
 }
 
 void TestHistory::restoreRebuildsModel()
