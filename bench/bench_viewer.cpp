@@ -11,10 +11,15 @@
 //   phase complete MS  then, until every row is in the viewer's document and
 //                      laid out, with the longest time the event loop waited
 //   phase search MS    one search from the top to the last row
+// Then, each on a viewer just opened and shown, as a user acts at once:
+//   phase copy MS lines N of M   Ctrl+A and Ctrl+C typed into the page; N
+//                      lines copied of the M lines of the whole page
+//   phase open-search MS         a search for the last row
+//   phase open-preview MS        the print preview, painted into a PDF file
 // The phases are measured on a document of their own, beside the viewer.
-//   velmor-bench-viewer --page DIR TITLE [OUT.png]
+//   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf]]
 // times the page TITLE of DIR/html (a real report) the same way and can save
-// the viewer as a picture.
+// the viewer as a picture and its print preview as a PDF file.
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
 // first match of FIND (default a few rows into the second piece, so that the
@@ -28,10 +33,13 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -77,6 +85,39 @@ QStringList pageRows(int n)
     return rows;
 }
 
+// Paints the preview into a PDF file, as the preview dialog paints its pages.
+class PaintingDialogs : public QuietDialogs {
+public:
+    QString pdf;
+    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*) override
+    {
+        QPrinter printer(QPrinter::ScreenResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        paint(&printer);
+    }
+};
+
+PaintingDialogs* painting = nullptr;
+
+void typeKey(QWidget* w, int key, Qt::KeyboardModifiers mods)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(w, &release);
+}
+
+// A viewer of the page as the user has it the moment it is shown.
+CViewHtml* openShown()
+{
+    CViewHtml* v = new CViewHtml(title, "html", nullptr);
+    QApplication::processEvents();
+    v->grab();
+    QApplication::processEvents();
+    return v;
+}
+
 qint64 ms(QElapsedTimer& t)
 {
     const qint64 r = t.elapsed();
@@ -99,6 +140,7 @@ int run(int n)
     const QString html = QString::fromUtf8(f.readAll());
     f.close();
     std::printf("phase read %lld\n", ms(t));
+    int lines = 0;
     {
         QTextDocument doc;
         doc.setHtml(html);
@@ -106,6 +148,7 @@ int run(int n)
         doc.setTextWidth(1180);
         doc.documentLayout()->documentSize();
         std::printf("phase layout %lld\n", ms(t));
+        lines = doc.toPlainText().count('\n') + 1;
     }
 
     t.restart();
@@ -135,10 +178,37 @@ int run(int n)
     const bool found = v->findChild<QTextEdit*>("textEdit")->textCursor().hasSelection();
     std::printf("phase search %lld%s\n", ms(t), found ? "" : " (not found)");
     delete v;
+
+    v = openShown();
+    QWidget* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    QApplication::clipboard()->clear();
+    t.restart();
+    typeKey(edit, Qt::Key_A, Qt::ControlModifier);
+    typeKey(edit, Qt::Key_C, Qt::ControlModifier);
+    const qint64 copyMs = ms(t);
+    const int copied = QApplication::clipboard()->text().count('\n') + 1;
+    std::printf("phase copy %lld lines %d of %d\n", copyMs, copied, lines);
+    delete v;
+
+    v = openShown();
+    v->findChild<QLineEdit*>("m_ValueFind")->setText("ТП-" + QString::number(n - 1));
+    t.restart();
+    v->findChild<QPushButton*>("m_ActNext")->click();
+    QApplication::processEvents();
+    std::printf("phase open-search %lld\n", ms(t));
+    delete v;
+
+    v = openShown();
+    painting->pdf = dir.path() + "/preview.pdf";
+    t.restart();
+    v->findChild<QPushButton*>("m_PreviewButton")->click();
+    std::printf("phase open-preview %lld\n", ms(t));
+    delete v;
     return found ? 0 : 1;
 }
 
-int openPage(const QString& dir, const QString& name, const QString& out)
+int openPage(const QString& dir, const QString& name, const QString& out, const QString& pdf)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
     QElapsedTimer t;
@@ -153,7 +223,12 @@ int openPage(const QString& dir, const QString& name, const QString& out)
     while (!v->isComplete())
         QApplication::processEvents();
     std::printf("page complete %lld\n", ms(t));
-    const bool ok = out.isEmpty() || v->grab().save(out);
+    bool ok = out.isEmpty() || v->grab().save(out);
+    if (!pdf.isEmpty()) {
+        painting->pdf = pdf;
+        v->findChild<QPushButton*>("m_PreviewButton")->click();
+        ok = ok && QFile::exists(pdf);
+    }
     delete v;
     return ok ? 0 : 1;
 }
@@ -183,11 +258,13 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QuietDialogs quiet;
+    PaintingDialogs quiet;
+    painting = &quiet;
     Dialogs::install(&quiet);
     if (argc >= 4 && QString(argv[1]) == "--page") {
         const int rc = openPage(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                                argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
+                                argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString(),
+                                argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
         Dialogs::install(nullptr);
         return rc;
     }

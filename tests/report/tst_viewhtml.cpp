@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -116,6 +117,42 @@ int pdfPages(const QByteArray& pdf)
     return pdf.count("/Type /Page\n") + pdf.count("/Type /Page ") + pdf.count("/Type /Page\r");
 }
 
+// The font the viewer gives its pages.
+QFont pageFont()
+{
+    QFont font;
+    font.setWeight(12);
+    return font;
+}
+
+// Records, at every change of the page, whether the busy cursor was shown.
+struct BusyWatch {
+    QList<bool> busy;
+    explicit BusyWatch(QTextDocument* doc)
+    {
+        // The rows taken in, not the user's own few characters.
+        QObject::connect(doc, &QTextDocument::contentsChange, doc, [this](int, int, int added) {
+            const QCursor* c = QApplication::overrideCursor();
+            if (added > 100)
+                busy << (c && c->shape() == Qt::WaitCursor);
+        });
+    }
+};
+
+// A long page in a viewer just shown and active, before its later rows are in.
+CViewHtml* openLong(TestWorkDir& wd, int rows)
+{
+    QDir().mkpath(wd.file("html"));
+    if (!HtmlBody(longTitle, "", longRows(rows)))
+        return nullptr;
+    auto* v = new CViewHtml(longTitle, "html", nullptr);
+    v->activateWindow();
+    if (!QTest::qWaitForWindowActive(v))
+        return nullptr;
+    editor(v)->setFocus();
+    return v;
+}
+
 bool waitComplete(CViewHtml* v)
 {
     for (int i = 0; i < 10000 && !v->isComplete(); ++i)
@@ -148,6 +185,11 @@ private slots:
     void cutsOnlyLongTables();
     void longPageShowsEveryCell();
     void longPageSearchAndPrintCoverWholePage();
+    void actionsTakeInWholePage_data();
+    void actionsTakeInWholePage();
+    void copyReadsAsWholePage_data();
+    void copyReadsAsWholePage();
+    void typingAtEndGoesAfterWholePage();
     void renderForInspection();
 };
 
@@ -509,6 +551,119 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
     const int pages = pdfPages(pdf);
     const int wholePages = pdfPages(wd.read("whole.pdf"));
     QVERIFY2(pages >= 0.9 * wholePages && pages <= 1.1 * wholePages, qPrintable(QString("%1 / %2").arg(pages).arg(wholePages)));
+}
+
+void TestViewHtml::actionsTakeInWholePage_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* a : {"select all", "copy menu", "type", "paste", "search", "preview"})
+        QTest::newRow(a) << QString(a);
+}
+
+void TestViewHtml::actionsTakeInWholePage()
+{
+    QFETCH(QString, action);
+    TestWorkDir wd;
+    PaintingRecorder rec;
+    rec.pdf = wd.file("preview.pdf");
+    QPointer<CViewHtml> v = openLong(wd, 1000);
+    QVERIFY(v && !v->isComplete());
+    BusyWatch watch(editor(v)->document());
+    if (action == "select all") {
+        QTest::keyClick(editor(v), Qt::Key_A, Qt::ControlModifier);
+    } else if (action == "copy menu") {
+        // The context menu is about to offer "Copy" and "Select All".
+        QTimer::singleShot(0, [] {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(10, 10));
+        QApplication::sendEvent(editor(v)->viewport(), &menu);
+    } else if (action == "type") {
+        QTest::keyClicks(editor(v), "7");
+    } else if (action == "paste") {
+        QApplication::clipboard()->setText("вставка");
+        QTest::keyClick(editor(v), Qt::Key_V, Qt::ControlModifier);
+    } else if (action == "search") {
+        findWith(v, "ТП-0001", "m_ActNext");
+    } else {
+        v->findChild<QPushButton*>("m_PreviewButton")->click();
+        QCOMPARE(rec.count("preview"), 1);
+    }
+    QVERIFY(v->isComplete());
+    QVERIFY(!watch.busy.isEmpty());
+    QVERIFY(!watch.busy.contains(false));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(editor(v)->toPlainText().contains("Итого по сети"));
+}
+
+void TestViewHtml::copyReadsAsWholePage_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("all, 1000 rows") << 1000 << "";
+    QTest::newRow("all, 1321 rows") << 1321 << "";
+    QTest::newRow("top to the total") << 1000 << "Итого";
+}
+
+void TestViewHtml::copyReadsAsWholePage()
+{
+    QFETCH(int, rows);
+    QFETCH(QString, to);
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, rows);
+    QVERIFY(v && !v->isComplete());
+
+    // The plain way: the whole page in one document, copied by the toolkit.
+    QTextEdit plain;
+    plain.document()->setDefaultFont(pageFont());
+    plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    const auto copyTo = [&to](QTextEdit* edit) {
+        if (to.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            QTextCursor c(edit->document());
+            c.setPosition(edit->document()->find(to).selectionEnd(), QTextCursor::KeepAnchor);
+            edit->setTextCursor(c);
+        }
+        QApplication::clipboard()->clear();
+        QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    plain.show();
+    const QString expected = copyTo(&plain);
+    QVERIFY(expected.count('\n') > 14 * rows);
+    if (!to.isEmpty()) {
+        QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(v->isComplete());
+    }
+    const QString copied = copyTo(editor(v));
+    QVERIFY(v->isComplete());
+    QCOMPARE(copied.count('\n'), expected.count('\n'));
+    QCOMPARE(copied, expected);
+    // Only the text reads the pieces as one; the rest of the copy is the editor's.
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    QVERIFY(mime->hasHtml());
+    QVERIFY(mime->html().contains("ТП-0000"));
+}
+
+void TestViewHtml::typingAtEndGoesAfterWholePage()
+{
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, 1000);
+    QVERIFY(v && !v->isComplete());
+    QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
+    QVERIFY(v->isComplete());
+    const QString whole = editor(v)->toPlainText();
+    QTest::keyClicks(editor(v), " 12,5");
+    QCOMPARE(editor(v)->toPlainText(), whole + " 12,5");
+    QVERIFY(whole.endsWith("Итого по сети: 42 участка"));
+    // The user's own edit, and only it, can be undone.
+    QVERIFY(editor(v)->document()->isUndoAvailable());
+    QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor(v)->toPlainText(), whole);
+    QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor(v)->toPlainText(), whole);
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewHtml)

@@ -3,9 +3,11 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "pagepieces.h"
+#include "reportedit.h"
 #include "vocabulary.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QFile>
 #include <QLayout>
 #include <QPrinter>
@@ -18,6 +20,19 @@
 
 // Rows per piece of a long table: a screen shows a few dozen.
 static const int rowsPerPiece = 200;
+
+namespace {
+
+// The busy cursor while the viewer works for the user.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
 
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
@@ -37,6 +52,8 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     connect(m_ActNext, &QPushButton::clicked, this, &CViewHtml::OnActNextClick);
     connect(m_ActPrev, &QPushButton::clicked, this, &CViewHtml::OnActPrevClick);
     connect(m_PreviewButton, &QPushButton::clicked, this, &CViewHtml::OnPrintPreviewClick);
+    // Whatever the user does with the page, he does with the whole of it.
+    connect(textEdit, &ReportEdit::aboutToUse, this, &CViewHtml::completePage);
     move(20, 20);
     setWindowTitle(name);
 
@@ -179,8 +196,11 @@ void CViewHtml::takePieces(int rows)
         bool first = true;
         for (QTextFrame* f : piece.rootFrame()->childFrames()) {
             auto* t = qobject_cast<QTextTable*>(f);
+            if (!t)
+                continue;
             fitPiece(t);
-            if (t && !first) {
+            ReportEdit::setContinues(t, true);
+            if (!first) {
                 QTextCursor g(&piece);
                 g.setPosition(t->firstPosition() - 1);
                 g.setBlockFormat(gap);
@@ -190,9 +210,9 @@ void CViewHtml::takePieces(int rows)
     } else {
         piece.setHtml(m_Tail);
         m_Tail.clear();
-        // The text after the table begins in the paragraph after it, as tall
-        // as its own first line.
-        c.setBlockFormat(piece.begin().blockFormat());
+        // As in the whole page, the text after the table begins in a
+        // paragraph of its own below the empty one that closes the table.
+        c.insertBlock(piece.begin().blockFormat());
     }
     c.insertFragment(QTextDocumentFragment(&piece));
     if (isComplete()) {
@@ -203,6 +223,9 @@ void CViewHtml::takePieces(int rows)
 
 void CViewHtml::completePage()
 {
+    if (isComplete())
+        return;
+    BusyCursor busy;
     // All at once: one insertion costs less than many.
     while (!isComplete())
         takePieces(m_Rest.size() * rowsPerPiece);
@@ -226,13 +249,9 @@ void CViewHtml::FindTextInEditor(bool backward)
     QTextDocument::FindFlags flags;
     if (backward)
         flags |= QTextDocument::FindBackward;
+    completePage();
     // Starts behind (or before) the current selection, so clicks walk on.
-    QTextCursor found = m_pDocument->find(text, textEdit->textCursor(), flags);
-    if (found.isNull() && !backward && !isComplete()) {
-        // The match may lie in rows not taken in yet.
-        completePage();
-        found = m_pDocument->find(text, textEdit->textCursor(), flags);
-    }
+    const QTextCursor found = m_pDocument->find(text, textEdit->textCursor(), flags);
     if (!found.isNull())
         textEdit->setTextCursor(found);
 }
@@ -244,6 +263,14 @@ void CViewHtml::OnPrintPreviewClick(bool)
     completePage();
     // The editor's current content is printed, edits included.
     QTextDocument copy;
-    copy.setHtml(textEdit->toHtml());
-    Dialogs::seam().printPreview([&copy](QPrinter* printer) { copy.print(printer); }, nullptr);
+    {
+        BusyCursor busy;
+        copy.setHtml(textEdit->toHtml());
+    }
+    Dialogs::seam().printPreview(
+        [&copy](QPrinter* printer) {
+            BusyCursor busy;
+            copy.print(printer);
+        },
+        nullptr);
 }

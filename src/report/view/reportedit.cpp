@@ -1,0 +1,143 @@
+#include "reportedit.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+const int continuesProperty = QTextFormat::UserProperty + 1;
+
+// The copy of a selection that holds joins: its plain text is read without
+// them, every other form comes from the editor's own copy.
+class JoinedMimeData : public QMimeData {
+public:
+    JoinedMimeData(QMimeData* own, const QString& text) : m_Own(own), m_Text(text) {}
+    ~JoinedMimeData() override { delete m_Own; }
+    QStringList formats() const override { return m_Own->formats(); }
+
+protected:
+    QVariant retrieveData(const QString& type, QVariant::Type t) const override
+    {
+        if (type == QLatin1String("text/plain"))
+            return m_Text;
+        return m_Own->hasFormat(type) ? QVariant(m_Own->data(type)) : QMimeData::retrieveData(type, t);
+    }
+
+private:
+    QMimeData* m_Own;
+    QString m_Text;
+};
+
+bool isModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+ReportEdit::ReportEdit(QWidget* parent) : QTextEdit(parent) {}
+
+void ReportEdit::setContinues(QTextTable* table, bool continues)
+{
+    QTextTableFormat f = table->format();
+    f.setProperty(continuesProperty, continues);
+    table->setFormat(f);
+}
+
+bool ReportEdit::continues(const QTextTable* table)
+{
+    return table->format().boolProperty(continuesProperty);
+}
+
+void ReportEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (!isModifier(e->key()))
+        emit aboutToUse();
+    QTextEdit::keyPressEvent(e);
+}
+
+void ReportEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    emit aboutToUse();
+    QTextEdit::inputMethodEvent(e);
+}
+
+void ReportEdit::mousePressEvent(QMouseEvent* e)
+{
+    // The middle button pastes; the others only place the cursor.
+    if (e->button() == Qt::MiddleButton)
+        emit aboutToUse();
+    QTextEdit::mousePressEvent(e);
+}
+
+void ReportEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    emit aboutToUse();
+    QTextEdit::contextMenuEvent(e);
+}
+
+void ReportEdit::dropEvent(QDropEvent* e)
+{
+    emit aboutToUse();
+    QTextEdit::dropEvent(e);
+}
+
+QVector<QPair<int, int>> ReportEdit::joinsIn(int start, int end) const
+{
+    QVector<QPair<int, int>> joins;
+    QTextTable* previous = nullptr;
+    for (QTextFrame* f : document()->rootFrame()->childFrames()) {
+        auto* t = qobject_cast<QTextTable*>(f);
+        // From the end of the previous piece's last cell up to this piece's
+        // first cell; the whole table has one cell boundary there.
+        if (t && previous && continues(t) && previous->lastPosition() >= start && t->firstPosition() <= end)
+            joins << qMakePair(previous->lastPosition(), t->firstPosition() - 1);
+        previous = t;
+    }
+    return joins;
+}
+
+QString ReportEdit::selectedPageText() const
+{
+    const QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    const QString raw = document()->toRawText();
+    QString text;
+    text.reserve(end - start);
+    int from = start;
+    for (const auto& j : joinsIn(start, end)) {
+        text += raw.midRef(from, j.first - from);
+        from = j.second; // the boundary character of the whole table
+    }
+    text += raw.midRef(from, end - from);
+    // As the document gives its plain text.
+    for (QChar& ch : text) {
+        switch (ch.unicode()) {
+        case 0xfdd0: // beginning of a frame
+        case 0xfdd1: // end of a frame
+        case QChar::ParagraphSeparator:
+        case QChar::LineSeparator:
+            ch = QLatin1Char('\n');
+            break;
+        case QChar::Nbsp:
+            ch = QLatin1Char(' ');
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QMimeData* ReportEdit::createMimeDataFromSelection() const
+{
+    QMimeData* own = QTextEdit::createMimeDataFromSelection();
+    const QTextCursor c = textCursor();
+    if (!own || c.hasComplexSelection() || joinsIn(c.selectionStart(), c.selectionEnd()).isEmpty())
+        return own;
+    return new JoinedMimeData(own, selectedPageText());
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The viewer's page. It says when the user is about to read or change the
+// document as a whole (a key, a paste, a drop, the context menu), so that
+// the viewer can take in the rest of a long page first; and its copies read
+// a table that the viewer cut into pieces as the one table of the page.
+
+#include <QTextEdit>
+
+class QTextTable;
+
+class ReportEdit : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit ReportEdit(QWidget* parent = nullptr);
+
+    // Marks a table as the continuation of the table before it.
+    static void setContinues(QTextTable* table, bool continues);
+    static bool continues(const QTextTable* table);
+
+    // The selected text as the uncut page reads it: the joins of the pieces
+    // add no line.
+    QString selectedPageText() const;
+
+signals:
+    void aboutToUse();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    // Positions [from, to) of the raw text between two pieces of a table
+    // that the selection holds whole.
+    QVector<QPair<int, int>> joinsIn(int start, int end) const;
+};
