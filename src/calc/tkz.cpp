@@ -3,6 +3,7 @@
 
 #include "c_urcalc.h"
 #include "c_urtask.h"
+#include "calcprogress.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readmodel.h"
@@ -164,8 +165,14 @@ int C_URtask::CalcTKZ()
         c.keepFirstPass = true;
     }
 
+    auto tested = [&base](int i) { return !(base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0); };
+    int testCount = 0;
+    for (int i = 0; i < n; ++i)
+        testCount += tested(i) ? 1 : 0;
+    int testsDone = 0;
+
     for (int i = 0; i < n; ++i) {
-        if (base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0) {
+        if (!tested(i)) {
             taskLog << "Узел " + c.name[i] + " генераторный";
             continue;
         }
@@ -199,6 +206,9 @@ int C_URtask::CalcTKZ()
             else
                 start.putBack(c);
         }
+        ++testsDone;
+        calcprogress::report(QString("Расчет токов короткого замыкания: узел %1 из %2").arg(testsDone).arg(testCount),
+                             testsDone, testCount);
 
         if (!baseSolved || !testSolved) {
             failed[size_t(i)] = 1;

@@ -8,6 +8,7 @@
 
 #include "c_urcalc.h"
 #include "c_urtask.h"
+#include "calcprogress.h"
 #include "helper_taskfiles.h"
 #include "netgen.h"
 #include "testsupport.h"
@@ -145,6 +146,17 @@ TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain)
     r.steadyPage = wd.read("html/Расчет установившегося режима.html");
     return r;
 }
+
+// The steps a calculation reports while it is installed.
+struct StepRecorder : calcprogress::Sink {
+    QStringList steps;
+    StepRecorder() { calcprogress::setSink(this); }
+    ~StepRecorder() override { calcprogress::setSink(nullptr); }
+    void step(const QString& text, int done, int total) override
+    {
+        steps << QString("%1 %2/%3").arg(text).arg(done).arg(total);
+    }
+};
 
 } // namespace
 
@@ -314,10 +326,16 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
             ++solves;
     });
     DialogRecorder rec;
+    StepRecorder progress;
     std::unique_ptr<C_URtask> t(new C_URtask);
     const int result = t->mainUR(3, "");
     UrProbe::install(nullptr);
     QCOMPARE(result, 0);
+    // One step per tested node, none for the generating ones.
+    QStringList steps;
+    for (int k = 1; k <= 5; ++k)
+        steps << QString("Расчет токов короткого замыкания: узел %1 из 5 %1/5").arg(k);
+    QCOMPARE(progress.steps, steps);
     QCOMPARE(rec.texts(), QStringList{"Коэффициенты коррекции нагрузки не равны 1. Расчет может быть неверным"});
     QCOMPARE(orderings, 1);
     // Tested: 2, 4, 5, 12, 22. The second solve refines the base case, the
@@ -379,9 +397,13 @@ void TestTkz::failedTestSolveLeavesOthersAlone()
     branches << branch(1, 1, 2, 10, 100, 100) << branch(2, 1, 3, 10, 2.1, 2.0);
     TaskFiles::writeNetwork(wd, nodes, branches);
     DialogRecorder rec;
+    StepRecorder progress;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(3, ""), 0);
     QCOMPARE(rec.count(), 0);
+    // A failed test is a step done as well.
+    QCOMPARE(progress.steps, (QStringList{"Расчет токов короткого замыкания: узел 1 из 2 1/2",
+                                          "Расчет токов короткого замыкания: узел 2 из 2 2/2"}));
     QVERIFY(t->taskLog.contains(
         "* Расчет ТКЗ для Дальний: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
     const QString page = QString::fromUtf8(wd.read(pageName));
