@@ -2,6 +2,7 @@
 
 #include "c_urcalc.h"
 #include "dialogs.h"
+#include "lossmethods.h"
 #include "readmodel.h"
 #include "tablefiles.h"
 #include "tablestore.h"
@@ -9,6 +10,7 @@
 #include "vocabulary.h"
 
 #include <QDateTime>
+#include <climits>
 #include <cmath>
 #include <functional>
 
@@ -53,6 +55,22 @@ bool calculatesFromWorkingTables(int mode)
     }
 }
 
+bool isLossMode(int mode)
+{
+    switch (mode) {
+    case 10: case 11: case 12: case 20: case 21: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Tables whose numbers only the loss modes take (corona and insulation).
+bool lossOnlyTable(const QString& file)
+{
+    return file == "korona.xml" || file == "kat_lin.xml" || file == "vtv.xml";
+}
+
 } // namespace
 
 C_URtask::C_URtask()
@@ -69,7 +87,9 @@ C_URtask::C_URtask()
     tdBold = tdCenter + spanBold;
     spanEnd = "</span></p>";
     trWhite = "<tr BGCOLOR = '#FFFFFF'>";
+    constructing = true;
     getini();
+    constructing = false;
 }
 
 C_URtask::~C_URtask()
@@ -96,7 +116,7 @@ void C_URtask::getini()
             value[k] = settingsDefaults[k];
             absent << settingsAttrs[k];
         } else {
-            value[k] = cellDouble(row, k);
+            value[k] = tableNumber("taskparam.xml", "строка 1", settingsAttrs[k], text[k]);
         }
     }
     if (table.isEmpty())
@@ -107,7 +127,7 @@ void C_URtask::getini()
 
     // Integers as the settings tab writes them; a fraction is cut off.
     auto whole = [&](int k) {
-        return text[k].isEmpty() ? int(value[k]) : cellInt(row, k);
+        return int(qBound(double(INT_MIN), value[k], double(INT_MAX)));
     };
     print = whole(0);
     pQreg = value[1];
@@ -186,9 +206,8 @@ void C_URtask::getini()
             // The corona losses of the period are this share of the year's:
             // "8.5" is 8.5 %, and a share that is not a number cannot be
             // taken for 0.
-            bool ok = false;
-            const double v = share.toDouble(&ok);
-            if (ok && std::isfinite(v) && v >= 0) {
+            double v = 0;
+            if (numberCell(share, v) == CellNumber::Number && v >= 0) {
                 kDistr = v / 100.0;
             } else {
                 settingsError = "Неверная доля потерь на корону за период " + Period[period]
@@ -198,7 +217,7 @@ void C_URtask::getini()
         }
     }
 
-    if (!settingsOk())
+    if (!settingsOk() || !badNumbers.isEmpty())
         return;
     if (Izol == 1)
         CalcIzol();
@@ -214,6 +233,25 @@ double C_URtask::tauMaximum(double kzap, double T)
 double C_URtask::tauAverage(double kzap, double T)
 {
     return (0.333 / kzap + 0.667) * T * 1.03;
+}
+
+double C_URtask::tableNumber(const QString& file, const QString& row, const QString& column,
+                             const QString& text)
+{
+    double v = 0;
+    if (numberCell(text, v) == CellNumber::Bad)
+        badNumbers.append({file, row, column, text.trimmed()});
+    return v;
+}
+
+bool C_URtask::refuseBadNumbers(const QVector<BadNumber>& bad)
+{
+    if (bad.isEmpty())
+        return false;
+    for (const BadNumber& b : bad)
+        taskLog << badNumberLine(b);
+    Dialogs::warning(badNumbersText(bad));
+    return true;
 }
 
 int C_URtask::lossHours(int lossMode, double& T, double& tau)
@@ -352,14 +390,31 @@ int C_URtask::mainUR(int mode_, QString name)
     } else {
         takeModel(new ReadModel(QString()));
     }
-    if (result == 0 && calculatesFromWorkingTables(mode) && !pModel->damaged.isEmpty()) {
+    bool refused = result != 0;
+    if (!refused && calculatesFromWorkingTables(mode) && !pModel->damaged.isEmpty()) {
         // Only part of the network was read: stop before anything of an
         // earlier result is removed or replaced (the store has warned).
         for (const QString& file : pModel->damaged)
             taskLog << "Файл " + file + " поврежден, расчет не выполнен";
+        refused = true;
+    }
+    if (!refused && !LossMethods::prereadList(*this, mode))
+        refused = true;
+    if (!refused) {
+        // A number cell that reads as none would be calculated as 0.
+        QVector<BadNumber> bad;
+        const bool working = calculatesFromWorkingTables(mode);
+        for (const BadNumber& b : badNumbers)
+            if ((isLossMode(mode) || !lossOnlyTable(b.file)) && !(working && b.file == "vtv.xml"))
+                bad << b;
+        if (working)
+            bad += pModel->badNumbers;
+        refused = refuseBadNumbers(bad);
+    }
+    if (refused) {
         pTaskPot = 0;
         result = 1;
-    } else if (result == 0) {
+    } else {
         htmlRows.clear();
         potSum.clear();
         postup = 0;

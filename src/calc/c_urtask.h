@@ -13,7 +13,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include "tablestore.h"
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -172,6 +174,22 @@ public:
     // already shown in this call (a method with many regimes asks once).
     QString urName;
     QString settingsError;
+    // Number cells of the tables read so far that hold no number: the
+    // settings, the corona split and list, the cable catalogue, the design
+    // schemes and the lists of the mode. Any of them stops the calculation.
+    QVector<BadNumber> badNumbers;
+    // Reads cell col of row of file as a number by the tables' rule; a cell
+    // that is none is added to badNumbers (row names the row) and reads 0.
+    double tableNumber(const QString& file, const QString& row, const QString& column,
+                       const QString& text);
+    // True (task-log lines, one box) when bad is not empty.
+    bool refuseBadNumbers(const QVector<BadNumber>& bad);
+    // The list of this call's mode and the networks of its design schemes,
+    // read before anything of an earlier result is touched.
+    QHash<QString, QVector<QStringList>> modeLists;
+    std::map<QString, std::unique_ptr<ReadModel>> schemeModels;
+    // While the constructor reads the tables, a refusal waits for mainUR.
+    bool constructing = false;
     bool balanceBoxShown = false;
     bool korBoxShown = false;
 

@@ -142,7 +142,7 @@ void C_URtask::getUR()
     U.fill(0, nu);
     UVN.resize(nu);
     for (int k = 0; k < nu; ++k)
-        UVN[k] = md.UVN[k].toDouble();
+        numberCell(md.UVN[k], UVN[k]);
     s.resize(nu);
     type.resize(nu);
     Pn.resize(nu);

@@ -59,6 +59,7 @@ int sectionBand(int S)
 
 void C_URtask::CalcIzol()
 {
+    const int badBefore = badNumbers.size();
     // Cables of the catalogue by voltage text and mark.
     const ShablonTable kat = ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem);
     QHash<QString, int> cableIndex;
@@ -67,7 +68,9 @@ void C_URtask::CalcIzol()
         if (cell(r, LinCol::KL) != "1")
             continue;
         cableIndex.insert(cell(r, LinCol::Unom) + "-" + cell(r, LinCol::name), cableSection.size());
-        cableSection << cellInt(r, LinCol::S);
+        const double S = tableNumber("kat_lin.xml", "марка " + cell(r, LinCol::name), "S",
+                                     cell(r, LinCol::S));
+        cableSection << int(qBound(-1e9, S, 1e9));
     }
 
     TableRead vtvRead = TableRead::Ok;
@@ -87,11 +90,15 @@ void C_URtask::CalcIzol()
     double totalL = 0, totalE = 0;
     for (int b = 0; b < vtv.size(); ++b) {
         const QStringList& r = vtv[b];
-        if (cellDouble(r, VtvCol::TR1) != 0 || cell(r, VtvCol::State) != NetCode::stateOn
+        auto number = [&](int col) {
+            return tableNumber("vtv.xml", "ветвь " + cell(r, VtvCol::id), attrVtv[col],
+                               cell(r, col));
+        };
+        if (number(VtvCol::TR1) != 0 || cell(r, VtvCol::State) != NetCode::stateOn
             || cell(r, VtvCol::Info).isEmpty())
             continue;
-        const double Uk = cellDouble(r, VtvCol::Unom);
-        const double L = cellDouble(r, VtvCol::L);
+        const double Uk = number(VtvCol::Unom);
+        const double L = number(VtvCol::L);
         const int band = voltageBand(Uk);
         const int cls = splitClass(Uk);
         const int district = districts.value(cell(r, VtvCol::raion), -1);
@@ -112,6 +119,11 @@ void C_URtask::CalcIzol()
         counted.append({b, E});
         totalL += L;
         totalE += E;
+    }
+    if (badNumbers.size() > badBefore) {
+        if (!constructing)
+            refuseBadNumbers(badNumbers.mid(badBefore));
+        return;
     }
 
     htmlRows.clear();

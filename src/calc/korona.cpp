@@ -51,6 +51,21 @@ void C_URtask::CalcKorona()
         return;
     }
     const ShablonTable rows = ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem);
+    // Every number of a line first: a cell that is none would give the line
+    // no losses on a page that looks whole.
+    const int badBefore = badNumbers.size();
+    QVector<QVector<double>> num(rows.size(), QVector<double>(KorCol::Count));
+    for (int n = 0; n < rows.size(); ++n)
+        for (int col : {KorCol::urab, KorCol::otkl, KorCol::S, KorCol::konstr, KorCol::dl,
+                        KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3})
+            num[n][col] = tableNumber("korona.xml", "линия " + cell(rows[n], KorCol::name),
+                                      attrKor[col], cell(rows[n], col));
+    if (badNumbers.size() > badBefore) {
+        if (!constructing)
+            refuseBadNumbers(badNumbers.mid(badBefore));
+        return;
+    }
+    auto whole = [](double v) { return int(qBound(-1e9, v, 1e9)); };
     const double D = days;
     // The loss rows turn the booked power back into energy over the hours
     // of the period, so the power is the period's mean: the rows then carry
@@ -62,17 +77,19 @@ void C_URtask::CalcKorona()
     double totalE = 0, totalL = 0;
     int totalCircuits = 0;
     const QHash<QString, int> districts = printedDistricts();
-    for (const QStringList& r : rows) {
+    for (int n = 0; n < rows.size(); ++n) {
+        const QStringList& r = rows[n];
+        const QVector<double>& v = num[n];
         const QString raion = cell(r, KorCol::raion);
-        const double Uk = cellDouble(r, KorCol::urab);
-        const double otkl = cellDouble(r, KorCol::otkl);
-        const double S = cellDouble(r, KorCol::S);
-        const int k = cellInt(r, KorCol::konstr);
-        const double L = cellDouble(r, KorCol::dl);
-        const int npl = cellInt(r, KorCol::npl);
-        const int w1 = cellInt(r, KorCol::w1);
-        const int w2 = cellInt(r, KorCol::w2);
-        const int w3 = cellInt(r, KorCol::w3);
+        const double Uk = v[KorCol::urab];
+        const double otkl = v[KorCol::otkl];
+        const double S = v[KorCol::S];
+        const int k = whole(v[KorCol::konstr]);
+        const double L = v[KorCol::dl];
+        const int npl = whole(v[KorCol::npl]);
+        const int w1 = whole(v[KorCol::w1]);
+        const int w2 = whole(v[KorCol::w2]);
+        const int w3 = whole(v[KorCol::w3]);
 
         const double Un = Uk > 180 ? 220.0 : (Uk > 135 ? 154.0 : 110.0);
         const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
@@ -132,7 +149,7 @@ void C_URtask::CalcKorona()
         for (int col = 0; col < attrKor.size(); ++col) {
             QString text = cell(r, col);
             if (col == KorCol::konstr) {
-                const int k = cellInt(r, col);
+                const int k = whole(num[n][col]);
                 if (k >= 0 && k < KoronaKonstr.size())
                     text = KoronaKonstr[k];
             }

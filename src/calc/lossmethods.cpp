@@ -3,10 +3,12 @@
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "htmlbody.h"
+#include "readmodel.h"
 #include "vocabulary.h"
 
 #include <QFile>
 #include <cmath>
+#include <memory>
 
 namespace LossMethods {
 
@@ -35,9 +37,89 @@ bool fillFactorOk(C_URtask& task)
     return false;
 }
 
+const ModeList* modeList(int mode)
+{
+    static const ModeList schemes{"calcnets", {"key", "sxema", "kzap", "day", "temp"}, "netsx",
+                                  {"kzap", "day", "temp"}};
+    static const ModeList outages{
+        "lineotkl",
+        {"id", "NB", "NE", "name", "Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"},
+        "Branch",
+        {"Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"}};
+    static const ModeList reverses{
+        "revers",
+        {"number", "name", "enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"},
+        "Node",
+        {"enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"}};
+    static const ModeList transits{"tranzit", {"number", "name", "enerP", "enerQ"}, "Node", {}};
+    switch (mode) {
+    case 10: case 20: return &schemes;
+    case 21: return &outages;
+    case 22: return &reverses;
+    case 23: return &transits;
+    default: return nullptr;
+    }
+}
+
+QString schemeFileName(const QStringList& row)
+{
+    QString name = cell(row, 1);
+    name.remove(QStringLiteral(".xml"), Qt::CaseSensitive);
+    return name;
+}
+
+bool prereadList(C_URtask& task, int mode)
+{
+    const ModeList* list = modeList(mode);
+    if (!list)
+        return true;
+    TableRead status = TableRead::Ok;
+    ShablonTable rows = ReadShablonXML(list->name, list->attrs, list->elem, &status);
+    if (status == TableRead::Damaged) {
+        task.taskLog << "Файл " + list->name + ".xml поврежден, расчет не выполнен";
+        return false;
+    }
+    // Only the rows of the mode count: the schemes of the other method may
+    // hold what they like.
+    const QString key = mode == 10 ? "2" : "1";
+    const bool schemes = list->name == "calcnets";
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& row = rows[r];
+        if (schemes && cell(row, 0) != key)
+            continue;
+        const QString rowName = schemes ? "схема " + cell(row, 1)
+                                        : "строка " + QString::number(r + 1);
+        for (const QString& column : list->numbers)
+            task.tableNumber(list->name + ".xml", rowName, column,
+                             cell(row, list->attrs.indexOf(column)));
+        if (!schemes)
+            continue;
+        const QString name = schemeFileName(row);
+        if (name.trimmed().isEmpty() || task.schemeModels.count(name))
+            continue;
+        std::unique_ptr<ReadModel> model(new ReadModel(name));
+        task.badNumbers += model->badNumbers;
+        task.schemeModels[name] = std::move(model);
+    }
+    task.modeLists.insert(list->name, rows);
+    return true;
+}
+
+double listNumber(const QStringList& row, int col)
+{
+    double v = 0;
+    numberCell(cell(row, col), v);
+    return v;
+}
+
 bool readList(C_URtask& task, const QString& name, const QStringList& attrs,
               const QString& elem, ShablonTable& rows)
 {
+    const auto kept = task.modeLists.constFind(name);
+    if (kept != task.modeLists.constEnd()) {
+        rows = kept.value();
+        return true;
+    }
     TableRead status = TableRead::Ok;
     rows = ReadShablonXML(name, attrs, elem, &status);
     if (status != TableRead::Damaged)
@@ -49,7 +131,7 @@ bool readList(C_URtask& task, const QString& name, const QStringList& attrs,
 
 bool wholeCell(const QStringList& row, int col, int& value)
 {
-    const double v = cellDouble(row, col);
+    const double v = listNumber(row, col);
     if (!std::isfinite(v) || std::fabs(v) > 1e6) {
         value = 0;
         return false;

@@ -28,6 +28,28 @@ bool fillFactorOk(C_URtask& task);
 bool readList(C_URtask& task, const QString& name, const QStringList& attrs,
               const QString& elem, ShablonTable& rows);
 
+// The list of a mode (calcnets, lineotkl, revers, tranzit): name, columns
+// and row element; null for a mode without one.
+struct ModeList {
+    QString name;
+    QStringList attrs;
+    QString elem;
+    QStringList numbers; // columns read as numbers
+};
+const ModeList* modeList(int mode);
+
+// Network file of a row of "calcnets" (without ".xml").
+QString schemeFileName(const QStringList& row);
+
+// Reads the list of the mode before anything of an earlier result is
+// touched and keeps it for readList; its number cells go to the task's
+// badNumbers. False, with a log line, when the list is damaged.
+bool prereadList(C_URtask& task, int mode);
+
+// A number cell of a list by the tables' rule (an unreadable one was
+// refused before the method ran).
+double listNumber(const QStringList& row, int col);
+
 // Whole number of a list cell; an empty or unreadable cell reads 0. False
 // for a value no period can hold.
 bool wholeCell(const QStringList& row, int col, int& value);

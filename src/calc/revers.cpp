@@ -74,8 +74,8 @@ int C_URtask::CalcRevers()
         const QString head = "Строка " + QString::number(r + 1) + " списка реверсов (узел "
                              + number + "): ";
         int s = 0, e = 0;
-        const double enerP = cellDouble(row, colEnerP);
-        const double enerQ = cellDouble(row, colEnerQ);
+        const double enerP = listNumber(row, colEnerP);
+        const double enerQ = listNumber(row, colEnerQ);
         if (!hourOf(row, colDate1, days, s) || !hourOf(row, colDate2, days, e)) {
             refused << head + "дата или час вне расчетного периода, строка не учтена";
         } else if (e < s) {

@@ -36,11 +36,10 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
         const QStringList& row = rows[r];
         if (cell(row, colKey) != key)
             continue;
-        QString name = cell(row, colSxema);
-        name.remove(QStringLiteral(".xml"), Qt::CaseSensitive);
-        const double kzap = cellDouble(row, colKzap);
-        const double day = cellDouble(row, colDay);
-        const double tmp = cellDouble(row, colTemp);
+        const QString name = schemeFileName(row);
+        const double kzap = listNumber(row, colKzap);
+        const double day = listNumber(row, colDay);
+        const double tmp = listNumber(row, colTemp);
 
         // An empty name would read the working tables instead of a scheme;
         // days and fill factor must give real hours.
@@ -62,7 +61,13 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
 
         t.potRows.clear();
         t.temp = tmp;
-        t.takeModel(new ReadModel(name));
+        auto kept = t.schemeModels.find(name);
+        if (kept != t.schemeModels.end()) {
+            t.takeModel(kept->second.release());
+            t.schemeModels.erase(kept);
+        } else {
+            t.takeModel(new ReadModel(name));
+        }
         if (!t.pModel->damaged.isEmpty()) {
             // Part of a network would pass for the whole scheme; the table
             // store has named the file.

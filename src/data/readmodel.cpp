@@ -5,26 +5,55 @@
 #include "vocabulary.h"
 
 #include <QSet>
+#include <climits>
 
 namespace {
 
-template <class Row>
-int wholeNumber(const Row& row, int col)
-{
-    bool ok = false;
-    const int v = cellRef(row, col).toInt(&ok, 10);
-    return ok ? v : 0;
-}
-
 // Fraction cut toward zero, held inside the range of int ("1e20" must not
 // wrap to a negative number).
-template <class Row>
-int cutDouble(const Row& row, int col)
+int cutToInt(double v)
 {
-    return cellInt(row, col);
+    return int(qBound(double(INT_MIN), v, double(INT_MAX)));
 }
 
 } // namespace
+
+template <class Row>
+double ReadModel::nodeNumber(const Row& row, int col)
+{
+    double v = 0;
+    if (numberCell(cellRef(row, col), v) == CellNumber::Bad)
+        badNumbers.append({m_nodeFile, "узел " + cell(row, UzlCol::number), attrUzl[col],
+                           cell(row, col)});
+    return v;
+}
+
+template <class Row>
+double ReadModel::branchNumber(const Row& row, int col)
+{
+    double v = 0;
+    if (numberCell(cellRef(row, col), v) == CellNumber::Bad)
+        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                           cell(row, col)});
+    return v;
+}
+
+// Node numbers are whole numbers in decimal; anything else reads 0.
+template <class Row>
+int ReadModel::keyNumber(const Row& row, int col, bool node)
+{
+    const QStringRef text = cellRef(row, col);
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok || text.isEmpty())
+        return ok ? v : 0;
+    if (node)
+        badNumbers.append({m_nodeFile, "узел " + text.toString(), attrUzl[col], text.toString()});
+    else
+        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                           text.toString()});
+    return 0;
+}
 
 // Rows of one kind as the tables give them: the table store's rows being
 // read, or whole rows already in memory.
@@ -32,7 +61,7 @@ template <class Row>
 void ReadModel::addNode(const Row& row, QSet<int>& dupNumberSet)
 {
     const int pos = int(number.size());
-    const int num = wholeNumber(row, UzlCol::number);
+    const int num = keyNumber(row, UzlCol::number, true);
     number.push_back(num);
     if (uzlIndex.count(num) && !dupNumberSet.contains(num)) {
         dupNumberSet.insert(num);
@@ -43,21 +72,22 @@ void ReadModel::addNode(const Row& row, QSet<int>& dupNumberSet)
     name.push_back(cell(row, UzlCol::name));
     raion.push_back(cell(row, UzlCol::raion));
     type.push_back(nodeTypeCode(cellRef(row, UzlCol::type)));
-    Unom.push_back(cellDouble(row, UzlCol::Unom));
-    U.push_back(cellDouble(row, UzlCol::U));
-    Pn.push_back(cellDouble(row, UzlCol::Pn));
-    Qn.push_back(cellDouble(row, UzlCol::Qn));
-    Pg.push_back(cellDouble(row, UzlCol::Pg));
-    Qg.push_back(cellDouble(row, UzlCol::Qg));
-    Qmin.push_back(cellDouble(row, UzlCol::Qmin));
-    Qmax.push_back(cellDouble(row, UzlCol::Qmax));
-    WPn.push_back(cellDouble(row, UzlCol::WPn));
-    WQn.push_back(cellDouble(row, UzlCol::WQn));
-    WPg.push_back(cellDouble(row, UzlCol::WPg));
-    WQg.push_back(cellDouble(row, UzlCol::WQg));
-    Gsch.push_back(cellDouble(row, UzlCol::Gsch) * 1e-6);
-    Bsch.push_back(cellDouble(row, UzlCol::Bsch) * 1e-6);
-    otkl.push_back(cutDouble(row, UzlCol::otkl));
+    Unom.push_back(nodeNumber(row, UzlCol::Unom));
+    U.push_back(nodeNumber(row, UzlCol::U));
+    Pn.push_back(nodeNumber(row, UzlCol::Pn));
+    Qn.push_back(nodeNumber(row, UzlCol::Qn));
+    Pg.push_back(nodeNumber(row, UzlCol::Pg));
+    Qg.push_back(nodeNumber(row, UzlCol::Qg));
+    Qmin.push_back(nodeNumber(row, UzlCol::Qmin));
+    Qmax.push_back(nodeNumber(row, UzlCol::Qmax));
+    WPn.push_back(nodeNumber(row, UzlCol::WPn));
+    WQn.push_back(nodeNumber(row, UzlCol::WQn));
+    WPg.push_back(nodeNumber(row, UzlCol::WPg));
+    WQg.push_back(nodeNumber(row, UzlCol::WQg));
+    Gsch.push_back(nodeNumber(row, UzlCol::Gsch) * 1e-6);
+    Bsch.push_back(nodeNumber(row, UzlCol::Bsch) * 1e-6);
+    otkl.push_back(cutToInt(nodeNumber(row, UzlCol::otkl)));
+    nodeNumber(row, UzlCol::UVN);
     UVN.push_back(cell(row, UzlCol::UVN));
 }
 
@@ -72,25 +102,26 @@ void ReadModel::addBranch(const Row& row, QSet<QString>& dupIdSet)
         dupId.push_back(key);
     }
     vtvIndex[key] = pos;
-    NB.push_back(wholeNumber(row, VtvCol::NB));
-    NE.push_back(wholeNumber(row, VtvCol::NE));
+    NB.push_back(keyNumber(row, VtvCol::NB, false));
+    NE.push_back(keyNumber(row, VtvCol::NE, false));
     nameV.push_back(cell(row, VtvCol::name));
     raionV.push_back(cell(row, VtvCol::raion));
     State.push_back(isSwitchedOff(cellRef(row, VtvCol::State)) ? 1 : 0);
-    R.push_back(cellDouble(row, VtvCol::R));
-    X.push_back(cellDouble(row, VtvCol::X));
-    TR1.push_back(cellDouble(row, VtvCol::TR1));
-    TR2.push_back(cellDouble(row, VtvCol::TR2));
-    UnomV.push_back(cellDouble(row, VtvCol::Unom));
-    L.push_back(cellDouble(row, VtvCol::L));
-    GC.push_back(cellDouble(row, VtvCol::GC) * 1e-6);
-    BC.push_back(cellDouble(row, VtvCol::BC) * 1e-6);
-    Sint.push_back(cutDouble(row, VtvCol::S));
-    S.push_back(cellDouble(row, VtvCol::S));
+    R.push_back(branchNumber(row, VtvCol::R));
+    X.push_back(branchNumber(row, VtvCol::X));
+    TR1.push_back(branchNumber(row, VtvCol::TR1));
+    TR2.push_back(branchNumber(row, VtvCol::TR2));
+    UnomV.push_back(branchNumber(row, VtvCol::Unom));
+    L.push_back(branchNumber(row, VtvCol::L));
+    GC.push_back(branchNumber(row, VtvCol::GC) * 1e-6);
+    BC.push_back(branchNumber(row, VtvCol::BC) * 1e-6);
+    const double s = branchNumber(row, VtvCol::S);
+    Sint.push_back(cutToInt(s));
+    S.push_back(s);
     Info.push_back(cell(row, VtvCol::Info));
 
     // The balance flags count only with a reporting voltage.
-    const double uoth = cellDouble(row, VtvCol::Uoth);
+    const double uoth = branchNumber(row, VtvCol::Uoth);
     int otp = 0;
     int pot = 0;
     if (uoth > 0) {
@@ -119,6 +150,7 @@ ReadModel::ReadModel(const QString& netName)
             damaged << QStringLiteral("vtv.xml");
     } else {
         const QString file = QStringLiteral("net/") + netName;
+        m_nodeFile = m_branchFile = file + QStringLiteral(".xml");
         TableRead st = TableRead::Ok;
         readShablonRows(file, attrUzl, QStringLiteral("Node"), node, &st);
         // One warning for a missing or damaged network file is enough; a

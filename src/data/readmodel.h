@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <map>
 #include <vector>
 
@@ -79,11 +80,20 @@ public:
     // is only part of the network and nothing may be calculated from it.
     QStringList damaged;
 
+    // Cells of the columns above that hold no number (read as 0), in file
+    // order; the calculation refuses a model with any.
+    QVector<BadNumber> badNumbers;
+
     // Row of a node number / branch id, or -1.
     int uzlRow(int nodeNumber) const;
     int vtvRow(const QString& branchId) const;
 
 private:
+    template <class Row> double nodeNumber(const Row& row, int col);
+    template <class Row> double branchNumber(const Row& row, int col);
+    template <class Row> int keyNumber(const Row& row, int col, bool node);
+    QString m_nodeFile = QStringLiteral("uzl.xml");
+    QString m_branchFile = QStringLiteral("vtv.xml");
     template <class Row> void addNode(const Row& row, QSet<int>& dupNumberSet);
     template <class Row> void addBranch(const Row& row, QSet<QString>& dupIdSet);
 };

@@ -505,3 +505,46 @@ int cellInt(const TableRowView& row, int col)
 {
     return wholeOf(cellRef(row, col));
 }
+
+CellNumber numberCell(const QStringRef& text, double& value)
+{
+    value = 0;
+    const QStringRef t = text.trimmed();
+    if (t.isEmpty())
+        return CellNumber::Empty;
+    bool ok = false;
+    double v = 0;
+    const int comma = t.indexOf(QLatin1Char(','));
+    if (comma < 0) {
+        v = t.toDouble(&ok);
+    } else {
+        // "1,5" is 1.5; "1,234.5" and "1,2,3" are no number of ours.
+        QString s = t.toString();
+        s[comma] = QLatin1Char('.');
+        if (s.count(QLatin1Char('.')) == 1)
+            v = s.toDouble(&ok);
+    }
+    if (!ok || !std::isfinite(v))
+        return CellNumber::Bad;
+    value = v;
+    return CellNumber::Number;
+}
+
+CellNumber numberCell(const QString& text, double& value)
+{
+    return numberCell(QStringRef(&text), value);
+}
+
+QString badNumberLine(const BadNumber& bad)
+{
+    return "Не число в файле " + bad.file + ": " + bad.row + ", столбец " + bad.column + " = \""
+           + bad.text + "\"";
+}
+
+QString badNumbersText(const QVector<BadNumber>& all)
+{
+    if (all.isEmpty())
+        return QString();
+    return badNumberLine(all.first()) + "\nВсего ячеек, не читаемых как число: "
+           + QString::number(all.size()) + " (подробности в task.log)\nРасчет не выполнен";
+}

@@ -66,3 +66,25 @@ int cellInt(const TableRowView& row, int col);
 QString cell(const TableRowView& row, int col);
 QStringRef cellRef(const TableRowView& row, int col);
 QStringRef cellRef(const QStringList& row, int col);
+
+// A number cell as the calculation reads it, the one rule for every table
+// it takes numbers from: a decimal comma is the decimal point, an empty cell
+// is 0. Bad (value 0) for text, a second separator, "nan", "inf" or a value
+// past the range of double.
+enum class CellNumber { Empty, Number, Bad };
+CellNumber numberCell(const QStringRef& text, double& value);
+CellNumber numberCell(const QString& text, double& value);
+
+// A cell the calculation needs as a number and cannot read: file as the
+// user knows it ("vtv.xml"), its row ("ветвь 1", "узел 10", "строка 3"),
+// the column's attribute and the cell's text.
+struct BadNumber {
+    QString file;
+    QString row;
+    QString column;
+    QString text;
+};
+// The task-log line of one cell.
+QString badNumberLine(const BadNumber& bad);
+// The box of a calculation refused for them: the first cell and the count.
+QString badNumbersText(const QVector<BadNumber>& all);

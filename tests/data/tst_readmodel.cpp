@@ -25,6 +25,8 @@ private slots:
     void hugeWholeNumbersHeld();
     void readAsFromWholeRows_data();
     void readAsFromWholeRows();
+    void numberRule_data();
+    void numberRule();
 };
 
 namespace {
@@ -52,6 +54,12 @@ void compareModels(const ReadModel& a, const ReadModel& b)
     QVERIFY(a.uzlIndex == b.uzlIndex);
     QVERIFY(a.vtvIndex == b.vtvIndex);
     QCOMPARE(a.damaged, b.damaged);
+    QStringList badA, badB;
+    for (const BadNumber& x : a.badNumbers)
+        badA << badNumberLine(x);
+    for (const BadNumber& x : b.badNumbers)
+        badB << badNumberLine(x);
+    QCOMPARE(badA, badB);
 }
 
 } // namespace
@@ -404,6 +412,79 @@ void TestReadModel::hugeWholeNumbersHeld()
     ReadModel m;
     QCOMPARE(m.otkl, std::vector<int>{value});
     QCOMPARE(m.Sint, std::vector<int>{value});
+}
+
+void TestReadModel::numberRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("bad");
+    QTest::newRow("point") << "4.516" << 4.516 << false;
+    QTest::newRow("comma") << "4,516" << 4.516 << false;
+    QTest::newRow("comma, spaces") << " -0,5 " << -0.5 << false;
+    QTest::newRow("comma, exponent") << "1,5e3" << 1500.0 << false;
+    QTest::newRow("comma first") << ",5" << 0.5 << false;
+    QTest::newRow("empty") << "" << 0.0 << false;
+    QTest::newRow("blank") << "  " << 0.0 << false;
+    QTest::newRow("both separators") << "1,234.5" << 0.0 << true;
+    QTest::newRow("two commas") << "1,2,3" << 0.0 << true;
+    QTest::newRow("text") << "abc" << 0.0 << true;
+    QTest::newRow("unit") << "6.5 МВт" << 0.0 << true;
+    QTest::newRow("nan") << "nan" << 0.0 << true;
+    QTest::newRow("inf") << "inf" << 0.0 << true;
+    QTest::newRow("-inf") << "-inf" << 0.0 << true;
+    QTest::newRow("past double") << "1e999" << 0.0 << true;
+    QTest::newRow("comma past double") << "1,0e999" << 0.0 << true;
+}
+
+// One rule for a number cell, the same on the quick path (a plain file) and
+// through the full XML reader (a file with a byte order mark), and the same
+// for the cell helper.
+void TestReadModel::numberRule()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, bad);
+    double v = -1;
+    QCOMPARE(numberCell(text, v),
+             bad ? CellNumber::Bad : text.trimmed().isEmpty() ? CellNumber::Empty : CellNumber::Number);
+    QCOMPARE(v, value);
+
+    const QByteArray t = text.toUtf8();
+    const QByteArray uzl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nodes>\n"
+                           "  <Node number=\"3\" Pn=\"" + t + "\" otkl=\"" + t + "\"/>\n</Nodes>\n";
+    const QByteArray vtv = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Branches>\n"
+                           "  <Branch id=\"b7\" NB=\"3\" NE=\"3\" R=\"" + t + "\" S=\"" + t
+                           + "\"/>\n</Branches>\n";
+    QList<ReadModel*> models;
+    for (const bool quickPath : {true, false}) {
+        TestWorkDir wd;
+        DialogRecorder rec;
+        const QByteArray bom = quickPath ? "" : "\xEF\xBB\xBF";
+        wd.write("uzl.xml", bom + uzl);
+        wd.write("vtv.xml", bom + vtv);
+        bool quick = !quickPath;
+        readShablonRows("vtv", attrVtv, "Branch", [](const TableRowView&) {}, nullptr, &quick);
+        QCOMPARE(quick, quickPath);
+        models << new ReadModel;
+        const ReadModel& m = *models.last();
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(m.Pn, std::vector<double>{value});
+        QCOMPARE(m.R, std::vector<double>{value});
+        QCOMPARE(m.otkl, std::vector<int>{int(value)});
+        QCOMPARE(m.Sint, std::vector<int>{int(value)});
+        QStringList lines;
+        for (const BadNumber& b : m.badNumbers)
+            lines << badNumberLine(b);
+        const QString quoted = " = \"" + text.trimmed() + "\"";
+        const QStringList expected{"Не число в файле uzl.xml: узел 3, столбец Pn" + quoted,
+                                   "Не число в файле uzl.xml: узел 3, столбец otkl" + quoted,
+                                   "Не число в файле vtv.xml: ветвь b7, столбец R" + quoted,
+                                   "Не число в файле vtv.xml: ветвь b7, столбец S" + quoted};
+        QCOMPARE(lines, bad ? expected : QStringList());
+    }
+    compareModels(*models[0], *models[1]);
+    qDeleteAll(models);
 }
 
 VELMOR_TEST_MAIN_CORE(TestReadModel)

@@ -1,0 +1,278 @@
+#include "c_urtask.h"
+#include "helper_taskfiles.h"
+#include "readmodel.h"
+#include "testsupport.h"
+#include "vocabulary.h"
+
+#include <QtTest>
+#include <memory>
+
+using TaskFiles::Row;
+
+namespace {
+
+// Cell changes of one table: file -> row index -> attribute -> text.
+using Changes = QMap<QString, QMap<int, Row>>;
+
+QList<Row> changed(const QString& file, QList<Row> rows, const Changes& changes)
+{
+    const auto c = changes.value(file);
+    for (auto it = c.constBegin(); it != c.constEnd(); ++it)
+        for (auto a = it.value().constBegin(); a != it.value().constEnd(); ++a)
+            rows[it.key()][a.key()] = a.value();
+    return rows;
+}
+
+QList<Row> nodeRows()
+{
+    return {Row{{"number", "10"}, {"name", "А"}, {"type", "БУ"}, {"Unom", "110"}, {"U", "115"},
+                {"raion", "1"}},
+            Row{{"number", "20"}, {"name", "Б"}, {"Unom", "110"}, {"Pn", "5"}, {"Qn", "2"},
+                {"WPn", "720"}, {"WQn", "288"}, {"raion", "1"}},
+            Row{{"number", "30"}, {"name", "В"}, {"Unom", "110"}, {"Pn", "4"}, {"Qn", "1"},
+                {"WPn", "576"}, {"WQn", "144"}, {"raion", "2"}}};
+}
+
+QList<Row> branchRows()
+{
+    return {Row{{"id", "1"}, {"NB", "10"}, {"NE", "20"}, {"name", "ВЛ 1"}, {"R", "2"},
+                {"X", "4"}, {"TR1", "0"}, {"Unom", "110"}, {"State", "Вкл"}, {"raion", "1"}},
+            Row{{"id", "2"}, {"NB", "20"}, {"NE", "30"}, {"name", "ВЛ 2"}, {"R", "2"},
+                {"X", "4"}, {"TR1", "0"}, {"Unom", "110"}, {"State", "Вкл"}, {"raion", "2"}}};
+}
+
+QByteArray rowsXml(const QString& elem, const QList<Row>& rows)
+{
+    QByteArray out;
+    for (const Row& r : rows) {
+        out += "  <" + elem.toUtf8();
+        for (auto it = r.constBegin(); it != r.constEnd(); ++it)
+            out += " " + it.key().toUtf8() + "=\"" + it.value().toUtf8() + "\"";
+        out += "/>\n";
+    }
+    return out;
+}
+
+// The working directory of every mode: the three-node network, its design
+// scheme "sx1", one outage, one reverse flow, one transit node and one
+// corona line, each changed by changes.
+void writeAll(TestWorkDir& wd, const Changes& changes, const Row& settings = Row())
+{
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, settings);
+    TaskFiles::writeNetwork(wd, changed("uzl.xml", nodeRows(), changes),
+                            changed("vtv.xml", branchRows(), changes));
+    wd.write("net/sx1.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sxema>\n <Nodes>\n"
+                 + rowsXml("Node", changed("net/sx1.xml", nodeRows(), Changes()))
+                 + " </Nodes>\n <Branches>\n"
+                 + rowsXml("Branch", changed("net/sx1.xml", branchRows(), changes))
+                 + " </Branches>\n</Sxema>\n");
+    const Row scheme{{"sxema", "sx1"}, {"kzap", "0.7"}, {"day", "31"}, {"temp", "15"}};
+    Row s1 = scheme, s2 = scheme;
+    s1["key"] = "1";
+    s2["key"] = "2";
+    TaskFiles::writeTable(wd, "calcnets.xml", "Nets", "netsx", changed("calcnets.xml", {s1, s2}, changes));
+    TaskFiles::writeTable(wd, "lineotkl.xml", "Branches", "Branch",
+                          changed("lineotkl.xml",
+                                  {Row{{"id", "2"}, {"Date1", "1"}, {"Hour1", "0"}, {"Min1", "0"},
+                                       {"Date2", "2"}, {"Hour2", "0"}, {"Min2", "0"}}},
+                                  changes));
+    TaskFiles::writeTable(wd, "revers.xml", "Nodes", "Node",
+                          changed("revers.xml",
+                                  {Row{{"number", "30"}, {"enerP", "1"}, {"enerQ", "0.5"},
+                                       {"Date1", "1"}, {"Hour1", "0"}, {"Date2", "1"},
+                                       {"Hour2", "5"}}},
+                                  changes));
+    TaskFiles::writeTable(wd, "tranzit.xml", "Nodes", "Node",
+                          changed("tranzit.xml", {Row{{"number", "30"}}}, changes));
+    TaskFiles::writeTable(wd, "korona.xml", "Kors", "korona",
+                          changed("korona.xml",
+                                  {Row{{"name", "ВЛ К"}, {"raion", "1"}, {"urab", "115"},
+                                       {"otkl", "0"}, {"S", "120"}, {"konstr", "0"},
+                                       {"dl", "10"}, {"npl", "1"}, {"w1", "10"}, {"w2", "5"},
+                                       {"w3", "1"}}},
+                                  changes));
+}
+
+QStringList fileLines(const TestWorkDir& wd, const QString& name)
+{
+    return QString::fromUtf8(wd.read(name)).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestInputNumbers : public QObject {
+    Q_OBJECT
+private slots:
+    void commaReadsAsPoint_data();
+    void commaReadsAsPoint();
+    void cellWithoutNumberStops_data();
+    void cellWithoutNumberStops();
+    void unusedTableDoesNotStop();
+};
+
+void TestInputNumbers::commaReadsAsPoint_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Changes>("point");
+    QTest::addColumn<Changes>("comma");
+    QTest::addColumn<Row>("pointSettings");
+    QTest::addColumn<Row>("commaSettings");
+    const Changes netPoint{{"uzl.xml", {{1, Row{{"Pn", "6.5"}, {"WPn", "4680.25"}}}}},
+                           {"vtv.xml", {{0, Row{{"R", "4.516"}, {"X", "11.729"}}}}}};
+    const Changes netComma{{"uzl.xml", {{1, Row{{"Pn", "6,5"}, {"WPn", "4680,25"}}}}},
+                           {"vtv.xml", {{0, Row{{"R", "4,516"}, {"X", "11,729"}}}}}};
+    QTest::newRow("steady state") << 1 << netPoint << netComma << Row() << Row();
+    QTest::newRow("average loads, settings")
+        << 12 << netPoint << netComma << Row{{"kz", "0.65"}} << Row{{"kz", "0,65"}};
+    QTest::newRow("maximum loads") << 11 << netPoint << netComma << Row() << Row();
+    QTest::newRow("design schemes")
+        << 20
+        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0.65"}, {"day", "30.5"}}}}},
+                   {"net/sx1.xml", {{0, Row{{"R", "4.516"}}}}}}
+        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0,65"}, {"day", "30,5"}}}}},
+                   {"net/sx1.xml", {{0, Row{{"R", "4,516"}}}}}}
+        << Row() << Row();
+    QTest::newRow("reverse flows")
+        << 22 << Changes{{"revers.xml", {{0, Row{{"enerP", "1.25"}}}}}}
+        << Changes{{"revers.xml", {{0, Row{{"enerP", "1,25"}}}}}} << Row() << Row();
+    QTest::newRow("corona")
+        << 12 << Changes{{"korona.xml", {{0, Row{{"urab", "117.5"}, {"dl", "12.25"}}}}}}
+        << Changes{{"korona.xml", {{0, Row{{"urab", "117,5"}, {"dl", "12,25"}}}}}}
+        << Row{{"Korona", "1"}} << Row{{"Korona", "1"}};
+}
+
+// What a decimal comma means is the number written with a point: the same
+// regime, the same losses, no box.
+void TestInputNumbers::commaReadsAsPoint()
+{
+    QFETCH(int, mode);
+    QFETCH(Changes, point);
+    QFETCH(Changes, comma);
+    QFETCH(Row, pointSettings);
+    QFETCH(Row, commaSettings);
+    QList<QVector<QStringList>> sums;
+    QList<double> losses;
+    for (int k = 0; k < 2; ++k) {
+        TestWorkDir wd;
+        writeAll(wd, k == 0 ? point : comma, k == 0 ? pointSettings : commaSettings);
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(mode, ""), 0);
+        QCOMPARE(rec.texts(), QStringList());
+        sums << t->potSum;
+        losses << t->sumDP;
+        QVERIFY(t->sumDP > 0);
+        QVERIFY(!fileLines(wd, "task.log").join('\n').contains("Не число"));
+    }
+    QCOMPARE(sums[1], sums[0]);
+    QCOMPARE(losses[1], losses[0]);
+}
+
+void TestInputNumbers::cellWithoutNumberStops_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<Row>("settings");
+    QTest::addColumn<QStringList>("lines");
+    const QString head = "Не число в файле ";
+    QTest::newRow("branch R, text")
+        << 1 << Changes{{"vtv.xml", {{0, Row{{"R", "abc"}}}}}} << Row()
+        << QStringList{head + "vtv.xml: ветвь 1, столбец R = \"abc\""};
+    QTest::newRow("node Pn, nan")
+        << 2 << Changes{{"uzl.xml", {{1, Row{{"Pn", "nan"}}}}}} << Row()
+        << QStringList{head + "uzl.xml: узел 20, столбец Pn = \"nan\""};
+    QTest::newRow("node WPn, inf")
+        << 12 << Changes{{"uzl.xml", {{2, Row{{"WPn", "inf"}}}}}} << Row()
+        << QStringList{head + "uzl.xml: узел 30, столбец WPn = \"inf\""};
+    QTest::newRow("branch X, past double")
+        << 11 << Changes{{"vtv.xml", {{1, Row{{"X", "1e999"}}}}}} << Row()
+        << QStringList{head + "vtv.xml: ветвь 2, столбец X = \"1e999\""};
+    QTest::newRow("two separators, node number")
+        << 3 << Changes{{"vtv.xml", {{0, Row{{"L", "1,234.5"}, {"NE", "2О"}}}}}} << Row()
+        << QStringList{head + "vtv.xml: ветвь 1, столбец NE = \"2О\"",
+                       head + "vtv.xml: ветвь 1, столбец L = \"1,234.5\""};
+    QTest::newRow("three cells, two files")
+        << 12
+        << Changes{{"uzl.xml", {{1, Row{{"Qn", "2 Мвар"}}}, {2, Row{{"Pn", "-"}}}}},
+                   {"vtv.xml", {{1, Row{{"R", "nan"}}}}}}
+        << Row()
+        << QStringList{head + "uzl.xml: узел 20, столбец Qn = \"2 Мвар\"",
+                       head + "uzl.xml: узел 30, столбец Pn = \"-\"",
+                       head + "vtv.xml: ветвь 2, столбец R = \"nan\""};
+    QTest::newRow("settings") << 12 << Changes() << Row{{"kz", "0,7x"}}
+                              << QStringList{head + "taskparam.xml: строка 1, столбец kz = \"0,7x\""};
+    QTest::newRow("corona line")
+        << 12 << Changes{{"korona.xml", {{0, Row{{"dl", "десять"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{head + "korona.xml: линия ВЛ К, столбец dl = \"десять\""};
+    QTest::newRow("design scheme list")
+        << 20 << Changes{{"calcnets.xml", {{0, Row{{"kzap", "abc"}}}}}} << Row()
+        << QStringList{head + "calcnets.xml: схема sx1, столбец kzap = \"abc\""};
+    QTest::newRow("design scheme network")
+        << 10 << Changes{{"net/sx1.xml", {{1, Row{{"X", "inf"}}}}}} << Row()
+        << QStringList{head + "net/sx1.xml: ветвь 2, столбец X = \"inf\""};
+    QTest::newRow("outage list")
+        << 21 << Changes{{"lineotkl.xml", {{0, Row{{"Hour2", "x"}}}}}} << Row()
+        << QStringList{head + "lineotkl.xml: строка 1, столбец Hour2 = \"x\""};
+    QTest::newRow("reverse list")
+        << 22 << Changes{{"revers.xml", {{0, Row{{"enerP", "nan"}}}}}} << Row()
+        << QStringList{head + "revers.xml: строка 1, столбец enerP = \"nan\""};
+}
+
+// A cell that is no number stops the calculation as an input error before
+// anything of an earlier result is removed or replaced: one box naming the
+// first cell with the count of all, a task-log line for each.
+void TestInputNumbers::cellWithoutNumberStops()
+{
+    QFETCH(int, mode);
+    QFETCH(Changes, changes);
+    QFETCH(Row, settings);
+    QFETCH(QStringList, lines);
+    TestWorkDir wd;
+    writeAll(wd, changes, settings);
+    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
+                      "Расчет токов короткого замыкания", "Расчет потерь электроэнергии на корону"};
+    for (const QString& method : TaskDescr)
+        pages << "Расчет потерь электроэнергии " + method;
+    const QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"},
+                                           {"poteri.xml", "<ArxivPot/>"}};
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY(wd.write(it.key(), it.value()));
+    for (const QString& p : pages)
+        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    QCOMPARE(rec.texts(),
+             QStringList{lines.first() + "\nВсего ячеек, не читаемых как число: "
+                         + QString::number(lines.size())
+                         + " (подробности в task.log)\nРасчет не выполнен"});
+    const QStringList log = fileLines(wd, "task.log");
+    const int at = log.indexOf(lines.first());
+    QVERIFY2(at >= 0, qPrintable(log.join('\n')));
+    QCOMPARE(log.mid(at, lines.size()), lines);
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QCOMPARE(wd.read(it.key()), it.value());
+    for (const QString& p : pages)
+        QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
+}
+
+// The corona list counts only for the loss modes; a steady state is
+// calculated whatever it holds.
+void TestInputNumbers::unusedTableDoesNotStop()
+{
+    TestWorkDir wd;
+    writeAll(wd, Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}},
+                         {"revers.xml", {{0, Row{{"enerP", "x"}}}}}},
+             Row{{"Korona", "1"}});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(1, ""), 0);
+    QCOMPARE(rec.texts(), QStringList());
+}
+
+VELMOR_TEST_MAIN_CORE(TestInputNumbers)
+#include "tst_inputnumbers.moc"
