@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "lossmethods.h"
 #include "readmodel.h"
+#include "reftables.h"
 #include "tablefiles.h"
 #include "tablestore.h"
 #include "urformat.h"
@@ -68,7 +69,8 @@ bool isLossMode(int mode)
 // Tables whose numbers only the loss modes take (corona and insulation).
 bool lossOnlyTable(const QString& file)
 {
-    return file == "korona.xml" || file == "kat_lin.xml" || file == "vtv.xml";
+    return file == "korona.xml" || file == "kat_lin.xml" || file == "vtv.xml"
+           || file == "distrkor.xml";
 }
 
 } // namespace
@@ -105,7 +107,10 @@ void C_URtask::getini()
     korQn = 1.0;
     pQreg = 50.0;
 
-    const ShablonTable table = ReadShablonXML("taskparam", settingsAttrs, "Params");
+    TableRead status = TableRead::Ok;
+    const ShablonTable table = ReadShablonXML("taskparam", settingsAttrs, "Params", &status);
+    if (status == TableRead::Damaged)
+        damagedTables << "taskparam.xml";
     const QStringList row = table.isEmpty() ? QStringList() : table.first();
     QStringList absent;
     double value[19];
@@ -188,7 +193,11 @@ void C_URtask::getini()
         taskLog << settingsError;
     }
 
-    const ShablonTable regions = ReadShablonXML("region", {"number", "name", "print"}, "region");
+    status = TableRead::Ok;
+    const ShablonTable regions =
+        ReadShablonXML("region", {"number", "name", "print"}, "region", &status);
+    if (status == TableRead::Damaged)
+        damagedTables << "region.xml";
     for (const QStringList& r : regions) {
         raionIzol << zero11;
         raionKor << zero11;
@@ -197,7 +206,11 @@ void C_URtask::getini()
         raionPrint << cell(r, 2);
     }
 
-    const ShablonTable distr = ReadShablonXML("distrkor", attrDistrK, "Distr");
+    status = TableRead::Ok;
+    const ShablonTable distr = ReadShablonXML("distrkor", attrDistrK, "Distr", &status);
+    // The split counts only with corona losses on.
+    if (status == TableRead::Damaged && Korona == 1)
+        damagedTables << "distrkor.xml";
     if (!distr.isEmpty() && settingsOk()) {
         const QString share = cell(distr.first(), period).trimmed();
         if (Korona != 1) {
@@ -217,7 +230,7 @@ void C_URtask::getini()
         }
     }
 
-    if (!settingsOk() || !badNumbers.isEmpty())
+    if (!settingsOk() || !badNumbers.isEmpty() || !damagedTables.isEmpty())
         return;
     if (Izol == 1)
         CalcIzol();
@@ -397,6 +410,23 @@ int C_URtask::mainUR(int mode_, QString name)
         for (const QString& file : pModel->damaged)
             taskLog << "Файл " + file + " поврежден, расчет не выполнен";
         refused = true;
+    }
+    if (!refused) {
+        // Part of a reference table would pass for all of it (the store
+        // has named the file).
+        QStringList damaged;
+        for (const QString& file : damagedTables)
+            if (isLossMode(mode) || !lossOnlyTable(file))
+                damaged << file;
+        if (mode == 0) {
+            TableRead st = TableRead::Ok;
+            ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem, &st);
+            if (st == TableRead::Damaged)
+                damaged << katTrTable.name + ".xml";
+        }
+        for (const QString& file : damaged)
+            taskLog << "Файл " + file + " поврежден, расчет не выполнен";
+        refused = !damaged.isEmpty();
     }
     if (!refused && !LossMethods::prereadList(*this, mode))
         refused = true;

@@ -188,6 +188,9 @@ public:
     // read before anything of an earlier result is touched.
     QHash<QString, QVector<QStringList>> modeLists;
     std::map<QString, std::unique_ptr<ReadModel>> schemeModels;
+    // Reference tables found damaged (or empty files) so far; each stops
+    // the modes that use it.
+    QStringList damagedTables;
     // While the constructor reads the tables, a refusal waits for mainUR.
     bool constructing = false;
     bool balanceBoxShown = false;

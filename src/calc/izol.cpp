@@ -61,7 +61,14 @@ void C_URtask::CalcIzol()
 {
     const int badBefore = badNumbers.size();
     // Cables of the catalogue by voltage text and mark.
-    const ShablonTable kat = ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem);
+    TableRead katRead = TableRead::Ok;
+    const ShablonTable kat =
+        ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem, &katRead);
+    if (katRead == TableRead::Damaged) {
+        damagedTables << "kat_lin.xml";
+        taskLog << "Файл kat_lin.xml поврежден, потери в изоляции не рассчитаны";
+        return;
+    }
     QHash<QString, int> cableIndex;
     QVector<int> cableSection;
     for (const QStringList& r : kat) {

@@ -50,7 +50,15 @@ void C_URtask::CalcKorona()
         Dialogs::warning(settingsError);
         return;
     }
-    const ShablonTable rows = ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem);
+    TableRead status = TableRead::Ok;
+    const ShablonTable rows =
+        ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem, &status);
+    if (status == TableRead::Damaged) {
+        // Part of the lines would pass for all of them.
+        damagedTables << "korona.xml";
+        taskLog << "Файл korona.xml поврежден, потери на корону не рассчитаны";
+        return;
+    }
     // Every number of a line first: a cell that is none would give the line
     // no losses on a page that looks whole.
     const int badBefore = badNumbers.size();

@@ -110,6 +110,8 @@ private slots:
     void cellWithoutNumberStops_data();
     void cellWithoutNumberStops();
     void unusedTableDoesNotStop();
+    void damagedTableStops_data();
+    void damagedTableStops();
 };
 
 void TestInputNumbers::commaReadsAsPoint_data()
@@ -272,6 +274,79 @@ void TestInputNumbers::unusedTableDoesNotStop()
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(1, ""), 0);
     QCOMPARE(rec.texts(), QStringList());
+}
+
+void TestInputNumbers::damagedTableStops_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<Row>("settings");
+    const Row corona{{"Korona", "1"}};
+    const Row izol{{"Izol", "1"}};
+    QTest::newRow("districts, average loads") << 12 << "region.xml" << false << Row();
+    QTest::newRow("districts, steady state") << 1 << "region.xml" << false << Row();
+    QTest::newRow("districts, empty file") << 2 << "region.xml" << true << Row();
+    QTest::newRow("districts, characteristic") << 0 << "region.xml" << false << Row();
+    QTest::newRow("settings") << 1 << "taskparam.xml" << false << Row();
+    QTest::newRow("settings, empty file") << 12 << "taskparam.xml" << true << Row();
+    QTest::newRow("corona lines") << 12 << "korona.xml" << false << corona;
+    QTest::newRow("corona lines, empty file") << 21 << "korona.xml" << true << corona;
+    QTest::newRow("corona split") << 11 << "distrkor.xml" << false << corona;
+    QTest::newRow("cable catalogue") << 12 << "kat_lin.xml" << false << izol;
+    QTest::newRow("winding catalogue") << 0 << "kat_tr.xml" << false << Row();
+    QTest::newRow("design schemes") << 20 << "calcnets.xml" << false << Row();
+    QTest::newRow("design schemes, empty file") << 10 << "calcnets.xml" << true << Row();
+    QTest::newRow("outages") << 21 << "lineotkl.xml" << false << Row();
+    QTest::newRow("reverse flows, empty file") << 22 << "revers.xml" << true << Row();
+    QTest::newRow("transit") << 23 << "tranzit.xml" << false << Row();
+}
+
+// A reference table cut short (or left empty) is read whole or refused: the
+// store names it once, and the calculation stops before anything of an
+// earlier result is removed or replaced.
+void TestInputNumbers::damagedTableStops()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, table);
+    QFETCH(bool, empty);
+    QFETCH(Row, settings);
+    TestWorkDir wd;
+    writeAll(wd, Changes(), settings);
+    TaskFiles::writeTable(wd, "kat_lin.xml", "katalog_wire", "Wire",
+                          {Row{{"name", "ААБ-3х95"}, {"Unom", "10"}, {"S", "95"}, {"KL", "1"},
+                               {"R", "0.32"}, {"X", "0.08"}, {"B", "0"}}});
+    TaskFiles::writeTable(wd, "kat_tr.xml", "katalog_obm_tr", "Obm_tr",
+                          {Row{{"name", "ТМ-1000"}, {"Unom", "10"}, {"Obm", "1"}, {"S", "1000"},
+                               {"R", "1.2"}, {"X", "5.4"}, {"Px", "2.1"}, {"Qx", "14"}}});
+    const QByteArray whole = wd.read(table);
+    QVERIFY(whole.size() > 40);
+    QVERIFY(wd.write(table, empty ? QByteArray() : whole.left(whole.size() - 20)));
+
+    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
+                      "Расчет токов короткого замыкания", "Расчет потерь электроэнергии на корону",
+                      "Расчет потерь электроэнергии в изоляции кабельных линий"};
+    for (const QString& method : TaskDescr)
+        pages << "Расчет потерь электроэнергии " + method;
+    const QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"},
+                                           {"poteri.xml", "<ArxivPot/>"}};
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY(wd.write(it.key(), it.value()));
+    for (const QString& p : pages)
+        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(table)});
+    const QStringList log = fileLines(wd, "task.log");
+    QVERIFY2(log.contains("Файл " + table + " поврежден, расчет не выполнен"),
+             qPrintable(log.join('\n')));
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QCOMPARE(wd.read(it.key()), it.value());
+    for (const QString& p : pages)
+        QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestInputNumbers)
