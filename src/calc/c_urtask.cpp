@@ -360,6 +360,7 @@ int C_URtask::mainUR(int mode_, QString name)
     regimeLabel.clear();
     recoveredRegimes.clear();
     pageNotes.clear();
+    energyNotes.clear();
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << "Старт расчета " + time;
 
@@ -418,12 +419,6 @@ int C_URtask::mainUR(int mode_, QString name)
         for (const QString& file : damagedTables)
             if (isLossMode(mode) || !lossOnlyTable(file))
                 damaged << file;
-        if (mode == 0) {
-            TableRead st = TableRead::Ok;
-            ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem, &st);
-            if (st == TableRead::Damaged)
-                damaged << katTrTable.name + ".xml";
-        }
         for (const QString& file : damaged)
             taskLog << "Файл " + file + " поврежден, расчет не выполнен";
         refused = !damaged.isEmpty();
@@ -441,6 +436,47 @@ int C_URtask::mainUR(int mode_, QString name)
             bad += pModel->badNumbers;
         refused = refuseBadNumbers(bad);
     }
+    if (!refused && !inputErrors.isEmpty()) {
+        taskLog << inputErrors;
+        Dialogs::warning(inputErrors.join("\n"));
+        refused = true;
+    }
+    if (!refused && LossMethods::needsEnergies(mode)) {
+        // Shares of a supply of zero are no losses; a district without
+        // energies among others is named on the page.
+        QStringList none;
+        QStringList notes;
+        if (calculatesFromWorkingTables(mode)) {
+            if (!LossMethods::hasEnergies(*pModel))
+                none << "В сети нет энергий узлов за расчетный период (WPn, WPg)";
+            else if (!LossMethods::districtsWithoutEnergies(*this, *pModel).isEmpty())
+                notes << "Нет энергий узлов за расчетный период в районах: "
+                             + LossMethods::districtsWithoutEnergies(*this, *pModel).join(", ");
+        } else {
+            for (const auto& scheme : schemeModels) {
+                const ReadModel& md = *scheme.second;
+                if (!md.damaged.isEmpty() || md.nUzl == 0)
+                    continue;
+                if (!LossMethods::hasEnergies(md))
+                    none << "В расчетной схеме " + scheme.first
+                                + " нет энергий узлов за расчетный период (WPn, WPg)";
+                else if (!LossMethods::districtsWithoutEnergies(*this, md).isEmpty())
+                    notes << "Расчетная схема " + scheme.first
+                                 + ": нет энергий узлов за расчетный период в районах: "
+                                 + LossMethods::districtsWithoutEnergies(*this, md).join(", ");
+            }
+        }
+        if (!none.isEmpty()) {
+            for (QString& line : none)
+                line += ", расчет потерь невозможен";
+            taskLog << none;
+            Dialogs::warning(none.join("\n"));
+            refused = true;
+        } else if (!notes.isEmpty()) {
+            taskLog << notes;
+        }
+        energyNotes = notes;
+    }
     if (refused) {
         pTaskPot = 0;
         result = 1;
@@ -449,12 +485,15 @@ int C_URtask::mainUR(int mode_, QString name)
         potSum.clear();
         postup = 0;
         pTaskPot = 0;
+        pageNotes << energyNotes;
         double T = 0, tau = 0;
         switch (mode) {
         case 0:
             start(QString(), 0);
             CalcParam();
-            failed(resultsNotWritten ? ResultNotWritten : 0);
+            failed(damagedTables.contains(katTrTable.name + ".xml") ? 1
+                   : resultsNotWritten                          ? ResultNotWritten
+                                                                : 0);
             break;
         case 1:
             start("Расчет установившегося режима", 1);

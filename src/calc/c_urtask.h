@@ -188,6 +188,11 @@ public:
     // read before anything of an earlier result is touched.
     QHash<QString, QVector<QStringList>> modeLists;
     std::map<QString, std::unique_ptr<ReadModel>> schemeModels;
+    // Input the mode cannot be calculated from (a design scheme's fill
+    // factor or days out of range): task-log lines, one box, result 1.
+    QStringList inputErrors;
+    // Districts without energies of a mode that needs them, for the page.
+    QStringList energyNotes;
     // Reference tables found damaged (or empty files) so far; each stops
     // the modes that use it.
     QStringList damagedTables;

@@ -7,6 +7,7 @@
 #include "vocabulary.h"
 
 #include <QFile>
+#include <QSet>
 #include <cmath>
 #include <memory>
 
@@ -89,11 +90,25 @@ bool prereadList(C_URtask& task, int mode)
             continue;
         const QString rowName = schemes ? "схема " + cell(row, 1)
                                         : "строка " + QString::number(r + 1);
+        const int badBefore = task.badNumbers.size();
         for (const QString& column : list->numbers)
             task.tableNumber(list->name + ".xml", rowName, column,
                              cell(row, list->attrs.indexOf(column)));
         if (!schemes)
             continue;
+        // A fill factor or days the period cannot hold would give losses of
+        // any size.
+        if (task.badNumbers.size() == badBefore) {
+            const double kzap = listNumber(row, 2);
+            const double day = listNumber(row, 3);
+            const QString head = "Расчетная схема " + cell(row, 1) + " (calcnets.xml): ";
+            if (!(kzap > 0 && kzap <= 1))
+                task.inputErrors << head + "коэффициент заполнения kzap = " + cell(row, 2)
+                                        + " вне (0, 1], расчет не выполнен";
+            if (!(day >= 1 && day <= task.days))
+                task.inputErrors << head + "число дней day = " + cell(row, 3) + " вне 1.."
+                                        + QString::number(task.days) + ", расчет не выполнен";
+        }
         const QString name = schemeFileName(row);
         if (name.trimmed().isEmpty() || task.schemeModels.count(name))
             continue;
@@ -103,6 +118,41 @@ bool prereadList(C_URtask& task, int mode)
     }
     task.modeLists.insert(list->name, rows);
     return true;
+}
+
+bool needsEnergies(int mode)
+{
+    switch (mode) {
+    case 12: case 20: case 21: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool hasEnergies(const ReadModel& md, const QString& district)
+{
+    for (int k = 0; k < md.nUzl; ++k)
+        if ((district.isNull() || md.raion[size_t(k)] == district)
+            && (md.WPn[size_t(k)] != 0 || md.WPg[size_t(k)] != 0))
+            return true;
+    return false;
+}
+
+QStringList districtsWithoutEnergies(const C_URtask& task, const ReadModel& md)
+{
+    QSet<QString> withNodes;
+    for (int k = 0; k < md.nUzl; ++k)
+        withNodes.insert(md.raion[size_t(k)]);
+    QStringList names;
+    const QHash<QString, int> printed = task.printedDistricts();
+    for (int d = 0; d < task.raionNumber.size(); ++d) {
+        const QString& number = task.raionNumber[d];
+        if (printed.value(number, -1) == d && withNodes.contains(number)
+            && !hasEnergies(md, number))
+            names << task.raionName.value(d);
+    }
+    return names;
 }
 
 double listNumber(const QStringList& row, int col)

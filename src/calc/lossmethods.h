@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class C_URtask;
+class ReadModel;
 
 namespace LossMethods {
 
@@ -45,6 +46,13 @@ QString schemeFileName(const QStringList& row);
 // touched and keeps it for readList; its number cells go to the task's
 // badNumbers. False, with a log line, when the list is damaged.
 bool prereadList(C_URtask& task, int mode);
+
+// Modes whose loads come from the period's energies of the nodes.
+bool needsEnergies(int mode);
+// Whether any node (of district, when not null) has an energy of the period.
+bool hasEnergies(const ReadModel& md, const QString& district = QString());
+// Names of the reported districts that have nodes but no energies.
+QStringList districtsWithoutEnergies(const C_URtask& task, const ReadModel& md);
 
 // A number cell of a list by the tables' rule (an unreadable one was
 // refused before the method ran).

@@ -35,7 +35,15 @@ void C_URtask::CalcParam()
 
     // A transformer entered winding by winding is rated once, by the branch
     // of its first winding.
-    const ShablonTable kat = ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem);
+    TableRead katRead = TableRead::Ok;
+    const ShablonTable kat = ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem, &katRead);
+    if (katRead == TableRead::Damaged) {
+        // Ratings of part of the catalogue would pass for all of them; the
+        // store has named the file.
+        damagedTables << katTrTable.name + ".xml";
+        taskLog << "Файл " + katTrTable.name + ".xml поврежден, расчет не выполнен";
+        return;
+    }
     QHash<QString, QString> firstWinding;
     for (const QStringList& r : kat) {
         const QString mark = cell(r, TrCol::name);

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -26,7 +27,7 @@ QList<Row> changed(const QString& file, QList<Row> rows, const Changes& changes)
 QList<Row> nodeRows()
 {
     return {Row{{"number", "10"}, {"name", "А"}, {"type", "БУ"}, {"Unom", "110"}, {"U", "115"},
-                {"raion", "1"}},
+                {"raion", "1"}, {"WPg", "1320"}},
             Row{{"number", "20"}, {"name", "Б"}, {"Unom", "110"}, {"Pn", "5"}, {"Qn", "2"},
                 {"WPn", "720"}, {"WQn", "288"}, {"raion", "1"}},
             Row{{"number", "30"}, {"name", "В"}, {"Unom", "110"}, {"Pn", "4"}, {"Qn", "1"},
@@ -68,7 +69,7 @@ void writeAll(TestWorkDir& wd, const Changes& changes, const Row& settings = Row
                  + " </Nodes>\n <Branches>\n"
                  + rowsXml("Branch", changed("net/sx1.xml", branchRows(), changes))
                  + " </Branches>\n</Sxema>\n");
-    const Row scheme{{"sxema", "sx1"}, {"kzap", "0.7"}, {"day", "31"}, {"temp", "15"}};
+    const Row scheme{{"sxema", "sx1"}, {"kzap", "0.7"}, {"day", "30"}, {"temp", "15"}};
     Row s1 = scheme, s2 = scheme;
     s1["key"] = "1";
     s2["key"] = "2";
@@ -112,6 +113,11 @@ private slots:
     void unusedTableDoesNotStop();
     void damagedTableStops_data();
     void damagedTableStops();
+    void noEnergiesStop_data();
+    void noEnergiesStop();
+    void districtWithoutEnergiesNamed();
+    void schemeFillFactorAndDays_data();
+    void schemeFillFactorAndDays();
 };
 
 void TestInputNumbers::commaReadsAsPoint_data()
@@ -121,9 +127,9 @@ void TestInputNumbers::commaReadsAsPoint_data()
     QTest::addColumn<Changes>("comma");
     QTest::addColumn<Row>("pointSettings");
     QTest::addColumn<Row>("commaSettings");
-    const Changes netPoint{{"uzl.xml", {{1, Row{{"Pn", "6.5"}, {"WPn", "4680.25"}}}}},
+    const Changes netPoint{{"uzl.xml", {{1, Row{{"Pn", "6.5"}, {"WPn", "720.25"}}}}},
                            {"vtv.xml", {{0, Row{{"R", "4.516"}, {"X", "11.729"}}}}}};
-    const Changes netComma{{"uzl.xml", {{1, Row{{"Pn", "6,5"}, {"WPn", "4680,25"}}}}},
+    const Changes netComma{{"uzl.xml", {{1, Row{{"Pn", "6,5"}, {"WPn", "720,25"}}}}},
                            {"vtv.xml", {{0, Row{{"R", "4,516"}, {"X", "11,729"}}}}}};
     QTest::newRow("steady state") << 1 << netPoint << netComma << Row() << Row();
     QTest::newRow("average loads, settings")
@@ -131,14 +137,14 @@ void TestInputNumbers::commaReadsAsPoint_data()
     QTest::newRow("maximum loads") << 11 << netPoint << netComma << Row() << Row();
     QTest::newRow("design schemes")
         << 20
-        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0.65"}, {"day", "30.5"}}}}},
+        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0.65"}, {"day", "29.5"}}}}},
                    {"net/sx1.xml", {{0, Row{{"R", "4.516"}}}}}}
-        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0,65"}, {"day", "30,5"}}}}},
+        << Changes{{"calcnets.xml", {{0, Row{{"kzap", "0,65"}, {"day", "29.5"}}}}},
                    {"net/sx1.xml", {{0, Row{{"R", "4,516"}}}}}}
         << Row() << Row();
     QTest::newRow("reverse flows")
-        << 22 << Changes{{"revers.xml", {{0, Row{{"enerP", "1.25"}}}}}}
-        << Changes{{"revers.xml", {{0, Row{{"enerP", "1,25"}}}}}} << Row() << Row();
+        << 22 << Changes{{"revers.xml", {{0, Row{{"enerP", "0.125"}}}}}}
+        << Changes{{"revers.xml", {{0, Row{{"enerP", "0.125"}}}}}} << Row() << Row();
     QTest::newRow("corona")
         << 12 << Changes{{"korona.xml", {{0, Row{{"urab", "117.5"}, {"dl", "12.25"}}}}}}
         << Changes{{"korona.xml", {{0, Row{{"urab", "117,5"}, {"dl", "12,25"}}}}}}
@@ -162,7 +168,7 @@ void TestInputNumbers::commaReadsAsPoint()
         DialogRecorder rec;
         std::unique_ptr<C_URtask> t(new C_URtask);
         QCOMPARE(t->mainUR(mode, ""), 0);
-        QCOMPARE(rec.texts(), QStringList());
+        QVERIFY2(rec.texts().isEmpty(), qPrintable(rec.texts().join("|")));
         sums << t->potSum;
         losses << t->sumDP;
         QVERIFY(t->sumDP > 0);
@@ -347,6 +353,127 @@ void TestInputNumbers::damagedTableStops()
         QCOMPARE(wd.read(it.key()), it.value());
     for (const QString& p : pages)
         QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
+}
+
+void TestInputNumbers::noEnergiesStop_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("line");
+    const QString network = "В сети нет энергий узлов за расчетный период (WPn, WPg), расчет "
+                            "потерь невозможен";
+    for (int mode : {12, 21, 22, 23})
+        QTest::addRow("mode %d", mode) << mode << network;
+    QTest::newRow("design schemes")
+        << 20
+        << "В расчетной схеме sx1 нет энергий узлов за расчетный период (WPn, WPg), расчет потерь "
+           "невозможен";
+}
+
+// A method that takes its loads from the energies of the period says it
+// has none before it calculates, instead of booking shares of no supply.
+void TestInputNumbers::noEnergiesStop()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    const Row none{{"WPn", ""}, {"WQn", "0"}};
+    writeAll(wd, Changes{{"uzl.xml", {{0, Row{{"WPg", "0"}}}, {1, none}, {2, none}}}});
+    if (mode == 20)
+        QVERIFY(wd.write("net/sx1.xml",
+                         QString::fromUtf8(wd.read("net/sx1.xml"))
+                             .replace(QRegularExpression(" WP[ng]=\"[0-9]+\""), "")
+                             .toUtf8()));
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    QCOMPARE(rec.texts(), QStringList{line});
+    QVERIFY(fileLines(wd, "task.log").contains(line));
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+}
+
+// A district without energies among others that have them is calculated
+// and named above the loss table.
+void TestInputNumbers::districtWithoutEnergiesNamed()
+{
+    TestWorkDir wd;
+    writeAll(wd, Changes{{"uzl.xml", {{2, Row{{"WPn", "0"}, {"WQn", "0"}}}}}});
+    TaskFiles::writeTable(wd, "region.xml", "Regions", "region",
+                          {Row{{"number", "1"}, {"name", "Северный РЭС"}, {"print", "1"}},
+                           Row{{"number", "2"}, {"name", "Южный РЭС"}, {"print", "1"}}});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(12, ""), 0);
+    const QString note = "Нет энергий узлов за расчетный период в районах: Южный РЭС";
+    const QString page = QString::fromUtf8(
+        wd.read("html/Расчет потерь электроэнергии методом средних нагрузок.html"));
+    QVERIFY2(page.contains("<caption><h3 align = 'left'>" + note + "</h3></caption>"),
+             qPrintable(page.left(3000)));
+    QVERIFY(fileLines(wd, "task.log").contains(note));
+
+    // With energies everywhere the page has no such line.
+    TestWorkDir wd2;
+    writeAll(wd2, Changes());
+    TaskFiles::writeTable(wd2, "region.xml", "Regions", "region",
+                          {Row{{"number", "1"}, {"name", "Северный РЭС"}, {"print", "1"}},
+                           Row{{"number", "2"}, {"name", "Южный РЭС"}, {"print", "1"}}});
+    std::unique_ptr<C_URtask> t2(new C_URtask);
+    QCOMPARE(t2->mainUR(12, ""), 0);
+    QVERIFY(!wd2.read("html/Расчет потерь электроэнергии методом средних нагрузок.html")
+                 .contains("Нет энергий"));
+}
+
+void TestInputNumbers::schemeFillFactorAndDays_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("kzap");
+    QTest::addColumn<QString>("day");
+    QTest::addColumn<QStringList>("lines");
+    const QString head = "Расчетная схема sx1 (calcnets.xml): ";
+    auto kz = [&](const QString& v) {
+        return head + "коэффициент заполнения kzap = " + v + " вне (0, 1], расчет не выполнен";
+    };
+    auto days = [&](const QString& v) {
+        return head + "число дней day = " + v + " вне 1..30, расчет не выполнен";
+    };
+    QTest::newRow("huge fill factor") << 20 << "1e200" << "30" << QStringList{kz("1e200")};
+    QTest::newRow("fill factor above 1") << 10 << "1.01" << "30" << QStringList{kz("1.01")};
+    QTest::newRow("zero fill factor, maximum loads") << 10 << "0" << "30" << QStringList{kz("0")};
+    QTest::newRow("negative fill factor") << 20 << "-0,5" << "30" << QStringList{kz("-0,5")};
+    QTest::newRow("huge days") << 20 << "0.7" << "1e300" << QStringList{days("1e300")};
+    QTest::newRow("days past the period") << 10 << "0.7" << "31" << QStringList{days("31")};
+    QTest::newRow("half a day") << 20 << "0.7" << "0.5" << QStringList{days("0.5")};
+    QTest::newRow("both") << 20 << "2" << "0" << QStringList{kz("2"), days("0")};
+    QTest::newRow("bounds") << 20 << "1" << "30" << QStringList();
+    QTest::newRow("lower day bound") << 10 << "0,01" << "1" << QStringList();
+}
+
+// A hand-edited design-scheme list cannot give losses of any size: a fill
+// factor outside (0, 1] or days outside the period stop the method.
+void TestInputNumbers::schemeFillFactorAndDays()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, kzap);
+    QFETCH(QString, day);
+    QFETCH(QStringList, lines);
+    TestWorkDir wd;
+    const Row scheme{{"kzap", kzap}, {"day", day}};
+    writeAll(wd, Changes{{"calcnets.xml", {{0, scheme}, {1, scheme}}}});
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    const int result = t->mainUR(mode, "");
+    if (lines.isEmpty()) {
+        QCOMPARE(result, 0);
+        QCOMPARE(rec.texts(), QStringList());
+        return;
+    }
+    QCOMPARE(result, 1);
+    QCOMPARE(rec.texts(), QStringList{lines.join('\n')});
+    const QStringList log = fileLines(wd, "task.log");
+    for (const QString& l : lines)
+        QVERIFY2(log.contains(l), qPrintable(log.join('\n')));
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestInputNumbers)

@@ -121,13 +121,13 @@ void TestSxemes::averageLoads()
                 .contains("Коэффициент заполнения = 0.73: температура = 11.7</h3>"));
 }
 
-// Key 2: node powers of the scheme files; scheme_b with kzap 0 adds no load
-// losses, only its supply.
+// Key 2: node powers of the scheme files; scheme_b with the fill factor 0.5
+// for 10 days.
 void TestSxemes::maximumLoads()
 {
     TestWorkDir wd;
     prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("2", "scheme_a.xml", 0.5, 30, 5),
-                 scheme("2", "scheme_b.xml", 0, 10, 15)});
+                 scheme("2", "scheme_b.xml", 0.5, 10, 15)});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(10, ""), 0);
@@ -135,44 +135,40 @@ void TestSxemes::maximumLoads()
     QCOMPARE(pTaskPot, 3);
 
     const double tau = (0.667 * 0.5 + 0.333) * 0.5 * 720 * 1.04;
+    const double tauB = tau / 3;
     const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
     QCOMPARE(LossNet::keys(rows), summedKeys);
-    LOSS_CELL(rows[0], 3, La * tau);
-    LOSS_CELL(rows[0], 11, La * tau + 20 * 720 + 15 * 240);
-    QCOMPARE(rows[1].value(3), QString());
-    LOSS_CELL(rows[1], 11, 2 * 240);
-    LOSS_CELL(rows[7], 10, La * tau);
-    LOSS_CELL(rows[7], 11, La * tau + 20 * 720 + 20 * 240);
-    QCOMPARE(t->kz, 15.0 / 40);
+    LOSS_CELL(rows[0], 3, La * tau + Lb12 * tauB);
+    LOSS_CELL(rows[0], 11, La * tau + Lb12 * tauB + 20 * 720 + 15 * 240);
+    LOSS_CELL(rows[1], 3, Lb34 * tauB);
+    LOSS_CELL(rows[1], 11, Lb34 * tauB + 2 * 240);
+    LOSS_CELL(rows[7], 10, La * tau + (Lb12 + Lb34 + Lb56) * tauB);
+    LOSS_CELL(rows[7], 11, La * tau + (Lb12 + Lb34 + Lb56) * tauB + 20 * 720 + 20 * 240);
+    QCOMPARE(t->kz, 0.5);
     QCOMPARE(t->temp, 7.5);
     QVERIFY(wd.exists(page("метод 2")));
 }
 
 // A scheme whose network file is missing shows the warnings of its regime
-// and adds nothing (its days still weigh the caption's averages); rows that
-// cannot give hours are refused, and the method goes on.
+// and adds nothing (its days still weigh the caption's averages); rows
+// without a scheme name are refused, and the method goes on.
 void TestSxemes::failedAndRefusedSchemes()
 {
     TestWorkDir wd;
     prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("1", "nosuch.xml", 0.6, 5, 5),
-                 scheme("1", "", 0.6, 5, 5), scheme("1", ".xml", 0.6, 5, 5),
-                 scheme("1", "scheme_b", 0, 5, 15), scheme("1", "scheme_b", 0.8, -5, 15)});
+                 scheme("1", "", 0.6, 5, 5), scheme("1", ".xml", 0.6, 5, 5)});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(20, ""), 0);
     QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
                                        "В расчетной схеме нет узлов или ветвей",
                                        "Ошибка при вводе исходной информации",
-                                       "Не учтено строк списка расчетных схем: 4 (подробности в "
+                                       "Не учтено строк списка расчетных схем: 2 (подробности в "
                                        "task.log)"}));
     const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
     QVERIFY(log.contains("Расчетная схема nosuch не рассчитана, ее потери не учтены"));
     QVERIFY(log.contains("Строка 3 списка расчетных схем (схема ): не задано имя схемы, строка "
                          "не учтена"));
-    QVERIFY(log.contains("Строка 5 списка расчетных схем (схема scheme_b): коэффициент "
-                         "заполнения должен быть больше 0, строка не учтена"));
-    QVERIFY(log.contains("Строка 6 списка расчетных схем (схема scheme_b): число дней должно "
-                         "быть больше 0, строка не учтена"));
 
     const double tauA = (0.333 / 0.6 + 0.667) * 240 * 1.03;
     const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
@@ -185,15 +181,14 @@ void TestSxemes::failedAndRefusedSchemes()
     QCOMPARE(t->temp, 5.0);
     QVERIFY(QString::fromUtf8(wd.read(page("метод 1")))
                 .contains("<caption><h3 align = 'left'>Не учтены расчетные схемы: nosuch (дней: "
-                          "5),  (дней: 5), .xml (дней: 5), scheme_b (дней: 5), scheme_b (дней: "
-                          "-5)</h3></caption>"));
+                          "5),  (дней: 5), .xml (дней: 5)</h3></caption>"));
 }
 
 // A scheme whose file is missing (10 days) and one whose file is cut inside
 // its branches (5 days) are left out: the page names both with their days,
 // and its fill factor and temperature are those of the scheme calculated.
-// The damaged file is not calculated at all: the store's warning is its
-// only box.
+// The damaged file is not calculated at all: the store's warning, given
+// when the list is read before the calculation, is its only box.
 void TestSxemes::leftOutSchemesOnThePage()
 {
     TestWorkDir wd;
@@ -205,9 +200,9 @@ void TestSxemes::leftOutSchemesOnThePage()
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(20, ""), 0);
     QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
+                                       "Файл поврежден -" + wd.file("net/cut.xml"),
                                        "В расчетной схеме нет узлов или ветвей",
-                                       "Ошибка при вводе исходной информации",
-                                       "Файл поврежден -" + wd.file("net/cut.xml")}));
+                                       "Ошибка при вводе исходной информации"}));
     QCOMPARE(t->kz, 0.6);
     QCOMPARE(t->temp, 5.0);
     const QString html = QString::fromUtf8(wd.read(page("метод 1")));

@@ -321,7 +321,8 @@ void TestKorona::failedWriteIsNotAnnounced()
 void TestKorona::calculationUsesTheSavedList()
 {
     TestWorkDir wd;
-    wd.write("korona.xml", korona());
+    // A construction that is no number stops the calculation.
+    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
     wd.write("distrkor.xml", distr("10", "9", "100"));
     writeSettings(wd);
     wd.write("region.xml", tableXml("regions", "region",
@@ -340,7 +341,8 @@ void TestKorona::calculationUsesTheSavedList()
 void TestKorona::calculationWithoutPageShowsNoOldPage()
 {
     TestWorkDir wd;
-    wd.write("korona.xml", korona());
+    // A construction that is no number stops the calculation.
+    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
     wd.write("distrkor.xml", distr("10", "9", "100"));
     writeSettings(wd);
     const QString page = "Расчет потерь электроэнергии на корону";
