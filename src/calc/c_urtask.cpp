@@ -257,6 +257,17 @@ double C_URtask::tableNumber(const QString& file, const QString& row, const QStr
     return v;
 }
 
+bool C_URtask::sharedTablesDamaged(const QStringList& files, const QString& what)
+{
+    bool any = false;
+    for (const QString& file : damagedTables)
+        if (files.contains(file)) {
+            taskLog << "Файл " + file + " поврежден, " + what;
+            any = true;
+        }
+    return any;
+}
+
 bool C_URtask::refuseBadNumbers(const QVector<BadNumber>& bad)
 {
     if (bad.isEmpty())

@@ -196,6 +196,11 @@ public:
     // Reference tables found damaged (or empty files) so far; each stops
     // the modes that use it.
     QStringList damagedTables;
+    // True, with a task-log line per file, when one of files (settings,
+    // districts, corona split) was found damaged when the constructor read
+    // it: the windows call the corona and insulation losses directly after
+    // it. what tells what was not calculated.
+    bool sharedTablesDamaged(const QStringList& files, const QString& what);
     // While the constructor reads the tables, a refusal waits for mainUR.
     bool constructing = false;
     bool balanceBoxShown = false;

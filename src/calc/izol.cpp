@@ -59,6 +59,8 @@ int sectionBand(int S)
 
 void C_URtask::CalcIzol()
 {
+    if (sharedTablesDamaged({"taskparam.xml", "region.xml"}, "потери в изоляции не рассчитаны"))
+        return;
     const int badBefore = badNumbers.size();
     // Cables of the catalogue by voltage text and mark.
     TableRead katRead = TableRead::Ok;

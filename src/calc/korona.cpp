@@ -50,6 +50,9 @@ void C_URtask::CalcKorona()
         Dialogs::warning(settingsError);
         return;
     }
+    if (sharedTablesDamaged({"taskparam.xml", "region.xml", "distrkor.xml"},
+                            "потери на корону не рассчитаны"))
+        return;
     TableRead status = TableRead::Ok;
     const ShablonTable rows =
         ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem, &status);

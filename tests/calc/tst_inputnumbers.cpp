@@ -113,6 +113,8 @@ private slots:
     void unusedTableDoesNotStop();
     void damagedTableStops_data();
     void damagedTableStops();
+    void directCallsRefuse_data();
+    void directCallsRefuse();
     void noEnergiesStop_data();
     void noEnergiesStop();
     void districtWithoutEnergiesNamed();
@@ -353,6 +355,68 @@ void TestInputNumbers::damagedTableStops()
         QCOMPARE(wd.read(it.key()), it.value());
     for (const QString& p : pages)
         QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
+}
+
+void TestInputNumbers::directCallsRefuse_data()
+{
+    QTest::addColumn<bool>("corona");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("badCell");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("corona, districts cut")
+        << true << "region.xml" << QString() << QStringList{"Файл поврежден -region.xml"}
+        << "Файл region.xml поврежден, потери на корону не рассчитаны";
+    QTest::newRow("corona, line without number")
+        << true << "korona.xml" << "dl"
+        << QStringList{"Не число в файле korona.xml: линия ВЛ К, столбец dl = \"x\"\nВсего ячеек, "
+                       "не читаемых как число: 1 (подробности в task.log)\nРасчет не выполнен"}
+        << "Не число в файле korona.xml: линия ВЛ К, столбец dl = \"x\"";
+    QTest::newRow("insulation, settings cut")
+        << false << "taskparam.xml" << QString() << QStringList{"Файл поврежден -taskparam.xml"}
+        << "Файл taskparam.xml поврежден, потери в изоляции не рассчитаны";
+    QTest::newRow("insulation, cable without section")
+        << false << "kat_lin.xml" << "S"
+        << QStringList{"Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"\nВсего "
+                       "ячеек, не читаемых как число: 1 (подробности в task.log)\nРасчет не "
+                       "выполнен"}
+        << "Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"";
+}
+
+// The corona and insulation windows call their losses directly on a new
+// task: a table the task found damaged, or a cell that is no number, gives
+// no page instead of one from part of the input.
+void TestInputNumbers::directCallsRefuse()
+{
+    QFETCH(bool, corona);
+    QFETCH(QString, file);
+    QFETCH(QString, badCell);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    writeAll(wd, badCell == "dl" ? Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}}} : Changes());
+    TaskFiles::writeTable(wd, "kat_lin.xml", "katalog_wire", "Wire",
+                          {Row{{"name", "ААБ-3х95"}, {"Unom", "10"}, {"S", badCell == "S" ? "x" : "95"},
+                               {"KL", "1"}}});
+    if (badCell.isEmpty()) {
+        const QByteArray whole = wd.read(file);
+        QVERIFY(wd.write(file, whole.left(whole.size() - 20)));
+    }
+    const QString page = corona ? "Расчет потерь электроэнергии на корону"
+                                : "Расчет потерь электроэнергии в изоляции кабельных линий";
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    if (corona)
+        t->CalcKorona();
+    else
+        t->CalcIzol();
+    QVERIFY(!t->pageWritten);
+    QVERIFY(!wd.exists("html/" + page + ".html"));
+    QStringList texts = rec.texts();
+    for (QString& text : texts)
+        text.replace(wd.path(), QString());
+    QCOMPARE(texts, boxes);
+    QVERIFY2(t->taskLog.contains(line), qPrintable(t->taskLog.join('\n')));
 }
 
 void TestInputNumbers::noEnergiesStop_data()
