@@ -502,9 +502,10 @@ int C_URtask::mainUR(int mode_, QString name)
         case 0:
             start(QString(), 0);
             CalcParam();
-            failed(damagedTables.contains(katTrTable.name + ".xml") ? 1
-                   : resultsNotWritten                          ? ResultNotWritten
-                                                                : 0);
+            if (damagedTables.contains(katTrTable.name + ".xml"))
+                failed(1);
+            else
+                failed(resultsNotWritten ? ResultNotWritten : 0);
             break;
         case 1:
             start("Расчет установившегося режима", 1);

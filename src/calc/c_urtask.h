@@ -6,6 +6,8 @@
 // Use: `new C_URtask`, then one `mainUR(mode, "")` (or one direct operation),
 // then `deleteLater()`. mainUR returns 0 on success.
 
+#include "tablestore.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -13,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include "tablestore.h"
 #include <functional>
 #include <map>
 #include <memory>

@@ -100,8 +100,11 @@ void C_URtask::CalcIzol()
     for (int b = 0; b < vtv.size(); ++b) {
         const QStringList& r = vtv[b];
         auto number = [&](int col) {
-            return tableNumber("vtv.xml", "ветвь " + cell(r, VtvCol::id), attrVtv[col],
-                               cell(r, col));
+            double v = 0;
+            if (numberCell(cell(r, col), v) == CellNumber::Bad)
+                badNumbers.append({"vtv.xml", "ветвь " + cell(r, VtvCol::id), attrVtv[col],
+                                   cell(r, col)});
+            return v;
         };
         if (number(VtvCol::TR1) != 0 || cell(r, VtvCol::State) != NetCode::stateOn
             || cell(r, VtvCol::Info).isEmpty())
