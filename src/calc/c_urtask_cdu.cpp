@@ -6,8 +6,9 @@
 #include "vocabulary.h"
 
 // Writes the working network as "ЦДУ" cards into "CDU.txt". Silent when it
-// succeeds; a file that cannot be written is said in a warning and the task
-// log, and fails the request of mode 7777. A damaged table writes nothing.
+// succeeds; a file that cannot be written, or a node number no card can
+// hold, is said in one warning and the task log, and fails the request of
+// mode 7777. A damaged table writes nothing.
 void C_URtask::CDUexport()
 {
     // Within mainUR the model of this very call is already loaded; loading
@@ -25,7 +26,7 @@ void C_URtask::CDUexport()
     nVtv = pModel->nVtv;
     QString message;
     if (writeCduFile(*pModel, Velmor_PATH + "CDU.txt", &message) != CduWrite::Written) {
-        taskLog << message;
+        taskLog << message.split('\n');
         Dialogs::warning(message);
         result = ResultNotWritten;
     }

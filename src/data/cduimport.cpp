@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
@@ -25,6 +26,26 @@ const QRegularExpression& numberPattern()
     static const QRegularExpression re(
         QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
     return re;
+}
+
+// A number of a card and the decimals of its shortest text, so that the
+// tables keep every digit the card holds.
+struct Num {
+    double v = 0.0;
+    int decimals = 0;
+};
+
+Num operator+(const Num& a, const Num& b)
+{
+    return Num{a.v + b.v, qMax(a.decimals, b.decimals)};
+}
+
+// Decimals of the shortest text of v: "0.0116" 4, "1.5e-3" 4, "13.9380" 3.
+int decimalsOf(double v)
+{
+    const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
+    const int dot = text.indexOf('.');
+    return dot < 0 ? 0 : text.size() - dot - 1;
 }
 
 const QRegularExpression& integerPattern()
@@ -62,14 +83,16 @@ public:
         m_ok = false;
     }
 
+    double number(int field, bool* good = nullptr) { return value(field, good).v; }
+
     // A blank field is 0; anything but a number is an error.
-    double number(int field, bool* good = nullptr)
+    Num value(int field, bool* good = nullptr)
     {
         const QString text = piece(CduCard::fieldStart(field), CduCard::fieldEnd(field)).trimmed();
         if (good)
             *good = true;
         if (text.isEmpty())
-            return 0.0;
+            return Num();
         bool ok = false;
         double v = 0.0;
         if (numberPattern().match(text).hasMatch())
@@ -79,9 +102,9 @@ public:
                         .arg(m_code, columns(field), text));
             if (good)
                 *good = false;
-            return 0.0;
+            return Num();
         }
-        return v;
+        return Num{v, decimalsOf(v)};
     }
 
     // Node numbers are whole and positive, and must be there.
@@ -134,15 +157,15 @@ bool cardInt(const QString& piece, int& value)
 
 struct NodeCard {
     int number = 0;
-    double Unom = 0, U = 0, Pn = 0, Qn = 0, Pg = 0, Qg = 0, Qmin = 0, Qmax = 0;
-    double Gsch = 0, Bsch = 0; // µS
+    Num Unom, U, Pn, Qn, Pg, Qg, Qmin, Qmax;
+    Num Gsch, Bsch; // µS, the sum of the node's shunt cards
     QString name;
 };
 
 struct BranchCard {
     int NB = 0, NE = 0;
     int Unom = 0;
-    double R = 0, X = 0, B = 0, k = 0;
+    Num R, X, B, k;
     bool off = false;
 };
 
@@ -226,16 +249,16 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
     if (isNode) {
         NodeCard nd;
         nd.number = c.nodeNumber(1);
-        double f[10] = {};
+        Num f[10];
         for (int i = 2; i <= 9; ++i)
-            f[i] = c.number(i);
+            f[i] = c.value(i);
         if (!c.ok())
             return;
-        nd.Unom = f[2] < 0.1 ? f[7] : f[2];
+        nd.Unom = f[2].v < 0.1 ? f[7] : f[2];
         // Branch voltages are the whole kV of their ends.
-        if (std::trunc(nd.Unom) > double(INT_MAX) || std::trunc(nd.Unom) < double(INT_MIN)) {
+        if (std::trunc(nd.Unom.v) > double(INT_MAX) || std::trunc(nd.Unom.v) < double(INT_MIN)) {
             c.problem(QString("карта %1: напряжение %2 кВ вне допустимого диапазона")
-                          .arg(CduCard::codeText(type, sub), QString::number(nd.Unom, 'g', 12)));
+                          .arg(CduCard::codeText(type, sub), QString::number(nd.Unom.v, 'g', 12)));
             return;
         }
         nd.Pn = f[3];
@@ -243,10 +266,10 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
         nd.Pg = f[5];
         nd.Qg = f[6];
         nd.U = f[7];
-        if (f[6] > 10.0 && f[7] > 3.0) {
+        if (f[6].v > 10.0 && f[7].v > 3.0) {
             nd.Qmin = f[8];
-            nd.Qmax = 50.0;
-        } else if (f[8] == 0.0 && f[9] == 0.0) {
+            nd.Qmax = Num{50.0, 0};
+        } else if (f[8].v == 0.0 && f[9].v == 0.0) {
             nd.Qmin = f[6];
             nd.Qmax = f[6];
         } else {
@@ -265,14 +288,16 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
         return;
     if (f2 < 0.5) {
         const int n = c.nodeNumber(1);
-        const double G = c.number(3);
-        const double B = c.number(4);
+        const Num G = c.value(3);
+        const Num B = c.value(4);
         if (!c.ok())
             return;
+        // A node's own shunt and the no-load admittance of each transformer
+        // at it come on cards of their own.
         const int pos = r.lastNode(n);
         if (pos >= 0) {
-            r.nodes[pos].Gsch = G;
-            r.nodes[pos].Bsch = B;
+            r.nodes[pos].Gsch = r.nodes[pos].Gsch + G;
+            r.nodes[pos].Bsch = r.nodes[pos].Bsch + B;
         }
         // A 0399 card with field 2 below 0.5 names no node at its second end
         // (node numbers are positive), so it switches nothing off.
@@ -290,27 +315,28 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
     BranchCard br;
     br.NB = c.nodeNumber(1);
     br.NE = c.nodeNumber(2);
-    br.R = c.number(3);
-    br.X = c.number(4);
-    br.B = c.number(5);
-    br.k = c.number(6);
+    br.R = c.value(3);
+    br.X = c.value(4);
+    br.B = c.value(5);
+    br.k = c.value(6);
     if (!c.ok())
         return;
     // A line's charging is kept as 0 or below, a transformer's sign as given.
-    if (br.B > 0.0 && br.k == 0.0)
-        br.B = -br.B;
+    if (br.B.v > 0.0 && br.k.v == 0.0)
+        br.B.v = -br.B.v;
     // The higher voltage of the end nodes read so far; an unknown end is 0.
     auto endVoltage = [&r](int n) {
         const int pos = r.lastNode(n);
-        return pos >= 0 ? int(r.nodes[pos].Unom) : 0;
+        return pos >= 0 ? int(r.nodes[pos].Unom.v) : 0;
     };
     br.Unom = qMax(endVoltage(br.NB), endVoltage(br.NE));
     r.branches.append(br);
 }
 
-QString fixed(double v, int decimals)
+// At least the given decimals, more where the card held more.
+QString fixed(const Num& n, int decimals)
 {
-    return QString::number(v, 'f', decimals);
+    return QString::number(n.v, 'f', qMax(decimals, n.decimals));
 }
 
 } // namespace
@@ -393,7 +419,9 @@ CduNetwork readCduCards(const QByteArray& text, const ReadKatLin& lin, const Rea
         row[VtvCol::TR1] = QStringLiteral("0");
         row[VtvCol::TR2] = QStringLiteral("0");
         row[VtvCol::Unom] = QString::number(br.Unom);
-        estimate.fill(row, br.Unom, br.R, br.X, br.B, br.k);
+        estimate.fill(row, br.Unom, br.R.v, br.X.v, br.B.v, br.k.v);
+        if (isTransformer(br.k.v))
+            row[VtvCol::TR1] = fixed(br.k, 4);
         net.vtv.append(row);
     }
     return net;

@@ -49,6 +49,7 @@ private slots:
     void modeExport();
     void unwritableFileFailsTheMode();
     void damagedTableWritesNoCards();
+    void nodeNumberTooWide();
 };
 
 void TestCduTask::directExportIsSilent()
@@ -121,6 +122,28 @@ void TestCduTask::damagedTableWritesNoCards()
     t->CDUexport();
     QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("vtv.xml")});
     QVERIFY(t->taskLog.contains("Файл vtv.xml поврежден, файл CDU.txt не записан"));
+    QCOMPARE(wd.read("CDU.txt"), expectedCards);
+}
+
+// A node number too wide for its card stops the export before "CDU.txt" is
+// touched: one box and one log line name the node.
+void TestCduTask::nodeNumberTooWide()
+{
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeNetwork(
+        wd,
+        {Row{{"number", "10"}, {"name", "А"}, {"type", "БУ"}, {"Unom", "110"}, {"U", "115"}},
+         Row{{"number", "12345678"}, {"name", "Б"}, {"Unom", "110"}, {"U", "110"}}},
+        {Row{{"id", "1"}, {"NB", "10"}, {"NE", "12345678"}, {"R", "2"}, {"X", "4"}, {"TR1", "0"}}});
+    QVERIFY(wd.write("CDU.txt", expectedCards));
+    const QString message = "Номер узла 12345678 не помещается в карту ЦДУ";
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QVERIFY(t->mainUR(7777, "") > 0);
+    QCOMPARE(rec.texts(), QStringList{message});
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QCOMPARE(logLines(wd).filter("Номер узла"), QStringList{message});
     QCOMPARE(wd.read("CDU.txt"), expectedCards);
 }
 

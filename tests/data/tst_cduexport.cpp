@@ -1,3 +1,4 @@
+#include "cducard.h"
 #include "cduexport.h"
 #include "cduimport.h"
 #include "nettables.h"
@@ -45,8 +46,9 @@ private slots:
     void cleanup() { SafeFile::setFailHook(nullptr); }
     void cardText();
     void emptyNetwork();
-    void wideValuesKeepTheirColumns();
-    void unwritableValuesRefused();
+    void valueText_data();
+    void valueText();
+    void nodeNumberTooWide();
     void failedWriteKeepsOldFile();
     void readBackByImport();
 };
@@ -80,60 +82,109 @@ void TestCduExport::emptyNetwork()
     QCOMPARE(rec.count(), 0);
 }
 
-// A value wider than its field loses decimals or takes an exponent instead
-// of pushing the next field out of its columns; the import reads it back.
-void TestCduExport::wideValuesKeepTheirColumns()
+// Each value goes out as the shortest text that reads back as the table's
+// value, never with fewer decimals than the card format's, within the
+// format's width; where fixed notation cannot fit, as an exponent. The card
+// keeps its columns, and the import reads the value back.
+void TestCduExport::valueText_data()
 {
+    QTest::addColumn<bool>("isNode"); // else a branch
+    QTest::addColumn<int>("column");  // of attrUzl or attrVtv
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("line");  // of the card text
+    QTest::addColumn<int>("field"); // of the card
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("imported"); // cell after the import
+
     using namespace UzlCol;
+    const bool N = true, B = false;
+    // The node card is line 1, its shunt card line 4, the branch card line 5.
+    QTest::newRow("whole") << N << int(Pn) << "12" << 1 << 3 << "   12.00" << "12.00";
+    QTest::newRow("short cable") << N << int(Pn) << "0.0116" << 1 << 3 << "  0.0116" << "0.0116";
+    QTest::newRow("PV voltage") << N << int(U) << "13.938" << 1 << 7 << "  13.938" << "13.938";
+    QTest::newRow("trailing zero") << N << int(Qn) << "-0.99600" << 1 << 4 << "  -0.996" << "-0.996";
+    QTest::newRow("eight digits in seven") << N << int(Pn) << "0.37976721" << 1 << 3 << " 0.37977"
+                                           << "0.37977";
+    QTest::newRow("wide for %7.2f") << N << int(Pn) << "12345.678" << 1 << 3 << " 1.235e4"
+                                    << "12350.00";
+    QTest::newRow("negative wide") << N << int(Qn) << "-1234.5678" << 1 << 4 << " -1.23e3"
+                                   << "-1230.00";
+    QTest::newRow("fits %8.2f") << N << int(Qmax) << "12345.678" << 1 << 9 << "12345.68"
+                                << "12345.68";
+    QTest::newRow("huge") << N << int(Pg) << "1.5e9" << 1 << 5 << "   1.5e9" << "1500000000.00";
+    QTest::newRow("huge in %8.2f") << N << int(Qmax) << "99999999" << 1 << 9 << "     1e8"
+                                   << "100000000.0";
+    QTest::newRow("tiny") << N << int(Pn) << "0.000012" << 1 << 3 << "  1.2e-5" << "0.000012";
+    QTest::newRow("tiny, nearest") << N << int(Pn) << "0.0000123456" << 1 << 3 << " 1.23e-5"
+                                   << "0.0000123";
+    QTest::newRow("shunt G") << N << int(Gsch) << "1.437" << 4 << 3 << "   1.437" << "1.437";
+    QTest::newRow("shunt B") << N << int(Bsch) << "8.47" << 4 << 4 << "    8.47" << "8.47";
+    QTest::newRow("shunt wide") << N << int(Bsch) << "-123456" << 4 << 4 << " -1.23e5"
+                                << "-123000.0";
+    QTest::newRow("bus coupler X") << B << int(VtvCol::X) << "0.001" << 5 << 4 << "   0.001"
+                                   << "0.001";
+    QTest::newRow("R wide") << B << int(VtvCol::R) << "1.104288" << 5 << 3 << " 1.10429"
+                            << "1.10429";
+    QTest::newRow("ratio") << B << int(VtvCol::TR1) << "1.104288" << 5 << 6 << "1.104288"
+                           << "1.104288";
+    QTest::newRow("ratio long") << B << int(VtvCol::TR1) << "0.095652174" << 5 << 6 << "0.095652"
+                                << "0.095652";
+    QTest::newRow("ratio whole") << B << int(VtvCol::TR1) << "2" << 5 << 6 << "  2.0000"
+                                 << "2.0000";
+    QTest::newRow("ratio wide") << B << int(VtvCol::TR1) << "1234.56789" << 5 << 6 << "1.2346e3"
+                                << "1234.6000";
+}
+
+void TestCduExport::valueText()
+{
+    QFETCH(bool, isNode);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(int, line);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, imported);
+
     TestWorkDir wd;
     DialogRecorder rec;
-    saveUzl({node({{number, "1"}, {type, "БУ"}, {Unom, "110"}, {U, "115"}, {Pn, "12345.678"},
-                   {Qn, "-12345.678"}, {Pg, "1.5e9"}, {Qmin, "-123456.7"}, {Qmax, "99999999"}}),
-             node({{number, "12345678"}, {Unom, "10"}, {U, "10"}})});
-    saveVtv({branch({{VtvCol::id, "1"}, {VtvCol::NB, "12345678"}, {VtvCol::NE, "1"},
-                     {VtvCol::R, "-1234.5678"}, {VtvCol::X, "1"}, {VtvCol::TR1, "1234.56789"}})});
-    QStringList problems;
-    const QStringList lines = QString::fromUtf8(cardsOf(&problems)).split('\n');
-    QVERIFY(problems.isEmpty());
-    QCOMPARE(lines.at(1), QString("0201   0       1  110.0012345.68-12345.71.50e+09    0.00  115.00"
-                                  " -12345799999999"));
-    QCOMPARE(lines.at(2).left(16), QString("0201   012345678"));
-    QCOMPARE(lines.at(4), QString("0301    12345678       1-1234.57    1.00    0.001234.568"));
+    QStringList n = node({{UzlCol::number, "1"}, {UzlCol::type, "БУ"}, {UzlCol::Unom, "10"},
+                          {UzlCol::U, "10.5"}, {UzlCol::Qmin, "-1"}, {UzlCol::Qmax, "1"},
+                          {UzlCol::Gsch, "0.5"}, {UzlCol::Bsch, "2"}});
+    QStringList b = branch({{VtvCol::id, "1"}, {VtvCol::NB, "1"}, {VtvCol::NE, "2"},
+                            {VtvCol::R, "1"}, {VtvCol::X, "2"}, {VtvCol::TR1, "0.5"}});
+    (isNode ? n : b)[column] = value;
+    saveUzl({n, node({{UzlCol::number, "2"}, {UzlCol::Unom, "10"}, {UzlCol::U, "10"}})});
+    saveVtv({b});
 
     QString message;
     QCOMPARE(writeCduFile(ReadModel(), wd.file("CDU.txt"), &message), CduWrite::Written);
-    rec.clear();
+    const QStringList lines = QString::fromUtf8(wd.read("CDU.txt")).split('\n');
+    QCOMPARE(lines.at(line).mid(CduCard::fieldStart(field) - 1, CduCard::fieldWidth), text);
+    // Every field in its columns: the cards are as long as their formats.
+    QCOMPARE(lines.at(1).size(), CduCard::fieldEnd(9));
+    QCOMPARE(lines.at(4).size(), CduCard::fieldEnd(4));
+    QCOMPARE(lines.at(5).size(), CduCard::fieldEnd(6));
+
     QCOMPARE(ImportCDU(wd.file("CDU.txt")), int(CduLoaded));
-    const ShablonTable uzl = readUzl();
-    QCOMPARE(uzl.size(), 2);
-    QCOMPARE(uzl[0].mid(0, 12), (QStringList{"1", "", "1", "БУ", "110.0", "115.0", "12345.68",
-                                              "-12345.70", "1500000000.00", "0.00", "-123457.0",
-                                              "99999999.0"}));
-    QCOMPARE(uzl[1].at(number), QString("12345678"));
-    const ShablonTable vtv = readVtv();
-    QCOMPARE(vtv.size(), 1);
-    QCOMPARE(vtv[0].at(VtvCol::NB), QString("12345678"));
-    QCOMPARE(vtv[0].at(VtvCol::R), QString("-1234.57"));
-    QCOMPARE(vtv[0].at(VtvCol::TR1), QString("1234.5680"));
+    const ShablonTable table = isNode ? readUzl() : readVtv();
+    QCOMPARE(table.at(0).at(column), imported);
 }
 
-// What no field can hold refuses the whole file: the previous one stays.
-void TestCduExport::unwritableValuesRefused()
+// A node number that no card can hold stops the export; the previous file
+// stays as it was.
+void TestCduExport::nodeNumberTooWide()
 {
     TestWorkDir wd;
     DialogRecorder rec;
-    saveUzl({node({{UzlCol::number, "123456789"}, {UzlCol::Unom, "10"}}),
-             node({{UzlCol::number, "2"}})});
-    saveVtv({branch({{VtvCol::id, "7"}, {VtvCol::NB, "123456789"}, {VtvCol::NE, "2"}})});
+    saveUzl({node({{UzlCol::number, "12345678"}, {UzlCol::Unom, "10"}}),
+             node({{UzlCol::number, "2"}}), node({{UzlCol::number, "1234567"}})});
+    saveVtv({branch({{VtvCol::id, "7"}, {VtvCol::NB, "12345678"}, {VtvCol::NE, "2"}})});
     wd.write("CDU.txt", "старый\n");
     QString message;
     QCOMPARE(writeCduFile(ReadModel(), wd.file("CDU.txt"), &message), CduWrite::Refused);
-    QCOMPARE(message, "Файл " + wd.file("CDU.txt")
-                          + " не записан, значения не помещаются в карты формата ЦДУ:\n"
-                            "Узел 123456789: номер узла 123456789 длиннее 8 позиций\n"
-                            "Ветвь 7: номер узла 123456789 длиннее 8 позиций\n"
-                            "Всего ошибок 2");
+    QCOMPARE(message, QString("Номер узла 12345678 не помещается в карту ЦДУ"));
     QCOMPARE(wd.read("CDU.txt"), QByteArray("старый\n"));
+    QCOMPARE(rec.count(), 0);
 }
 
 void TestCduExport::failedWriteKeepsOldFile()
@@ -156,7 +207,8 @@ void TestCduExport::failedWriteKeepsOldFile()
 // Nodes, slack nodes, names and the branches in service come back. A
 // switched-off branch does not; nor does it switch off the line in service
 // beside it. A transformer's no-load admittance becomes the shunt of its
-// start node, and the node's own shunt and "ОУ" type are not in the format.
+// start node, besides the node's own shunt; the "ОУ" type is not in the
+// format.
 void TestCduExport::readBackByImport()
 {
     TestWorkDir wd;
@@ -172,9 +224,9 @@ void TestCduExport::readBackByImport()
     QCOMPARE(uzl[0].mid(0, 14), (QStringList{"10", "ПС Южная", "1", "БУ", "110.0", "116.5", "0.00",
                                               "0.00", "0.00", "0.00", "-20.0", "40.0", "1.5", "18.0"}));
     QCOMPARE(uzl[1].mid(0, 14), (QStringList{"20", "", "1", "", "10.0", "10.5", "4.25", "1.10", "0.00",
-                                              "0.00", "0.0", "0.0", "0.0", "0.0"}));
-    QCOMPARE(uzl[2].mid(0, 14), (QStringList{"30", "Узел три", "1", "", "10.0", "10.4", "2.00",
-                                              "-1.00", "0.00", "0.00", "0.0", "0.0", "0.0", "0.0"}));
+                                              "0.00", "0.0", "0.0", "5.0", "7.0"}));
+    QCOMPARE(uzl[2].mid(0, 14), (QStringList{"30", "Узел три", "1", "", "10.0", "10.4", "2.004",
+                                              "-0.996", "0.00", "0.00", "0.0", "0.0", "0.0", "0.0"}));
     QCOMPARE(uzl[3].mid(0, 14), (QStringList{"40", "Станция", "1", "", "35.0", "36.6", "0.00", "0.00",
                                               "15.00", "6.00", "-5.0", "10.0", "0.0", "0.0"}));
 

@@ -57,6 +57,7 @@ private slots:
     void wireChoice();
     void transformerChoice();
     void shortAndOtherLinesRead();
+    void digitsKeptAndShuntsAdded();
     void garbledCardRefused_data();
     void garbledCardRefused();
     void manyProblemsCounted();
@@ -327,6 +328,60 @@ void TestCduImport::shortAndOtherLinesRead()
     QCOMPARE(vtv[1].mid(0, 14), (QStringList{"2", "20", "10", "", "1", "Нет", "Откл", "1.00", "0.00",
                                              "0", "0.0", "0", "0", "110"}));
     QCOMPARE(wd.read("uzl.bak"), oldUzl);
+}
+
+// A card: its first 8 columns, then its fields of 8 columns each.
+QByteArray card(const QString& head, const QStringList& fields)
+{
+    QString line = head;
+    for (const QString& f : fields)
+        line += f.rightJustified(8);
+    return (line + '\n').toUtf8();
+}
+
+// Another program's cards fill their fields with more digits than the card
+// formats' decimals: the tables keep them all, and never fewer than those
+// decimals. The shunt cards of one node add up: its own shunt and the
+// no-load admittances of two transformers.
+void TestCduImport::digitsKeptAndShuntsAdded()
+{
+    TestWorkDir wd;
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    QByteArray text = card("0102    ", {"", "", "10", "115.1234"});
+    text += card("0201   0", {"10", "110", "12.0000", "5.12345", "0.00001", "1.5e-3", "115.1234",
+                             "-9.12345", "11.1234"});
+    text += card("0201   0", {"20", "10.5", "0.37977", "", "", "", "10.5", "", ""});
+    text += card("0201   0", {"30", "10.5", "", "", "", "", "13.938", "-1.25", "2.5"});
+    text += "7777\n";
+    text += card("0301    ", {"20", "0", "0.5", "-2.25"});
+    text += card("0301    ", {"10", "20", "0.0116", "1.104288", "0", "0.095652"});
+    text += card("0301    ", {"20", "0", "1.437", "8.47"});
+    text += card("0301    ", {"10", "20", "0.0116", "1.104288", "0", "0.095652"});
+    text += card("0301    ", {"20", "0", "1.437", "8.47"});
+    text += card("0301    ", {"20", "30", "0.62", "0.001", "12.5", "0"});
+    text += "7777\n0\n";
+    wd.write("in.txt", text);
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduLoaded));
+
+    const QString z1 = "0.0", z2 = "0.00";
+    const ShablonTable uzl = readUzl();
+    QCOMPARE(uzl.size(), 3);
+    QCOMPARE(uzl[0].mid(0, 14), (QStringList{"10", "", "1", "БУ", "110.0", "115.1234", "12.00",
+                                              "5.12345", "0.00001", "0.0015", "-9.12345", "11.1234",
+                                              z1, z1}));
+    QCOMPARE(uzl[1].mid(0, 14), (QStringList{"20", "", "1", "", "10.5", "10.5", "0.37977", z2, z2,
+                                              z2, z1, z1, "3.374", "14.69"}));
+    QCOMPARE(uzl[2].mid(0, 14), (QStringList{"30", "", "1", "", "10.5", "13.938", z2, z2, z2, z2,
+                                              "-1.25", "2.5", z1, z1}));
+    const ShablonTable vtv = readVtv();
+    QCOMPARE(vtv.size(), 3);
+    auto brief = [](const QStringList& r) {
+        return QStringList{r[VtvCol::R], r[VtvCol::X], r[VtvCol::BC], r[VtvCol::TR1]};
+    };
+    QCOMPARE(brief(vtv[0]), (QStringList{"0.0116", "1.104288", z1, "0.095652"}));
+    QCOMPARE(brief(vtv[2]), (QStringList{"0.62", "0.001", "-12.5", "0"}));
 }
 
 void TestCduImport::garbledCardRefused_data()
