@@ -6,7 +6,12 @@
 // with the first group, of drawing every group to the end, of building the
 // diagram record, of drawing that record again in edit mode and of deleting
 // everything drawn (with its rows) at once, with the items indexed by place
-// as the open editor has them. The second
+// as the open editor has them. Then, through the editor window as the user
+// drives it (shown, mouse events on its view, its buttons): opening it in
+// "Edit" mode up to its first painting ("edit"), a mouse drag of one bus
+// ("drag"), undo and redo of that drag ("undo", "redo"), the navigator
+// ("navigator") and the deletion of one bus with its branches ("delbus").
+// The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
 // window as a PNG. The third opens the regime diagram window on DIR (its
@@ -15,6 +20,7 @@
 // when opened.
 
 #include "cgraph_dms.h"
+#include "cnavigate.h"
 #include "cregimshow.h"
 #include "diagramscene.h"
 #include "dialogs.h"
@@ -27,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -54,6 +61,114 @@ int drawAll(DiagramScene& s)
     }
     s.AddPST();
     return presses + 1;
+}
+
+// Yes to every question: the deletion asks first.
+class Yes : public QuietDialogs {
+public:
+    int box(const Dialogs::Box& b) override
+    {
+        return (b.buttons & Dialogs::Yes) ? int(Dialogs::Yes) : int(Dialogs::Ok);
+    }
+};
+
+void painted(CGraph_DMS& w)
+{
+    QApplication::processEvents();
+    w.m_pView->viewport()->repaint();
+}
+
+void mouse(QWidget* viewport, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButton b = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, viewport->mapToGlobal(at), b, held, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &e);
+}
+
+// A bus with lines, shown on top at a point of the view centred on it.
+BusItem* busToGrab(CGraph_DMS& w, QPoint* at)
+{
+    DiagramScene* s = w.scene();
+    const int n = s->m_Objects.size();
+    for (int k = 0; k < n; ++k) {
+        const SORTED_OBJECT_INF* rec = s->m_Objects[(n / 2 + 7 * k) % n];
+        if (rec->kind != 0 || rec->keys.isEmpty() || !rec->item)
+            continue;
+        auto* bus = static_cast<BusItem*>(rec->item);
+        w.m_pView->centerOn(bus);
+        for (double f : {0.5, 0.25, 0.75, 0.1, 0.9}) {
+            const QPointF p = bus->mapToScene(QPointF(bus->rect().width() * f, bus->rect().height() / 2));
+            const QPoint v = w.m_pView->mapFromScene(p);
+            if (w.m_pView->itemAt(v) == bus) {
+                *at = v;
+                return bus;
+            }
+        }
+    }
+    return nullptr;
+}
+
+struct WindowTimes {
+    qint64 edit = -1, drag = -1, undo = -1, redo = -1, navigator = -1, delbus = -1;
+};
+
+WindowTimes windowTimes()
+{
+    WindowTimes r;
+    QElapsedTimer t;
+    t.start();
+    auto* w = new CGraph_DMS("Edit", nullptr);
+    w->resize(1750, 850);
+    w->show();
+    painted(*w);
+    r.edit = t.elapsed();
+    QWidget* vp = w->m_pView->viewport();
+
+    QPoint at;
+    if (busToGrab(*w, &at)) {
+        painted(*w);
+        t.restart();
+        mouse(vp, QEvent::MouseButtonPress, at);
+        for (int k = 1; k <= 4; ++k)
+            mouse(vp, QEvent::MouseMove, at + QPoint(10 * k, 5 * k));
+        mouse(vp, QEvent::MouseButtonRelease, at + QPoint(40, 20));
+        painted(*w);
+        r.drag = t.elapsed();
+        if (w->UndoButton->isEnabled()) {
+            t.restart();
+            w->UndoButton->click();
+            painted(*w);
+            r.undo = t.elapsed();
+            t.restart();
+            w->RedoButton->click();
+            painted(*w);
+            r.redo = t.elapsed();
+        }
+    }
+
+    if (w->NavigateButton->isEnabled()) {
+        t.restart();
+        w->NavigateButton->click();
+        QApplication::processEvents();
+        r.navigator = t.elapsed();
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<CNavigate*>(top))
+                delete top;
+        }
+    }
+
+    if (busToGrab(*w, &at)) {
+        painted(*w);
+        mouse(vp, QEvent::MouseButtonPress, at);
+        mouse(vp, QEvent::MouseButtonRelease, at);
+        t.restart();
+        w->DeleteButton->click();
+        painted(*w);
+        r.delbus = t.elapsed();
+    }
+    delete w;
+    return r;
 }
 
 int render(const QString& dir, const QString& out, const QString& mode)
@@ -92,6 +207,8 @@ int renderRegime(const QString& dir, const QString& out)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QuietDialogs quiet;
     Dialogs::install(&quiet);
@@ -100,14 +217,17 @@ int main(int argc, char** argv)
         return render(argv[2], argv[3], argc >= 5 ? QString(argv[4]) : QString("Create"));
     if (argc >= 4 && QString(argv[1]) == "--render-regime")
         return renderRegime(argv[2], argv[3]);
+    Yes yes;
+    Dialogs::install(&yes);
 
     std::vector<int> sizes;
     for (int k = 1; k < argc; ++k)
         sizes.push_back(QString(argv[k]).toInt());
     if (sizes.empty())
         sizes = {1000, 10000, 30000};
-    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s\n", "nodes", "items", "presses", "analysis",
-                "drawing", "record", "reload", "delete");
+    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s %8s %8s %8s %8s %10s %8s\n", "nodes", "items",
+                "presses", "analysis", "drawing", "record", "reload", "delete", "edit", "drag", "undo",
+                "redo", "navigator", "delbus");
     for (const int size : sizes) {
         QTemporaryDir dir;
         const GeneratedNetwork net = generateNetwork(size, 1);
@@ -147,8 +267,12 @@ int main(int argc, char** argv)
         e->DelItems();
         const qint64 removal = t.elapsed();
         delete e;
-        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld\n", size, items, presses, analysis,
-                    drawing, record, reload, removal);
+        QDir::setCurrent(Velmor_PATH);
+        const WindowTimes wt = windowTimes();
+        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld %8lld %8lld %8lld %8lld %10lld %8lld\n",
+                    size, items, presses, analysis, drawing, record, reload, removal, wt.edit, wt.drag,
+                    wt.undo, wt.redo, wt.navigator, wt.delbus);
+        std::fflush(stdout);
     }
     Dialogs::install(nullptr);
     return 0;

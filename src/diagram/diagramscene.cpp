@@ -18,6 +18,8 @@ const double kuBounds[] = {1, 4, 8, 12, 18, 25, 50, 80, 130, 170, 250, 360, 600,
 // From this many items on, a removal goes without the scene's index.
 const int bulkRemoval = 64;
 
+const int bspDepth = 8;
+
 // Sizes for a class the drawing settings have no row for.
 enum DefaultSize : int { defWBus = 60, defHBus = 6, defSLine = 1, defWTr2 = 20, defHTr2 = 40,
                          defWTr3 = 40 };
@@ -55,6 +57,11 @@ SxToolSettings SxToolSettings::read()
 DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(parent)
 {
     qRegisterMetaType<QGraphicsItem*>("QGraphicsItem*");
+    // The toolkit deepens its index by place with the number of items, and
+    // a long line is listed in every leaf it crosses: at 30,000 nodes the
+    // first painting spent seconds building the index. A fixed depth keeps
+    // that linear and a lookup still sees only a few hundred items.
+    setBspTreeDepth(bspDepth);
 
     m_pParamUCH = new CparamUCH;
     m_pParamUCH->setWindowFlags(Qt::Popup);
