@@ -1,7 +1,121 @@
 #include "dsbdelegate.h"
 
+#include "dialogs.h"
+
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+
+namespace {
+
+// The editor: shows and reads numbers with a point whatever the locale,
+// takes "," as the point too, and never turns typed text into another
+// number; the delegate decides on commit.
+class NumberSpinBox : public QDoubleSpinBox {
+public:
+    NumberSpinBox(const DSBDelegate* d, QWidget* parent) : QDoubleSpinBox(parent), m_d(d)
+    {
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_touched = true; });
+    }
+
+    // What the editor opened with, as the cell has it.
+    void showCellText(const QString& text)
+    {
+        m_shown = text;
+        lineEdit()->setText(text);
+        m_touched = false;
+    }
+    // Nothing typed, stepped or set since it opened.
+    bool untouched() const { return !m_touched && text() == m_shown; }
+
+    void stepBy(int steps) override
+    {
+        m_touched = true;
+        QDoubleSpinBox::stepBy(steps);
+    }
+
+    QValidator::State validate(QString& input, int&) const override
+    {
+        // Nothing typed is refused here: a keystroke the box dropped would
+        // change the number without a word.
+        return m_d->holds(input) ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString&) const override {}
+    double valueFromText(const QString& input) const override
+    {
+        double v = 0;
+        return readTypedNumber(input, &v) ? v : value();
+    }
+    QString textFromValue(double v) const override
+    {
+        return plainNumber(QString::number(v, 'f', decimals()).toDouble());
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // The box would put its last value back over text it cannot take;
+        // the commit that follows Enter has to see what was typed.
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            !m_d->holds(text())) {
+            e->ignore();
+            return;
+        }
+        QDoubleSpinBox::keyPressEvent(e);
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        const QString t = lineEdit()->text();
+        QDoubleSpinBox::showEvent(e);
+        if (lineEdit()->text() != t)
+            lineEdit()->setText(t);
+    }
+
+private:
+    const DSBDelegate* m_d;
+    bool m_touched = false;
+    QString m_shown;
+};
+
+} // namespace
+
+bool readTypedNumber(const QString& text, double* value, int* decimals)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    int digits = 0;
+    int point = -1;
+    int lastNonZero = -1;
+    for (; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (point >= 0 && c != '0')
+                lastNonZero = i;
+        } else if ((c == '.' || c == ',') && point < 0) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    QString s = t;
+    if (point >= 0)
+        s[point] = '.';
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    if (!ok)
+        return false;
+    if (value)
+        *value = v;
+    if (decimals)
+        *decimals = point >= 0 && lastNonZero > point ? lastNonZero - point : 0;
+    return true;
+}
 
 DSBDelegate::DSBDelegate(double min, double max, double step, int decimals, QObject* parent)
     : QItemDelegate(parent), m_min(min), m_max(max), m_step(step), m_decimals(decimals)
@@ -10,10 +124,34 @@ DSBDelegate::DSBDelegate(double min, double max, double step, int decimals, QObj
 
 DSBDelegate::~DSBDelegate() = default;
 
+bool DSBDelegate::holds(const QString& text, double* value) const
+{
+    double v = 0;
+    int decimals = 0;
+    if (!readTypedNumber(text, &v, &decimals) || v < m_min || v > m_max || decimals > m_decimals)
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+QString DSBDelegate::limitsText(const QString& caption) const
+{
+    QString places;
+    if (m_decimals == 0)
+        places = QStringLiteral("без знаков после точки");
+    else
+        places = "не более " + QString::number(m_decimals) +
+                 (m_decimals % 10 == 1 && m_decimals % 100 != 11 ? " знака" : " знаков") +
+                 " после точки";
+    return caption + ": допустимо от " + plainNumber(m_min) + " до " + plainNumber(m_max) + ", " +
+           places;
+}
+
 QWidget* DSBDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                    const QModelIndex&) const
 {
-    auto* editor = new QDoubleSpinBox(parent);
+    auto* editor = new NumberSpinBox(this, parent);
     editor->setMinimum(m_min);
     editor->setMaximum(m_max);
     editor->setDecimals(m_decimals);
@@ -24,25 +162,27 @@ QWidget* DSBDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
 
 void DSBDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    const QVariant v = index.model()->data(index, Qt::EditRole);
-    double value = 0.0;
-    if (v.userType() == QMetaType::Double) {
-        value = v.toDouble();
-    } else {
-        bool ok = false;
-        value = v.toString().trimmed().toDouble(&ok);
-        if (!ok)
-            value = 0.0;
-    }
-    static_cast<QDoubleSpinBox*>(editor)->setValue(value);
+    // The cell's own text, not clamped or rounded: what the user sees is
+    // what stays when nothing is typed.
+    const QString text = cellValueText(index.model()->data(index, Qt::EditRole)).trimmed();
+    if (auto* spin = dynamic_cast<NumberSpinBox*>(editor))
+        spin->showCellText(text);
 }
 
 void DSBDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                const QModelIndex& index) const
 {
     auto* spin = static_cast<QDoubleSpinBox*>(editor);
-    spin->interpretText();
-    model->setData(index, spin->value(), Qt::EditRole);
+    const auto* own = dynamic_cast<NumberSpinBox*>(editor);
+    if (own && own->untouched())
+        return;
+    double v = 0;
+    if (!holds(spin->text(), &v)) {
+        const QString caption = model->headerData(index.column(), Qt::Horizontal).toString();
+        Dialogs::warning(limitsText(caption), QStringLiteral("Предупреждение"), editor->window());
+        return;
+    }
+    model->setData(index, v, Qt::EditRole);
 }
 
 void DSBDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -1,6 +1,12 @@
 #pragma once
 // Number cells of the table windows: edited in a spin box with a fixed
 // range, step and number of decimals; the cell then holds a double.
+//
+// The editor reads what was typed under any locale: "," and "." both stand
+// for the decimal point and nothing is a group separator. It keeps every
+// keystroke; on commit a number the column cannot hold (outside the range,
+// more decimals than kept, or no number at all) is refused with one box
+// naming the column and its limits, and the cell keeps its value.
 
 #include <QItemDelegate>
 
@@ -27,12 +33,22 @@ public:
     double singleStep() const { return m_step; }
     int decimals() const { return m_decimals; }
 
+    // True when text is a number these columns hold; its value in *value.
+    bool holds(const QString& text, double* value = nullptr) const;
+    // The box text that refuses a value for the column of that caption.
+    QString limitsText(const QString& caption) const;
+
 private:
     double m_min;
     double m_max;
     double m_step;
     int m_decimals;
 };
+
+// Reads a typed number: optional sign, digits with at most one decimal point
+// written as "," or ".", surrounding blanks ignored; no group separators,
+// no exponent. *decimals gets the count of decimals up to the last nonzero one.
+bool readTypedNumber(const QString& text, double* value, int* decimals = nullptr);
 
 // The text a cell's value is saved and searched as: edited numbers in plain
 // decimal notation without trailing zeros (110.00 -> "110", 0.50 -> "0.5"),

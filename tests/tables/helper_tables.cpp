@@ -2,7 +2,6 @@
 
 #include <QDoubleSpinBox>
 #include <QtTest>
-#include <cmath>
 
 bool enterThroughCell(QTableWidget* table, int row, int col)
 {
@@ -14,12 +13,12 @@ bool enterThroughCell(QTableWidget* table, int row, int col)
     return true;
 }
 
-double editorStartValue(QTableWidget* table, int row, int col)
+QString editorStartText(QTableWidget* table, int row, int col)
 {
     QDoubleSpinBox* spin = openSpinEditor(table, row, col);
     if (!spin)
-        return std::nan("");
-    const double v = spin->value();
+        return QString();
+    const QString v = spin->text();
     QTest::keyClick(spin, Qt::Key_Escape);
     settleEditors();
     return v;

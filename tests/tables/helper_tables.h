@@ -13,6 +13,6 @@ class QTableWidget;
 
 // Opens the editor of a cell and leaves it with Enter, typing nothing.
 bool enterThroughCell(QTableWidget* table, int row, int col);
-// The editor value a cell's editor opens with (NaN when none opens); the
-// editor is closed again without committing.
-double editorStartValue(QTableWidget* table, int row, int col);
+// The text a cell's editor opens with (null when none opens); the editor is
+// closed again without committing.
+QString editorStartText(QTableWidget* table, int row, int col);

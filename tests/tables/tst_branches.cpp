@@ -78,7 +78,7 @@ private slots:
     void searchLooksAtEndsAndName();
     void saveWritesCombosAndHiddenColumns();
     void saveRunsTheCheckFirstAndSaysNothingAfter();
-    void ratioEditorCannotGiveZero();
+    void ratioEditorRefusesZero();
     void printShowsStoredFile();
 };
 
@@ -362,14 +362,20 @@ void TestBranches::saveRunsTheCheckFirstAndSaysNothingAfter()
     QCOMPARE(wd.read("vtv.xml"), saved);
 }
 
-void TestBranches::ratioEditorCannotGiveZero()
+void TestBranches::ratioEditorRefusesZero()
 {
     TestWorkDir wd;
     network(wd);
     DialogRecorder rec;
     Win b;
     b.w->show();
-    QVERIFY(enterThroughCell(b.table, 0, VtvCol::TR1));
+    QVERIFY(typeIntoCell(b.table, 0, VtvCol::TR1, "0"));
+    QCOMPARE(rec.texts(),
+             QStringList{"KT1: допустимо от 0.001 до 999.99, не более 4 знаков после точки"});
+    QCOMPARE(b.cell(0, VtvCol::TR1), QString("0"));
+    rec.clear();
+    QVERIFY(typeIntoCell(b.table, 0, VtvCol::TR1, "0,001"));
+    QCOMPARE(rec.count(), 0);
     QCOMPARE(b.cell(0, VtvCol::TR1), QString("0.001"));
     rec.buttons << Dialogs::Yes;
     b.w->slot_saveVtv();

@@ -13,8 +13,8 @@ class TestDelegates : public QObject {
     Q_OBJECT
 private slots:
     void editorTakesTheDelegatesValues();
-    void editorStartsFromTheCellText_data();
-    void editorStartsFromTheCellText();
+    void editorShowsTheCellAsItIs_data();
+    void editorShowsTheCellAsItIs();
     void editStoresADouble();
     void plainNumbers_data();
     void plainNumbers();
@@ -40,30 +40,37 @@ void TestDelegates::editorTakesTheDelegatesValues()
     QCOMPARE(spin->geometry(), opt.rect);
 }
 
-void TestDelegates::editorStartsFromTheCellText_data()
+void TestDelegates::editorShowsTheCellAsItIs_data()
 {
+    QTest::addColumn<QVariant>("cell");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<double>("value");
-    QTest::newRow("number") << "12.5" << 12.5;
-    QTest::newRow("more decimals: rounded") << "1.23456" << 1.23;
-    QTest::newRow("below range: clamped") << "-5" << 0.0;
-    QTest::newRow("above range: clamped") << "5000" << 999.99;
-    QTest::newRow("no number") << "abc" << 0.0;
-    QTest::newRow("decimal comma is no number") << "1,5" << 0.0;
-    QTest::newRow("empty") << "" << 0.0;
+    QTest::newRow("number") << QVariant("12.5") << "12.5";
+    QTest::newRow("more decimals") << QVariant("1.23456") << "1.23456";
+    QTest::newRow("below range") << QVariant("-5") << "-5";
+    QTest::newRow("above range") << QVariant("5000") << "5000";
+    QTest::newRow("no number") << QVariant("abc") << "abc";
+    QTest::newRow("decimal comma") << QVariant("1,5") << "1,5";
+    QTest::newRow("empty") << QVariant("") << "";
+    QTest::newRow("edited number") << QVariant(0.5) << "0.5";
 }
 
-void TestDelegates::editorStartsFromTheCellText()
+void TestDelegates::editorShowsTheCellAsItIs()
 {
+    QFETCH(QVariant, cell);
     QFETCH(QString, text);
-    QFETCH(double, value);
+    QLocale::setDefault(QLocale(QLocale::Russian));
     DSBDelegate d(0, 999.99, 1, 2);
     QStandardItemModel m(1, 1);
-    m.setData(m.index(0, 0), text);
+    m.setData(m.index(0, 0), cell);
     QWidget parent;
     QWidget* e = d.createEditor(&parent, QStyleOptionViewItem(), m.index(0, 0));
     d.setEditorData(e, m.index(0, 0));
-    QCOMPARE(qobject_cast<QDoubleSpinBox*>(e)->value(), value);
+    e->show();
+    QCOMPARE(qobject_cast<QDoubleSpinBox*>(e)->text(), text);
+    // Committed without an edit, the cell stays as it was.
+    d.setModelData(e, &m, m.index(0, 0));
+    QCOMPARE(m.data(m.index(0, 0), Qt::EditRole), cell);
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestDelegates::editStoresADouble()

@@ -62,7 +62,7 @@ private slots:
     void addInSortedTable();
     void saveWritesEveryRow();
     void missingFile();
-    void editorClampsHours();
+    void hourEditorRefusesWhatItCannotHold();
 };
 
 void TestGrafik::formAndLoading()
@@ -235,15 +235,25 @@ void TestGrafik::missingFile()
     QCOMPARE(xmlRows(wd.read("grafiki.xml"), "nomgr", attrs()), QVector<QStringList>{repeat("0", 25)});
 }
 
-void TestGrafik::editorClampsHours()
+void TestGrafik::hourEditorRefusesWhatItCannotHold()
 {
     TestWorkDir wd;
     wd.write("grafiki.xml", tableXml("grafiki", "nomgr", {graph("1", QStringList{"1500.5", "-3"})}));
     DialogRecorder rec;
     Win g;
+    g.w->show();
+    // Passing through keeps the loaded text, however far outside.
     QVERIFY(enterThroughCell(g.table, 0, 1));
-    QCOMPARE(g.w->grid()->text(0, 1), QString("999.99"));
-    QCOMPARE(editorStartValue(g.table, 0, 2), 0.0);
+    QCOMPARE(g.w->grid()->text(0, 1), QString("1500.5"));
+    QCOMPARE(editorStartText(g.table, 0, 2), QString("-3"));
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(typeIntoCell(g.table, 0, 1, "1000"));
+    QCOMPARE(rec.texts(), QStringList{"1: допустимо от 0 до 999.99, не более 2 знаков после точки"});
+    QCOMPARE(g.w->grid()->text(0, 1), QString("1500.5"));
+    rec.clear();
+    QVERIFY(typeIntoCell(g.table, 0, 1, "99"));
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(g.w->grid()->text(0, 1), QString("99"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestGrafik)

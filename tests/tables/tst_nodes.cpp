@@ -65,7 +65,7 @@ private slots:
     void saveOfEmptyTableIsRefusedByStore();
     void failedWriteIsNotReportedAsSaved();
     void editedNumbersAreSavedPlain();
-    void editorClampsIntoItsRange();
+    void editorOpensAtTheCellAsItIs();
     void nonNumbersAreNeverWritten();
     void damagedFileAsksBeforeReplacing();
     void sortingKeepsFilterAndCombos();
@@ -429,9 +429,10 @@ void TestNodes::editedNumbersAreSavedPlain()
     Win n;
     n.w->show();
     QVERIFY(typeIntoCell(n.table, 0, 4, "35"));    // Uном, 2 decimals
-    QVERIFY(enterThroughCell(n.table, 0, 6));      // Pнагр, 3 decimals: rounded
-    QVERIFY(enterThroughCell(n.table, 0, 7));      // Qнагр 0.50 -> 0.5
+    QVERIFY(enterThroughCell(n.table, 0, 6));      // Pнагр, more decimals than kept: untouched
+    QVERIFY(typeIntoCell(n.table, 0, 7, "0.50"));  // Qнагр 0.50 -> 0.5
     QVERIFY(typeIntoCell(n.table, 0, 0, "1025"));  // number, no decimals
+    QCOMPARE(rec.count(), 0);
     QCOMPARE(n.table->item(0, 4)->data(Qt::EditRole).userType(), int(QMetaType::Double));
     QCOMPARE(n.cell(0, 4), QString("35"));
     rec.buttons << Dialogs::Yes;
@@ -441,22 +442,28 @@ void TestNodes::editedNumbersAreSavedPlain()
     QCOMPARE(rows[0][0], QString("1025"));
     QCOMPARE(rows[0][4], QString("35"));
     QCOMPARE(rows[0][5], QString("112.50")); // never edited: as loaded
-    QCOMPARE(rows[0][6], QString("12.346"));
+    QCOMPARE(rows[0][6], QString("12.34567"));
     QCOMPARE(rows[0][7], QString("0.5"));
 }
 
-void TestNodes::editorClampsIntoItsRange()
+void TestNodes::editorOpensAtTheCellAsItIs()
 {
     TestWorkDir wd;
-    wd.write("uzl.xml", nodesXml({node("1", "-5", "Pn=\"abc\" Pg=\"123456\"")}));
+    wd.write("uzl.xml", nodesXml({node("1", "-5", "Pn=\"abc\" Pg=\"123456\" Qn=\"0.50\"")}));
     DialogRecorder rec;
     Win n;
     n.w->show();
-    QCOMPARE(editorStartValue(n.table, 0, 4), 0.0);      // 0 .. 999.99
-    QCOMPARE(editorStartValue(n.table, 0, 6), 0.0);      // no number: 0
-    QCOMPARE(editorStartValue(n.table, 0, 8), 99999.9);  // clamped to the maximum
-    // Closing without a commit leaves the text as loaded.
+    QCOMPARE(editorStartText(n.table, 0, 4), QString("-5"));     // 0 .. 999.99
+    QCOMPARE(editorStartText(n.table, 0, 6), QString("abc"));    // no number
+    QCOMPARE(editorStartText(n.table, 0, 8), QString("123456")); // above the maximum
+    QCOMPARE(editorStartText(n.table, 0, 7), QString("0.50"));
+    // Leaving them with Enter changes nothing and says nothing.
+    for (int c : {4, 6, 8})
+        QVERIFY(enterThroughCell(n.table, 0, c));
+    QCOMPARE(rec.count(), 0);
     QCOMPARE(n.cell(0, 4), QString("-5"));
+    QCOMPARE(n.cell(0, 6), QString("abc"));
+    QCOMPARE(n.cell(0, 8), QString("123456"));
 }
 
 void TestNodes::nonNumbersAreNeverWritten()
