@@ -1,5 +1,6 @@
 #include "cparam.h"
 
+#include "branchparams.h"
 #include "nettables.h"
 #include "vocabulary.h"
 
@@ -38,18 +39,50 @@ QString number(double v, int decimals)
     return QString::number(v, 'f', decimals);
 }
 
+// A mark the user picked in the list, or the row's own one.
+const char* pickedProp = "picked";
+
+void watchPick(QComboBox* combo)
+{
+    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
+                     [combo](int) { combo->setProperty(pickedProp, true); });
+}
+
+// R, X and the shunt of the row from the catalogue entry chosen in the
+// combo, as the branch table's recalculation gives them. A list that only
+// fell back to its first entry in place of the row's own mark (one not
+// offered) says nothing about the branch: its parameters stay.
+void applyChosen(QStringList& row, const QString& ownMark, const QComboBox* combo,
+                 const QVector<int>& rows, const ShablonTable& kat, bool transformer)
+{
+    const int i = combo->currentIndex();
+    if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
+        return;
+    if (!combo->property(pickedProp).toBool() && !ownMark.isEmpty()
+        && combo->currentText().compare(ownMark, Qt::CaseInsensitive) != 0)
+        return;
+    const QMap<int, QString> p = branchParamsFromEntry(row, kat[rows[i]], transformer);
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        row[it.key()] = it.value();
+}
+
 } // namespace
 
 void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
-                  QStringList& values)
+                  QStringList& values, QVector<int>* rows)
 {
     marks.clear();
     values.clear();
-    for (const QStringList& r : kat) {
+    if (rows)
+        rows->clear();
+    for (int k = 0; k < kat.size(); ++k) {
+        const QStringList& r = kat[k];
         const double u = cellDouble(r, 1);
         if (u > 0.8 * U && u < 1.2 * U) {
             marks << cell(r, 0);
             values << cell(r, sCol);
+            if (rows)
+                rows->append(k);
         }
     }
 }
@@ -64,6 +97,7 @@ void selectMark(QComboBox* combo, const QString& info)
         }
     }
     combo->setCurrentIndex(combo->count() ? sel : -1);
+    combo->setProperty(pickedProp, false);
 }
 
 // ---------------------------------------------------------------- CparamUCH
@@ -71,6 +105,7 @@ void selectMark(QComboBox* combo, const QString& info)
 CparamUCH::CparamUCH(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
+    watchPick(Markacombo);
 }
 
 CparamUCH::~CparamUCH() = default;
@@ -81,7 +116,7 @@ void CparamUCH::SetUCH(QStringList row)
     KommEdit->setText(m_Row[VtvCol::name]);
     DlinaSpin->setValue(cellDouble(m_Row, VtvCol::L));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS);
+    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
     Markacombo->addItems(m_Marks);
     selectMark(Markacombo, m_Row[VtvCol::Info]);
@@ -89,13 +124,16 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
+    const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::S] = m_S;
     m_Row[VtvCol::Info] = Markacombo->currentText();
     m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    applyChosen(m_Row, own, Markacombo, m_MarkRows, m_Kat, false);
     emit signalOKParamButton(m_Row);
+    emit signalParamApplied();
     hide();
 }
 
@@ -104,6 +142,7 @@ void CparamUCH::Param_OK()
 CparamTR2::CparamTR2(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
+    watchPick(Markacombo);
 }
 
 CparamTR2::~CparamTR2() = default;
@@ -119,7 +158,7 @@ void CparamTR2::SetUCH(QStringList row, int status)
     KommEdit->setText(m_Row[VtvCol::name]);
     spinOtv->setValue(cellDouble(m_Row, VtvCol::TR1));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS);
+    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
     Markacombo->addItems(m_Marks);
     selectMark(Markacombo, m_Row[VtvCol::Info]);
@@ -127,16 +166,19 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
+    const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
     m_Row[VtvCol::S] = m_S;
     m_Row[VtvCol::Info] = Markacombo->currentText();
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    applyChosen(m_Row, own, Markacombo, m_MarkRows, m_Kat, true);
     emit signalOKParamButton(m_Row);
     const int k = radioTR2->isChecked() ? 1 : 0;
     if (k != m_iAuto)
         emit signalAT2changed(k);
+    emit signalParamApplied();
     hide();
 }
 
@@ -145,6 +187,8 @@ void CparamTR2::Param_OK()
 CparamTR3::CparamTR3(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
+    for (QComboBox* c : {Markacombo, Markacombo_2, Markacombo_3})
+        watchPick(c);
 }
 
 CparamTR3::~CparamTR3() = default;
@@ -166,7 +210,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS);
+    offeredMarks(m_Kat, cellDouble(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     QComboBox* combos[] = {Markacombo, Markacombo_2, Markacombo_3};
     const QStringList* rows[] = {&m_Row1, &m_Row2, &m_Row3};
     for (int i = 0; i < 3; ++i) {
@@ -178,6 +222,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
 
 void CparamTR3::Param_OK()
 {
+    const QString own[3] = {m_Row1[VtvCol::Info], m_Row2[VtvCol::Info], m_Row3[VtvCol::Info]};
     m_Row1[VtvCol::name] = KommEdit->text();
     m_S1 = chosenS(Markacombo, m_MarkS, m_Row1);
     m_S2 = chosenS(Markacombo_2, m_MarkS, m_Row2);
@@ -192,11 +237,15 @@ void CparamTR3::Param_OK()
     m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;
     m_Row2[VtvCol::State] = checkOtkl_2->isChecked() ? off : on;
     m_Row3[VtvCol::State] = checkOtkl_3->isChecked() ? off : on;
+    applyChosen(m_Row1, own[0], Markacombo, m_MarkRows, m_Kat, true);
+    applyChosen(m_Row2, own[1], Markacombo_2, m_MarkRows, m_Kat, true);
+    applyChosen(m_Row3, own[2], Markacombo_3, m_MarkRows, m_Kat, true);
     emit signalOKParamButton(m_Row1);
     emit signalOKParamButton(m_Row2);
     emit signalOKParamButton(m_Row3);
     const int k = radioTR3->isChecked() ? 2 : radioTR2->isChecked() ? 1 : 0;
     if (k != m_iKind)
         emit signalATchanged(k);
+    emit signalParamApplied();
     hide();
 }

@@ -9,14 +9,16 @@
 #include "ui_cparamuch.h"
 
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QComboBox;
 
 // Catalogue entries of about the voltage U (strictly within 0.8 U .. 1.2 U):
-// names and the value each gives to the branch's S.
+// names, the value each gives to the branch's S and, when asked, the
+// catalogue row of each.
 void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
-                  QStringList& values);
+                  QStringList& values, QVector<int>* rows = nullptr);
 // Selects the entry equal to info regardless of letter case, else the first.
 void selectMark(QComboBox* combo, const QString& info);
 
@@ -33,9 +35,14 @@ public:
     QStringList m_MarkS;
     QString m_S;
     ShablonTable m_Kat;
+    // Catalogue row of each offered mark: OK takes the branch's
+    // parameters from the chosen one.
+    QVector<int> m_MarkRows;
 
 signals:
     void signalOKParamButton(QStringList param);
+    // After the rows and the kind of one OK: the edit is whole.
+    void signalParamApplied();
 
 public slots:
     void Param_OK();
@@ -55,10 +62,12 @@ public:
     QString m_S;
     ShablonTable m_Kat;
     int m_iAuto = 0;
+    QVector<int> m_MarkRows;
 
 signals:
     void signalOKParamButton(QStringList param);
     void signalAT2changed(int status);
+    void signalParamApplied();
 
 public slots:
     void Param_OK();
@@ -82,10 +91,12 @@ public:
     QString m_S3;
     ShablonTable m_Kat;
     int m_iKind = 0;
+    QVector<int> m_MarkRows;
 
 signals:
     void signalOKParamButton(QStringList param);
     void signalATchanged(int status);
+    void signalParamApplied();
 
 public slots:
     void Param_OK();

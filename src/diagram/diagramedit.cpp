@@ -274,6 +274,7 @@ SxemaLin DiagramScene::fullEntry(int i) const
 
 void DiagramScene::pushHistory(const HistoryState* before, bool delta)
 {
+    m_iParamStep = -1;
     // The states after the one on the screen could only have been redone.
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
     const int kept = screen + 1;
@@ -345,6 +346,7 @@ void DiagramScene::UndoUCH(int i)
 {
     if (i < 0 || i >= m_UndoSxema.size())
         return;
+    m_iParamStep = -1;
     m_Vtv = m_UndoVtv[i];
     m_Uzl = m_UndoUzl[i];
 
@@ -470,6 +472,10 @@ void DiagramScene::AddLine(QString number)
         Dialogs::error(missing);
         return;
     }
+    if (number == B->m_Key) {
+        Dialogs::error("Узел не может быть соединен сам с собой. Добавление невозможно");
+        return;
+    }
     BusItem* other = nullptr;
     for (QGraphicsItem* it : items()) {
         if (it->type() == SxItem::Bus && static_cast<BusItem*>(it)->m_Key == number) {
@@ -490,13 +496,9 @@ void DiagramScene::AddLine(QString number)
     const QString id = guidBranch();
     if (SORTED_OBJECT_INF* r = recordOf(B))
         r->keys << id;
-    if (other != B) {
-        if (SORTED_OBJECT_INF* r = recordOf(other))
-            r->keys << id;
-    }
-    QPainterPath path;
-    path.moveTo(m_CurPos.x() + 5, m_CurPos.y() + 2);
-    path.lineTo(x1 + 5, y1 + 2);
+    if (SORTED_OBJECT_INF* r = recordOf(other))
+        r->keys << id;
+    const QPainterPath path = linePath(m_CurPos + QPointF(5, 2), QPointF(x1 + 5, y1 + 2));
     LineAdd(path, U, id, B->m_Key, "Новая линия", "2", QPointF(0, 0));
     QStringList row = m_NewLine;
     row[VtvCol::id] = id;
@@ -509,6 +511,7 @@ void DiagramScene::AddLine(QString number)
     m_BranchKey = id;
     ParamUCH(4, QPoint(x1, y1));
     SaveGraf();
+    m_iParamStep = m_iUndo;
 }
 
 BusItem* DiagramScene::selectedModelBus()
@@ -564,6 +567,7 @@ void DiagramScene::AddLineBus()
     m_BranchKey = id;
     ParamUCH(4, QPoint(int(x0 + 220), int(y0 + 170)));
     SaveGraf();
+    m_iParamStep = m_iUndo;
 }
 
 void DiagramScene::AddTP(double unn)
@@ -602,6 +606,7 @@ void DiagramScene::AddTP(double unn)
     m_iTrType = 0;
     ParamUCH(2, QPoint(int(x0 + 120), int(y0 + 100)));
     SaveGraf();
+    m_iParamStep = m_iUndo;
 }
 
 void DiagramScene::AddTP3(double usn, double unn)
@@ -956,6 +961,8 @@ void DiagramScene::SaveModel()
 
 void DiagramScene::ParamUCH(int kind, QPoint pos)
 {
+    m_iParamStep = -1;
+    m_bParamEdited = false;
     const QStringList* row = nullptr;
     for (const QStringList& r : qAsConst(m_Vtv)) {
         if (cell(r, VtvCol::id) == m_BranchKey) {
@@ -984,6 +991,8 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
     if (!item || item->type() != SxItem::Transf3)
         return;
     auto* tr = static_cast<Transf3*>(item);
+    m_iParamStep = -1;
+    m_bParamEdited = false;
     const QStringList* rows[3] = {nullptr, nullptr, nullptr};
     const QString keys[3] = {tr->m_Key, tr->m_Key2, tr->m_Key3};
     for (const QStringList& r : qAsConst(m_Vtv)) {
@@ -1004,6 +1013,8 @@ void DiagramScene::slot_ParamUCH(QStringList UCH)
     const QString id = cell(UCH, VtvCol::id);
     for (QStringList& r : m_Vtv) {
         if (cell(r, VtvCol::id) == id) {
+            if (r != UCH)
+                m_bParamEdited = true;
             r = UCH;
             m_bChanged = true;
             return;
@@ -1011,12 +1022,33 @@ void DiagramScene::slot_ParamUCH(QStringList UCH)
     }
 }
 
+void DiagramScene::slot_ParamApplied()
+{
+    if (!m_bParamEdited)
+        return;
+    m_bParamEdited = false;
+    const int top = m_UndoSxema.size();
+    if (m_iParamStep > 0 && m_iParamStep == m_iUndo && m_iUndo == top) {
+        // The panel the addition opened: the new element's state is the one
+        // with its parameters.
+        fillRecord(m_SxemaSnap, true);
+        m_UndoSxema[top - 1] = m_SxemaSnap;
+        m_UndoVtv[top - 1] = m_Vtv;
+        m_UndoDelta[top - 1] = false;
+        return;
+    }
+    SaveGraf();
+}
+
 void DiagramScene::slot_ATchanged(int status)
 {
     if (!m_pTransItem || m_pTransItem->type() != SxItem::Transf2)
         return;
     auto* tr = static_cast<Transf2*>(m_pTransItem);
-    tr->m_iType = status == 1 ? 1 : 0;
+    const int kind = status == 1 ? 1 : 0;
+    if (tr->m_iType != kind)
+        m_bParamEdited = true;
+    tr->m_iType = kind;
     m_iTrType = tr->m_iType;
     tr->update();
 }
@@ -1026,7 +1058,10 @@ void DiagramScene::slot_AT3changed(int status)
     if (!m_pTransItem || m_pTransItem->type() != SxItem::Transf3)
         return;
     auto* tr = static_cast<Transf3*>(m_pTransItem);
-    tr->m_iType = status == 0 ? 0 : (status == 1 ? 1 : 2);
+    const int kind = status == 0 ? 0 : (status == 1 ? 1 : 2);
+    if (tr->m_iType != kind)
+        m_bParamEdited = true;
+    tr->m_iType = kind;
     m_iTrType = tr->m_iType;
     tr->update();
 }

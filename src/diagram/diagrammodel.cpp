@@ -511,9 +511,7 @@ void DiagramScene::lineStep()
             m_PendingLines.remove(b);
             continue;
         }
-        QPainterPath path;
-        path.moveTo(a->scenePos() + QPointF(5, 2));
-        path.lineTo(c->scenePos() + QPointF(5, 2));
+        const QPainterPath path = linePath(a->scenePos() + QPointF(5, 2), c->scenePos() + QPointF(5, 2));
         LineAdd(path, m_NodeUnom.value(nb), m_BranchId.value(b), m_NodeNum.value(nb), QString(),
                 "2", QPointF(0, 0));
         m_bBranchDone[b] = true;

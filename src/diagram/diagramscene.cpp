@@ -70,6 +70,7 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamUCH->setKat(ReadShablonXML("kat_lin", attrLin, "Wire"));
     m_pParamUCH->hide();
     connect(m_pParamUCH, &CparamUCH::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
+    connect(m_pParamUCH, &CparamUCH::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
 
     m_pParamTR2 = new CparamTR2;
     m_pParamTR2->setWindowFlags(Qt::Popup);
@@ -79,6 +80,7 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamTR2->hide();
     connect(m_pParamTR2, &CparamTR2::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamTR2, &CparamTR2::signalAT2changed, this, &DiagramScene::slot_ATchanged);
+    connect(m_pParamTR2, &CparamTR2::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
 
     m_pParamTR3 = new CparamTR3;
     m_pParamTR3->setWindowFlags(Qt::Popup);
@@ -88,6 +90,7 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamTR3->hide();
     connect(m_pParamTR3, &CparamTR3::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamTR3, &CparamTR3::signalATchanged, this, &DiagramScene::slot_AT3changed);
+    connect(m_pParamTR3, &CparamTR3::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
 
     const SxToolSettings s = SxToolSettings::read();
     m_ColorU = s.color;

@@ -272,6 +272,8 @@ private slots:
     void slot_ParamUCH(QStringList UCH);
     void slot_ATchanged(int status);
     void slot_AT3changed(int status);
+    // One OK of a panel: its rows and kind join the history.
+    void slot_ParamApplied();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -347,6 +349,10 @@ private:
     QSet<int> m_PendingLines;
     int m_iSearchFrom = 0;
     QList<QGraphicsItem*> m_StepCaptions; // of the current press
+    // The history position of the addition whose panel is open: its OK
+    // completes that step instead of making one (-1: none).
+    int m_iParamStep = -1;
+    bool m_bParamEdited = false;
     // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
     QByteArray m_UzlStamp;
     QByteArray m_VtvStamp;

@@ -97,6 +97,9 @@ void BusItem::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         m_ptMenu = e->scenePos();
         emit NodeMenu(screenPoint(e), m_Key, this);
+        // The menu is this bus's: the press goes to no item below.
+        e->accept();
+        return;
     } else if (e->button() == Qt::LeftButton) {
         m_bPressed = true;
         emit clicked(this);
@@ -211,6 +214,9 @@ void Transf2::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         m_ptMenu = e->scenePos();
         emit TransMenu(screenPoint(e), m_Key, this);
+        update();
+        e->accept();
+        return;
     }
     update();
     QGraphicsItem::mousePressEvent(e);
@@ -296,6 +302,9 @@ void Transf3::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         m_ptMenu = e->scenePos();
         emit TransMenu(screenPoint(e), m_Key, this);
+        update();
+        e->accept();
+        return;
     }
     update();
     QGraphicsItem::mousePressEvent(e);
@@ -591,6 +600,8 @@ void VLKL_Item::mousePressEvent(QGraphicsSceneMouseEvent* e)
     if (e->button() == Qt::RightButton) {
         m_ptMenu = e->scenePos();
         emit BranchMenu(screenPoint(e), m_Key, this);
+        e->accept();
+        return;
     }
     QGraphicsPathItem::mousePressEvent(e);
 }
@@ -622,4 +633,15 @@ void VLKL_Item::hoverEnterEvent(QGraphicsSceneHoverEvent* e)
     if (!current)
         updateDots();
     QGraphicsPathItem::hoverEnterEvent(e);
+}
+
+QPainterPath linePath(const QPointF& from, const QPointF& to)
+{
+    QPainterPath path(from);
+    if (from == to) {
+        path.lineTo(from + QPointF(0, 40));
+        path.lineTo(from + QPointF(40, 40));
+    }
+    path.lineTo(to);
+    return path;
 }

@@ -174,6 +174,10 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 };
 
+// The path of a new line between two bus points. Ends on one spot get a
+// small loop between them, so that the line is seen and its points kept.
+QPainterPath linePath(const QPointF& from, const QPointF& to);
+
 class VLKL_Item : public QObject, public QGraphicsPathItem {
     Q_OBJECT
 public:

@@ -198,10 +198,6 @@ void TestEdit::lineBetweenBuses()
     QVERIFY(placedAt(s->paramUCH(), QPoint(400, 100)));
     QCOMPARE(s->m_BranchKey, QString("8"));
     QCOMPARE(s->m_UndoVtv.size(), 2);
-    s->paramUCH()->hide();
-    // A line from a node to itself.
-    s->AddLine("1");
-    QCOMPARE(cells(rowOf(s->m_Vtv, "9"), {1, 2}), QStringList({"1", "1"}));
 }
 
 void TestEdit::lineRefused()
@@ -216,10 +212,12 @@ void TestEdit::lineRefused()
     s->AddLine("3");
     s->AddLine(" 2");
     s->AddLine("");
+    s->AddLine("1");
     QCOMPARE(rec.texts(), QStringList({"Второй узел имеет другое номинальное напряжение. Добавление невозможно",
                                        "Одного из узлов нет в модели сети. Добавление невозможно",
-                                       "Одного из узлов нет в модели сети. Добавление невозможно"}));
-    QCOMPARE(rec.titles(), QStringList({"Ошибка", "Ошибка", "Ошибка"}));
+                                       "Одного из узлов нет в модели сети. Добавление невозможно",
+                                       "Узел не может быть соединен сам с собой. Добавление невозможно"}));
+    QCOMPARE(rec.titles(), QStringList({"Ошибка", "Ошибка", "Ошибка", "Ошибка"}));
     QCOMPARE(s->m_Vtv.size(), 1);
     QCOMPARE(s->items().size(), items);
     QCOMPARE(s->m_UndoVtv.size(), 1);
@@ -675,8 +673,9 @@ void TestEdit::linePanel()
     child<QPushButton>(p, "OKButton")->click();
     QVERIFY(!p->isVisible());
     const QStringList r = s->m_Vtv[0];
-    QCOMPARE(cells(r, {3, 6, 7, 14, 15, 16}),
-             QStringList({"ВЛ новая", "Откл", "4.5", "1.000", "120", "АС-120"}));
+    // From the catalogue: 0.2, 0.4 and -2.7 per km, 1 km.
+    QCOMPARE(cells(r, {3, 6, 7, 8, 10, 14, 15, 16}),
+             QStringList({"ВЛ новая", "Откл", "0.20", "0.40", "-2.70", "1.000", "120", "АС-120"}));
     QVERIFY(s->m_bChanged);
 
     s->m_Vtv[0][VtvCol::Info] = "нет такой";
@@ -685,7 +684,8 @@ void TestEdit::linePanel()
     QCOMPARE(marks->currentText(), QString("АС-70"));
     QVERIFY(!child<QCheckBox>(p, "checkOtkl")->isChecked());
     child<QPushButton>(p, "OKButton")->click();
-    QCOMPARE(cells(s->m_Vtv[0], {6, 15, 16}), QStringList({"Вкл", "70", "АС-70"}));
+    // The list fell back to its first mark: the branch keeps its parameters.
+    QCOMPARE(cells(s->m_Vtv[0], {6, 7, 15, 16}), QStringList({"Вкл", "0.20", "70", "АС-70"}));
 
     s->m_BranchKey = "missing";
     p->hide();

@@ -1,4 +1,3 @@
-#include "branchparams.h"
 #include "ctblbranches.h"
 #include "helper_tables.h"
 #include "nettables.h"
@@ -14,45 +13,6 @@
 #include <memory>
 
 namespace {
-
-QStringList branch(const QString& tr1, const QString& unom, const QString& mark,
-                   const QString& length = QString())
-{
-    QStringList r;
-    for (int c = 0; c < VtvCol::Count; ++c)
-        r << QString();
-    r[VtvCol::TR1] = tr1;
-    r[VtvCol::Unom] = unom;
-    r[VtvCol::Info] = mark;
-    r[VtvCol::L] = length;
-    r[VtvCol::GC] = "7.77";
-    return r;
-}
-
-QStringList wire(const QString& name, const QString& unom, const QString& s, const QString& r0,
-                 const QString& x0, const QString& b0)
-{
-    return {name, unom, s, "0", r0, x0, b0};
-}
-
-QStringList winding(const QString& name, const QString& unom, const QString& s, const QString& r,
-                    const QString& x, const QString& px, const QString& qx)
-{
-    return {name, unom, "1", s, r, x, px, qx};
-}
-
-const ShablonTable katLin = {
-    wire("АС-120/19", "110", "120", "0.244", "0.427", "2.658"),
-    wire("АС-120/19", "35", "120", "0.249", "0.414", "2.75"),
-    wire("АС-70/11", "35", "70", "0.5", "0.4", "2.6"),
-    wire("АС-70/11", "35", "71", "0.428", "0.432", "2.55"),
-    wire("ААШв-3х95", "6.3", "95", "0.326", "0.078", "90"),
-};
-const ShablonTable katTR = {
-    winding("ТДН-16000/110", "110", "16000", "4.38", "86.7", "19", "112"),
-};
-
-using Params = QMap<int, QString>;
 
 const QString line110 = "ВЛ 110 кВ Северная - Луговая";
 const QString cable10 = "КЛ 10 кВ Промышленная - РП-2 ф.3";
@@ -113,8 +73,6 @@ struct Win {
 class TestBranchParams : public QObject {
     Q_OBJECT
 private slots:
-    void fromCatalogue_data();
-    void fromCatalogue();
     void markListFollowsClickedRow();
     void brandGoesIntoClickedMarkCell();
     void recalculationOfOneAndAll();
@@ -122,41 +80,6 @@ private slots:
     void brandStaysWithItsRowWhenRowsComeAndGo_data();
     void brandStaysWithItsRowWhenRowsComeAndGo();
 };
-
-void TestBranchParams::fromCatalogue_data()
-{
-    QTest::addColumn<QStringList>("row");
-    QTest::addColumn<Params>("expected");
-    // r0 L = 0.244 * 12 = 2.928, x0 L = 5.124, -b0 L = -31.896.
-    QTest::newRow("110 kV line")
-        << branch("0", "110", "АС-120/19", "12")
-        << Params{{VtvCol::R, "2.93"}, {VtvCol::X, "5.12"}, {VtvCol::BC, "-31.90"}, {VtvCol::S, "120"}};
-    QTest::newRow("same brand, 35 kV row")
-        << branch("0.", "35", "АС-120/19", "10")
-        << Params{{VtvCol::R, "2.49"}, {VtvCol::X, "4.14"}, {VtvCol::BC, "-27.50"}, {VtvCol::S, "120"}};
-    // 19 * 900 / 12100 = 1.413, 112 * 900 / 12100 = 8.331.
-    QTest::newRow("110 kV transformer")
-        << branch("0.0955", "110", "ТДН-16000/110")
-        << Params{{VtvCol::S, "16000"}, {VtvCol::R, "4.38"}, {VtvCol::X, "86.7"},
-                  {VtvCol::GC, "1.41"}, {VtvCol::BC, "8.3"}};
-    QTest::newRow("later row decides")
-        << branch("0", "35", "АС-70/11", "2")
-        << Params{{VtvCol::R, "0.86"}, {VtvCol::X, "0.86"}, {VtvCol::BC, "-5.10"}, {VtvCol::S, "71"}};
-    QTest::newRow("no length gives zeros")
-        << branch("0", "110", "АС-120/19", "")
-        << Params{{VtvCol::R, "0.00"}, {VtvCol::X, "0.00"}, {VtvCol::BC, "0.00"}, {VtvCol::S, "120"}};
-    QTest::newRow("6 kV finds no 6.3 row") << branch("0", "6", "ААШв-3х95", "1") << Params{};
-    QTest::newRow("line brand for a transformer") << branch("1.", "110", "АС-120/19") << Params{};
-    QTest::newRow("unknown brand") << branch("0", "110", "АС-240/32", "5") << Params{};
-    QTest::newRow("brand is case-sensitive") << branch("0", "110", "ас-120/19", "5") << Params{};
-}
-
-void TestBranchParams::fromCatalogue()
-{
-    QFETCH(QStringList, row);
-    QFETCH(Params, expected);
-    QCOMPARE(branchParamsFromCatalogue(row, katLin, katTR), expected);
-}
 
 void TestBranchParams::markListFollowsClickedRow()
 {

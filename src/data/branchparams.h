@@ -1,10 +1,18 @@
 #pragma once
 // Electrical parameters of a branch taken from the wire or winding
-// catalogue by its voltage class and the brand of its first section.
+// catalogue by the brand of its first section: one rule for the branch
+// table's recalculation and the diagram editor's panels.
 
 #include "tablestore.h"
 
 #include <QMap>
+
+// row: a branch in attrVtv order. entry: one catalogue row that fits it,
+// a winding (attrTR order) when transformer, else a wire (attrLin order).
+// Returns the new texts by column. A transformer's shunt is taken at the entry's voltage
+// class (the branch's own, where the table matches them by text).
+QMap<int, QString> branchParamsFromEntry(const QStringList& row, const QStringList& entry,
+                                         bool transformer);
 
 // row: a branch in attrVtv order, Unom as its combo shows it. katLin rows in
 // attrLin order, katTR rows in attrTR order. Returns the new texts by
