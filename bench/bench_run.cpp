@@ -5,8 +5,10 @@
 //   velmor-bench-run import [NODES...]  card import of the network's own
 //                                       export (default 50000)
 // Options before the mode: --runs N (counted runs after one warm-up, default
-// 5, 3 for mode 3), --pin CPU (run on that processor only). Each run is a
-// fresh velmor-run process, which computes on one processor; per size it
+// 5, 3 for mode 3), --pin CPU (run on that processor only), --workers N
+// (workers of the short-circuit test solves, default one per processor).
+// Each run is a fresh velmor-run process, which computes on one processor
+// apart from the short-circuit test solves; per size it
 // prints the median, lowest and highest wall time, the median
 // processor time, the largest peak memory of a run, the median of every
 // phase velmor-run reports, and how the time grows from size to size.
@@ -121,13 +123,16 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     int runs = 0;
     int cpu = -1;
-    while (args.size() >= 2 && (args[0] == "--runs" || args[0] == "--pin")) {
-        (args[0] == "--runs" ? runs : cpu) = args[1].toInt();
+    int workers = 0;
+    while (args.size() >= 2 && (args[0] == "--runs" || args[0] == "--pin" || args[0] == "--workers")) {
+        (args[0] == "--runs" ? runs : args[0] == "--pin" ? cpu : workers) = args[1].toInt();
         args = args.mid(2);
     }
+    if (workers > 0)
+        qputenv("VELMOR_TKZ_WORKERS", QByteArray::number(workers));
     const QString mode = args.value(0);
     if (mode != "2" && mode != "3" && mode != "import") {
-        std::fprintf(stderr, "usage: velmor-bench-run [--runs N] [--pin CPU] 2|3|import [NODES...]\n");
+        std::fprintf(stderr, "usage: velmor-bench-run [--runs N] [--pin CPU] [--workers N] 2|3|import [NODES...]\n");
         return 64;
     }
     if (runs <= 0)
@@ -140,8 +145,9 @@ int main(int argc, char** argv)
                 : mode == "3" ? std::vector<int>{1000, 2000, 5000, 10000}
                               : std::vector<int>{50000};
     const QString tool = QCoreApplication::applicationDirPath() + "/velmor-run";
-    std::printf("mode %s, %d runs per size after one warm-up, %s\n", qPrintable(mode), runs,
-                cpu >= 0 ? qPrintable(QString("on processor %1").arg(cpu)) : "not pinned");
+    std::printf("mode %s, %d runs per size after one warm-up, %s, %s\n", qPrintable(mode), runs,
+                cpu >= 0 ? qPrintable(QString("on processor %1").arg(cpu)) : "not pinned",
+                workers > 0 ? qPrintable(QString("%1 workers").arg(workers)) : "workers by processors");
     std::printf("%8s %9s %9s %9s %9s %8s  phases (median ms)\n", "nodes", "wall s", "min", "max",
                 "cpu s", "peak MB");
 
@@ -196,7 +202,7 @@ int main(int argc, char** argv)
             }
         }
         QString phaseText;
-        for (const char* p : {"settings", "read", "checks", "ordering", "newton", "flows", "write"})
+        for (const char* p : {"settings", "read", "checks", "ordering", "newton", "tests", "flows", "write"})
             if (phases.contains(p))
                 phaseText += QString(" %1 %2").arg(p).arg(median(phases[p]), 0, 'f', 1);
         QStringList resultText;

@@ -4,6 +4,8 @@
 // Every box is answered "No" (or OK) and echoed to standard error. Prints
 // "phase NAME MS" per phase, the iteration's passes on the newton line, then
 // "result N", and exits with the task's (or the import's) result code.
+// VELMOR_TKZ_WORKERS=N sets the workers of the short-circuit test solves
+// (default one per processor).
 
 #include "c_urtask.h"
 #include "cduimport.h"
@@ -79,7 +81,7 @@ public:
 
     void print(QTextStream& out) const
     {
-        std::vector<QString> shown{"settings", "read", "checks", "ordering", "newton", "flows", "write"};
+        std::vector<QString> shown{"settings", "read", "checks", "ordering", "newton", "tests", "flows", "write"};
         for (const QString& p : m_order)
             if (p != "end" && std::find(shown.begin(), shown.end(), p) == shown.end())
                 shown.push_back(p);
@@ -144,9 +146,17 @@ int main(int argc, char** argv)
         out.flush();
         return result;
     }
+    // The short-circuit test solves count as one phase, "tests", their
+    // iterations' passes not counted.
+    bool inTests = false;
     UrProbe::install([&](const char* step, bool begin, int count) {
         const QString s = QString::fromLatin1(step);
-        if (begin) {
+        if (s == "tests") {
+            inTests = begin;
+            timeline.switchTo(begin ? "tests" : "flows");
+        } else if (inTests) {
+            return;
+        } else if (begin) {
             timeline.switchTo(s);
         } else if (s == "newton") {
             timeline.addPasses(count);
@@ -163,6 +173,9 @@ int main(int argc, char** argv)
 
     timeline.switchTo("settings");
     C_URtask* task = new C_URtask;
+    // Workers of the short-circuit test solves, to compare with one.
+    if (qEnvironmentVariableIsSet("VELMOR_TKZ_WORKERS"))
+        task->tkzWorkers = qEnvironmentVariableIntValue("VELMOR_TKZ_WORKERS");
     timeline.switchTo("read");
     const int result = task->mainUR(mode, "");
     timeline.switchTo("end");

@@ -99,8 +99,12 @@ public:
     // Only to compare with: the test solves as first written, each with a
     // workspace of its own and a solve of the base before it.
     bool tkzPlain = false;
+    // Workers of the test solves; 0: one per processor the program may run
+    // on. One runs them on the calling thread. Set only to compare with.
+    int tkzWorkers = 0;
     // Test hook, called after each test solve with the tested node, its base
-    // voltage and the solver as the solve left it.
+    // voltage and the solver as the solve left it. With several workers it
+    // is called from theirs, one call at a time, in no set order.
     std::function<void(int node, double Ub, const C_URcalc& c)> tkzProbe;
     void CalcIzol();
     void CalcKorona();

@@ -9,10 +9,21 @@
 #include "readmodel.h"
 #include "tablefiles.h"
 #include "urformat.h"
+#include "urprobe.h"
 #include "vocabulary.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using UrFmt::f;
 
@@ -75,6 +86,160 @@ struct NodeState {
 bool solvedAsGiven(const C_URcalc& c)
 {
     return c.status == 0 && c.loadDropped.empty();
+}
+
+using Probe = std::function<void(int node, double Ub, const C_URcalc& c)>;
+
+// A node to test and its active test load.
+struct Test {
+    int node;
+    double dP;
+};
+
+struct TestOutcome {
+    double Uk = 0;
+    bool solved = false;
+};
+
+// The processors this program may run on.
+int processors()
+{
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// Tests done of all, counted in node order; generating nodes are none.
+void reportTests(int done, int total)
+{
+    if (!calcprogress::sink())
+        return;
+    calcprogress::report(QString("Расчет токов короткого замыкания: узел %1 из %2").arg(done).arg(total),
+                         done, total);
+}
+
+// The test at node i on a solver that stands at the start state, and is
+// put back there; the voltage of i under the test load.
+double testAt(C_URcalc& c, int i, double dP, const NodeState& start, const std::vector<int>& generating,
+              int logSize, const Probe& probe, bool& solved)
+{
+    c.Pn[i] += dP;
+    c.Qn[i] += 0.4 * dP;
+    c.neut();
+    solved = solvedAsGiven(c);
+    const double Uk = c.U[i];
+    if (probe)
+        probe(i, start.U[i], c);
+    c.Pn[i] -= dP;
+    c.Qn[i] -= 0.4 * dP;
+    if (c.log.size() > logSize)
+        c.log.erase(c.log.begin() + logSize, c.log.end());
+    if (solved)
+        start.putBackAfterTest(c, i, generating);
+    else
+        start.putBack(c);
+    return Uk;
+}
+
+// The tests on several workers, each on a copy of the solver at the start
+// state with a workspace of its own, taking short runs of tests in turn.
+// The calling thread only waits and reports the nodes done in node order.
+void runInParallel(const C_URcalc& c, const NodeState& start, const std::vector<int>& generating,
+                   const std::vector<Test>& tests, int workers, const Probe& probe,
+                   std::vector<TestOutcome>& out)
+{
+    const int count = int(tests.size());
+    // Runs short enough that the workers end together, long enough that
+    // handing them out costs nothing.
+    const int run = std::max(1, std::min(16, count / (workers * 64)));
+    const int runs = (count + run - 1) / run;
+    std::atomic<int> next{0};
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<char> runDone(size_t(runs), 0);
+    int finished = 0;
+    std::exception_ptr error;
+    std::mutex probeLock;
+    Probe lockedProbe;
+    if (probe)
+        lockedProbe = [&probe, &probeLock](int node, double Ub, const C_URcalc& w) {
+            std::lock_guard<std::mutex> hold(probeLock);
+            probe(node, Ub, w);
+        };
+
+    auto work = [&]() {
+        try {
+            C_URcalc w(c);
+            w.log.clear();
+            for (int r; (r = next.fetch_add(1)) < runs;) {
+                for (int k = r * run, e = std::min(count, k + run); k < e; ++k) {
+                    bool solved = false;
+                    out[size_t(k)].Uk = testAt(w, tests[size_t(k)].node, tests[size_t(k)].dP, start,
+                                               generating, 0, lockedProbe, solved);
+                    out[size_t(k)].solved = solved;
+                }
+                std::lock_guard<std::mutex> hold(m);
+                runDone[size_t(r)] = 1;
+                changed.notify_one();
+            }
+        } catch (...) {
+            next = runs;
+            std::lock_guard<std::mutex> hold(m);
+            if (!error)
+                error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> hold(m);
+        ++finished;
+        changed.notify_one();
+    };
+
+    std::vector<std::thread> pool;
+    try {
+        for (int k = 0; k < workers; ++k)
+            pool.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads to be had: the ones started do the work.
+    }
+    int started = int(pool.size());
+    if (started == 0) {
+        work();
+        started = 1;
+    }
+
+    // Every test once, in node order, as the one worker reports them.
+    int inOrder = 0;  // runs done, counted from the first
+    int reported = 0; // tests
+    try {
+        std::unique_lock<std::mutex> lock(m);
+        for (;;) {
+            while (inOrder < runs && runDone[size_t(inOrder)])
+                ++inOrder;
+            const int done = std::min(count, inOrder * run);
+            if (done > reported) {
+                lock.unlock();
+                while (reported < done)
+                    reportTests(++reported, count);
+                lock.lock();
+                continue;
+            }
+            if (finished == started)
+                break;
+            changed.wait(lock);
+        }
+    } catch (...) {
+        // The workers stop at their next run before the threads go.
+        next = runs;
+        for (std::thread& t : pool)
+            t.join();
+        throw;
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 } // namespace
@@ -165,67 +330,90 @@ int C_URtask::CalcTKZ()
         c.keepFirstPass = true;
     }
 
-    auto tested = [&base](int i) { return !(base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0); };
-    int testCount = 0;
-    for (int i = 0; i < n; ++i)
-        testCount += tested(i) ? 1 : 0;
-    int testsDone = 0;
+    // Per node: tested at all, its base and test voltages, both solved.
+    std::vector<char> tested(size_t(n), 0), solved(size_t(n), 0);
+    std::vector<double> Ub(size_t(n), 0.0), Uk(size_t(n), 0.0);
+    std::vector<Test> tests;
+    for (int i = 0; i < n; ++i) {
+        if (base.U[i] <= 0 || base.Pg[i] != 0 || base.Qg[i] != 0)
+            continue;
+        tested[size_t(i)] = 1;
+        tests.push_back({i, c.Unom[i] > classLimit ? 1.0 : 0.5});
+    }
+
+    UrProbe::mark("tests", true);
+    const int workers = plain ? 1 : std::min(tkzWorkers > 0 ? tkzWorkers : processors(), int(tests.size()));
+    if (workers > 1) {
+        // Each test starts from the start state and puts it back, so the
+        // tests share nothing but that state: every worker takes a copy.
+        std::vector<TestOutcome> out(tests.size());
+        runInParallel(c, start, generating, tests, workers, tkzProbe, out);
+        for (size_t k = 0; k < tests.size(); ++k) {
+            const size_t i = size_t(tests[k].node);
+            Ub[i] = start.U[i];
+            Uk[i] = out[k].Uk;
+            solved[i] = startSolved && out[k].solved;
+        }
+    } else {
+        size_t k = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!tested[size_t(i)])
+                continue;
+            const double dP = tests[k++].dP;
+            bool baseSolved = startSolved;
+            if (plain) {
+                base.putBack(c);
+                c.neut();
+                baseSolved = solvedAsGiven(c);
+                Ub[size_t(i)] = c.U[i];
+            } else {
+                Ub[size_t(i)] = start.U[i];
+            }
+            bool testSolved = false;
+            if (plain) {
+                c.Pn[i] += dP;
+                c.Qn[i] += 0.4 * dP;
+                c.neut();
+                testSolved = solvedAsGiven(c);
+                Uk[size_t(i)] = c.U[i];
+                if (tkzProbe)
+                    tkzProbe(i, Ub[size_t(i)], c);
+                c.Pn[i] -= dP;
+                c.Qn[i] -= 0.4 * dP;
+                dropTestLog();
+            } else {
+                Uk[size_t(i)] = testAt(c, i, dP, start, generating, logSize, tkzProbe, testSolved);
+            }
+            solved[size_t(i)] = baseSolved && testSolved;
+            reportTests(int(k), int(tests.size()));
+        }
+    }
+    UrProbe::mark("tests", false);
 
     for (int i = 0; i < n; ++i) {
-        if (!tested(i)) {
+        if (!tested[size_t(i)]) {
             taskLog << "Узел " + c.name[i] + " генераторный";
             continue;
         }
         const bool high = c.Unom[i] > classLimit;
         const double dP = high ? 1.0 : 0.5;
         const double cf = high ? 1.1 : 1.0;
-
-        bool baseSolved = startSolved;
-        double Ub = 0;
-        if (plain) {
-            base.putBack(c);
-            c.neut();
-            baseSolved = solvedAsGiven(c);
-            Ub = c.U[i];
-        } else {
-            Ub = start.U[i];
-        }
-        c.Pn[i] += dP;
-        c.Qn[i] += 0.4 * dP;
-        c.neut();
-        const bool testSolved = solvedAsGiven(c);
-        const double Uk = c.U[i];
-        if (tkzProbe)
-            tkzProbe(i, Ub, c);
-        c.Pn[i] -= dP;
-        c.Qn[i] -= 0.4 * dP;
-        dropTestLog();
-        if (!plain) {
-            if (testSolved)
-                start.putBackAfterTest(c, i, generating);
-            else
-                start.putBack(c);
-        }
-        ++testsDone;
-        calcprogress::report(QString("Расчет токов короткого замыкания: узел %1 из %2").arg(testsDone).arg(testCount),
-                             testsDone, testCount);
-
-        if (!baseSolved || !testSolved) {
+        if (!solved[size_t(i)]) {
             failed[size_t(i)] = 1;
             taskLog << "* Расчет ТКЗ для " + c.name[i]
                            + ": режим с тестовой нагрузкой не рассчитан, ТКЗ не определен";
             continue;
         }
-        const double dU = std::fabs(Ub - Uk);
+        const double dU = std::fabs(Ub[size_t(i)] - Uk[size_t(i)]);
         if (dU > validDrop) {
             const double I = currentConstant / dU * dP * impactFactor * cf;
             current[i] = I;
-            taskLog << "Расчет ТКЗ для " + c.name[i] + " U = " + f(Uk, 7, 2) + " dU = "
+            taskLog << "Расчет ТКЗ для " + c.name[i] + " U = " + f(Uk[size_t(i)], 7, 2) + " dU = "
                            + f(dU, 7, 3) + " ТКЗ = " + f(I, 7, 0);
         } else {
             const double I = dU > anyDrop ? currentConstant / dU * dP * impactFactor * cf : 0.0;
-            taskLog << "* Расчет ТКЗ для " + c.name[i] + " Uисх = " + f(Ub, 7, 3)
-                           + " Uрас = " + f(Uk, 7, 3) + " ТКЗ = " + f(I, 7, 0);
+            taskLog << "* Расчет ТКЗ для " + c.name[i] + " Uисх = " + f(Ub[size_t(i)], 7, 3)
+                           + " Uрас = " + f(Uk[size_t(i)], 7, 3) + " ТКЗ = " + f(I, 7, 0);
         }
     }
     tkzCurrents = current;

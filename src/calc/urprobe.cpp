@@ -1,5 +1,7 @@
 #include "urprobe.h"
 
+#include <thread>
+
 namespace {
 
 UrProbe::Sink& sink()
@@ -8,15 +10,27 @@ UrProbe::Sink& sink()
     return s;
 }
 
+// The marks of the thread that installed the sink: the solves of worker
+// threads would only tangle its timeline.
+std::thread::id& owner()
+{
+    static std::thread::id id;
+    return id;
+}
+
 } // namespace
 
 namespace UrProbe {
 
-void install(Sink s) { sink() = std::move(s); }
+void install(Sink s)
+{
+    owner() = std::this_thread::get_id();
+    sink() = std::move(s);
+}
 
 void mark(const char* step, bool begin, int count)
 {
-    if (sink())
+    if (sink() && std::this_thread::get_id() == owner())
         sink()(step, begin, count);
 }
 

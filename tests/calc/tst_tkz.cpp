@@ -15,6 +15,9 @@
 #include "urprobe.h"
 #include "vocabulary.h"
 
+#include "calcprogress.h"
+
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 using Row = TaskFiles::Row;
 
@@ -105,7 +109,9 @@ quint64 bitsOf(double x)
 // tested node, its base and test voltages and the whole solver state, then
 // the currents, the end state, the logs and the page.
 struct TkzRun {
-    QStringList solves;
+    QStringList solves; // in node order
+    bool probedOnCaller = false;
+    QMap<QString, QByteArray> files; // every file written but task.log
     std::vector<double> currents;
     QStringList endState;
     QStringList taskLog, urLog;
@@ -120,20 +126,45 @@ QString stateText(const C_URcalc& c)
         .arg(bitsHash(c.Pg)).arg(bitsHash(c.Qg)).arg(bitsHash(c.type)).arg(c.status);
 }
 
-TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain)
+// Every file of the folder and below by its relative name.
+QMap<QString, QByteArray> filesOf(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            out.insert(QDir(dir).relativeFilePath(path), f.readAll());
+    }
+    return out;
+}
+
+TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int workers = 1)
 {
     TkzRun r;
     TestWorkDir wd;
     if (!prepare(wd))
         return r;
+    const QMap<QString, QByteArray> before = filesOf(wd.path());
     DialogRecorder rec;
     C_URtask t;
     t.tkzPlain = plain;
-    t.tkzProbe = [&r](int node, double Ub, const C_URcalc& c) {
-        r.solves << QString("%1 Ub %2 Uk %3 ").arg(node).arg(bitsOf(Ub)).arg(bitsOf(c.U[node]))
-                        + stateText(c);
+    t.tkzWorkers = workers;
+    std::map<int, QString> solves;
+    const std::thread::id caller = std::this_thread::get_id();
+    t.tkzProbe = [&](int node, double Ub, const C_URcalc& c) {
+        r.probedOnCaller = r.probedOnCaller || std::this_thread::get_id() == caller;
+        solves[node] = QString("%1 Ub %2 Uk %3 ").arg(node).arg(bitsOf(Ub)).arg(bitsOf(c.U[node]))
+                       + stateText(c);
     };
     r.result = t.mainUR(3, "");
+    for (const auto& s : solves)
+        r.solves << s.second;
+    const QMap<QString, QByteArray> after = filesOf(wd.path());
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (it.key() != "task.log" && before.value(it.key()) != it.value())
+            r.files.insert(it.key(), it.value());
     r.currents = t.tkzCurrents;
     if (t.pCalc)
         r.endState << stateText(*t.pCalc);
@@ -158,6 +189,31 @@ struct StepRecorder : calcprogress::Sink {
     }
 };
 
+// The networks the fast ways are compared on: "NODES SEED" generated, a
+// reference network by name, or "weak", whose fourth node cannot carry its
+// test load.
+bool prepareNetwork(TestWorkDir& wd, const QString& network)
+{
+    if (network == "weak") {
+        TaskFiles::copyFixtures(wd);
+        TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+        QList<Row> nodes, branches;
+        // The failing node comes after good ones: what a good test left
+        // behind would show in the state its failed solve restores.
+        nodes << node(1, "Питание", 10, 10.5, "БУ") << node(2, "Ближний", 10, 10.5)
+              << node(3, "За ближним", 10, 10.4, QString(), 0.3, 0.1) << node(4, "Дальний", 10, 10.5)
+              << node(5, "Последний", 10, 10.4, QString(), 0.2, 0.1);
+        branches << branch(1, 1, 4, 10, 100, 100) << branch(2, 1, 2, 10, 2.1, 2.0)
+                 << branch(3, 2, 3, 10, 1.0, 0.8) << branch(4, 2, 5, 10, 1.5, 1.0);
+        TaskFiles::writeNetwork(wd, nodes, branches);
+        return true;
+    }
+    const QStringList size = network.split(' ');
+    if (size.size() == 2)
+        return writeWorkDir(wd.path(), generateNetwork(size[0].toInt(), size[1].toUInt()));
+    return TaskFiles::copyLoadFlowFiles(wd, network);
+}
+
 } // namespace
 
 class TestTkz : public QObject {
@@ -176,6 +232,10 @@ private slots:
     void baseCaseSolvedWithLimitedStep();
     void usualWayAsPlainWay_data();
     void usualWayAsPlainWay();
+    void workersAsOne_data();
+    void workersAsOne();
+    void progressInNodeOrder_data();
+    void progressInNodeOrder();
 };
 
 void TestTkz::twoNodesByHand_data()
@@ -328,6 +388,8 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
     DialogRecorder rec;
     StepRecorder progress;
     std::unique_ptr<C_URtask> t(new C_URtask);
+    // One worker: the probe hears only the solves of its own thread.
+    t->tkzWorkers = 1;
     const int result = t->mainUR(3, "");
     UrProbe::install(nullptr);
     QCOMPARE(result, 0);
@@ -536,26 +598,7 @@ void TestTkz::usualWayAsPlainWay()
     // Both must give the same bits after every test solve, not only the
     // same rounded page.
     QFETCH(QString, network);
-    auto prepare = [network](TestWorkDir& wd) {
-        if (network == "weak") {
-            TaskFiles::copyFixtures(wd);
-            TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
-            QList<Row> nodes, branches;
-            // The failing node comes after good ones: what a good test left
-            // behind would show in the state its failed solve restores.
-            nodes << node(1, "Питание", 10, 10.5, "БУ") << node(2, "Ближний", 10, 10.5)
-                  << node(3, "За ближним", 10, 10.4, QString(), 0.3, 0.1) << node(4, "Дальний", 10, 10.5)
-                  << node(5, "Последний", 10, 10.4, QString(), 0.2, 0.1);
-            branches << branch(1, 1, 4, 10, 100, 100) << branch(2, 1, 2, 10, 2.1, 2.0)
-                     << branch(3, 2, 3, 10, 1.0, 0.8) << branch(4, 2, 5, 10, 1.5, 1.0);
-            TaskFiles::writeNetwork(wd, nodes, branches);
-            return true;
-        }
-        const QStringList size = network.split(' ');
-        if (size.size() == 2)
-            return writeWorkDir(wd.path(), generateNetwork(size[0].toInt(), size[1].toUInt()));
-        return TaskFiles::copyLoadFlowFiles(wd, network);
-    };
+    auto prepare = [network](TestWorkDir& wd) { return prepareNetwork(wd, network); };
     const TkzRun plain = runTkz(prepare, true);
     const TkzRun usual = runTkz(prepare, false);
     QCOMPARE(plain.result, 0);
@@ -570,7 +613,105 @@ void TestTkz::usualWayAsPlainWay()
     QCOMPARE(usual.urLog, plain.urLog);
     QCOMPARE(usual.page, plain.page);
     QCOMPARE(usual.steadyPage, plain.steadyPage);
+    QCOMPARE(usual.files, plain.files);
     QVERIFY(!plain.page.isEmpty());
+}
+
+void TestTkz::workersAsOne_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("generated 150, 3 workers") << "150 1" << 3;
+    QTest::newRow("generated 900, 4 workers") << "900 5" << 4;
+    QTest::newRow("generated 2000, 8 workers") << "2000 3" << 8;
+    QTest::newRow("ieee118, 2 workers") << "ieee118" << 2;
+    QTest::newRow("ieee118, 7 workers") << "ieee118" << 7;
+    QTest::newRow("long500, 3 workers") << "long500" << 3;
+    QTest::newRow("a test solve that fails, 2 workers") << "weak" << 2;
+    QTest::newRow("a test solve that fails, more workers than tests") << "weak" << 6;
+}
+
+void TestTkz::workersAsOne()
+{
+    // Several workers take the tests in turn, each on a solver of its own;
+    // put together in node order their solves, logs, files and pages are
+    // those of the one worker, bit for bit.
+    QFETCH(QString, network);
+    QFETCH(int, workers);
+    auto prepare = [network](TestWorkDir& wd) { return prepareNetwork(wd, network); };
+    const TkzRun one = runTkz(prepare, false, 1);
+    const TkzRun many = runTkz(prepare, false, workers);
+    QCOMPARE(one.result, 0);
+    QCOMPARE(many.result, 0);
+    QVERIFY(one.probedOnCaller);
+    QVERIFY(!many.probedOnCaller);
+    QVERIFY(one.solves.size() > 1);
+    QCOMPARE(many.solves, one.solves);
+    QCOMPARE(many.currents.size(), one.currents.size());
+    for (size_t k = 0; k < one.currents.size(); ++k)
+        QCOMPARE(bitsOf(many.currents[k]), bitsOf(one.currents[k]));
+    QCOMPARE(many.endState, one.endState);
+    QCOMPARE(many.taskLog, one.taskLog);
+    QCOMPARE(many.urLog, one.urLog);
+    QVERIFY(one.files.contains("html/Расчет токов короткого замыкания.html"));
+    QVERIFY(one.files.contains("ur.log"));
+    QCOMPARE(many.files.keys(), one.files.keys());
+    for (const QString& name : one.files.keys())
+        QVERIFY2(many.files[name] == one.files[name], qPrintable(name));
+    if (network == "weak")
+        QVERIFY(one.taskLog.contains(
+            "* Расчет ТКЗ для Дальний: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
+}
+
+void TestTkz::progressInNodeOrder_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("generated 400, 4 workers") << "400 17" << 4;
+    QTest::newRow("a test solve that fails, 3 workers") << "weak" << 3;
+}
+
+void TestTkz::progressInNodeOrder()
+{
+    // Whatever order the workers finish in, the window hears of every
+    // tested node once, in node order, on its own thread: the steps of the
+    // one worker.
+    QFETCH(QString, network);
+    QFETCH(int, workers);
+    struct Recorder : StepRecorder {
+        std::thread::id thread = std::this_thread::get_id();
+        bool otherThread = false;
+        void step(const QString& text, int done, int total) override
+        {
+            otherThread = otherThread || std::this_thread::get_id() != thread;
+            StepRecorder::step(text, done, total);
+        }
+    };
+    auto run = [&network](int w, QStringList& steps, int& tests) {
+        TestWorkDir wd;
+        QVERIFY(prepareNetwork(wd, network));
+        DialogRecorder dialogs;
+        Recorder rec;
+        C_URtask t;
+        t.tkzWorkers = w;
+        int probed = 0;
+        t.tkzProbe = [&probed](int, double, const C_URcalc&) { ++probed; };
+        QCOMPARE(t.mainUR(3, ""), 0);
+        QVERIFY(!rec.otherThread);
+        steps = rec.steps;
+        tests = probed;
+    };
+    QStringList one, many;
+    int tests = 0, testsMany = 0;
+    run(1, one, tests);
+    run(workers, many, testsMany);
+    QVERIFY(tests > 1);
+    QCOMPARE(testsMany, tests);
+    QStringList expected;
+    for (int k = 1; k <= tests; ++k)
+        expected << QString("Расчет токов короткого замыкания: узел %1 из %2 %1/%2").arg(k).arg(tests);
+    QCOMPARE(one, expected);
+    QCOMPARE(many, expected);
 }
 
 VELMOR_TEST_MAIN_CORE(TestTkz)
