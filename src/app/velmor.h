@@ -108,7 +108,8 @@ private:
     void replaceWorkingFile(const QString& path, const QString& target, bool arxiv);
 
 public slots:
-    void slot_Graph_Edit();
+    // False when the open editor stays (its unsaved work kept).
+    bool slot_Graph_Edit();
     void slot_SxTool();
     void slot_Graph_View();
     void slot_EditData(QString);

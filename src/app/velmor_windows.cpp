@@ -152,9 +152,12 @@ void Velmor::slot_SxTool()
     m_pSxTool->show();
 }
 
-// A fresh editor from the files on disk; the hidden previous one goes.
-static void openGraph(Velmor* main, const QString& mode)
+// A fresh editor from the files on disk; the previous one goes, unless its
+// unsaved work is to stay. False when nothing was opened.
+static bool openGraph(Velmor* main, const QString& mode)
 {
+    if (main->m_pGraphDMS && !main->m_pGraphDMS->mayGiveWay())
+        return false;
     delete main->m_pGraphDMS;
     main->m_pGraphDMS = nullptr;
     CGraph_DMS* w = new CGraph_DMS(mode, main);
@@ -165,6 +168,7 @@ static void openGraph(Velmor* main, const QString& mode)
     });
     main->adoptWindow(w);
     w->show();
+    return true;
 }
 
 void Velmor::slot_Graph_Create()
@@ -179,9 +183,9 @@ void Velmor::slot_Graph_Update()
     openGraph(this, "Update");
 }
 
-void Velmor::slot_Graph_Edit()
+bool Velmor::slot_Graph_Edit()
 {
-    openGraph(this, "Edit");
+    return openGraph(this, "Edit");
 }
 void Velmor::slot_Graph_View()
 {

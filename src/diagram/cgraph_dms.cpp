@@ -136,6 +136,9 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     UnomCombo->setCurrentIndex(6);
     connect(m_pScene, &DiagramScene::UndoChanged, this, &CGraph_DMS::slot_UndoChanged);
     connect(m_pScene, &DiagramScene::RedoChanged, this, &CGraph_DMS::slot_RedoChanged);
+    m_SavedRecord = currentRecord();
+    m_SavedVtv = m_pScene->m_Vtv;
+    m_SavedUzl = m_pScene->m_Uzl;
 }
 
 CGraph_DMS::~CGraph_DMS()
@@ -483,22 +486,69 @@ void CGraph_DMS::slot_SaveGraph()
     SaveGraphToXML(QString());
 }
 
+SxemaLin CGraph_DMS::currentRecord() const
+{
+    SxemaLin rec;
+    const QColor c = m_pView->backgroundBrush().color();
+    rec.background = QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    m_pScene->fillRecord(rec);
+    return rec;
+}
+
 void CGraph_DMS::SaveGraphToXML(QString)
 {
     if (m_bRejected)
         return;
-    SxemaLin rec;
-    const QColor c = m_pView->backgroundBrush().color();
-    m_BkColor = QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
-    rec.background = m_BkColor;
-    m_pScene->fillRecord(rec);
+    const SxemaLin rec = currentRecord();
+    m_BkColor = rec.background;
     // Tables saved from the table windows meanwhile are not overwritten
     // unasked; declining writes nothing, so diagram and tables stay a pair.
     if (m_pScene->m_bChanged && !m_pScene->confirmSaveModel())
         return;
-    saveSxemaXML(rec);
-    if (m_pScene->m_bChanged)
-        m_pScene->SaveModel();
+    if (saveSxemaXML(rec))
+        m_SavedRecord = rec;
+    if (m_pScene->m_bChanged && m_pScene->SaveModel()) {
+        m_SavedVtv = m_pScene->m_Vtv;
+        m_SavedUzl = m_pScene->m_Uzl;
+    }
+}
+
+bool CGraph_DMS::hasUnsavedChanges() const
+{
+    if (m_bRejected)
+        return false;
+    const SxemaLin now = currentRecord();
+    const SxemaLin& was = m_SavedRecord;
+    return now.background != was.background || now.nodes != was.nodes || now.lines != was.lines
+           || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts
+           || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;
+}
+
+bool CGraph_DMS::mayGiveWay()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    Dialogs::Box b;
+    b.icon = Dialogs::Icon::Question;
+    b.title = QStringLiteral("Сохранение");
+    b.text = QStringLiteral("Сохранить изменения?");
+    b.buttons = Dialogs::Yes | Dialogs::No | Dialogs::Cancel;
+    b.defaultButton = Dialogs::Cancel;
+    b.fontFamily = QStringLiteral("Arial");
+    b.fontPointSize = 12;
+    b.bold = true;
+    const int answer = Dialogs::seam().box(b);
+    if (answer == Dialogs::No)
+        return true;
+    if (answer == Dialogs::Yes) {
+        SaveGraphToXML(QString());
+        if (!hasUnsavedChanges())
+            return true;
+    }
+    show();
+    raise();
+    activateWindow();
+    return false;
 }
 
 void CGraph_DMS::slot_ParamShow()

@@ -3,6 +3,8 @@
 // diagram scene. Opened by the main window in "Create", "Update" or "Edit"
 // mode; closing only hides it, and nothing is saved but by its save button.
 
+#include "sxemafile.h"
+#include "tablestore.h"
 #include "ui_cgraph_dms.h"
 
 #include <QColor>
@@ -22,6 +24,13 @@ public:
     ~CGraph_DMS() override;
 
     void SaveGraphToXML(QString);
+    // The diagram or the tables differ from what was last read or saved.
+    bool hasUnsavedChanges() const;
+    // Before another editor takes this one's place: asks "Сохранить
+    // изменения?" when there is unsaved work; Yes saves, No drops it.
+    // False when the editor stays (Cancel, or a save that did not go
+    // through); it is then shown again.
+    bool mayGiveWay();
     DiagramScene* scene() const { return m_pScene; }
     CmenuNode* menuNode() const { return m_pMenuNode; }
     CmenuBranch* menuBranch() const { return m_pMenuBranch; }
@@ -39,6 +48,14 @@ public:
     DiagramScene* m_pScene = nullptr;
     // The tables named missing nodes when the editor opened.
     bool m_bRejected = false;
+
+private:
+    // What a save would write for the diagram now.
+    SxemaLin currentRecord() const;
+    // As last read or saved.
+    SxemaLin m_SavedRecord;
+    ShablonTable m_SavedVtv;
+    ShablonTable m_SavedUzl;
 
 public slots:
     void slot_NodeExec(int n);

@@ -272,9 +272,23 @@ SxemaLin DiagramScene::fullEntry(int i) const
     return out;
 }
 
+void DiagramScene::refreshLastState()
+{
+    const int top = m_UndoSxema.size() - 1;
+    if (top < 0)
+        return;
+    fillRecord(m_SxemaSnap, true);
+    m_UndoSxema[top] = m_SxemaSnap;
+    m_UndoVtv[top] = m_Vtv;
+    m_UndoUzl[top] = m_Uzl;
+    m_UndoDraw[top] = drawState();
+    m_UndoDelta[top] = false;
+}
+
 void DiagramScene::pushHistory(const HistoryState* before, bool delta)
 {
     m_iParamStep = -1;
+    m_iKeyStep = -1;
     // The states after the one on the screen could only have been redone.
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
     const int kept = screen + 1;
@@ -347,6 +361,7 @@ void DiagramScene::UndoUCH(int i)
     if (i < 0 || i >= m_UndoSxema.size())
         return;
     m_iParamStep = -1;
+    m_iKeyStep = -1;
     m_Vtv = m_UndoVtv[i];
     m_Uzl = m_UndoUzl[i];
 
@@ -949,12 +964,13 @@ bool DiagramScene::confirmSaveModel()
     return true;
 }
 
-void DiagramScene::SaveModel()
+bool DiagramScene::SaveModel()
 {
-    saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv);
-    saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
+    const bool vtv = saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv);
+    const bool uzl = saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
     m_VtvStamp = tableStamp("vtv");
     m_UzlStamp = tableStamp("uzl");
+    return vtv && uzl;
 }
 
 // ---------------------------------------------------------------- panels
@@ -1031,10 +1047,7 @@ void DiagramScene::slot_ParamApplied()
     if (m_iParamStep > 0 && m_iParamStep == m_iUndo && m_iUndo == top) {
         // The panel the addition opened: the new element's state is the one
         // with its parameters.
-        fillRecord(m_SxemaSnap, true);
-        m_UndoSxema[top - 1] = m_SxemaSnap;
-        m_UndoVtv[top - 1] = m_Vtv;
-        m_UndoDelta[top - 1] = false;
+        refreshLastState();
         return;
     }
     SaveGraf();

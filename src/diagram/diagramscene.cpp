@@ -520,6 +520,7 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
     }
     m_bLeftDown = true;
     m_bMoved = false;
+    m_iKeyStep = -1;
     m_LastPos = e->scenePos();
     if (m_Mode == TextMode) {
         auto* t = new DiagramTextItem;
@@ -552,7 +553,12 @@ void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
     m_bMoved = true;
     const QPointF d = e->scenePos() - m_LastPos;
     m_LastPos = e->scenePos();
-    const QList<QGraphicsItem*> sel = selectedItems();
+    moveSelection(selectedItems(), d);
+}
+
+bool DiagramScene::moveSelection(const QList<QGraphicsItem*>& sel, const QPointF& d)
+{
+    bool moved = false;
     // Every line that a moved bus drags starts the step afresh, so that its
     // bend points follow when both of its buses move.
     for (QGraphicsItem* it : sel) {
@@ -576,6 +582,7 @@ void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
         case SxItem::Text:
         case SxItem::Label:
             it->moveBy(d.x(), d.y());
+            moved = true;
             break;
         case SxItem::Bus: {
             auto* bus = static_cast<BusItem*>(it);
@@ -593,12 +600,14 @@ void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
             }
             bus->moveBy(d.x(), d.y());
             m_bBusMaxValid = false;
+            moved = true;
             break;
         }
         default:
             break;
         }
     }
+    return moved;
 }
 
 void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
@@ -627,9 +636,21 @@ void DiagramScene::keyPressEvent(QKeyEvent* e)
 
 void DiagramScene::moveSelectedItemsByKey(int dx, int dy)
 {
-    for (QGraphicsItem* it : selectedItems())
-        it->moveBy(dx, dy);
-    m_bBusMaxValid = false;
+    // As a drag moves: a bus takes the ends of its lines along.
+    const QList<QGraphicsItem*> sel = selectedItems();
+    if (!moveSelection(sel, QPointF(dx, dy)))
+        return;
+    // Presses on one selection with nothing between them are one step, so
+    // that a run of them does not use up the history.
+    const QSet<QGraphicsItem*> moved(sel.cbegin(), sel.cend());
+    if (m_iKeyStep > 0 && m_iKeyStep == m_iUndo && m_iUndo == m_UndoSxema.size()
+        && moved == m_KeySelection) {
+        refreshLastState();
+        return;
+    }
+    SaveGraf();
+    m_iKeyStep = m_iUndo;
+    m_KeySelection = moved;
 }
 
 void DiagramScene::setFont(const QFont& font)

@@ -142,7 +142,8 @@ public:
     // The plan of deleting the current selection, rows untouched.
     Deletion planDeletion() const;
     void DelEmpty();
-    void SaveModel();
+    // True when both tables were written.
+    bool SaveModel();
     // Before the tables are written: a table changed on disk since the
     // editor read it (by a table window) is replaced only when the user
     // agrees; false when declined, and then nothing may be written.
@@ -324,6 +325,11 @@ private:
     void recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const;
     DrawState drawState() const;
     void setDrawState(const DrawState& d);
+    // Moves the items as a drag step does: buses with their line ends,
+    // transformers, texts and labels; false when nothing moved.
+    bool moveSelection(const QList<QGraphicsItem*>& sel, const QPointF& d);
+    // The last history state becomes what the scene shows now.
+    void refreshLastState();
     // One press of the add button's drawing, without a history step.
     void drawStep();
 
@@ -353,6 +359,9 @@ private:
     // completes that step instead of making one (-1: none).
     int m_iParamStep = -1;
     bool m_bParamEdited = false;
+    // The history position and selection of the last key move (-1: none).
+    int m_iKeyStep = -1;
+    QSet<QGraphicsItem*> m_KeySelection;
     // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
     QByteArray m_UzlStamp;
     QByteArray m_VtvStamp;

@@ -597,9 +597,12 @@ void CRegimShow::slot_EditGraph()
 {
     if (MsgBox("Перейти в режим редактирования?", "Подтверждение действия"))
         return;
+    // The open editor may keep its unsaved work; this window stays then.
+    bool opened = true;
     if (m_pParent)
-        QMetaObject::invokeMethod(m_pParent, "slot_Graph_Edit");
-    close();
+        QMetaObject::invokeMethod(m_pParent, "slot_Graph_Edit", Q_RETURN_ARG(bool, opened));
+    if (opened)
+        close();
 }
 
 void CRegimShow::slot_Region()

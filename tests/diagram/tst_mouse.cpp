@@ -234,14 +234,16 @@ void TestMouse::letterKeys()
     key(s, Qt::Key_D);
     key(s, Qt::Key_W);
     QCOMPARE(b->pos(), QPointF(120, 90));
-    QCOMPARE(pathPoints(line->path()).first(), QString("105,102")); // the end stays
+    QCOMPARE(pathPoints(line->path()).first(), QString("125,92")); // the end goes along
+    QCOMPARE(s->m_UndoSxema.size(), 2);                             // one step for the run
     line->setSelected(true);
     key(s, Qt::Key_A);
     key(s, Qt::Key_Z);
     key(s, Qt::Key_Q);
     QCOMPARE(b->pos(), QPointF(110, 100));
-    QCOMPARE(line->pos(), QPointF(-10, 10)); // moved as a whole
-    QCOMPARE(s->m_UndoSxema.size(), 1);
+    QCOMPARE(line->pos(), QPointF(0, 0)); // follows its bus, as in a drag
+    QCOMPARE(pathPoints(line->path()).first(), QString("115,102"));
+    QCOMPARE(s->m_UndoSxema.size(), 3); // another selection, another step
     QVERIFY(!s->m_bMoved);
 }
 
