@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 
 CFileDelDlg::CFileDelDlg(QString dir, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
@@ -52,4 +53,13 @@ void CFileDelDlg::OK()
     if (!QFile::remove(path) && QFile::exists(path))
         Dialogs::error("Невозможно удалить файл -" + path);
     close();
+}
+
+void CFileDelDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -15,6 +15,10 @@ public:
 
     QStringList entries() const { return m_List; }
 
+protected:
+    // Escape leaves the window choosing nothing, as the toolkit's dialogs do.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void OK();
 

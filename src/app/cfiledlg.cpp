@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QFileInfo>
 
 namespace {
@@ -157,4 +158,13 @@ void CFileDlg::OK()
         copyFile(target);
     }
     hide();
+}
+
+void CFileDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -27,6 +27,10 @@ public:
 signals:
     void signalFileDialogSelected(QString Data);
 
+protected:
+    // Escape leaves the window choosing nothing, as the toolkit's dialogs do.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private slots:
     void Fill();
     void OK();

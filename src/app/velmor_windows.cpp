@@ -28,6 +28,8 @@
 #include "lossarchive.h"
 #include "vocabulary.h"
 
+#include <QFileInfo>
+
 // One window of each kind: a request shows the open one. The window clears
 // the member when it goes.
 template <typename Window>
@@ -262,7 +264,10 @@ void Velmor::File_DelDlg(QString dir)
 
 void Velmor::slot_Sx_Convert()
 {
-    if (MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
+    // A drawn diagram is replaced only when the user says so, by name.
+    const bool drawn = QFileInfo::exists(Velmor_PATH + "Sxema_base.xml");
+    if (drawn ? MsgBox("Графическая схема уже существует. Заменить ее?", "Подтверждение действия")
+              : MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
         return;
     LoadGraph graph(Velmor_PATH + "uzl.xml");
     graph.ReadNet(1);

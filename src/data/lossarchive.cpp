@@ -96,7 +96,9 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, boo
 {
     const Parsed p = parse(data, keepEmpty);
     if (status)
-        *status = p.damaged ? ArxivRead::Damaged : ArxivRead::Ok;
+        *status = data.isEmpty() ? ArxivRead::Empty
+                  : p.damaged    ? ArxivRead::Damaged
+                                 : ArxivRead::Ok;
     if (cut)
         *cut = p.cut;
     return p.records;
@@ -181,20 +183,21 @@ int SaveArxiv()
         return 1;
     }
 
-    if (!QFileInfo::exists(arxPath)) {
+    // Read before asking: a damaged archive must not be rewritten from the
+    // records that stand before its error. An empty file holds nothing to
+    // keep and starts the archive as a missing one does.
+    QByteArray arxData;
+    const bool exists = QFileInfo::exists(arxPath);
+    if (exists && !readFile(arxPath, arxData)) {
+        Dialogs::warning("Отсутствует файл -" + arxPath);
+        return 1;
+    }
+    if (!exists || arxData.isEmpty()) {
         if (!writeFileSafely(arxPath, potData)) {
             Dialogs::warning("Невозможно создать файл -" + arxPath);
             return 1;
         }
         return 0;
-    }
-
-    // Read before asking: a damaged archive must not be rewritten from the
-    // records that stand before its error.
-    QByteArray arxData;
-    if (!readFile(arxPath, arxData)) {
-        Dialogs::warning("Отсутствует файл -" + arxPath);
-        return 1;
     }
     Parsed arx = parse(arxData, false);
     if (arx.damaged) {

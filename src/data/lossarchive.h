@@ -20,7 +20,8 @@ struct RaionPoter {
 enum class ArxivRead {
     Ok,
     Missing, // cannot be opened; no records
-    Damaged  // XML error; the records before it are returned
+    Damaged, // XML error; the records before it are returned
+    Empty    // 0 bytes: an archive that holds nothing yet
 };
 
 // Reads a file of the format. Records without rows are dropped, as every

@@ -99,7 +99,8 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> cut;
     m_Arxiv += fromArchive(ReadArxivXML(arxivPath(), &status, &cut));
     // The whole records before the error are listed; nothing will be written
-    // from them, and the one the error cut off is named, never summed.
+    // from them, and the one the error cut off is named, never summed. The
+    // reader cannot go on past the error, so whatever follows it is unseen.
     if (status == ArxivRead::Damaged) {
         QString text = "Файл поврежден -" + arxivPath();
         if (!cut.isEmpty()) {
@@ -108,7 +109,10 @@ void CDlgArxiv::ReadArxiv()
                 names << arxivRecordName(r);
             text += "\nНе показаны неполные записи: " + names.join(", ");
         }
+        text += "\nЗаписи архива после поврежденного места не показаны";
         Dialogs::warning(text);
+    } else if (status == ArxivRead::Empty) {
+        Dialogs::information("Архив потерь пуст");
     }
 }
 

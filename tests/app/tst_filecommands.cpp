@@ -1,3 +1,4 @@
+#include "cdlgarxiv.h"
 #include "cdlgregim.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
@@ -88,6 +89,10 @@ private slots:
     void importCards();
     void conversionKeepsDiagramWithoutCoordinates_data();
     void conversionKeepsDiagramWithoutCoordinates();
+    void conversionAsksBeforeReplacingDiagram();
+    void escapeChoosesNothing_data();
+    void escapeChoosesNothing();
+    void emptyArchiveTakesFirstRecord();
 };
 
 void TestFileCommands::networkSavedAndLoadedBack()
@@ -600,7 +605,7 @@ void TestFileCommands::conversionKeepsDiagramWithoutCoordinates()
     pressControl(w, "Sx_Convert");
 
     const QStringList texts = rec.texts();
-    QCOMPARE(texts.first(), QString("Существующая схема будет заменена новой. Продолжить?"));
+    QCOMPARE(texts.first(), QString("Графическая схема уже существует. Заменить ее?"));
     if (written) {
         QCOMPARE(texts.mid(1), (QStringList{"Данные сохранены",
                                            "Сформирована графическая схема. Откройте ее в редакторе"}));
@@ -623,6 +628,130 @@ void TestFileCommands::conversionKeepsDiagramWithoutCoordinates()
     QVERIFY2(texts.last().endsWith("Графическая схема не сформирована, существующая схема не изменена"),
              qPrintable(texts.last()));
     QVERIFY(texts.last().contains("coord.xml"));
+}
+
+// A drawn diagram is replaced only after a question of its own, No by
+// default; No leaves every file as it was.
+void TestFileCommands::conversionAsksBeforeReplacingDiagram()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "Sxema_base.xml", "coord.xml"})
+        QVERIFY(wd.copyFixture(QString("convert/") + f, f));
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    pressControl(w, "Sx_Convert");
+    QCOMPARE(rec.texts(), QStringList{"Графическая схема уже существует. Заменить ее?"});
+    QCOMPARE(rec.titles(), QStringList{"Подтверждение действия"});
+    QCOMPARE(rec.dialogs.first().defaultButton, int(Dialogs::No));
+    QCOMPARE(rec.dialogs.first().buttons, int(Dialogs::Yes | Dialogs::No));
+    QCOMPARE(snapshot(wd), before);
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::No);
+    pressControl(w, "Sx_Convert");
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(snapshot(wd), before);
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Sx_Convert");
+    QCOMPARE(rec.texts(), (QStringList{"Графическая схема уже существует. Заменить ее?",
+                                       "Данные сохранены",
+                                       "Сформирована графическая схема. Откройте ее в редакторе"}));
+    QCOMPARE(wd.read("Sxema_base.bak"), before.value(wd.file("Sxema_base.xml")));
+}
+
+void TestFileCommands::escapeChoosesNothing_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("chooser"); // else the deletion dialog
+    QTest::newRow("network load") << "Model_Load" << "net" << true;
+    QTest::newRow("network save") << "Model_Save" << "net" << true;
+    QTest::newRow("archive copy") << "Model_Save_A" << "arxives" << true;
+    QTest::newRow("archive load") << "Model_Load_A" << "arxives" << true;
+    QTest::newRow("diagram load") << "Sx_Load" << "sxema" << true;
+    QTest::newRow("network deletion") << "Model_Del" << "net" << false;
+    QTest::newRow("diagram deletion") << "Sx_Del" << "sxema" << false;
+}
+
+// A chooser or deletion dialog opened by mistake is left with Escape, a
+// name picked or typed or not: nothing is loaded, saved, copied or deleted.
+void TestFileCommands::escapeChoosesNothing()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, folder);
+    QFETCH(bool, chooser);
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/Base"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/other"));
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    // Yes to the command's question; another waits for any that must not come.
+    if (chooser)
+        rec.buttons.enqueue(Dialogs::Yes);
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, control);
+    QWidget* dlg = chooser ? static_cast<QWidget*>(w.fileDlg())
+                           : w.findChild<CFileDelDlg*>("CFileDelDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(showActive(dlg));
+    auto* list = dlg->findChild<QListWidget*>("FileList");
+    clickEntry(list, 1);
+    auto* line = dlg->findChild<QLineEdit*>("lineEdit");
+    if (line && line->isVisible()) {
+        line->setFocus();
+        QTest::keyClicks(line, "typed");
+        QTest::keyClick(line, Qt::Key_Escape);
+    } else {
+        QTest::keyClick(list, Qt::Key_Escape);
+    }
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(rec.count(), chooser ? 1 : 0);
+    QCOMPARE(snapshot(wd), before);
+    QCOMPARE(w.model(), QString());
+}
+
+// An archive file of 0 bytes holds nothing to protect: the archive window
+// says it is empty, and archiving writes the first record into it.
+void TestFileCommands::emptyArchiveTakesFirstRecord()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.write("arxivpot.xml", QByteArray()));
+    QVERIFY(wd.copyFixture("archive/poteri.xml", "poteri.xml"));
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    rec.clear();
+    pressControl(w, "ShowArxiv");
+    QVERIFY(w.m_pDlgArxiv && w.m_pDlgArxiv->isVisible());
+    QCOMPARE(rec.texts(), QStringList{"Архив потерь пуст"});
+    QVERIFY(w.m_pDlgArxiv->records().isEmpty());
+    w.m_pDlgArxiv->close();
+    QTRY_VERIFY(!w.m_pDlgArxiv);
+
+    rec.clear();
+    pressControl(w, "SaveArxiv");
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(wd.read("arxivpot.xml"), wd.read("poteri.xml"));
+    pressControl(w, "ShowArxiv");
+    QVERIFY(w.m_pDlgArxiv && w.m_pDlgArxiv->isVisible());
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(w.m_pDlgArxiv->records().size(), 1);
+    w.m_pDlgArxiv->close();
 }
 
 VELMOR_TEST_MAIN_GUI(TestFileCommands)

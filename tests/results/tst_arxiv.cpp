@@ -89,6 +89,8 @@ private slots:
     }
     void formAndFilter();
     void missingArchive();
+    void emptyArchive();
+    void damageInTheMiddleSaid();
     void yearFromMainWindow_data();
     void yearFromMainWindow();
     void reportSumsTickedPeriods();
@@ -157,6 +159,52 @@ void TestArxiv::missingArchive()
                                        "Нет данных для удаления за выбранный год"}));
     QCOMPARE(rec.titles(), (QStringList{"Предупреждение", "Предупреждение"}));
     QVERIFY(!wd.exists("arxivpot.xml"));
+}
+
+// A file of 0 bytes is an archive without records: the window says so
+// once and lists nothing; deleting finds nothing and leaves the file alone.
+void TestArxiv::emptyArchive()
+{
+    TestWorkDir wd;
+    wd.write("arxivpot.xml", QByteArray());
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    QCOMPARE(rec.texts(), QStringList{"Архив потерь пуст"});
+    QCOMPARE(tickable(*w), QList<int>());
+    QTest::mouseClick(w->spinBox, Qt::LeftButton);
+    QTest::keyClick(w->spinBox, Qt::Key_Down);
+    QCOMPARE(w->spinBox->value(), 2023);
+    QTest::mouseClick(w->DelButton, Qt::LeftButton);
+    QTest::mouseClick(w->DelArxiv, Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{"Архив потерь пуст", "Не выбраны данные для удаления",
+                                       "Нет данных для удаления за выбранный год"}));
+    QCOMPARE(wd.read("arxivpot.xml"), QByteArray());
+    w->close();
+}
+
+// A damage between whole records: those before it are listed, the cut one
+// is named, and the box says that what follows the damage is not shown.
+void TestArxiv::damageInTheMiddleSaid()
+{
+    TestWorkDir wd;
+    const QString jan = record(0, 2024, 0, row("A", "0", 1));
+    const QString feb = record(1, 2024, 0, row("B", "0", 2));
+    const QString after = record(2, 2024, 0, row("C", "0", 3)) + record(12, 2024, 0, row("D", "0", 4))
+                          + record(0, 2024, 2, row("E", "0", 5));
+    QString broken = feb;
+    broken.replace("name=\"B\"", "name=\"B\" <");
+    wd.write("arxivpot.xml", archive(jan + broken + after));
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")
+                                      + "\nНе показаны неполные записи: Февраль 2024 г. ("
+                                      + TaskDescr[0] + ")"
+                                      + "\nЗаписи архива после поврежденного места не показаны"});
+    QCOMPARE(keys(*w), QString("0/2024/0"));
+    QCOMPARE(tickable(*w), QList<int>{0});
+    w->close();
 }
 
 void TestArxiv::yearFromMainWindow_data()
@@ -337,7 +385,8 @@ void TestArxiv::cutRecordNamedNeverSummed()
     // The box names the record left out; only the whole ones are listed.
     QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")
                                       + "\nНе показаны неполные записи: Март 2024 г. ("
-                                      + TaskDescr[0] + ")"});
+                                      + TaskDescr[0] + ")"
+                                      + "\nЗаписи архива после поврежденного места не показаны"});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QCOMPARE(keys(w), QString("0/2024/0 1/2024/0"));
     QCOMPARE(tickable(w), (QList<int>{0, 1}));
@@ -485,7 +534,8 @@ void TestArxiv::damagedArchiveIsNeverRewritten()
     CDlgArxiv w(nullptr);
     QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("arxivpot.xml")
                                       + "\nНе показаны неполные записи: Февраль 2024 г. ("
-                                      + TaskDescr[0] + ")"});
+                                      + TaskDescr[0] + ")"
+                                      + "\nЗаписи архива после поврежденного места не показаны"});
     // The whole record before the cut is listed.
     QCOMPARE(keys(w), QString("0/2024/0"));
     rec.clear();
