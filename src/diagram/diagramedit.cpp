@@ -10,6 +10,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtMath>
 
 #include <algorithm>
@@ -51,6 +53,30 @@ int roundHalfUp(double v)
 }
 
 const QString noNodeInfo = QStringLiteral("Данного узла нет в модели сети. Добавление невозможно");
+
+// A panel shown whole: at pos, moved up or left as far as it would run past
+// the available area of the screen there, and never smaller than its
+// captions need.
+void showPanel(QWidget* panel, QPoint pos)
+{
+    panel->ensurePolished();
+    panel->resize(panel->size().expandedTo(panel->minimumSizeHint()));
+    panel->move(pos);
+    panel->show();
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    // The frame the window system adds counts, known once shown.
+    const QRect area = screen->availableGeometry();
+    const QRect frame = panel->frameGeometry();
+    QPoint fit = frame.topLeft();
+    fit.setX(qMax(area.left(), qMin(fit.x(), area.right() + 1 - frame.width())));
+    fit.setY(qMax(area.top(), qMin(fit.y(), area.bottom() + 1 - frame.height())));
+    if (fit != frame.topLeft())
+        panel->move(fit);
+}
 
 } // namespace
 
@@ -998,8 +1024,7 @@ void DiagramScene::ParamUCH(int kind, QPoint pos)
     } else {
         return;
     }
-    panel->move(pos);
-    panel->show();
+    showPanel(panel, pos);
 }
 
 void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
@@ -1020,8 +1045,7 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
     if (!rows[0] || !rows[1] || !rows[2])
         return;
     m_pParamTR3->SetUCH(*rows[0], *rows[1], *rows[2], m_iTrType);
-    m_pParamTR3->move(pos);
-    m_pParamTR3->show();
+    showPanel(m_pParamTR3, pos);
 }
 
 void DiagramScene::slot_ParamUCH(QStringList UCH)

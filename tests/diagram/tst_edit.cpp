@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 namespace {
@@ -57,6 +58,18 @@ bool placedAt(QWidget* w, QPoint p)
 {
     const QPoint d = w->pos() - p;
     return d.x() >= 0 && d.x() <= 2 && d.y() >= 0 && d.y() <= 2;
+}
+
+// A panel opened at p: there, or moved up and left just as far as the
+// screen's available area needs (give or take the platform's frame).
+bool fittedAt(QWidget* w, QPoint p)
+{
+    const QRect area = w->screen()->availableGeometry();
+    const QRect f = w->frameGeometry();
+    p.setX(qMin(p.x(), area.right() + 1 - f.width()));
+    p.setY(qMin(p.y(), area.bottom() + 1 - f.height()));
+    const QPoint d = f.topLeft() - p;
+    return area.contains(f) && qAbs(d.x()) <= 2 && qAbs(d.y()) <= 2;
 }
 
 template <class T>
@@ -195,7 +208,7 @@ void TestEdit::lineBetweenBuses()
     QCOMPARE(s->recordOf(busOf(s, "1"))->keys, QStringList({"7", "8"}));
     QCOMPARE(s->recordOf(busOf(s, "2"))->keys, QStringList({"7", "8"}));
     QVERIFY(s->paramUCH()->isVisible());
-    QVERIFY(placedAt(s->paramUCH(), QPoint(400, 100)));
+    QVERIFY(fittedAt(s->paramUCH(), QPoint(400, 100)));
     QCOMPARE(s->m_BranchKey, QString("8"));
     QCOMPARE(s->m_UndoVtv.size(), 2);
 }
@@ -255,7 +268,7 @@ void TestEdit::lineWithNewNode()
     QCOMPARE(s->sceneRect(), QRectF(0, 0, 1300, 900));
     QCOMPARE(cells(s->m_Uzl[1], {0, 1, 4}), QStringList({"2", "Новый узел", "110.0"}));
     QCOMPARE(cells(s->m_Vtv[0], {0, 1, 2, 3, 13}), QStringList({"0", "1", "2", "Новая линия", "110.0"}));
-    QVERIFY(placedAt(s->paramUCH(), QPoint(1220, 870)));
+    QVERIFY(fittedAt(s->paramUCH(), QPoint(1220, 870)));
     QCOMPARE(s->m_UndoUzl.size(), 2);
 
     // A bus of a number no longer in the network cannot grow lines.
@@ -294,7 +307,7 @@ void TestEdit::twoWindingTransformer()
     QCOMPARE(s->m_pTransItem, static_cast<QGraphicsItem*>(t));
     CparamTR2* p = s->paramTR2();
     QVERIFY(p->isVisible());
-    QVERIFY(placedAt(p, QPoint(220, 500)));
+    QVERIFY(fittedAt(p, QPoint(220, 500)));
     QVERIFY(child<QRadioButton>(p, "radioTR1")->isChecked());
     child<QRadioButton>(p, "radioTR2")->setChecked(true);
     child<QPushButton>(p, "OKButton")->click();
@@ -660,7 +673,7 @@ void TestEdit::linePanel()
     s->ParamUCH(4, QPoint(30, 40));
     CparamUCH* p = s->paramUCH();
     QVERIFY(p->isVisible());
-    QVERIFY(placedAt(p, QPoint(30, 40)));
+    QVERIFY(fittedAt(p, QPoint(30, 40)));
     auto* marks = child<QComboBox>(p, "Markacombo");
     QStringList offered;
     for (int i = 0; i < marks->count(); ++i)
@@ -711,7 +724,7 @@ void TestEdit::transformerPanels()
     QCoreApplication::processEvents();
     CparamTR3* p = s->paramTR3();
     QVERIFY(p->isVisible());
-    QVERIFY(placedAt(p, QPoint(220, 280)));
+    QVERIFY(fittedAt(p, QPoint(220, 280)));
     QVERIFY(child<QRadioButton>(p, "radioTR2")->isChecked());
     QCOMPARE(child<QDoubleSpinBox>(p, "spinOtv")->text(), QString("0.8000"));
     QCOMPARE(child<QComboBox>(p, "Markacombo_2")->currentText(), QString("ТДТН-16000/110"));
@@ -809,7 +822,7 @@ void TestEdit::menus()
     QCoreApplication::processEvents();
     w.menuBranch()->ParamButton->click();
     QVERIFY(s->paramUCH()->isVisible());
-    QVERIFY(placedAt(s->paramUCH(), QPoint(320, 420)));
+    QVERIFY(fittedAt(s->paramUCH(), QPoint(320, 420)));
     s->paramUCH()->hide();
     emit line->BranchMenu(QPointF(300, 400), "7", line);
     QCoreApplication::processEvents();
