@@ -2,6 +2,7 @@
 
 #include "velmor.h"
 
+#include "busy.h"
 #include "c_urtask.h"
 #include "dialogs.h"
 
@@ -29,6 +30,7 @@ void openText(const QString& file)
 
 void Velmor::slot_RunUR()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(2, "");
     if (result == 0)
@@ -38,6 +40,7 @@ void Velmor::slot_RunUR()
 
 void Velmor::slot_RunTKZ()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(3, "");
     if (result == 0)
@@ -47,6 +50,7 @@ void Velmor::slot_RunTKZ()
 
 void Velmor::slot_ViewNet()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     task->mainUR(0, "");
     const bool written = task->pageWritten && !task->pageNotWritten;
@@ -57,6 +61,7 @@ void Velmor::slot_ViewNet()
 
 void Velmor::slot_RunMetod1()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(11, "");
     if (result == 0)
@@ -66,6 +71,7 @@ void Velmor::slot_RunMetod1()
 
 void Velmor::slot_RunMetod2()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(12, "");
     if (result == 0)
@@ -75,6 +81,7 @@ void Velmor::slot_RunMetod2()
 
 void Velmor::slot_RunMetodIzol()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     task->CalcIzol();
     if (task->pageWritten && !task->pageNotWritten)
@@ -84,6 +91,7 @@ void Velmor::slot_RunMetodIzol()
 
 void Velmor::slot_ExportCDU()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     task->CDUexport();
     task->deleteLater();

@@ -1,6 +1,7 @@
 #include "lossmethods.h"
 
 #include "c_urtask.h"
+#include "calcprogress.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readmodel.h"
@@ -18,6 +19,14 @@ QString pageTitle()
     const QString method = pTaskPot >= 0 && pTaskPot < TaskDescr.size() ? TaskDescr[pTaskPot]
                                                                          : QString();
     return "Расчет потерь электроэнергии " + method;
+}
+
+void regimeStarts(int number, int total)
+{
+    const QString method = pTaskPot >= 0 && pTaskPot < TaskDescr.size() ? TaskDescr[pTaskPot]
+                                                                         : QString();
+    calcprogress::report(QString("%1: режим %2 из %3").arg(method).arg(number).arg(total),
+                         number - 1, total);
 }
 
 void dropPage(C_URtask& task)

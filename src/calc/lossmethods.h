@@ -62,6 +62,10 @@ double listNumber(const QStringList& row, int col);
 // for a value no period can hold.
 bool wholeCell(const QStringList& row, int col, int& value);
 
+// Tells the window that regime number of total is under way, under the
+// method's caption (those before it are done).
+void regimeStarts(int number, int total);
+
 // Logs the refused rows and warns once with their count.
 void refuseRows(C_URtask& task, const QStringList& lines, const QString& listCaption);
 

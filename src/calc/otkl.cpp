@@ -135,6 +135,7 @@ int C_URtask::CalcOtkl()
     const QVector<int> keep = State;
     for (int n = 0; n < sets.size(); ++n) {
         const ActiveSet& set = sets[n];
+        regimeStarts(n + 1, sets.size());
         potRows.clear();
         QStringList off;
         for (int tok : set.tokens) {

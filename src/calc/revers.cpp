@@ -96,7 +96,9 @@ int C_URtask::CalcRevers()
 
     const QVector<ActiveSet> sets = activeSets(spans, H);
     const QVector<double> keepP = WPg, keepQ = WQg;
+    int setNumber = 0;
     for (const ActiveSet& set : sets) {
+        regimeStarts(++setNumber, sets.size());
         potRows.clear();
         QStringList nodes;
         for (int tok : set.tokens) {

@@ -32,10 +32,15 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
     int summed = 0;
     QStringList refused;
     QStringList leftOut;
+    int schemes = 0;
+    for (const QStringList& row : rows)
+        schemes += cell(row, colKey) == key ? 1 : 0;
+    int scheme = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         if (cell(row, colKey) != key)
             continue;
+        regimeStarts(++scheme, schemes);
         const QString name = schemeFileName(row);
         const double kzap = listNumber(row, colKzap);
         const double day = listNumber(row, colDay);

@@ -5,6 +5,8 @@
 namespace Dialogs {
 
 Seam::~Seam() = default;
+void Seam::progress(const Progress&) {}
+void Seam::progressEnd() {}
 
 namespace {
 

@@ -41,6 +41,16 @@ struct Box {
     bool bold = false;
 };
 
+// One state of the modal progress window of a long operation: the window
+// shows text and a bar at done of total. It has no Cancel.
+struct Progress {
+    QString title;
+    QString text;
+    int done = 0;
+    int total = 0;
+    QWidget* parent = nullptr;
+};
+
 enum class FileMode { Open, Save, Directory };
 
 struct FileRequest {
@@ -67,6 +77,11 @@ public:
     // Opens a report viewer on a page of "html" or a text file of the working
     // directory (the name as the viewer takes it).
     virtual void openReport(const QString& name, bool isHtml) = 0;
+    // Shows the progress window at this state (the first call opens it)
+    // and paints it before returning. Without a display: nothing.
+    virtual void progress(const Progress& p);
+    // Closes the progress window, if one is open.
+    virtual void progressEnd();
 };
 
 // The installed seam; never null. Without an installation the answers are

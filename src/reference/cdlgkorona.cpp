@@ -1,5 +1,6 @@
 #include "cdlgkorona.h"
 
+#include "busy.h"
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "mainwindowlink.h"
@@ -186,6 +187,7 @@ bool CDlgKorona::slot_Save()
 
 bool CDlgKorona::slot_Calc()
 {
+    CalcBusy busy(this);
     C_URtask* task = new C_URtask;
     // Only this calculation's page is opened, never one left by an earlier
     // calculation when this one could not write its own (the constructor

@@ -83,5 +83,5 @@ void CTblRevers::slot_findNode()
 
 void CTblRevers::slot_Calc()
 {
-    runVariantMethod(22, pageRevers);
+    runVariantMethod(22, pageRevers, this);
 }

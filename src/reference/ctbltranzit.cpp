@@ -74,5 +74,5 @@ void CTblTranzit::slot_saveVar()
 
 void CTblTranzit::slot_Calc()
 {
-    runVariantMethod(23, pageTranzit);
+    runVariantMethod(23, pageTranzit, this);
 }

@@ -113,5 +113,5 @@ void CTblVarLine::slot_findLine()
 
 void CTblVarLine::slot_Calc()
 {
-    runVariantMethod(21, pageOtkl);
+    runVariantMethod(21, pageOtkl, this);
 }

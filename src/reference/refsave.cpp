@@ -1,5 +1,6 @@
 #include "refsave.h"
 
+#include "busy.h"
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "tablegrid.h"
@@ -39,8 +40,9 @@ bool saveList(TableGrid* grid, QStringList& damaged)
 
 } // namespace RefSave
 
-void runVariantMethod(int mode, const QString& page)
+void runVariantMethod(int mode, const QString& page, QWidget* window)
 {
+    CalcBusy busy(window);
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(mode, "");
     task->deleteLater();

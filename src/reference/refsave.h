@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class TableGrid;
+class QWidget;
 
 namespace RefSave {
 
@@ -30,5 +31,5 @@ bool saveList(TableGrid* grid, QStringList& damaged);
 
 // Runs a loss method of the variant windows on the saved list and opens
 // its page; a method that stopped has no page (the engine removed the old
-// one), so its task log is opened instead.
-void runVariantMethod(int mode, const QString& page);
+// one), so its task log is opened instead. window is the one it runs for.
+void runVariantMethod(int mode, const QString& page, QWidget* window);

@@ -1,5 +1,6 @@
 #include "cregimshow.h"
 
+#include "busy.h"
 #include "c_urtask.h"
 #include "cnavigate.h"
 #include "dialogs.h"
@@ -613,6 +614,7 @@ void CRegimShow::slot_Region()
 
 void CRegimShow::slot_RunUR()
 {
+    CalcBusy busy(this);
     m_pSplash->m_pLabel->setText("Расчет УР");
     m_pSplash->show();
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "cdlgtblnets.h"
 
+#include "busy.h"
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "mainwindowlink.h"
@@ -128,6 +129,7 @@ double CDlgTblNets::shownDays() const
 
 void CDlgTblNets::slot_Calc()
 {
+    CalcBusy busy(this);
     const double sum = shownDays();
     if (!sameDays(sum)) {
         Dialogs::error(daysMessage(QStringLiteral("Сумма"), sum));

@@ -1,3 +1,4 @@
+#include "busy.h"
 #include "helper_app.h"
 #include "readregim.h"
 #include "safefile.h"
@@ -26,6 +27,17 @@ QStringList missingSteps(const TestWorkDir& wd)
     return out;
 }
 
+// A click that waits in the queue, as one made while the program is busy.
+void postClick(QWidget* target)
+{
+    const QPoint at = target->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                             : Qt::NoButton,
+                                                            Qt::NoModifier));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opened)
@@ -42,6 +54,8 @@ private slots:
     void steadyStateOnTheDemo();
     void lossesOnTheDemo_data();
     void lossesOnTheDemo();
+    void shortCircuitStartsOnce_data();
+    void shortCircuitStartsOnce();
 
 private:
     QList<Opened> m_opened;
@@ -247,6 +261,79 @@ void TestCalc::lossesOnTheDemo()
     const QStringList rec0 = elementAttributes(wd.read("poteri.xml"), "PoteriEn");
     QCOMPARE(rec0, (QStringList{"period=0", "year=2025", "type=" + type}));
     QCOMPARE(pTaskPot, type.toInt());
+}
+
+void TestCalc::shortCircuitStartsOnce_data()
+{
+    QTest::addColumn<bool>("progressShown");
+    QTest::newRow("clicked while the progress shows") << true;
+    QTest::newRow("clicked before the progress shows") << false;
+}
+
+// A second click on the button while the calculation runs starts nothing:
+// one run, one report; afterwards the button works as before.
+void TestCalc::shortCircuitStartsOnce()
+{
+    QFETCH(bool, progressShown);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(copyDemo(wd));
+    Velmor w;
+    QAbstractButton* button = w.form()->MetodTKZ;
+    for (QWidget* p = button; p; p = p->parentWidget())
+        if (w.form()->tabMain1->indexOf(p) >= 0)
+            w.form()->tabMain1->setCurrentWidget(p);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(button->isVisible());
+    record(rec);
+    const int keep = CalcBusy::progressDelay;
+    CalcBusy::progressDelay = progressShown ? 0 : 3600 * 1000;
+    bool clicked = false;
+    rec.onProgress = [&](const Dialogs::Progress&) {
+        if (clicked)
+            return;
+        clicked = true;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+        postClick(button);
+    };
+    if (progressShown) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        // The first click starts it, the second waits behind it.
+        postClick(button);
+        postClick(button);
+        QCoreApplication::processEvents();
+    }
+    CalcBusy::progressDelay = keep;
+    QCoreApplication::processEvents();
+    const QString page = "Расчет токов короткого замыкания";
+    QCOMPARE(m_opened, (QList<Opened>{{page, true}}));
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")).count("Старт расчета"), 1);
+    QCOMPARE(clicked, progressShown);
+
+    // One step per tested node, each of which logs its line.
+    const int tested = QString::fromUtf8(wd.read("task.log")).count("Расчет ТКЗ для ");
+    QVERIFY(tested > 1);
+    QStringList shown;
+    for (const RecordedDialog& d : rec.dialogs)
+        if (d.kind == "progress")
+            shown << QString("%1|%2|%3/%4").arg(d.title, d.text).arg(d.done).arg(d.total);
+    if (progressShown) {
+        QVERIFY(shown.size() >= 2);
+        const QString n = QString::number(tested);
+        QCOMPARE(shown.first(), "Расчет|Расчет токов короткого замыкания: узел 1 из " + n + "|1/" + n);
+        QCOMPARE(shown.last(), "Расчет|Расчет токов короткого замыкания: узел " + n + " из " + n + "|" + n + "/" + n);
+        QCOMPARE(rec.progressEnds, 1);
+    } else {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(rec.progressEnds, 0);
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(m_opened, (QList<Opened>{{page, true}, {page, true}}));
 }
 
 VELMOR_TEST_MAIN_GUI(TestCalc)

@@ -174,6 +174,24 @@ void DialogRecorder::openReport(const QString& name, bool isHtml)
         onReport(name, isHtml);
 }
 
+void DialogRecorder::progress(const Dialogs::Progress& p)
+{
+    RecordedDialog d;
+    d.kind = "progress";
+    d.title = p.title;
+    d.text = p.text;
+    d.done = p.done;
+    d.total = p.total;
+    dialogs << d;
+    if (onProgress)
+        onProgress(p);
+}
+
+void DialogRecorder::progressEnd()
+{
+    ++progressEnds;
+}
+
 QStringList DialogRecorder::texts() const
 {
     QStringList r;

@@ -37,7 +37,7 @@ QString fixturePath(const QString& name);
 QByteArray fixtureBytes(const QString& name);
 
 struct RecordedDialog {
-    QString kind; // "box", "file", "color", "font", "preview", "report"
+    QString kind; // "box", "file", "color", "font", "preview", "report", "progress"
     QString title;
     QString text;
     int icon = 0;
@@ -46,6 +46,8 @@ struct RecordedDialog {
     QString fontFamily;
     int fontPointSize = 0;
     bool bold = false;
+    int done = 0;  // progress
+    int total = 0;
 };
 
 // Installed for its lifetime. Boxes take the next queued button, or their
@@ -62,6 +64,10 @@ public:
     QQueue<QFont> fonts;
     // Called when a report would be opened (name, isHtml).
     std::function<void(const QString&, bool)> onReport;
+    // Called when the progress window would show a state.
+    std::function<void(const Dialogs::Progress&)> onProgress;
+    // How often the progress window would have been closed.
+    int progressEnds = 0;
     // Called for a print preview, with a printer when paintOnPreview is set.
     bool paintOnPreview = false;
 
@@ -71,6 +77,8 @@ public:
     bool font(QFont& font, const QString& title, QWidget* parent) override;
     void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent) override;
     void openReport(const QString& name, bool isHtml) override;
+    void progress(const Dialogs::Progress& p) override;
+    void progressEnd() override;
 
     QStringList texts() const;  // texts of the boxes, in order
     QStringList titles() const;

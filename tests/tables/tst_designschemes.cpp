@@ -4,6 +4,7 @@
 // The networks are those of tests/fixtures/methods (see tests/calc/
 // tst_sxemes.cpp): scheme_a and scheme_b in "net".
 
+#include "busy.h"
 #include "cdlgtblnets.h"
 #include "dsbdelegate.h"
 #include "helper_tables.h"
@@ -240,8 +241,12 @@ void TestDesignSchemes::calculatesItsMethod_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("page");
-    QTest::newRow("1") << "1" << 2 << page("метод 1");
-    QTest::newRow("2") << "2" << 3 << page("метод 2");
+    QTest::addColumn<QStringList>("progress");
+    QTest::newRow("1") << "1" << 2 << page("метод 1")
+                       << QStringList{"по расчетным схемам (метод 1): режим 1 из 2 0/2",
+                                      "по расчетным схемам (метод 1): режим 2 из 2 1/2"};
+    QTest::newRow("2") << "2" << 3 << page("метод 2")
+                       << QStringList{"по расчетным схемам (метод 2): режим 1 из 1 0/1"};
 }
 
 void TestDesignSchemes::calculatesItsMethod()
@@ -249,12 +254,23 @@ void TestDesignSchemes::calculatesItsMethod()
     QFETCH(QString, method);
     QFETCH(int, type);
     QFETCH(QString, page);
+    QFETCH(QStringList, progress);
     TestWorkDir wd;
     prepareNetworks(wd);
     wd.write("calcnets.xml", netsXml(bothMethods));
     DialogRecorder rec;
     Win n(method);
+    // Each scheme shows as it starts, the window "Расчет" shown at once.
+    const int keep = CalcBusy::progressDelay;
+    CalcBusy::progressDelay = 0;
     n.click("CalcButt");
+    CalcBusy::progressDelay = keep;
+    QStringList shown;
+    for (const RecordedDialog& d : rec.dialogs)
+        if (d.kind == "progress" && d.title == "Расчет")
+            shown << QString("%1 %2/%3").arg(d.text).arg(d.done).arg(d.total);
+    QCOMPARE(shown, progress);
+    QCOMPARE(rec.progressEnds, 1);
     QCOMPARE(rec.texts().join('|'), QString());
     QCOMPARE(rec.count("report"), 1);
     QCOMPARE(reportsOf(rec, page), 1);

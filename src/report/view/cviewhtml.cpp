@@ -1,5 +1,6 @@
 #include "cviewhtml.h"
 
+#include "busy.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "pagepieces.h"
@@ -20,19 +21,6 @@
 
 // Rows per piece of a long table: a screen shows a few dozen.
 static const int rowsPerPiece = 200;
-
-namespace {
-
-// The busy cursor while the viewer works for the user.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
@@ -225,7 +213,7 @@ void CViewHtml::completePage()
 {
     if (isComplete())
         return;
-    BusyCursor busy;
+    BusyScope busy;
     // All at once: one insertion costs less than many.
     while (!isComplete())
         takePieces(m_Rest.size() * rowsPerPiece);
@@ -264,12 +252,12 @@ void CViewHtml::OnPrintPreviewClick(bool)
     // The editor's current content is printed, edits included.
     QTextDocument copy;
     {
-        BusyCursor busy;
+        BusyScope busy;
         copy.setHtml(textEdit->toHtml());
     }
     Dialogs::seam().printPreview(
         [&copy](QPrinter* printer) {
-            BusyCursor busy;
+            BusyScope busy;
             copy.print(printer);
         },
         nullptr);

@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QPrinter>
 
 int WidgetDialogs::box(const Dialogs::Box& b)
@@ -74,4 +75,32 @@ void WidgetDialogs::openReport(const QString& name, bool isHtml)
 {
     // Top-level and self-deleting: nobody keeps the pointer.
     new CViewHtml(name, isHtml ? QStringLiteral("html") : QStringLiteral("txt"), nullptr);
+}
+
+void WidgetDialogs::progress(const Dialogs::Progress& p)
+{
+    if (!m_progress) {
+        // No Cancel and no close button: the work cannot stop halfway.
+        auto* d = new QProgressDialog(p.parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        d->setCancelButton(nullptr);
+        d->setWindowModality(Qt::ApplicationModal);
+        d->setAutoClose(false);
+        d->setAutoReset(false);
+        d->setMinimumDuration(0);
+        // Wide enough for the longest line, so the window keeps its size.
+        d->setMinimumWidth(d->fontMetrics().horizontalAdvance(QString(60, QLatin1Char('0'))));
+        m_progress = d;
+    }
+    m_progress->setWindowTitle(p.title);
+    m_progress->setLabelText(p.text);
+    m_progress->setMaximum(qMax(p.total, 1));
+    if (!m_progress->isVisible())
+        m_progress->show();
+    // A modal progress dialog paints (and lets the window system in) here.
+    m_progress->setValue(qBound(0, p.done, qMax(p.total, 1)));
+}
+
+void WidgetDialogs::progressEnd()
+{
+    delete m_progress;
 }

@@ -3,6 +3,10 @@
 
 #include "dialogs.h"
 
+#include <QPointer>
+
+class QProgressDialog;
+
 class WidgetDialogs : public Dialogs::Seam {
 public:
     int box(const Dialogs::Box& b) override;
@@ -11,4 +15,9 @@ public:
     bool font(QFont& font, const QString& title, QWidget* parent) override;
     void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent) override;
     void openReport(const QString& name, bool isHtml) override;
+    void progress(const Dialogs::Progress& p) override;
+    void progressEnd() override;
+
+private:
+    QPointer<QProgressDialog> m_progress;
 };

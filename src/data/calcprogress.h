@@ -9,7 +9,8 @@ namespace calcprogress {
 class Sink {
 public:
     virtual ~Sink() = default;
-    // text is the whole line shown ("... узел 12 из 9940"); done counts from 1.
+    // text is the whole line shown ("... узел 12 из 9940"); done counts the
+    // steps finished, of total.
     virtual void step(const QString& text, int done, int total) = 0;
 };
 
