@@ -89,9 +89,11 @@ QStringList pageRows(int n)
 class PaintingDialogs : public QuietDialogs {
 public:
     QString pdf;
-    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*) override
+    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*, bool landscape) override
     {
         QPrinter printer(QPrinter::ScreenResolution);
+        if (landscape)
+            printer.setPageOrientation(QPageLayout::Landscape);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         paint(&printer);

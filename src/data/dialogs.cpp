@@ -29,7 +29,7 @@ public:
     QString fileName(const FileRequest&) override { return QString(); }
     QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
     bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*) override {}
+    void printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool) override {}
     void openReport(const QString& name, bool) override
     {
         qWarning().noquote() << "[report]" << name;

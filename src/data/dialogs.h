@@ -73,7 +73,9 @@ public:
     // Returns false when cancelled; font keeps its value then.
     virtual bool font(QFont& font, const QString& title, QWidget* parent) = 0;
     // Shows a print preview; paint is called to render onto the printer.
-    virtual void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent) = 0;
+    // The paper is turned to landscape first when `landscape` is set; the
+    // user can still turn it back.
+    virtual void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape) = 0;
     // Opens a report viewer on a page of "html" or a text file of the working
     // directory (the name as the viewer takes it).
     virtual void openReport(const QString& name, bool isHtml) = 0;

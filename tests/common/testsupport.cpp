@@ -157,10 +157,11 @@ bool DialogRecorder::font(QFont& f, const QString& title, QWidget*)
     return true;
 }
 
-void DialogRecorder::printPreview(const std::function<void(QPrinter*)>&, QWidget*)
+void DialogRecorder::printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool landscape)
 {
     RecordedDialog d;
     d.kind = "preview";
+    d.text = landscape ? "landscape" : "portrait";
     dialogs << d;
 }
 

@@ -1,6 +1,7 @@
 #include "cviewhtml.h"
 #include "htmlbody.h"
 #include "pagepieces.h"
+#include "paperfit.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 #include "widgetdialogs.h"
@@ -12,6 +13,9 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
@@ -23,10 +27,12 @@ namespace {
 class PaintingRecorder : public DialogRecorder {
 public:
     QString pdf;
-    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent) override
+    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape) override
     {
-        DialogRecorder::printPreview(paint, parent);
+        DialogRecorder::printPreview(paint, parent, landscape);
         QPrinter printer(QPrinter::ScreenResolution);
+        if (landscape)
+            printer.setPageOrientation(QPageLayout::Landscape);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         paint(&printer);
@@ -160,6 +166,64 @@ bool waitComplete(CViewHtml* v)
     return v->isComplete();
 }
 
+
+// A page shaped like "Расчет установившегося режима": long headings over
+// columns of numbers with seven decimals, `columns` of them.
+QStringList lossRows(int columns, int rows)
+{
+    QStringList out{"<th rowspan=\"2\"><br>Район</th><th colspan=\"" + QString::number(columns)
+                    + "\">Потери мощности, тыс. кВт</th></tr><tr>"};
+    const QStringList heads{"в транс-<br>форматорах", "Поступление в сеть", "Отпуск потребителям", "cуммарные"};
+    for (int c = 0; c < columns; ++c)
+        out << "<th>" + heads[c % heads.size()] + "</th>";
+    out << "</tr>\n";
+    for (int r = 0; r < rows; ++r) {
+        QString row = "<tr BGCOLOR = '#FFFFFF'><td align='center'>Северный РЭС-до 20 кВ</span></p>";
+        for (int c = 0; c < columns; ++c)
+            row += "<td align='center'>" + QString::number((c % 3 ? 37.1 : 0.01) * (r + 1) * (c + 1) / 7, 'f', 7)
+                   + "</span></p>";
+        out << row + "</tr>\n";
+    }
+    out << "</table>\n<caption><h3 align='left'>Всего узлов = 48: ветвей = 52</h3></caption>\n";
+    return out;
+}
+
+// The number-like texts of the document that were laid out on more than
+// one line, and the words broken inside.
+QStringList brokenNumbers(QTextDocument* doc)
+{
+    doc->documentLayout()->documentSize();
+    static const QRegularExpression number("^-?\\d+(\\.\\d+)?$");
+    QStringList out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QTextLayout* l = b.layout();
+        if (!l || l->lineCount() < 2)
+            continue;
+        if (number.match(b.text().trimmed()).hasMatch())
+            out << b.text();
+        // A line begins after a blank, a hyphen or at the block's start.
+        for (int i = 1; i < l->lineCount(); ++i) {
+            const int at = l->lineAt(i).textStart();
+            const QChar before = b.text().at(at - 1);
+            if (!before.isSpace() && before != '-')
+                out << b.text().left(at) + "|" + b.text().mid(at);
+        }
+    }
+    return out;
+}
+
+// The orientation of the first page of a PDF file.
+QString pdfOrientation(const QByteArray& pdf)
+{
+    const int at = pdf.indexOf("/MediaBox [0 0 ");
+    if (at < 0)
+        return "?";
+    const QList<QByteArray> size = pdf.mid(at + 15, pdf.indexOf(']', at) - at - 15).split(' ');
+    if (size.size() != 2)
+        return "?";
+    return size[0].toDouble() > size[1].toDouble() ? "landscape" : "portrait";
+}
+
 } // namespace
 
 class TestViewHtml : public QObject {
@@ -190,6 +254,11 @@ private slots:
     void copyReadsAsWholePage_data();
     void copyReadsAsWholePage();
     void typingAtEndGoesAfterWholePage();
+    void numbersStayWhole_data();
+    void numbersStayWhole();
+    void opensWithinScreen();
+    void printLaysWideTablesOut_data();
+    void printLaysWideTablesOut();
     void renderForInspection();
 };
 
@@ -368,6 +437,123 @@ void TestViewHtml::seamOpensViewer()
     QVERIFY(shown[pageTitle].contains("узел"));
 }
 
+void TestViewHtml::numbersStayWhole_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("steady-state page") << 14 << 20;
+    QTest::newRow("long page") << 14 << 1000;
+    QTest::newRow("narrow page") << 2 << 20;
+}
+
+void TestViewHtml::numbersStayWhole()
+{
+    QFETCH(int, columns);
+    QFETCH(int, rows);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(pageTitle, "Январь 2025 года", lossRows(columns, rows)));
+    const QByteArray file = wd.read("html/" + pageTitle + ".html");
+    QPointer<CViewHtml> v = new CViewHtml(pageTitle, "html", nullptr);
+    QVERIFY(v && v->isVisible());
+    QVERIFY(waitComplete(v));
+    QApplication::processEvents();
+    QTextDocument* doc = editor(v)->document();
+    QCOMPARE(brokenNumbers(doc), QStringList());
+    QVERIFY(doc->toPlainText().contains("0.0014286"));
+    // Wider than the window, the table scrolls sideways to its right edge.
+    QScrollBar* bar = editor(v)->horizontalScrollBar();
+    const qreal pageWidth = doc->documentLayout()->documentSize().width();
+    const int viewport = editor(v)->viewport()->width();
+    if (pageWidth > viewport + 1) {
+        QVERIFY(bar->maximum() > 0);
+        QVERIFY2(bar->maximum() + viewport >= pageWidth - 1,
+                 qPrintable(QString("%1 + %2 < %3").arg(bar->maximum()).arg(viewport).arg(pageWidth)));
+    } else {
+        QCOMPARE(columns, 2);
+    }
+    // Widened and narrowed by the user, the page keeps its numbers whole.
+    v->resize(v->width() / 2, v->height());
+    QApplication::processEvents();
+    QCOMPARE(brokenNumbers(doc), QStringList());
+    // The page file is left as it was.
+    QCOMPARE(wd.read("html/" + pageTitle + ".html"), file);
+}
+
+void TestViewHtml::opensWithinScreen()
+{
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(pageTitle, "", lossRows(14, 20)));
+    wd.write("task.log", "Старт расчета\n");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QString& type : {"html", "txt"}) {
+        QPointer<CViewHtml> v = new CViewHtml(type == "html" ? pageTitle : "task.log", type, nullptr);
+        QVERIFY(v && v->isVisible());
+        QCOMPARE(v->pos(), QPoint(20, 20));
+        QVERIFY2(room.contains(v->frameGeometry()),
+                 qPrintable(QString("%1 %2,%3 %4x%5 in %6x%7").arg(type).arg(v->frameGeometry().x()).arg(v->frameGeometry().y()).arg(v->frameGeometry().width()).arg(v->frameGeometry().height()).arg(room.width()).arg(room.height())));
+        // The form's size where the screen has room, the screen's room where
+        // the form or the page is larger.
+        if (room.width() - 20 > 1210)
+            QVERIFY(v->width() >= 1210);
+        else
+            QVERIFY2(v->frameGeometry().right() >= room.right() - 8, qPrintable(type));
+        delete v;
+    }
+    // A page that needs less than the room is not cut down to the form.
+    QVERIFY(HtmlBody(pageTitle, "", lossRows(3, 2)));
+    QPointer<CViewHtml> small = new CViewHtml(pageTitle, "html", nullptr);
+    QVERIFY(small);
+    QVERIFY(room.contains(small->frameGeometry()));
+    QVERIFY(editor(small)->horizontalScrollBar()->maximum() == 0);
+}
+
+void TestViewHtml::printLaysWideTablesOut_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("paper");
+    QTest::addColumn<bool>("shrunk");
+    QTest::newRow("two columns") << 2 << "portrait" << false;
+    QTest::newRow("six columns") << 6 << "landscape" << false;
+    QTest::newRow("thirty columns") << 30 << "landscape" << true;
+}
+
+void TestViewHtml::printLaysWideTablesOut()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, paper);
+    QFETCH(bool, shrunk);
+    TestWorkDir wd;
+    PaintingRecorder rec;
+    rec.pdf = wd.file("preview.pdf");
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(pageTitle, "", lossRows(columns, 30)));
+    QPointer<CViewHtml> v = new CViewHtml(pageTitle, "html", nullptr);
+    QVERIFY(v);
+    v->findChild<QPushButton*>("m_PreviewButton")->click();
+    QCOMPARE(rec.count("preview"), 1);
+    QCOMPARE(rec.dialogs.last().text, paper);
+    const QByteArray pdf = wd.read("preview.pdf");
+    QVERIFY2(pdf.startsWith("%PDF"), pdf.left(200).constData());
+    QCOMPARE(pdfOrientation(pdf), paper);
+
+    // What goes on paper: the page as the viewer shows it, laid out at the
+    // width of the paper, or at its own least width, shrunk to the paper.
+    QTextDocument copy;
+    copy.setDefaultFont(pageFont());
+    copy.setHtml(editor(v)->toHtml());
+    keepNumbersWhole(copy);
+    QPrinter printer(QPrinter::ScreenResolution);
+    printer.setPageOrientation(paper == "landscape" ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const qreal least = leastWidth(copy);
+    QCOMPARE(least > paperTextWidth(printer), shrunk);
+    copy.setTextWidth(qMax(least, paperTextWidth(printer)));
+    QCOMPARE(brokenNumbers(&copy), QStringList());
+    // Shrunk, the text still fills the page's width: nothing is cut off.
+    QVERIFY(copy.documentLayout()->documentSize().width() <= qMax(least, paperTextWidth(printer)) + 2 * copy.documentMargin() + 8);
+}
+
 void TestViewHtml::renderForInspection()
 {
     const QString out = qEnvironmentVariable("VELMOR_VIEWER_PNG");
@@ -439,6 +625,7 @@ void TestViewHtml::longPageShowsEveryCell()
     font.setWeight(12);
     plain.setDefaultFont(font);
     plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    keepNumbersWhole(plain);
 
     QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
     QVERIFY(v && v->isVisible());
@@ -542,12 +729,13 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
     font.setWeight(12);
     page.setDefaultFont(font);
     page.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
-    QTextDocument copy;
-    copy.setHtml(page.toHtml());
+    keepNumbersWhole(page);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(wd.file("whole.pdf"));
-    copy.print(&printer);
+    if (rec.dialogs.last().text == "landscape")
+        printer.setPageOrientation(QPageLayout::Landscape);
+    printWhole(page, &printer, leastWidth(page));
     const int pages = pdfPages(pdf);
     const int wholePages = pdfPages(wd.read("whole.pdf"));
     QVERIFY2(pages >= 0.9 * wholePages && pages <= 1.1 * wholePages, qPrintable(QString("%1 / %2").arg(pages).arg(wholePages)));

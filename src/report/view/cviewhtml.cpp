@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "pagepieces.h"
+#include "paperfit.h"
 #include "reportedit.h"
 #include "vocabulary.h"
 
@@ -12,12 +13,15 @@
 #include <QFile>
 #include <QLayout>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+#include <QtMath>
 
 // Rows per piece of a long table: a screen shows a few dozen.
 static const int rowsPerPiece = 200;
@@ -67,29 +71,36 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         // The pieces are not the user's edits: nothing to undo.
         m_pDocument->setUndoRedoEnabled(false);
         m_pDocument->setHtml(pieces.first);
+        keepNumbersWhole(*m_pDocument);
         m_FirstPiece = lastTable();
         m_Rest = pieces.rest;
         m_PageTag = pieces.pageTag;
         m_TableTag = pieces.tableTag;
         m_Tail = pieces.tail;
         m_RowsIn = rowsPerPiece;
-        // The width the page will have in the editor, beside its scroll bar.
-        const QMargins m = layout()->contentsMargins();
         QTextDocument sample;
         sample.setDefaultFont(font);
         sample.setHtml(pieces.sample);
-        sample.setTextWidth(width() - m.left() - m.right() - 2 * textEdit->frameWidth()
-                            - textEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textEdit));
+        keepNumbersWhole(sample);
+        fitToPage(sample, false);
+        // The width the page will have in the editor, beside its scroll bar.
+        sample.setTextWidth(width() - chromeWidth());
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
-    } else if (isHtml) {
-        m_pDocument->setHtml(m_Content);
     } else {
-        m_pDocument->setPlainText(m_Content);
+        if (isHtml)
+            m_pDocument->setHtml(m_Content);
+        else
+            m_pDocument->setPlainText(m_Content);
+        keepNumbersWhole(*m_pDocument);
+        fitToPage(*m_pDocument, true);
     }
     textEdit->setCurrentFont(font);
     textEdit->setDocument(m_pDocument);
+    // The editor gives the document its own wrapping: keep words whole.
+    textEdit->setWordWrapMode(QTextOption::WordWrap);
     show();
+    keepFrameOnScreen();
     if (!isComplete()) {
         connect(&m_Loader, &QTimer::timeout, this, &CViewHtml::takeNextPiece);
         m_Loader.start(0);
@@ -97,6 +108,58 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
 }
 
 CViewHtml::~CViewHtml() = default;
+
+int CViewHtml::chromeWidth() const
+{
+    const QMargins m = layout()->contentsMargins();
+    return m.left() + m.right() + 2 * textEdit->frameWidth()
+           + textEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textEdit);
+}
+
+void CViewHtml::keepFrameOnScreen()
+{
+    // The window's frame is known once shown: it too stays in the room.
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int over = qMax(0, frame.right() - room.right());
+    const int under = qMax(0, frame.bottom() - room.bottom());
+    if (over || under)
+        resize(qMax(width() - over, minimumWidth()), qMax(height() - under, minimumHeight()));
+}
+
+void CViewHtml::fitToPage(QTextDocument& page, bool whole)
+{
+    // As large as the page needs, from the form's size up to the screen's
+    // available area beside the window's place.
+    const QScreen* screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const int maxWidth = room.right() + 1 - qMax(room.left(), x());
+    const int maxHeight = room.bottom() + 1 - qMax(room.top(), y()) - titleBar;
+    const int least = qCeil(leastWidth(page) + 2 * page.documentMargin()) + chromeWidth();
+    const int w = qMin(qMax(width(), least), maxWidth);
+    int h = maxHeight;
+    if (whole) {
+        const QMargins m = layout()->contentsMargins();
+        page.setTextWidth(w - chromeWidth());
+        int need = qCeil(page.documentLayout()->documentSize().height()) + m.top() + m.bottom()
+                   + layout()->spacing() + horizontalLayout->sizeHint().height() + 2 * textEdit->frameWidth();
+        if (least > w)
+            need += textEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textEdit);
+        page.setTextWidth(-1);
+        h = qMin(qMax(height(), need), maxHeight);
+    }
+    resize(w, qMax(h, minimumSizeHint().height()));
+}
 
 QTextTable* CViewHtml::lastTable() const
 {
@@ -181,6 +244,7 @@ void CViewHtml::takePieces(int rows)
             m_RowsIn += rowsPerPiece;
         }
         piece.setHtml(html + "</body></html>");
+        keepNumbersWhole(piece);
         bool first = true;
         for (QTextFrame* f : piece.rootFrame()->childFrames()) {
             auto* t = qobject_cast<QTextTable*>(f);
@@ -197,6 +261,7 @@ void CViewHtml::takePieces(int rows)
         }
     } else {
         piece.setHtml(m_Tail);
+        keepNumbersWhole(piece);
         m_Tail.clear();
         // As in the whole page, the text after the table begins in a
         // paragraph of its own below the empty one that closes the table.
@@ -251,14 +316,26 @@ void CViewHtml::OnPrintPreviewClick(bool)
     completePage();
     // The editor's current content is printed, edits included.
     QTextDocument copy;
+    bool landscape = false;
+    qreal least = 0;
     {
         BusyScope busy;
-        copy.setHtml(textEdit->toHtml());
+        copy.setDefaultFont(m_pDocument->defaultFont());
+        // A paragraph kept on one line goes out as "pre", which would come
+        // back in a typewriter font; the copy keeps its lines whole anew.
+        QString html = textEdit->toHtml();
+        html.replace(QRegularExpression("<pre(?=[ >])"), "<p").replace("</pre>", "</p>");
+        copy.setHtml(html);
+        keepNumbersWhole(copy);
+        // A table too wide for portrait paper goes on landscape.
+        const QPrinter paper(QPrinter::ScreenResolution);
+        least = leastWidth(copy);
+        landscape = least > paperTextWidth(paper, QPageLayout::Portrait);
     }
     Dialogs::seam().printPreview(
-        [&copy](QPrinter* printer) {
+        [&copy, least](QPrinter* printer) {
             BusyScope busy;
-            copy.print(printer);
+            printWhole(copy, printer, least);
         },
-        nullptr);
+        nullptr, landscape);
 }

@@ -40,6 +40,9 @@ private:
     QTextTable* lastTable() const;
     void sizeColumns(QTextDocument& sample);
     void fitPiece(QTextTable* table);
+    int chromeWidth() const;
+    void fitToPage(QTextDocument& page, bool whole);
+    void keepFrameOnScreen();
 
     QTextDocument* m_pDocument = nullptr;
     QString m_Content;

@@ -62,9 +62,11 @@ bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
     return ok;
 }
 
-void WidgetDialogs::printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent)
+void WidgetDialogs::printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape)
 {
     QPrinter printer(QPrinter::ScreenResolution);
+    if (landscape)
+        printer.setPageOrientation(QPageLayout::Landscape);
     QPrintPreviewDialog preview(&printer, parent);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
                      [&paint](QPrinter* p) { paint(p); });
