@@ -1,6 +1,7 @@
 #pragma once
 // Working-directory files for the calculation-task tests.
 
+#include "calcprogress.h"
 #include "testsupport.h"
 
 #include <QList>
@@ -33,3 +34,15 @@ void writeTable(TestWorkDir& wd, const QString& file, const QString& root, const
 void writeNetwork(TestWorkDir& wd, const QList<Row>& nodes, const QList<Row>& branches);
 
 } // namespace TaskFiles
+
+// The steps a calculation reports while it is installed, as
+// "text done/total".
+struct StepRecorder : calcprogress::Sink {
+    QStringList steps;
+    StepRecorder() { calcprogress::setSink(this); }
+    ~StepRecorder() override { calcprogress::setSink(nullptr); }
+    void step(const QString& text, int done, int total) override
+    {
+        steps << QString("%1 %2/%3").arg(text).arg(done).arg(total);
+    }
+};

@@ -8,7 +8,6 @@
 
 #include "c_urcalc.h"
 #include "c_urtask.h"
-#include "calcprogress.h"
 #include "helper_taskfiles.h"
 #include "netgen.h"
 #include "testsupport.h"
@@ -177,17 +176,6 @@ TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int 
     r.steadyPage = wd.read("html/Расчет установившегося режима.html");
     return r;
 }
-
-// The steps a calculation reports while it is installed.
-struct StepRecorder : calcprogress::Sink {
-    QStringList steps;
-    StepRecorder() { calcprogress::setSink(this); }
-    ~StepRecorder() override { calcprogress::setSink(nullptr); }
-    void step(const QString& text, int done, int total) override
-    {
-        steps << QString("%1 %2/%3").arg(text).arg(done).arg(total);
-    }
-};
 
 // The networks the fast ways are compared on: "NODES SEED" generated, a
 // reference network by name, or "weak", whose fourth node cannot carry its

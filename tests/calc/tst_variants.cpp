@@ -138,8 +138,13 @@ void TestVariants::outagesByHand()
                       outage("B", 2, 0, 0, 3, 23, 59), outage("B", 3, 0, 0, 3, 11, 59),
                       outage("Z9", 5, 0, 0, 5, 0, 59)});
     DialogRecorder rec;
+    StepRecorder progress;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(21, ""), 0);
+    QStringList steps;
+    for (int k = 1; k <= 6; ++k)
+        steps << QString("с учетом отключений оборудования: режим %1 из 6 %2/6").arg(k).arg(k - 1);
+    QCOMPARE(progress.steps, steps);
     // The id that names no branch is said once, and on the page.
     const QString unknown = "Ветви списка отключений отсутствуют в сети: Z9";
     QCOMPARE(rec.texts(), QStringList{unknown});
@@ -195,8 +200,13 @@ void TestVariants::reverseFlowsByHand()
                        reverse("2", 50, 25, 31, 0, 31, 5), reverse("99", 50, 25, 4, 0, 4, 3),
                        reverse("2", -60, -30, 2, 0, 2, 5)});
     DialogRecorder rec;
+    StepRecorder progress;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(22, ""), 0);
+    QStringList steps;
+    for (int k = 1; k <= 5; ++k)
+        steps << QString("с учетом реверсивных перетоков: режим %1 из 5 %2/5").arg(k).arg(k - 1);
+    QCOMPARE(progress.steps, steps);
     QCOMPARE(pTaskPot, 5);
     // A generation given for a set unbalances the energies: one box for all.
     const QString unknown = "Узлы списка реверсов отсутствуют в сети: 99";

@@ -12,6 +12,7 @@
 #include "regimscene.h"
 #include "sxemaitems.h"
 #include "testsupport.h"
+#include "urprobe.h"
 #include "velmor.h"
 #include "vocabulary.h"
 
@@ -191,6 +192,7 @@ class TestRegimShow : public QObject {
     Q_OBJECT
 private slots:
     void openingState();
+    void steadyStateRunsOnce();
     void drawsWhereTheEditorDraws_data();
     void drawsWhereTheEditorDraws();
     void labelsWithoutAPlace_data() { drawsWhereTheEditorDraws_data(); }
@@ -965,6 +967,43 @@ void TestRegimShow::steadyStateFromTheWindow()
     QVERIFY(rec.count() >= 1);
     model = qobject_cast<QStringListModel*>(w->m_pShowReport->ShowView->model());
     QCOMPARE(model->stringList().size(), 0);
+}
+
+// A second click on "Расчет УР", waiting while the first runs (the splash
+// lets events in), computes nothing more than the one click.
+void TestRegimShow::steadyStateRunsOnce()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    QVERIFY(wd.copyFixture("regime_view/Sxema_base.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(&*w));
+    int solves = 0;
+    UrProbe::install([&solves](const char* step, bool begin, int) {
+        if (begin && QByteArray(step) == "newton")
+            ++solves;
+    });
+    QTest::mouseClick(w->UrAction, Qt::LeftButton);
+    const int one = solves;
+    QVERIFY(one > 0);
+    solves = 0;
+    const QPoint at = w->UrAction->rect().center();
+    for (int click = 0; click < 2; ++click)
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(w->UrAction,
+                                        new QMouseEvent(type, at, w->UrAction->mapToGlobal(at), Qt::LeftButton,
+                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                         : Qt::NoButton,
+                                                        Qt::NoModifier));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    UrProbe::install(nullptr);
+    QCOMPARE(solves, one);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestRegimShow::panels()
