@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 
 static void initResourcesOnce()
 {
@@ -46,8 +50,24 @@ Velmor::Velmor(QWidget* parent)
     CheckDirectory();
     createActions();
     setWindowTitle("Программа Velmor (Версия " + VelmorVersion + ") ");
+    showEveryTab();
     pTaskPot = 0;
     OS = "UNIX";
+}
+
+void Velmor::showEveryTab()
+{
+    // Wide enough that the page tabs need no scroll arrows, as far as the
+    // screen allows.
+    const QTabWidget* tabs = ui->tabMain1;
+    const QMargins m = ui->centralWidget->layout() ? ui->centralWidget->layout()->contentsMargins() : QMargins();
+    const int need = tabs->tabBar()->sizeHint().width() + m.left() + m.right()
+                     + 2 * tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tabs) + 8;
+    int room = need;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        room = screen->availableGeometry().width();
+    if (width() < need)
+        resize(qMax(width(), qMin(need, room)), height());
 }
 
 Velmor::~Velmor()

@@ -100,6 +100,7 @@ private:
 
     void CheckDirectory();
     void createActions();
+    void showEveryTab();
     void ReadTools();
     void statusText();
     void notAvailable(const QString& what);

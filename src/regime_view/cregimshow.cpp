@@ -208,6 +208,11 @@ void CRegimShow::ViewComboChanged(int mode)
             break;
         }
     }
+    // Lines and labels reach past the buses the area was taken from: the
+    // area holds them all, so the scroll bars and a search reach each one.
+    const QRectF all = m_pScene->itemsBoundingRect();
+    if (!all.isEmpty())
+        m_pScene->setSceneRect(m_pScene->sceneRect().united(all.adjusted(-20, -20, 20, 20)));
     m_pScene->update(m_pScene->sceneRect());
 }
 

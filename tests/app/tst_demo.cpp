@@ -4,6 +4,10 @@
 #include "c_urtask.h"
 #include "cdlgkorona.h"
 #include "cdlgtblnets.h"
+#include "cregimshow.h"
+#include "regimpanels.h"
+#include "regimscene.h"
+#include "sxemaitems.h"
 #include "ctblrevers.h"
 #include "ctbltranzit.h"
 #include "ctblvarline.h"
@@ -16,6 +20,10 @@
 #include "vocabulary.h"
 
 #include <QAbstractButton>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -31,6 +39,7 @@ private slots:
     void variantListsFitTheNetwork();
     void storedResults();
     void diagramShowsEveryElement();
+    void regimeDiagramReachesEveryItem();
     void everyModeComputes_data();
     void everyModeComputes();
     void everyCommandFindsItsFiles_data();
@@ -49,6 +58,20 @@ private slots:
         m_wd = nullptr;
     }
 };
+
+namespace {
+
+// The whole scene as the view paints it; the labels learn their sizes.
+QImage paintScene(RegimScene* s)
+{
+    QImage img(s->sceneRect().size().toSize(), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    s->render(&p, QRectF(img.rect()), s->sceneRect());
+    return img;
+}
+
+} // namespace
 
 void TestDemo::init()
 {
@@ -336,6 +359,40 @@ void TestDemo::diagramShowsEveryElement()
     std::sort(branches.begin(), branches.end());
     std::sort(allBranches.begin(), allBranches.end());
     QCOMPARE(branches, allBranches);
+}
+
+void TestDemo::regimeDiagramReachesEveryItem()
+{
+    QCOMPARE(C_URtask().mainUR(2, ""), 0);
+    CRegimShow w("View", nullptr);
+    w.resize(1000, 600);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    RegimScene* s = w.m_pScene;
+    paintScene(s);
+    emit w.m_pParamShow->signalCheckParamButton(0, 0);
+    paintScene(s);
+    const QRectF area = s->sceneRect();
+    for (QGraphicsItem* it : s->items())
+        QVERIFY2(area.contains(it->sceneBoundingRect()),
+                 qPrintable(QString("%1 %2,%3").arg(it->type()).arg(it->sceneBoundingRect().right()).arg(it->sceneBoundingRect().bottom())));
+    // The scroll bars reach the reserve line along the bottom.
+    VLKLs_Item* reserve = nullptr;
+    for (QGraphicsItem* it : s->items())
+        if (it->type() == RegimItem::Line && static_cast<VLKLs_Item*>(it)->m_Key == "52")
+            reserve = static_cast<VLKLs_Item*>(it);
+    QVERIFY(reserve);
+    const auto seen = [&w] { return w.m_pView->mapToScene(w.m_pView->viewport()->rect()).boundingRect(); };
+    w.m_pView->verticalScrollBar()->setValue(w.m_pView->verticalScrollBar()->maximum());
+    QVERIFY2(seen().bottom() >= reserve->sceneBoundingRect().bottom(), qPrintable(QString::number(seen().bottom())));
+    // A search for it brings it into view.
+    w.m_pView->verticalScrollBar()->setValue(0);
+    w.m_pView->horizontalScrollBar()->setValue(0);
+    QVERIFY(!seen().intersects(reserve->sceneBoundingRect()));
+    for (const QChar c : QString("резерв"))
+        QTest::sendKeyEvent(QTest::Click, w.FindLine, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::mouseClick(w.m_pFindButton, Qt::LeftButton);
+    QVERIFY(seen().contains(reserve->sceneBoundingRect().center()));
 }
 
 void TestDemo::everyModeComputes_data()

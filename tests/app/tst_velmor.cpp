@@ -8,6 +8,9 @@
 #include "vocabulary.h"
 
 #include <QLabel>
+#include <QScreen>
+#include <QTabBar>
+#include <QToolButton>
 #include <QToolBar>
 #include <QtTest>
 
@@ -49,6 +52,7 @@ private slots:
     void storedValuesEdgeCases();
     void failedSaveKeepsSettings();
     void layout();
+    void everyTabShows();
     void archiveFromBothControls_data();
     void archiveFromBothControls();
     void aboutWindowIsReused();
@@ -358,6 +362,31 @@ void TestVelmor::layout()
     QCOMPARE(ui->label_41->palette().color(QPalette::Active, QPalette::WindowText), QColor(170, 0, 0));
     QCOMPARE(ui->MonthCombo->count(), 13);
     QCOMPARE(ui->MonthCombo->itemText(12), QString("Год"));
+}
+
+void TestVelmor::everyTabShows()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QTabBar* bar = w.form()->tabMain1->tabBar();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString png = qEnvironmentVariable("VELMOR_MAIN_PNG");
+    if (!png.isEmpty())
+        w.grab().save(png);
+    // A screen narrower than the tabs gets the window as wide as it is.
+    if (bar->sizeHint().width() + 20 > room.width()) {
+        QVERIFY(w.frameGeometry().width() >= room.width());
+        return;
+    }
+    // No scroll arrows: every caption stands whole in the bar.
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>())
+        QVERIFY(!arrow->isVisible());
+    for (int i = 0; i < bar->count(); ++i)
+        QVERIFY2(bar->rect().contains(bar->tabRect(i)), qPrintable(bar->tabText(i)));
+    QCOMPARE(bar->tabText(7), QString("Анализ"));
 }
 
 void TestVelmor::archiveFromBothControls_data()
