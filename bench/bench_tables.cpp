@@ -6,6 +6,13 @@
 // filter (the voltage filter, in the energy window the meter filter)
 // switched to its widest setting and back, each step drawn; "save" is the
 // save button answered Yes, data check included.
+// Then the node and branch tables as they open and, as a user who sorts
+// first, sorted by a header click ("Номер", "Начало"):
+//   WINDOW NODES unsorted there MS back MS add MS copy MS delete MS find MS save MS
+//   WINDOW NODES sorted there MS back MS add MS copy MS delete MS find MS save MS
+//   branches NODES calcall MS sorted-calcall MS
+// "there" and "back" set the voltage filter to 35 kV and to "Все";
+// "calcall" is "Пересчитать параметры всех ветвей" without and after the sort.
 
 #include "cdlgtblbalance.h"
 #include "cdlgtblener.h"
@@ -17,8 +24,12 @@
 #include "tablestore.h"
 #include "vocabulary.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -111,6 +122,74 @@ void bench(const char* name, int nodes, const std::function<qint64(QWidget*)>& f
     line(name, nodes, open, f, s);
 }
 
+// Sorts the table as a header click does: ascending by that column.
+void sortBy(QWidget* w, const QString& header)
+{
+    auto* t = w->findChild<QTableWidget*>(QStringLiteral("tableWgt"));
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (t->horizontalHeaderItem(c) && t->horizontalHeaderItem(c)->text() == header) {
+            t->horizontalHeader()->setSortIndicator(c, Qt::AscendingOrder);
+            break;
+        }
+    }
+    settle();
+}
+
+void click(QWidget* w, const char* name)
+{
+    w->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+}
+
+template <typename W>
+void benchSorted(const char* name, int nodes, const QString& header, const QString& narrow,
+                 const std::function<bool(W*)>& save)
+{
+    W* win = new W(nullptr);
+    showReady(win);
+    settle();
+    QWidget* w = win;
+    if (!header.isEmpty())
+        sortBy(w, header);
+    auto* combo = w->findChild<QComboBox*>(QStringLiteral("UNOMcombo"));
+    auto* t = w->findChild<QTableWidget*>(QStringLiteral("tableWgt"));
+    const int narrowIndex = combo->findText(narrow);
+    const qint64 there = timed([&] { combo->setCurrentIndex(narrowIndex); });
+    const qint64 back = timed([&] { combo->setCurrentIndex(0); });
+    t->setCurrentCell(t->rowCount() / 2, 1);
+    const qint64 add = timed([&] { click(w, "AddButton"); });
+    t->setCurrentCell(t->rowCount() / 3, 1);
+    const qint64 copy = timed([&] { click(w, "CopyButton"); });
+    const qint64 del = timed([&] { click(w, "DelButton"); });
+    w->findChild<QLineEdit*>(QStringLiteral("LineFind"))->setText(QStringLiteral("no such row"));
+    const qint64 find = timed([&] { click(w, "FindButton"); });
+    const qint64 s = timed([&] { save(win); });
+    delete win;
+    settle();
+    std::printf("%s %d %s there %lld back %lld add %lld copy %lld delete %lld find %lld save %lld\n",
+                name, nodes, header.isEmpty() ? "unsorted" : "sorted", (long long)there, (long long)back, (long long)add, (long long)copy,
+                (long long)del, (long long)find, (long long)s);
+    std::fflush(stdout);
+}
+
+// "Пересчитать параметры всех ветвей" in a fresh window, then after a sort.
+void benchCalcAll(int nodes)
+{
+    qint64 ms[2] = {0, 0};
+    for (int sorted = 0; sorted < 2; ++sorted) {
+        auto* w = new CDlgTblBranches(nullptr);
+        showReady(w);
+        settle();
+        if (sorted)
+            sortBy(w, QStringLiteral("Начало"));
+        ms[sorted] = timed([&] { click(w, "CalcAllButton"); });
+        delete w;
+        settle();
+    }
+    std::printf("branches %d calcall %lld sorted-calcall %lld\n", nodes, (long long)ms[0],
+                (long long)ms[1]);
+    std::fflush(stdout);
+}
+
 void copyFile(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -153,6 +232,13 @@ int main(int argc, char** argv)
         bench<CDlgTblBalance>("balance", n, voltageFilter,
                               [](CDlgTblBalance* w) { return w->slot_saveVtv(); });
         bench<CDlgTblEner>("energy", n, meterFilter, [](CDlgTblEner* w) { return w->slot_saveEner(); });
+        for (const QString& by : {QString(), QStringLiteral("Номер")})
+            benchSorted<CDlgTblNodes>("nodes", n, by, QStringLiteral("35 кВ"),
+                                      [](CDlgTblNodes* w) { return w->slot_saveNodes(); });
+        for (const QString& by : {QString(), QStringLiteral("Начало")})
+            benchSorted<CDlgTblBranches>("branches", n, by, QStringLiteral("35"),
+                                         [](CDlgTblBranches* w) { return w->slot_saveVtv(); });
+        benchCalcAll(n);
     }
     Dialogs::install(nullptr);
     return 0;

@@ -39,8 +39,7 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     // screen: the voltage flags wait for the next filter step.
     connect(tableWgt->model(), &QAbstractItemModel::layoutChanged, this, [this] {
         if (m_AllShown)
-            for (int r = 0; r < tableWgt->rowCount(); ++r)
-                tableWgt->setRowHidden(r, false);
+            m_grid->showAllRows();
     });
 
     LoadVtv();
@@ -70,10 +69,8 @@ void CDlgTblBalance::ShowALL()
 {
     for (int c = 0; c < tableWgt->columnCount(); ++c)
         tableWgt->setColumnHidden(c, !shownColumns.contains(c));
-    for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        m_grid->setRowFlag(r, TypeFlag, true);
-        tableWgt->setRowHidden(r, false);
-    }
+    m_grid->setFlags(TypeFlag, [](int) { return true; });
+    m_grid->showAllRows();
     m_AllShown = true;
     tableWgt->resizeColumnsToContents();
 }

@@ -110,10 +110,8 @@ void CDlgTblBranches::showColumns(const QList<int>& hidden)
 void CDlgTblBranches::ShowALL()
 {
     showColumns(hiddenAll);
-    for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        m_grid->setRowFlag(r, TypeFlag, true);
-        tableWgt->setRowHidden(r, false);
-    }
+    m_grid->setFlags(TypeFlag, [](int) { return true; });
+    m_grid->showAllRows();
     tableWgt->resizeColumnsToContents();
 }
 

@@ -31,8 +31,6 @@ struct GridColumns {
 };
 
 namespace {
-// Flags live in the row's first item, so sorting carries them along.
-constexpr int FlagRole = Qt::UserRole + 100;
 // The chosen index of a choice cell.
 constexpr int ChoiceRole = Qt::UserRole + 99;
 constexpr int MaxListedBadCells = 10;
@@ -66,6 +64,20 @@ public:
     }
     int index() const { return QTableWidgetItem::data(ChoiceRole).toInt(); }
 
+    // Visibility flags of the row whose first item this is; kept here, so
+    // that sorting carries them along, and outside the item's data, so that
+    // setting them tells the model nothing: in a sorted table every change
+    // of data re-sorts, and no flag is part of an order.
+    bool flag(int f) const { return !(m_flagsOff & (1u << f)); }
+    void setFlag(int f, bool on)
+    {
+        if (on)
+            m_flagsOff &= ~(1u << f);
+        else
+            m_flagsOff |= (1u << f);
+    }
+    bool allFlags() const { return m_flagsOff == 0; }
+
     QVariant data(int role) const override
     {
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
@@ -80,6 +92,7 @@ public:
 
     void setData(int role, const QVariant& value) override
     {
+        m_keyKnown = false;
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
             if (const GridColumns::Choice* c = choice()) {
                 int i = role == Qt::EditRole && value.userType() == QMetaType::Int
@@ -95,6 +108,18 @@ public:
         QTableWidgetItem::setData(role, value);
     }
 
+    // The number of the cell for sorting, read once per value: a sort
+    // compares each cell many times.
+    bool sortNumber(double* v) const
+    {
+        if (!m_keyKnown) {
+            m_keyIsNumber = numberOf(valueText(), &m_key);
+            m_keyKnown = true;
+        }
+        *v = m_key;
+        return m_keyIsNumber;
+    }
+
     // The text the column stands for: a choice's value, else the cell's.
     QString valueText() const
     {
@@ -105,7 +130,7 @@ public:
 
     bool operator<(const QTableWidgetItem& other) const override
     {
-        const auto* o = dynamic_cast<const GridItem*>(&other);
+        const auto* o = other.type() == UserType ? static_cast<const GridItem*>(&other) : nullptr;
         if (!o)
             return QTableWidgetItem::operator<(other);
         // Texts in the user's collation, as the toolkit sorts them.
@@ -113,8 +138,8 @@ public:
             return QTableWidgetItem::operator<(other);
         double a = 0;
         double b = 0;
-        const bool an = numberOf(valueText(), &a);
-        const bool bn = numberOf(o->valueText(), &b);
+        const bool an = sortNumber(&a);
+        const bool bn = o->sortNumber(&b);
         if (an && bn)
             return a < b;
         if (an != bn) {
@@ -130,6 +155,32 @@ public:
 private:
     std::shared_ptr<const GridColumns> m_cols;
     int m_col;
+    quint8 m_flagsOff = 0;
+    mutable bool m_keyKnown = false;
+    mutable bool m_keyIsNumber = false;
+    mutable double m_key = 0;
+};
+
+GridItem* gridItem(QTableWidgetItem* it)
+{
+    return it && it->type() == QTableWidgetItem::UserType ? static_cast<GridItem*>(it) : nullptr;
+}
+
+// Hiding or showing a row makes a header that may repaint recount every
+// position; with its updates off a pass over all rows stays linear.
+class HeaderBatch {
+public:
+    explicit HeaderBatch(QHeaderView* h) : m_h(h), m_was(h->updatesEnabled())
+    {
+        m_h->setUpdatesEnabled(false);
+    }
+    ~HeaderBatch() { m_h->setUpdatesEnabled(m_was); }
+    HeaderBatch(const HeaderBatch&) = delete;
+    HeaderBatch& operator=(const HeaderBatch&) = delete;
+
+private:
+    QHeaderView* m_h;
+    bool m_was;
 };
 } // namespace
 
@@ -250,7 +301,7 @@ ShablonTable TableGrid::read()
 void TableGrid::fill(const ShablonTable& rows)
 {
     m_table->horizontalHeader()->setStyleSheet("::section{Background-color:rgb(190,190,190)}");
-    suspendSorting();
+    const SortPause pause(this);
     const int cols = m_table->columnCount();
     int r = m_table->rowCount();
     m_table->setRowCount(r + rows.size());
@@ -261,7 +312,6 @@ void TableGrid::fill(const ShablonTable& rows)
         }
         ++r;
     }
-    restoreSorting();
 }
 
 QString TableGrid::text(int row, int col) const
@@ -339,23 +389,28 @@ void TableGrid::suspendSorting()
 void TableGrid::restoreSorting()
 {
     if (--m_suspend == 0 && m_sorting) {
-        // Sorts again only by a column the user chose by a header click.
+        // Sorts again only by a column the user chose by a header click;
+        // the rows a filter hides move with their rows.
+        const HeaderBatch batch(m_table->verticalHeader());
         m_table->setSortingEnabled(true);
     }
 }
 
 int TableGrid::appendRow(const QStringList& texts, const QMap<int, int>& choiceIndex)
 {
-    suspendSorting();
-    const int r = m_table->rowCount();
-    m_table->insertRow(r);
-    for (int c = 0; c < m_table->columnCount(); ++c) {
-        const QString t = c < texts.size() ? texts[c] : QString();
-        const auto given = choiceIndex.constFind(c);
-        m_table->setItem(r, c, makeItem(c, t, given == choiceIndex.constEnd() ? nullptr : &*given));
+    QTableWidgetItem* first = nullptr;
+    {
+        const SortPause pause(this);
+        const int r = m_table->rowCount();
+        m_table->insertRow(r);
+        for (int c = 0; c < m_table->columnCount(); ++c) {
+            const QString t = c < texts.size() ? texts[c] : QString();
+            const auto given = choiceIndex.constFind(c);
+            m_table->setItem(r, c,
+                             makeItem(c, t, given == choiceIndex.constEnd() ? nullptr : &*given));
+        }
+        first = m_table->item(r, 0);
     }
-    QTableWidgetItem* first = m_table->item(r, 0);
-    restoreSorting();
     return m_table->row(first);
 }
 
@@ -374,15 +429,17 @@ int TableGrid::copyRow(int source, bool renumber)
         if (isChoiceColumn(c))
             index[c] = choiceIndex(source, c);
     }
-    suspendSorting();
-    int r = appendRow(texts, index);
-    if (renumber) {
-        calcMaxId();
-        setText(r, m_idCol, QString::number(m_MaxId));
+    QTableWidgetItem* first = nullptr;
+    {
+        const SortPause pause(this);
+        const int r = appendRow(texts, index);
+        if (renumber) {
+            calcMaxId();
+            setText(r, m_idCol, QString::number(m_MaxId));
+        }
+        first = m_table->item(r, 0);
     }
-    QTableWidgetItem* first = m_table->item(r, 0);
-    restoreSorting();
-    r = m_table->row(first);
+    const int r = m_table->row(first);
     selectRow(r);
     return r;
 }
@@ -432,8 +489,8 @@ QTableWidgetItem* TableGrid::flagItem(int row) const
 
 void TableGrid::setRowFlag(int row, int flag, bool on)
 {
-    if (QTableWidgetItem* it = flagItem(row))
-        it->setData(FlagRole + flag, on);
+    if (GridItem* it = gridItem(flagItem(row)))
+        it->setFlag(flag, on);
 }
 
 void TableGrid::setFlags(int flag, const std::function<bool(int row)>& on)
@@ -444,26 +501,27 @@ void TableGrid::setFlags(int flag, const std::function<bool(int row)>& on)
 
 bool TableGrid::rowFlag(int row, int flag) const
 {
-    const QTableWidgetItem* it = flagItem(row);
-    if (!it)
-        return true;
-    const QVariant v = it->data(FlagRole + flag);
-    return !v.isValid() || v.toBool();
+    const GridItem* it = gridItem(flagItem(row));
+    return !it || it->flag(flag);
 }
 
 void TableGrid::applyFlags()
 {
+    const HeaderBatch batch(m_table->verticalHeader());
     for (int r = 0; r < m_table->rowCount(); ++r) {
-        bool shown = true;
-        if (const QTableWidgetItem* it = flagItem(r)) {
-            for (int f = 0; f < 8 && shown; ++f) {
-                const QVariant v = it->data(FlagRole + f);
-                shown = !v.isValid() || v.toBool();
-            }
-        }
+        const GridItem* it = gridItem(flagItem(r));
+        const bool shown = !it || it->allFlags();
         if (m_table->isRowHidden(r) == shown)
             m_table->setRowHidden(r, !shown);
     }
+}
+
+void TableGrid::showAllRows()
+{
+    const HeaderBatch batch(m_table->verticalHeader());
+    for (int r = 0; r < m_table->rowCount(); ++r)
+        if (m_table->isRowHidden(r))
+            m_table->setRowHidden(r, false);
 }
 
 int TableGrid::find(const QString& searchText)
@@ -554,9 +612,11 @@ bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
     if (!saveShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, m_spec.rootElem, rows, empty))
         return false;
     // The table shows what the file holds.
-    SortPause pause(this);
-    for (const auto& b : bad)
-        setText(b.first, b.second, QString());
+    if (!bad.isEmpty()) {
+        const SortPause pause(this);
+        for (const auto& b : bad)
+            setText(b.first, b.second, QString());
+    }
     m_readStatus = TableRead::Ok;
     return true;
 }

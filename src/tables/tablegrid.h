@@ -4,7 +4,8 @@
 // flat table file (one row per row element, one column per attribute),
 // choice columns whose cells keep the entry's index and get a combo box only
 // while edited, number editors, sorting by value in number columns,
-// per-row visibility flags that travel with their rows when sorted, the
+// per-row visibility flags that travel with their rows when sorted (and,
+// being no data of the cells, never re-sort them), the
 // search that steps through matches, the next free number, add, copy and
 // delete, and the save flow with its questions.
 //
@@ -141,6 +142,8 @@ public:
     void setFlags(int flag, const std::function<bool(int row)>& on);
     bool rowFlag(int row, int flag) const;
     void applyFlags();
+    // Shows every row, whatever its flags (until the next applyFlags).
+    void showAllRows();
 
     // ---- search and numbering
     // Next visible row at or after the previous hit whose searched columns

@@ -222,7 +222,8 @@ public:
         box.resize(200, 80);
         box.show();
         box.activateWindow();
-        QTest::qWaitForWindowActive(&box);
+        if (!QTest::qWaitForWindowActive(&box))
+            qWarning("the box did not become active");
         QApplication::processEvents();
         box.hide();
         return DialogRecorder::box(b);
@@ -240,7 +241,8 @@ struct NodeWindow {
         nodesAndBranch(wd);
         w.reset(new CDlgTblNodes(nullptr));
         w->show();
-        QTest::qWaitForWindowActive(w.get());
+        if (!QTest::qWaitForWindowActive(w.get()))
+            qWarning("the node table did not become active");
         table = w->findChild<QTableWidget*>("tableWgt");
         grid = gridOf(w.get(), table);
     }
