@@ -128,8 +128,8 @@ bool DiagramScene::CalcModel()
     m_pReadSxem = new ReadSxem;
     m_Sxema = *static_cast<SxemaLin*>(m_pReadSxem);
     m_UndoSxema.append(m_Sxema);
+    m_UndoGone.append(SxemaLin());
     m_UndoDraw.append(DrawState());
-    m_UndoDelta.append(false);
 
     // 3. Nodes.
     m_Uzl = ReadShablonXML("uzl", attrUzl, "Node");
@@ -426,7 +426,9 @@ bool DiagramScene::CalcModel()
             m_PendingLines.insert(b);
     }
     if (m_iBuild == 0) {
+        m_bOpening = true;
         AddXMLGraph();
+        m_bOpening = false;
     } else if (m_iBuild == 1) {
         drawStep();
     } else if (m_iBuild == 2) {
@@ -435,14 +437,23 @@ bool DiagramScene::CalcModel()
     }
     // The first entry is what the editor shows when it opens: in the
     // drawing modes that is the first group, not the file's old diagram.
-    if (m_iBuild == 1 || m_iBuild == 2) {
-        fillRecord(m_SxemaSnap, true);
-        m_UndoSxema.last() = m_SxemaSnap;
+    // The history holds every element as a walk over the items writes it,
+    // so that a step finds only what it changed.
+    if (m_iBuild == 0) {
+        m_UndoSxema.last() = m_Opened;
+    } else {
+        clearRecorded();
+        const Change first = scanChanges();
+        m_UndoSxema.last() = first.added;
     }
+    m_Opened = SxemaLin();
+    m_UndoSxema.last().background = m_Sxema.background;
     m_UndoDraw.last() = drawState();
     m_TR2Analysed = m_TR2;
     m_TR3Analysed = m_TR3;
     m_TRNodeNum = m_NodeNum.mid(0, N);
+    m_ModelUzl = m_Uzl;
+    m_ModelVtv = m_Vtv;
     return false;
 }
 
@@ -557,6 +568,7 @@ void DiagramScene::groupStep(int g)
     caption->setPos(cx, cy - 35);
     connect(caption, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
     addItem(caption);
+    m_FreeTexts.insert(caption);
     m_StepCaptions << caption;
 
     // 3. Three-winding transformers.
@@ -725,11 +737,21 @@ void DiagramScene::AddPST()
     }
     added += m_StepCaptions;
     m_StepCaptions.clear();
-    const QString background = m_SxemaSnap.background;
-    m_SxemaSnap = SxemaLin();
-    m_SxemaSnap.background = background;
-    recordItems(m_SxemaSnap, added);
-    pushHistory(nullptr, true);
+    const auto noLabel = [](const QString&) { return QStringList{"0", "0", "2"}; };
+    Change step;
+    step.gone = m_LostRows;
+    m_LostRows = SxemaLin();
+    for (QGraphicsItem* it : qAsConst(added)) {
+        QStringList row;
+        const int t = itemRow(it, noLabel, &row);
+        if (t < 0)
+            continue;
+        (t == 0 ? step.added.nodes : t == 1 ? step.added.lines : t == 2 ? step.added.transf
+                                            : t == 3 ? step.added.transf3 : step.added.texts)
+            << row;
+        noteRecorded(it, t, row);
+    }
+    pushHistory(step);
 }
 
 void DiagramScene::drawStep()
@@ -770,37 +792,32 @@ void DiagramScene::drawStep()
 
 // ---------------------------------------------------------------- stored diagram
 
-void DiagramScene::AddXMLGraph()
+void DiagramScene::widenBounds(double x, double y)
 {
-    bool err = false;
-    m_clrBack = getColorFromRgbString(m_pReadSxem ? m_pReadSxem->sceneBackground
-                                                  : QStringLiteral("RGB(0,0,0)"),
-                                      &err);
-    m_FindNames.clear();
-    m_FindKinds.clear();
-    m_FindItems.clear();
-    clearRegistry();
+    if (x < m_iLeft)
+        m_iLeft = int(x - 100);
+    if (y < m_iTop)
+        m_iTop = int(y - 100);
+    if (x > m_iRight)
+        m_iRight = int(x + 300);
+    if (y > m_iBottom)
+        m_iBottom = int(y + 200);
+}
 
-    const auto widen = [&](double x, double y) {
-        if (x < m_iLeft)
-            m_iLeft = int(x - 100);
-        if (y < m_iTop)
-            m_iTop = int(y - 100);
-        if (x > m_iRight)
-            m_iRight = int(x + 300);
-        if (y > m_iBottom)
-            m_iBottom = int(y + 200);
-    };
-
-    for (const QStringList& r : qAsConst(m_Sxema.nodes)) {
+QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
+{
+    switch (table) {
+    case 0: {
         const double x = num(r, SxNodeCol::x), y = num(r, SxNodeCol::y);
         const int w = whole(r, SxNodeCol::w), h = whole(r, SxNodeCol::h);
         const QString key = cell(r, SxNodeCol::key);
         const int i = m_NodeIndex.value(key, -1);
+        QGraphicsItem* item = nullptr;
         if (i >= 0 && i < m_NodeUnom.size()) {
             BusAdd(QPointF(x, y), w, h, m_NodeType.value(i), m_NodeUnom[i], key,
                    m_NodeName.value(i), branchesOf(i), cell(r, SxNodeCol::hide),
                    QPointF(num(r, SxNodeCol::xkt), num(r, SxNodeCol::ykt)));
+            item = m_FindItems.last();
         } else {
             auto* bus = new BusItem;
             bus->m_Color = m_clrMissing;
@@ -811,33 +828,38 @@ void DiagramScene::AddXMLGraph()
             bus->setPos(x, y);
             addItem(bus);
             noteBus(QPointF(x, y));
+            item = bus;
         }
-        widen(x, y);
+        widenBounds(x, y);
+        return item;
     }
-
-    for (const QStringList& r : qAsConst(m_Sxema.lines)) {
+    case 1: {
         const QVector<QPointF> pts = sxPathPoints(cell(r, SxLineCol::points));
         if (pts.size() < 2)
-            continue;
-        QPainterPath path(pts[0]);
+            return nullptr;
+        // Every point as stored: a line drawn twice through one point keeps
+        // both, which lineTo would merge.
+        QPainterPath path(QPointF(0, 0));
         for (int i = 1; i < pts.size(); ++i)
-            path.lineTo(pts[i]);
+            path.lineTo(i, 0);
+        for (int i = 0; i < pts.size(); ++i)
+            path.setElementPositionAt(i, pts[i].x(), pts[i].y());
         const QString key = cell(r, SxLineCol::key);
         const int i = m_BranchIndex.value(key, -1);
         if (i >= 0) {
             LineAdd(path, m_BranchUnom.value(i, 110.0), key, m_BranchNBNum.value(i),
                     m_BranchName.value(i), cell(r, SxLineCol::hide),
                     QPointF(num(r, SxLineCol::xkt), num(r, SxLineCol::ykt)));
-        } else {
-            auto* line = new VLKL_Item;
-            line->setPath(path);
-            line->m_Color = m_clrMissing;
-            line->m_dWidth = 3.0;
-            addItem(line);
+            return m_FindItems.last();
         }
+        auto* line = new VLKL_Item;
+        line->setPath(path);
+        line->m_Color = m_clrMissing;
+        line->m_dWidth = 3.0;
+        addItem(line);
+        return line;
     }
-
-    for (const QStringList& r : qAsConst(m_Sxema.transf)) {
+    case 2: {
         const QPointF p(num(r, SxTransfCol::x), num(r, SxTransfCol::y));
         const int w = whole(r, SxTransfCol::w), h = whole(r, SxTransfCol::h);
         const int rotate = whole(r, SxTransfCol::rotate), type = whole(r, SxTransfCol::type);
@@ -847,21 +869,21 @@ void DiagramScene::AddXMLGraph()
             TRAdd(p, w, h, num(r, SxTransfCol::u_vn), num(r, SxTransfCol::u_nn), key,
                   m_BranchName.value(i), rotate, type, cell(r, SxTransfCol::hide),
                   QPointF(num(r, SxTransfCol::xkt), num(r, SxTransfCol::ykt)));
-        } else {
-            auto* tr = new Transf2;
-            tr->setPos(p);
-            tr->m_ColorVN = tr->m_ColorNN = m_clrMissing;
-            tr->m_iWidth = w;
-            tr->m_iHeight = h;
-            tr->setTransformOriginPoint(w / 2.0, h / 2.0);
-            tr->setRotation(rotate);
-            tr->m_iType = type;
-            tr->m_iRotate = rotate;
-            addItem(tr);
+            return m_FindItems.last();
         }
+        auto* tr = new Transf2;
+        tr->setPos(p);
+        tr->m_ColorVN = tr->m_ColorNN = m_clrMissing;
+        tr->m_iWidth = w;
+        tr->m_iHeight = h;
+        tr->setTransformOriginPoint(w / 2.0, h / 2.0);
+        tr->setRotation(rotate);
+        tr->m_iType = type;
+        tr->m_iRotate = rotate;
+        addItem(tr);
+        return tr;
     }
-
-    for (const QStringList& r : qAsConst(m_Sxema.transf3)) {
+    case 3: {
         const QPointF p(num(r, SxTransf3Col::x), num(r, SxTransf3Col::y));
         const int w = whole(r, SxTransf3Col::w), h = whole(r, SxTransf3Col::h);
         const int rotate = whole(r, SxTransf3Col::rotate), type = whole(r, SxTransf3Col::type);
@@ -873,24 +895,24 @@ void DiagramScene::AddXMLGraph()
                    cell(r, SxTransf3Col::key3), m_BranchName.value(i), rotate, type,
                    cell(r, SxTransf3Col::hide),
                    QPointF(num(r, SxTransf3Col::xkt), num(r, SxTransf3Col::ykt)));
-        } else {
-            auto* tr = new Transf3;
-            tr->setPos(p);
-            tr->m_ColorVN = tr->m_ColorSN = tr->m_ColorNN = m_clrMissing;
-            tr->m_iWidth = w;
-            tr->m_iHeight = h;
-            tr->setTransformOriginPoint(w / 2.0, h / 2.0);
-            tr->setRotation(rotate);
-            tr->m_iType = type;
-            tr->m_iRotate = rotate;
-            addItem(tr);
+            return m_FindItems.last();
         }
+        auto* tr = new Transf3;
+        tr->setPos(p);
+        tr->m_ColorVN = tr->m_ColorSN = tr->m_ColorNN = m_clrMissing;
+        tr->m_iWidth = w;
+        tr->m_iHeight = h;
+        tr->setTransformOriginPoint(w / 2.0, h / 2.0);
+        tr->setRotation(rotate);
+        tr->m_iType = type;
+        tr->m_iRotate = rotate;
+        addItem(tr);
+        return tr;
     }
-
-    for (const QStringList& r : qAsConst(m_Sxema.texts)) {
+    default: {
         const QString name = cell(r, SxTextCol::name);
         if (name.isEmpty())
-            continue;
+            return nullptr;
         auto* t = new DiagramTextItem;
         QFont f(cell(r, SxTextCol::font));
         const int size = whole(r, SxTextCol::size);
@@ -910,7 +932,61 @@ void DiagramScene::AddXMLGraph()
         t->m_iRotate = rotate;
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
         addItem(t);
+        m_FreeTexts.insert(t);
+        return t;
     }
+    }
+}
 
+void DiagramScene::AddXMLGraph()
+{
+    bool err = false;
+    m_clrBack = getColorFromRgbString(m_pReadSxem ? m_pReadSxem->sceneBackground
+                                                  : QStringLiteral("RGB(0,0,0)"),
+                                      &err);
+    m_FindNames.clear();
+    m_FindKinds.clear();
+    m_FindItems.clear();
+    clearRegistry();
+
+    const ShablonTable* tables[] = {&m_Sxema.nodes, &m_Sxema.lines, &m_Sxema.transf,
+                                    &m_Sxema.transf3, &m_Sxema.texts};
+    for (int t = 0; t < 5; ++t) {
+        ShablonTable* opened = m_bOpening ? tables[t] == &m_Sxema.nodes ? &m_Opened.nodes
+                                          : tables[t] == &m_Sxema.lines ? &m_Opened.lines
+                                          : tables[t] == &m_Sxema.transf ? &m_Opened.transf
+                                          : tables[t] == &m_Sxema.transf3 ? &m_Opened.transf3
+                                                                          : &m_Opened.texts
+                                          : nullptr;
+        const int labelCol = t == 0 ? SxNodeCol::xkt : t == 1 ? SxLineCol::xkt
+                             : t == 2 ? SxTransfCol::xkt : t == 3 ? SxTransf3Col::xkt : -1;
+        for (const QStringList& r : *tables[t]) {
+            QGraphicsItem* it = drawRow(t, r);
+            if (!it)
+                continue;
+            if (!opened || labelCol < 0) {
+                noteRecorded(it, t, r);
+                if (opened)
+                    opened->append(r);
+                continue;
+            }
+            // A label the file gave no place takes its default one: the
+            // history keeps where it stands.
+            QStringList row = r;
+            if (cell(r, labelCol + 2) != "2" && cell(r, labelCol) == "0"
+                && cell(r, labelCol + 1) == "0" && row.size() > labelCol + 1) {
+                const QVector<TextParam*> labels = m_LabelsOfName.value(
+                    (t == 0 ? "Node" : t == 1 ? "Line" : t == 2 ? "TR2_" : "TR3_")
+                    + cell(r, t == 0 ? SxNodeCol::key : t == 1 ? SxLineCol::key
+                                      : t == 2 ? SxTransfCol::key : SxTransf3Col::key));
+                if (!labels.isEmpty()) {
+                    row[labelCol] = QString::number(int(labels.first()->pos().x()));
+                    row[labelCol + 1] = QString::number(int(labels.first()->pos().y()));
+                }
+            }
+            noteRecorded(it, t, row);
+            opened->append(row);
+        }
+    }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
 }

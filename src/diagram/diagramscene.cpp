@@ -242,11 +242,21 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
                 }
             }
         }
+        forgetRecorded(item);
         if (item->type() == SxItem::Bus) {
             auto* bus = static_cast<BusItem*>(item);
             if (m_BusOfKey.value(bus->m_Key) == bus)
                 m_BusOfKey.remove(bus->m_Key);
+        } else if (item->type() == SxItem::Label) {
+            auto* label = static_cast<TextParam*>(item);
+            auto it = m_LabelsOfName.find(label->m_Name);
+            if (it != m_LabelsOfName.end()) {
+                it->removeOne(label);
+                if (it->isEmpty())
+                    m_LabelsOfName.erase(it);
+            }
         } else if (item->type() == SxItem::Text) {
+            m_FreeTexts.remove(static_cast<DiagramTextItem*>(item));
             // A text losing its focus on the way out must not remove itself again.
             disconnect(static_cast<DiagramTextItem*>(item), nullptr, this, nullptr);
         }
@@ -367,6 +377,7 @@ void DiagramScene::TextAdd(QPointF pos, int kind, QString hide, QString text, QS
         t->setRotation(90);
     t->setPos(pos);
     addItem(t);
+    m_LabelsOfName[t->m_Name].append(t);
 }
 
 void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QString key,
@@ -531,6 +542,7 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
         connect(t, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
         addItem(t);
+        m_FreeTexts.insert(t);
         t->setDefaultTextColor(m_TextColor);
         t->setPos(e->scenePos());
     } else if (m_Mode == PointerMode) {
@@ -681,6 +693,8 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
     if (item->toPlainText().isEmpty()) {
         if (m_pTextItem == item)
             m_pTextItem = nullptr;
+        forgetRecorded(item);
+        m_FreeTexts.remove(item);
         removeItem(item);
         item->deleteLater();
     }

@@ -20,6 +20,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class CparamUCH;
 class CparamTR2;
 class CparamTR3;
@@ -125,9 +127,16 @@ public:
     // undo and redo draw no label the screen did not show.
     void fillRecord(SxemaLin& rec, bool forHistory = false) const;
     void SaveGraf();
+    // Takes what changed on the diagram and in the tables since the last
+    // step into the state on the screen, as part of that state: no step.
+    void amendGraf();
     void UndoGraf();
     void RedoGraf();
+    // Draws history entry i anew from its whole record (the plain way);
+    // undo and redo change only what their step changed.
     void UndoUCH(int i);
+    // The whole diagram record of history entry i.
+    SxemaLin historyRecord(int i) const;
 
     QString guidBranch() const;
     QString guidNode() const;
@@ -180,12 +189,14 @@ public:
     ReadSxem* m_pReadSxem = nullptr;
     SxemaLin m_Sxema;
     SxemaLin m_SxemaSnap;
+    // Entry 0 of m_UndoSxema is the whole diagram record of the first
+    // state; entry i > 0 holds the rows step i brought, and entry i of
+    // m_UndoGone the rows it took away: a step keeps only what it changed.
     QVector<SxemaLin> m_UndoSxema;
+    QVector<SxemaLin> m_UndoGone;
     QVector<ShablonTable> m_UndoVtv;
     QVector<ShablonTable> m_UndoUzl;
     QVector<DrawState> m_UndoDraw;
-    // Entry i of m_UndoSxema holds only the rows added since entry i - 1.
-    QVector<bool> m_UndoDelta;
     QString m_NodeKey;
     QString m_BranchKey;
     QPointF m_CurPos;
@@ -308,21 +319,40 @@ private:
     QStringList branchesOf(int node) const;
     // Removes the first row of each key, as often as the key is counted.
     void removeRows(ShablonTable& table, QHash<QString, int> count);
-    struct HistoryState {
-        SxemaLin sxema;
-        ShablonTable vtv;
-        ShablonTable uzl;
-        DrawState draw;
+    // A step's rows: what it took away and what it brought, by table.
+    struct Change {
+        SxemaLin gone;
+        SxemaLin added;
+        bool isEmpty() const;
     };
-    // Pushes m_SxemaSnap after the state on the screen, dropping the states
-    // that could have been redone. before: the state the step was made
-    // from, put in place of the screen's entry. delta: m_SxemaSnap holds
-    // only the rows added since the state on the screen (a drawing step).
-    void pushHistory(const HistoryState* before = nullptr, bool delta = false);
-    SxemaLin fullEntry(int i) const;
+    // Pushes a step after the state on the screen, dropping the states that
+    // could have been redone. fold: changes that recorded no step of their
+    // own, made part of the state on the screen first.
+    void pushHistory(const Change& step, const Change* fold = nullptr);
+    // What changed on the diagram since the history last saw it, by a walk
+    // over all items; the history then sees the diagram as it is.
+    Change scanChanges();
     // Rows of the given items as fillRecord writes them for the history
     // (without labels).
     void recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const;
+    // The history's row of one element item, or table -1.
+    int itemRow(QGraphicsItem* it, const std::function<QStringList(const QString&)>& labelCells,
+                QStringList* row) const;
+    // The row of an element item as it stands, its label found by name.
+    int rowOf(QGraphicsItem* it, QStringList* row) const;
+    void clearRecorded();
+    void widenBounds(double x, double y);
+    // Draws one row of a diagram record; the element item, or null.
+    QGraphicsItem* drawRow(int table, const QStringList& r);
+    void noteRecorded(QGraphicsItem* item, int table, const QStringList& row);
+    // lost: the element left without a step of its own; the next step
+    // takes its row away.
+    void forgetRecorded(QGraphicsItem* item, bool lost = true);
+    // Moves the screen from history entry from to entry to, changing only
+    // the elements the steps between them changed.
+    void restoreStep(int from, int to);
+    // Node and branch indices from the tables, as a restore builds them.
+    void rebuildModel();
     DrawState drawState() const;
     void setDrawState(const DrawState& d);
     // Moves the items as a drag step does: buses with their line ends,
@@ -330,6 +360,7 @@ private:
     bool moveSelection(const QList<QGraphicsItem*>& sel, const QPointF& d);
     // The last history state becomes what the scene shows now.
     void refreshLastState();
+    void remapTransformers();
     // One press of the add button's drawing, without a history step.
     void drawStep();
 
@@ -352,6 +383,7 @@ private:
     QList<TR2link> m_TR2Analysed;
     QList<TR3link> m_TR3Analysed;
     QStringList m_TRNodeNum;
+    QStringList m_TRRowsFor; // the node numbers the lists were last mapped to
     QSet<int> m_PendingLines;
     int m_iSearchFrom = 0;
     QList<QGraphicsItem*> m_StepCaptions; // of the current press
@@ -362,6 +394,43 @@ private:
     // The history position and selection of the last key move (-1: none).
     int m_iKeyStep = -1;
     QSet<QGraphicsItem*> m_KeySelection;
+    // Each element item with its row as the history holds it for the state
+    // on the screen, and the items of each row.
+    // What a row is written from, cheap to take and compare.
+    struct Look {
+        QPointF pos;
+        QSizeF size;
+        QPainterPath path;
+        int rotate = 0;
+        int kind = 0;
+        QString label;
+        const TextParam* labelItem = nullptr;
+        QPointF labelPos;
+        QString labelHide;
+        bool always = false;
+        bool operator==(const Look& o) const;
+    };
+    Look lookOf(QGraphicsItem* it) const;
+    struct Recorded {
+        int table = -1;
+        QStringList row;
+        Look look;
+    };
+    QHash<QGraphicsItem*, Recorded> m_Recorded;
+    QHash<QStringList, QVector<QGraphicsItem*>> m_ItemsOfRow[5];
+    QHash<QString, QVector<TextParam*>> m_LabelsOfName;
+    SxemaLin m_LostRows;
+    // Node types still carry the star marks of the analysis, which a
+    // restore does not set again.
+    bool m_bAnalysedTypes = true;
+    // Drawing the diagram the editor opens with: the rows as drawn go to
+    // m_Opened, the first state of the history.
+    bool m_bOpening = false;
+    SxemaLin m_Opened;
+    QSet<DiagramTextItem*> m_FreeTexts;
+    // The tables the node and branch indices were built from.
+    ShablonTable m_ModelUzl;
+    ShablonTable m_ModelVtv;
     // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
     QByteArray m_UzlStamp;
     QByteArray m_VtvStamp;

@@ -193,6 +193,7 @@ public:
     void moveEnd(QPointF d, int end);
     void draw(QPainter* p, const QStyleOptionGraphicsItem* o);
     void updateDots();
+    void releaseDots();
 
     QColor m_Color;
     double m_dUnom = 110.0;
@@ -219,8 +220,8 @@ protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* e) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* e) override;
 
+
 private:
-    void releaseDots();
     void createDots();
     // The right-press point in the path's own coordinates.
     QPointF menuPoint() const;

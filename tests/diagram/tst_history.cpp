@@ -49,6 +49,8 @@ private slots:
     void restoreRebuildsModel();
     void drawingAfterRestoredDeletion_data();
     void drawingAfterRestoredDeletion();
+    void stepRestoreEqualsWholeRedraw_data();
+    void stepRestoreEqualsWholeRedraw();
 };
 
 void TestHistory::buttonsFollowTheHistory()
@@ -423,6 +425,9 @@ void TestHistory::randomRunFollowsPlainHistory()
             QPointF p;
             if (!bus || !m.spotOf(bus, &p))
                 continue;
+            // Selected first: a press right after a click on empty space
+            // leaves the drag to the toolkit, which records no step.
+            m.click(p);
             m.drag(p, p + QPointF(10 * rnd.bounded(-4, 5), 10 * rnd.bounded(1, 4)));
         } else {
             QTest::mouseClick(w.AddButton, Qt::LeftButton);
@@ -543,6 +548,217 @@ void TestHistory::drawingAfterRestoredDeletion()
     QCOMPARE(tr->m_dUvn, 110.0);
     QCOMPARE(tr->m_dUnn, 10.0);
     QCOMPARE(tr->pos(), busOf(s, "5")->pos() + QPointF(0, HB(DiagramScene::_KU(110))));
+}
+
+namespace {
+
+// Everything a restore builds: the elements with their looks and labels,
+// the registry and find lists, the model indices, the drawing progress and
+// the bounds. Lists whose order follows the stacking are sorted.
+QStringList sceneState(DiagramScene* s)
+{
+    QStringList out;
+    const auto sorted = [](QStringList l) {
+        l.sort();
+        return l;
+    };
+    QStringList items;
+    for (QGraphicsItem* it : s->items()) {
+        QString d = QString::number(it->type()) + " " + QString::number(it->x()) + ","
+                    + QString::number(it->y()) + " z" + QString::number(it->zValue());
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            d += " bus " + b->m_Key + " " + b->m_Color.name() + " " + QString::number(b->m_iType)
+                 + " " + QString::number(b->m_dUnom) + " " + QString::number(b->rect().width())
+                 + "x" + QString::number(b->rect().height());
+            break;
+        }
+        case SxItem::Line: {
+            auto* l = static_cast<VLKL_Item*>(it);
+            d += " line " + l->m_Key + " " + l->m_KeyNB + " " + l->m_Color.name() + " "
+                 + QString::number(l->m_dWidth) + " " + pathPoints(l->path()).join(' ');
+            break;
+        }
+        case SxItem::Transf2: {
+            auto* t = static_cast<Transf2*>(it);
+            d += " tr2 " + t->m_Key + " " + t->m_ColorVN.name() + t->m_ColorNN.name() + " "
+                 + QString::number(t->m_iRotate) + " " + QString::number(t->m_iType);
+            break;
+        }
+        case SxItem::Transf3: {
+            auto* t = static_cast<Transf3*>(it);
+            d += " tr3 " + t->m_Key + t->m_Key2 + t->m_Key3 + " " + t->m_ColorVN.name()
+                 + t->m_ColorSN.name() + t->m_ColorNN.name() + " " + QString::number(t->m_iType);
+            break;
+        }
+        case SxItem::Label: {
+            auto* t = static_cast<TextParam*>(it);
+            d += " label " + t->m_Name + " " + t->m_Lines.join('/') + " " + t->m_Color.name() + " "
+                 + t->m_Hide;
+            break;
+        }
+        case SxItem::Text: {
+            auto* t = static_cast<DiagramTextItem*>(it);
+            d += " text " + t->toPlainText() + " " + t->defaultTextColor().name();
+            break;
+        }
+        default:
+            d += " other";
+            break;
+        }
+        items << d;
+    }
+    out << sorted(items);
+    QStringList registry;
+    for (const SORTED_OBJECT_INF* r : qAsConst(s->m_Objects))
+        registry << QString("%1 %2 %3 %4").arg(r->kind).arg(r->key, r->name, sorted(r->keys).join(','));
+    out << "registry" << sorted(registry);
+    QStringList find;
+    for (int i = 0; i < s->m_FindItems.size(); ++i)
+        find << s->m_FindNames.value(i) + " " + QString::number(s->m_FindKinds.value(i));
+    out << "find" << sorted(find);
+    const auto ints = [](const QVector<int>& v) {
+        QStringList l;
+        for (int x : v)
+            l << QString::number(x);
+        return l.join(',');
+    };
+    const auto reals = [](const QVector<double>& v) {
+        QStringList l;
+        for (double x : v)
+            l << QString::number(x);
+        return l.join(',');
+    };
+    out << s->m_NodeNum.join(',') << s->m_NodeName.join(',') << ints(s->m_NodeType)
+        << reals(s->m_NodeUnom) << s->m_NodeIndex.keys().join(',') << s->m_BranchId.join(',')
+        << s->m_BranchName.join(',') << s->m_BranchNBNum.join(',') << ints(s->m_BranchNB)
+        << ints(s->m_BranchNE) << reals(s->m_BranchUnom) << reals(s->m_BranchKT)
+        << ints(s->m_AdjStart) << ints(s->m_AdjNode) << ints(s->m_AdjBranch)
+        << ints(s->m_NodeDegree) << ints(s->m_NodeTRCount) << s->m_BranchIndex.keys().join(',');
+    QStringList done;
+    for (int i = 0; i < s->m_bNodeDone.size(); ++i)
+        done << QString("%1%2@%3,%4").arg(s->m_bNodeDone[i]).arg(s->m_NodeNum.value(i))
+                    .arg(s->m_NodePos.value(i).x()).arg(s->m_NodePos.value(i).y());
+    for (int j = 0; j < s->m_bBranchDone.size(); ++j)
+        done << QString("%1%2").arg(s->m_bBranchDone[j]).arg(s->m_BranchId.value(j));
+    out << done << QString("%1 %2 %3 %4 left %5 order %6")
+                       .arg(s->m_iLeft).arg(s->m_iTop).arg(s->m_iRight).arg(s->m_iBottom)
+                       .arg(s->m_iNodeLeft).arg(s->m_iOrderPos);
+    const QRectF r = s->sceneRect();
+    out << QString("rect %1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return out;
+}
+
+// The saved files: the diagram's rows (their order follows the stacking),
+// the tables byte for byte but for the time of writing.
+QStringList savedFiles(CGraph_DMS& w, const TestWorkDir& wd)
+{
+    w.SaveGraphToXML(QString());
+    const QRegularExpression created(QStringLiteral(" created=\"[^\"]*\""));
+    QStringList sx = QString::fromUtf8(wd.read("Sxema_base.xml")).remove(created).split('\n');
+    sx.sort();
+    return sx + QString::fromUtf8(wd.read("uzl.xml")).remove(created).split('\n')
+           + QString::fromUtf8(wd.read("vtv.xml")).remove(created).split('\n');
+}
+
+} // namespace
+
+void TestHistory::stepRestoreEqualsWholeRedraw_data()
+{
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("demo Edit") << "demo" << "Edit" << 11u;
+    QTest::newRow("demo Create") << "demo" << "Create" << 12u;
+    QTest::newRow("generated Create") << "generated" << "Create" << 13u;
+    QTest::newRow("generated Update") << "generated" << "Update" << 14u;
+}
+
+// Undo and redo change only what their step changed; drawing the same
+// history entry again from its whole record must give the same scene and
+// the same saved files.
+void TestHistory::stepRestoreEqualsWholeRedraw()
+{
+    QFETCH(QString, net);
+    QFETCH(QString, mode);
+    QFETCH(quint32, seed);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (net == "demo") {
+        QVERIFY(wd.copyFixture("../../demo", "."));
+    } else {
+        // Chains of 110 kV lines with 10 kV and three-winding substations.
+        writeSxTool();
+        QList<N> nodes;
+        QList<B> branches;
+        int id = 1;
+        for (int i = 1; i <= 24; ++i) {
+            nodes << N{QString::number(i), 110, "У" + QString::number(i)};
+            if (i > 1)
+                branches << B{QString::number(id++), QString::number(i - 1), QString::number(i)};
+            if (i % 3 == 0) {
+                nodes << N{QString::number(100 + i), 10, "Т" + QString::number(i)};
+                branches << B{QString::number(id++), QString::number(i), QString::number(100 + i), 0.09};
+            }
+            if (i % 7 == 0) {
+                const QString star = QString::number(200 + i), mv = QString::number(300 + i),
+                              lv = QString::number(400 + i);
+                nodes << N{star, 110, "", "0"} << N{mv, 35, ""} << N{lv, 10, ""};
+                branches << B{QString::number(id++), QString::number(i), star, 1.0}
+                         << B{QString::number(id++), star, mv, 0.32}
+                         << B{QString::number(id++), star, lv, 0.09};
+            }
+        }
+        writeNet(nodes, branches);
+    }
+    CGraph_DMS w(mode, nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QRandomGenerator rnd(seed);
+    int restores = 0;
+    for (int op = 0; op < 120; ++op) {
+        const int r = rnd.bounded(mode == "Edit" ? 10 : 12);
+        const QString where = QString("op %1 (%2)").arg(op).arg(r);
+        if (r < 4) {
+            QAbstractButton* b = r < 3 ? w.UndoButton : w.RedoButton;
+            if (!b->isEnabled())
+                continue;
+            QTest::mouseClick(b, Qt::LeftButton);
+            const QStringList fast = sceneState(s);
+            const QStringList fastFiles = savedFiles(w, wd);
+            s->UndoUCH(qMax(s->m_iUndo - 1, 0));
+            const QStringList plain = sceneState(s);
+            for (int k = 0; k < qMin(fast.size(), plain.size()); ++k)
+                QVERIFY2(fast[k] == plain[k], qPrintable(where + "\n" + fast[k].left(300) + "\n"
+                                                         + plain[k].left(300)));
+            QCOMPARE(fast.size(), plain.size());
+            QCOMPARE(fastFiles, savedFiles(w, wd));
+            ++restores;
+        } else if (r == 4) {
+            QPointF p;
+            QVERIFY(m.emptySpot(&p));
+            m.click(p);
+            QTest::mouseClick(w.AddNode, Qt::LeftButton);
+        } else if (r == 5) {
+            const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+            if (buses.isEmpty())
+                continue;
+            deleteBus(w, rec, buses[rnd.bounded(buses.size())]->m_Key);
+        } else if (r < 10) {
+            const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+            QPointF p;
+            if (buses.isEmpty() || !m.spotOf(buses[rnd.bounded(buses.size())], &p))
+                continue;
+            m.click(p);
+            m.drag(p, p + QPointF(10 * rnd.bounded(-4, 5), 10 * rnd.bounded(1, 4)));
+        } else {
+            QTest::mouseClick(w.AddButton, Qt::LeftButton);
+        }
+    }
+    QVERIFY2(restores > 20, qPrintable(QString::number(restores)));
 }
 
 VELMOR_TEST_MAIN_GUI(TestHistory)

@@ -172,8 +172,9 @@ void TestMouse::dragMovesLineEnd()
     QCOMPARE(pathPoints(line->path()), QStringList({"115,107", "250,50", "405,102"}));
     QCOMPARE(busOf(s, "2")->pos(), QPointF(400, 100));
     QCOMPARE(s->m_UndoSxema.size(), 2);
-    QCOMPARE(s->m_UndoSxema[1].nodes[0][SxNodeCol::x].toDouble()
-                 + s->m_UndoSxema[1].nodes[1][SxNodeCol::x].toDouble(),
+    const SxemaLin dragged = s->historyRecord(1);
+    QCOMPARE(dragged.nodes.size(), 2);
+    QCOMPARE(dragged.nodes[0][SxNodeCol::x].toDouble() + dragged.nodes[1][SxNodeCol::x].toDouble(),
              510.0);
     QVERIFY(!s->m_bChanged);
 
