@@ -559,6 +559,10 @@ void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)
     // A point handle that took the press drags its point, not the selection.
     const bool handle = dynamic_cast<DotSignal*>(mouseGrabberItem()) != nullptr;
     if (!(m_bLeftDown && m_Mode == PointerMode) || handle) {
+        // A bus pulled by its edge changes its size: a step as a move is.
+        if (const auto* bus = dynamic_cast<BusItem*>(mouseGrabberItem()))
+            if (m_bLeftDown && (bus->m_iResize == 2 || bus->m_iResize == 4))
+                m_bMoved = true;
         QGraphicsScene::mouseMoveEvent(e);
         return;
     }
