@@ -39,6 +39,9 @@ private slots:
     void variantListsFitTheNetwork();
     void storedResults();
     void diagramShowsEveryElement();
+    void branchesHaveShownLabels();
+    void regimeDiagramLabelsBranches_data();
+    void regimeDiagramLabelsBranches();
     void regimeDiagramReachesEveryItem();
     void everyModeComputes_data();
     void everyModeComputes();
@@ -60,6 +63,32 @@ private slots:
 };
 
 namespace {
+
+// The label codes of the lines and transformers of a diagram file.
+QStringList branchLabelCodes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {"unreadable"};
+    QXmlStreamReader x(&f);
+    QStringList codes;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && (x.name() == "Line" || x.name() == "Transf" || x.name() == "Transf_3"))
+            codes << x.attributes().value("hide").toString();
+    }
+    return codes;
+}
+
+QList<TextMS*> labelsOf(RegimScene* s, const QColor& colour)
+{
+    QList<TextMS*> out;
+    for (QGraphicsItem* it : s->items())
+        if (auto* t = dynamic_cast<TextMS*>(it))
+            if (t->m_Color == colour)
+                out << t;
+    return out;
+}
 
 // The whole scene as the view paints it; the labels learn their sizes.
 QImage paintScene(RegimScene* s)
@@ -359,6 +388,57 @@ void TestDemo::diagramShowsEveryElement()
     std::sort(branches.begin(), branches.end());
     std::sort(allBranches.begin(), allBranches.end());
     QCOMPARE(branches, allBranches);
+}
+
+void TestDemo::branchesHaveShownLabels()
+{
+    // Every line and transformer shows its label, and the diagram kept in
+    // "sxema" is the same drawing.
+    const QStringList codes = branchLabelCodes(m_wd->file("Sxema_base.xml"));
+    QCOMPARE(codes.size(), 37 + 11);
+    for (const QString& c : codes)
+        QVERIFY2(c == "0" || c == "01", qPrintable(c));
+    QCOMPARE(m_wd->read("sxema/normal.xml"), m_wd->read("Sxema_base.xml"));
+}
+
+void TestDemo::regimeDiagramLabelsBranches_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("lineParam");
+    const QStringList values{"flow", "current", "losses", "voltage drop"};
+    for (int mode : {0, 1})
+        for (int v = 0; v < values.size(); ++v)
+            QTest::newRow(qPrintable(QString("%1, %2").arg(mode ? "energies" : "regime", values[v]))) << mode << v;
+    QTest::newRow("scheme") << 2 << 0;
+}
+
+void TestDemo::regimeDiagramLabelsBranches()
+{
+    QFETCH(int, mode);
+    QFETCH(int, lineParam);
+    QCOMPARE(C_URtask().mainUR(2, ""), 0);
+    CRegimShow w("View", nullptr);
+    emit w.m_pParamShow->signalCheckParamButton(0, lineParam);
+    w.m_pVidCombo->setCurrentIndex(mode);
+    RegimScene* s = w.m_pScene;
+    const QImage img = paintScene(s);
+    const QList<TextMS*> lines = labelsOf(s, QColor(255, 178, 102));
+    const QList<TextMS*> transformers = labelsOf(s, QColor(102, 255, 102));
+    QCOMPARE(lines.size(), 37);
+    QCOMPARE(transformers.size(), 11);
+    // Every branch label stands clear of every other label.
+    QList<TextMS*> all = lines + transformers + labelsOf(s, QColor(0, 255, 255));
+    QStringList overlaps;
+    for (int i = 0; i < all.size(); ++i)
+        for (int j = i + 1; j < all.size(); ++j)
+            if (i < lines.size() + transformers.size()
+                && all[i]->sceneBoundingRect().adjusted(1, 1, -1, -1).intersects(all[j]->sceneBoundingRect().adjusted(1, 1, -1, -1)))
+                overlaps << all[i]->m_Lines.value(0) + " / " + all[j]->m_Lines.value(0);
+    const QString out = qEnvironmentVariable("VELMOR_DEMO_PNG");
+    if (!out.isEmpty())
+        img.save(out + QString("-%1-%2.png").arg(mode).arg(lineParam));
+    if (mode != 2)
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join("; ")));
 }
 
 void TestDemo::regimeDiagramReachesEveryItem()
