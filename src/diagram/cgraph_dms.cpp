@@ -1,5 +1,6 @@
 #include "cgraph_dms.h"
 
+#include "busy.h"
 #include "cmenus.h"
 #include "cnavigate.h"
 #include "diagramscene.h"
@@ -119,7 +120,13 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     }
 
     SaveXmLButton->setEnabled(true);
-    if (m_pScene->CalcModel()) {
+    bool rejected = false;
+    {
+        // Reading and drawing a large network takes its time.
+        BusyScope busy;
+        rejected = m_pScene->CalcModel();
+    }
+    if (rejected) {
         // Tables that name missing nodes: nothing may replace the diagram
         // or the tables from a model that was never built.
         m_bRejected = true;
@@ -603,6 +610,9 @@ void CGraph_DMS::slot_RefreshText()
 
 void CGraph_DMS::slot_NavigateButton()
 {
+    // Painting every element of a large diagram into the picture takes a
+    // second or so.
+    BusyScope busy;
     openNavigator(m_pScene, m_pScene->m_iRight, m_pScene->m_iBottom, this,
                   SLOT(slot_Navigate(QPointF)));
 }

@@ -342,9 +342,18 @@ void TextParam::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     const int h = int(m_fLineHeight);
     if (m_Lines[0].size() > 40)
         m_Lines[0] = m_Lines[0].left(40);
-    const QFontMetricsF fm(m_Font);
-    const float width = float(fm.horizontalAdvance(m_Lines[0]));
-    const float height = float(fm.height());
+    // Measuring shapes the text anew: done once per text and font, not on
+    // every painting (a navigator picture paints every label).
+    if (!m_bMeasured || m_MeasuredText != m_Lines[0] || m_MeasuredFont != m_Font) {
+        const QFontMetricsF fm(m_Font);
+        m_MeasuredWidth = float(fm.horizontalAdvance(m_Lines[0]));
+        m_MeasuredHeight = float(fm.height());
+        m_MeasuredText = m_Lines[0];
+        m_MeasuredFont = m_Font;
+        m_bMeasured = true;
+    }
+    const float width = m_MeasuredWidth;
+    const float height = m_MeasuredHeight;
     if (width != m_fWidth || height != m_fLineHeight) {
         prepareGeometryChange();
         m_fWidth = width;

@@ -154,6 +154,13 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override;
+
+private:
+    bool m_bMeasured = false;
+    QString m_MeasuredText;
+    QFont m_MeasuredFont;
+    float m_MeasuredWidth = 0;
+    float m_MeasuredHeight = 0;
 };
 
 class DiagramTextItem : public QGraphicsTextItem {
