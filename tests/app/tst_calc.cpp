@@ -27,17 +27,6 @@ QStringList missingSteps(const TestWorkDir& wd)
     return out;
 }
 
-// A click that waits in the queue, as one made while the program is busy.
-void postClick(QWidget* target)
-{
-    const QPoint at = target->rect().center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                             : Qt::NoButton,
-                                                            Qt::NoModifier));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Opened)

@@ -2,7 +2,10 @@
 
 #include "vocabulary.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
+#include <QMouseEvent>
+#include <QWidget>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -224,4 +227,14 @@ void prepareTestEnvironment()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QLocale::setDefault(QLocale::c());
+}
+
+void postClick(QWidget* target)
+{
+    const QPoint at = target->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(target, new QMouseEvent(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                                                            type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                                             : Qt::NoButton,
+                                                            Qt::NoModifier));
 }

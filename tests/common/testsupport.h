@@ -86,6 +86,10 @@ public:
     void clear() { dialogs.clear(); }
 };
 
+// A left click on the middle of target, queued as one the user made while
+// the program was busy; delivered when events are next processed.
+void postClick(QWidget* target);
+
 // Test entry points: offscreen platform, C locale for numbers.
 void prepareTestEnvironment();
 

@@ -64,6 +64,7 @@ class TestKorona : public QObject {
 private slots:
     void init() { SafeFile::setFailHook(nullptr); }
     void constructionsAndWeatherFromTheFile();
+    void calculationStartsOnce();
     void weatherAppliedToEveryRow();
     void copyAndAdd();
     void missingFilesGiveOneRowAndTheDefaultSplit();
@@ -336,6 +337,28 @@ void TestKorona::calculationUsesTheSavedList()
     const QString html = QString::fromUtf8(wd.read("html/" + page + ".html"));
     QVERIFY(html.contains("ВЛ-110 Северная"));
     QVERIFY(!html.contains("Не сохранено"));
+}
+
+// A second click waiting behind the first starts nothing.
+void TestKorona::calculationStartsOnce()
+{
+    TestWorkDir wd;
+    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
+    wd.write("distrkor.xml", distr("10", "9", "100"));
+    writeSettings(wd);
+    DialogRecorder rec;
+    Kor k;
+    k.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(k.w.get()));
+    auto* button = k.w->findChild<QAbstractButton*>("CalcAllButton");
+    QVERIFY(button);
+    rec.clear();
+    postClick(button);
+    postClick(button);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(reportsOf(rec, "Расчет потерь электроэнергии на корону"), 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestKorona::calculationWithoutPageShowsNoOldPage()

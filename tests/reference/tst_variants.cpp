@@ -1,6 +1,7 @@
 // The outage, reverse-flow and transit windows: their two lists, the saved
 // variant tables and the calculations they start.
 
+#include "busy.h"
 #include "ctblrevers.h"
 #include "ctbltranzit.h"
 #include "ctblvarline.h"
@@ -71,6 +72,8 @@ private slots:
     void emptiedListIsWrittenEmpty();
     void calculationReadsTheSavedList_data();
     void calculationReadsTheSavedList();
+    void calculationStartsOnce_data() { calculationReadsTheSavedList_data(); }
+    void calculationStartsOnce();
     void failedCalculationShowsItsLog_data();
     void failedCalculationShowsItsLog();
 };
@@ -491,6 +494,48 @@ void TestVariants::failedCalculationShowsItsLog()
     QCOMPARE(reportsOf(rec, "task.log"), 1);
     QVERIFY(!wd.exists("html/" + m.page + ".html"));
     QVERIFY(taskLog(wd).contains("*** Ошибка расчета ***"));
+}
+
+// A second click waiting behind the first starts nothing; the regimes of
+// the method show in the window "Расчет" (transit has one regime, no steps).
+void TestVariants::calculationStartsOnce()
+{
+    QFETCH(QString, which);
+    const Method m = method(which);
+    TestWorkDir wd;
+    methodNetwork(wd, "0.70");
+    DialogRecorder rec;
+    std::unique_ptr<QWidget> w(m.make());
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* button = w->findChild<QAbstractButton*>("pushButton");
+    QVERIFY(button);
+    rec.clear();
+    const int keep = CalcBusy::progressDelay;
+    CalcBusy::progressDelay = 0;
+    postClick(button);
+    postClick(button);
+    QCoreApplication::processEvents();
+    CalcBusy::progressDelay = keep;
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(reportsOf(rec, m.page), 1);
+
+    QStringList shown;
+    for (const RecordedDialog& d : rec.dialogs)
+        if (d.kind == "progress")
+            shown << d.title + "|" + d.text;
+    if (which == "transit") {
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(rec.progressEnds, 0);
+    } else {
+        const QString caption = which == "outages" ? "с учетом отключений оборудования"
+                                                   : "с учетом реверсивных перетоков";
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().startsWith("Расчет|" + caption + ": режим 1 из "), qPrintable(shown.first()));
+        QCOMPARE(rec.progressEnds, 1);
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 VELMOR_TEST_MAIN_GUI(TestVariants)

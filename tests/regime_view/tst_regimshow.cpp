@@ -991,14 +991,8 @@ void TestRegimShow::steadyStateRunsOnce()
     const int one = solves;
     QVERIFY(one > 0);
     solves = 0;
-    const QPoint at = w->UrAction->rect().center();
-    for (int click = 0; click < 2; ++click)
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-            QCoreApplication::postEvent(w->UrAction,
-                                        new QMouseEvent(type, at, w->UrAction->mapToGlobal(at), Qt::LeftButton,
-                                                        type == QEvent::MouseButtonPress ? Qt::LeftButton
-                                                                                         : Qt::NoButton,
-                                                        Qt::NoModifier));
+    postClick(w->UrAction);
+    postClick(w->UrAction);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     UrProbe::install(nullptr);
