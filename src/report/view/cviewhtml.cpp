@@ -84,7 +84,8 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         keepNumbersWhole(sample);
         fitToPage(sample, false);
         // The width the page will have in the editor, beside its scroll bar.
-        sample.setTextWidth(width() - chromeWidth());
+        if (sample.textWidth() != width() - chromeWidth())
+            sample.setTextWidth(width() - chromeWidth());
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
     } else {
@@ -145,17 +146,20 @@ void CViewHtml::fitToPage(QTextDocument& page, bool whole)
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const int maxWidth = room.right() + 1 - qMax(room.left(), x());
     const int maxHeight = room.bottom() + 1 - qMax(room.top(), y()) - titleBar;
-    const int least = qCeil(leastWidth(page) + 2 * page.documentMargin()) + chromeWidth();
+    // Laid out at the form's width, a page that needs more stands wider: its
+    // tables keep their cells whole.
+    page.setTextWidth(width() - chromeWidth());
+    const int least = qCeil(page.documentLayout()->documentSize().width()) + chromeWidth();
     const int w = qMin(qMax(width(), least), maxWidth);
     int h = maxHeight;
     if (whole) {
         const QMargins m = layout()->contentsMargins();
-        page.setTextWidth(w - chromeWidth());
+        if (w != width())
+            page.setTextWidth(w - chromeWidth());
         int need = qCeil(page.documentLayout()->documentSize().height()) + m.top() + m.bottom()
                    + layout()->spacing() + horizontalLayout->sizeHint().height() + 2 * textEdit->frameWidth();
         if (least > w)
             need += textEdit->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, textEdit);
-        page.setTextWidth(-1);
         h = qMin(qMax(height(), need), maxHeight);
     }
     resize(w, qMax(h, minimumSizeHint().height()));
