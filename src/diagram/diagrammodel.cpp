@@ -26,6 +26,22 @@ QStringList templateRow(int size, const QVector<QPair<int, QString>>& cells)
     return row;
 }
 
+// The node and branch tables as ReadShablonXML gives them, through the quick
+// row reader the table windows use: these are the largest files the editor
+// reads on opening.
+ShablonTable readTable(const QString& name, const QStringList& attrs, const QString& elem)
+{
+    ShablonTable rows;
+    readShablonRows(name, attrs, elem, [&](const TableRowView& v) {
+        QStringList row;
+        row.reserve(v.size());
+        for (int j = 0; j < v.size(); ++j)
+            row << v.at(j).toString();
+        rows.append(row);
+    });
+    return rows;
+}
+
 // Cells of the diagram file as the regime diagram reads them too; a
 // fraction the writer may have left in a position is kept rather than lost.
 double num(const QStringList& row, int col)
@@ -132,7 +148,7 @@ bool DiagramScene::CalcModel()
     m_UndoDraw.append(DrawState());
 
     // 3. Nodes.
-    m_Uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    m_Uzl = readTable("uzl", attrUzl, "Node");
     m_UzlStamp = tableStamp("uzl");
     m_UndoUzl.append(m_Uzl);
     m_iBranchLeft = 0;
@@ -155,7 +171,7 @@ bool DiagramScene::CalcModel()
     m_NodeIndex0 = m_NodeIndex;
 
     // 4. Branches.
-    m_Vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    m_Vtv = readTable("vtv", attrVtv, "Branch");
     m_VtvStamp = tableStamp("vtv");
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();

@@ -24,6 +24,8 @@ private slots:
     void noLines();
     void templates();
     void updateModeCounts();
+    void tablesAsTheFullReaderGives_data();
+    void tablesAsTheFullReaderGives();
 };
 
 void TestAnalysis::missingEnds()
@@ -284,4 +286,43 @@ void TestAnalysis::updateModeCounts()
 }
 
 VELMOR_TEST_MAIN_GUI(TestAnalysis)
+void TestAnalysis::tablesAsTheFullReaderGives_data()
+{
+    QTest::addColumn<QString>("net");
+    QTest::newRow("demo") << "demo";
+    QTest::newRow("written") << "written";
+    QTest::newRow("by hand") << "by hand";
+    QTest::newRow("with a mark") << "with a mark";
+}
+
+// The editor reads the node and branch tables by the quick row reader; it
+// must hold what the full XML reader gives, on our files and on others.
+void TestAnalysis::tablesAsTheFullReaderGives()
+{
+    QFETCH(QString, net);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (net == "demo") {
+        QVERIFY(wd.copyFixture("../../demo", "."));
+    } else if (net == "written") {
+        writeSxTool();
+        writeNet({{"1", 110, "ПС \"Южная\" <1> & Ко"}, {"2", 35, " Б ", "БУ"}, {"3", 10, ""}},
+                 {{"7", "1", "2", 0.318}, {"8", "2", "3", 0, "ВЛ 35 кВ"}});
+    } else {
+        writeSxTool();
+        const QByteArray mark = net == "with a mark" ? "\xEF\xBB\xBF" : "";
+        wd.write("uzl.xml", mark + "<?xml version=\"1.0\"?>\n<Nodes><Node name=\"  А&amp;Б \" "
+                            "number=\" 1 \" Unom=\"110\"/>\n<x><Node Unom='35' number='2' extra='z'/>"
+                            "</x><Node number=\"3\" Unom=\"10\" name=\"line&#10;two\"/></Nodes>\n");
+        wd.write("vtv.xml", mark + "<Branches>\n<Branch NE=\"2\" NB=\"1\" id=\"5\" TR1=\"0.32\"/>"
+                            "<!-- c --><Branch id=\"6\" NB=\"2\" NE=\"3\" name=\"&lt;Л&gt;\"/>"
+                            "</Branches>\n");
+    }
+    SceneHost h(0);
+    QVERIFY(!h.rejected);
+    QVERIFY(h.scene->m_Uzl.size() >= 3);
+    QCOMPARE(h.scene->m_Uzl, ReadShablonXML("uzl", attrUzl, "Node"));
+    QCOMPARE(h.scene->m_Vtv, ReadShablonXML("vtv", attrVtv, "Branch"));
+}
+
 #include "tst_analysis.moc"
