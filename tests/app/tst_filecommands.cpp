@@ -54,6 +54,33 @@ void workDir(TestWorkDir& wd)
         QVERIFY(wd.copyFixture("netfile/work/" + t + ".xml", t + ".xml"));
 }
 
+// The work tables, an archive, a diagram and two networks in folder to pick
+// from, "Base" and "other".
+void filesToChooseFrom(TestWorkDir& wd, const QString& folder)
+{
+    workDir(wd);
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/Base"));
+    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/other"));
+}
+
+// Presses control, saying Yes to the question of a command that opens the
+// chooser and keeping one more Yes for any question that must not come; dlg is
+// the chooser, or else the deletion dialog, shown and active.
+void openChooser(Velmor& w, DialogRecorder& rec, const QString& control, bool chooser,
+                 QWidget*& dlg)
+{
+    rec.clear();
+    if (chooser)
+        rec.buttons.enqueue(Dialogs::Yes);
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, control);
+    dlg = chooser ? static_cast<QWidget*>(w.fileDlg()) : w.findChild<CFileDelDlg*>("CFileDelDlg");
+    QVERIFY(dlg && dlg->isVisible());
+    QVERIFY(showActive(dlg));
+}
+
 QMap<QString, QByteArray> snapshot(const TestWorkDir& wd)
 {
     QMap<QString, QByteArray> files;
@@ -487,26 +514,16 @@ void TestFileCommands::nothingChosenNothingDone()
     QFETCH(QString, folder);
     QFETCH(bool, confirmed);
     TestWorkDir wd;
-    workDir(wd);
-    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
-    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
-    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/Base"));
-    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/other"));
+    filesToChooseFrom(wd, folder);
     DialogRecorder rec;
     Velmor w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const QMap<QString, QByteArray> before = snapshot(wd);
-    rec.clear();
-    if (confirmed)
-        rec.buttons.enqueue(Dialogs::Yes);
-    // A Yes waits for a deletion question that must not come.
-    rec.buttons.enqueue(Dialogs::Yes);
-    pressControl(w, control);
-    QWidget* dlg = confirmed ? static_cast<QWidget*>(w.fileDlg())
-                             : w.findChild<CFileDelDlg*>("CFileDelDlg");
-    QVERIFY(dlg && dlg->isVisible());
-    QVERIFY(showActive(dlg));
+    QWidget* dlg = nullptr;
+    openChooser(w, rec, control, confirmed, dlg);
+    if (QTest::currentTestFailed())
+        return;
     clickButton(dlg->findChild<QPushButton*>("OKButt"));
 
     QCOMPARE(rec.texts().last(), QString("Файл не выбран"));
@@ -687,26 +704,16 @@ void TestFileCommands::escapeChoosesNothing()
     QFETCH(QString, folder);
     QFETCH(bool, chooser);
     TestWorkDir wd;
-    workDir(wd);
-    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
-    QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
-    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/Base"));
-    QVERIFY(wd.copyFixture("netfile/other.xml", folder + "/other"));
+    filesToChooseFrom(wd, folder);
     DialogRecorder rec;
     Velmor w;
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const QMap<QString, QByteArray> before = snapshot(wd);
-    rec.clear();
-    // Yes to the command's question; another waits for any that must not come.
-    if (chooser)
-        rec.buttons.enqueue(Dialogs::Yes);
-    rec.buttons.enqueue(Dialogs::Yes);
-    pressControl(w, control);
-    QWidget* dlg = chooser ? static_cast<QWidget*>(w.fileDlg())
-                           : w.findChild<CFileDelDlg*>("CFileDelDlg");
-    QVERIFY(dlg && dlg->isVisible());
-    QVERIFY(showActive(dlg));
+    QWidget* dlg = nullptr;
+    openChooser(w, rec, control, chooser, dlg);
+    if (QTest::currentTestFailed())
+        return;
     auto* list = dlg->findChild<QListWidget*>("FileList");
     clickEntry(list, 1);
     auto* line = dlg->findChild<QLineEdit*>("lineEdit");

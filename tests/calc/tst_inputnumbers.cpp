@@ -101,6 +101,34 @@ QStringList fileLines(const TestWorkDir& wd, const QString& name)
     return QString::fromUtf8(wd.read(name)).split('\n', Qt::SkipEmptyParts);
 }
 
+// Runs mode over the result files and pages of an earlier calculation. It must
+// stop with the error logged and leave every one of them as it was; its boxes
+// and task.log are handed back for the caller's own checks.
+void runStopsKeepingEarlier(TestWorkDir& wd, int mode, bool insulationPage, QStringList& texts,
+                            QStringList& log)
+{
+    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
+                      "Расчет токов короткого замыкания", "Расчет потерь электроэнергии на корону"};
+    if (insulationPage)
+        pages << "Расчет потерь электроэнергии в изоляции кабельных линий";
+    for (const QString& method : TaskDescr)
+        pages << "Расчет потерь электроэнергии " + method;
+    QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"}, {"poteri.xml", "<ArxivPot/>"}};
+    for (const QString& p : pages)
+        before.insert("html/" + p + ".html", "прежняя страница");
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QVERIFY(wd.write(it.key(), it.value()));
+
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    texts = rec.texts();
+    log = fileLines(wd, "task.log");
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        QCOMPARE(wd.read(it.key()), it.value());
+}
+
 } // namespace
 
 class TestInputNumbers : public QObject {
@@ -241,33 +269,17 @@ void TestInputNumbers::cellWithoutNumberStops()
     QFETCH(QStringList, lines);
     TestWorkDir wd;
     writeAll(wd, changes, settings);
-    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
-                      "Расчет токов короткого замыкания", "Расчет потерь электроэнергии на корону"};
-    for (const QString& method : TaskDescr)
-        pages << "Расчет потерь электроэнергии " + method;
-    const QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"},
-                                           {"poteri.xml", "<ArxivPot/>"}};
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        QVERIFY(wd.write(it.key(), it.value()));
-    for (const QString& p : pages)
-        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
-
-    DialogRecorder rec;
-    std::unique_ptr<C_URtask> t(new C_URtask);
-    QCOMPARE(t->mainUR(mode, ""), 1);
-    QCOMPARE(rec.texts(),
+    QStringList texts, log;
+    runStopsKeepingEarlier(wd, mode, false, texts, log);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(texts,
              QStringList{lines.first() + "\nВсего ячеек, не читаемых как число: "
                          + QString::number(lines.size())
                          + " (подробности в task.log)\nРасчет не выполнен"});
-    const QStringList log = fileLines(wd, "task.log");
     const int at = log.indexOf(lines.first());
     QVERIFY2(at >= 0, qPrintable(log.join('\n')));
     QCOMPARE(log.mid(at, lines.size()), lines);
-    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        QCOMPARE(wd.read(it.key()), it.value());
-    for (const QString& p : pages)
-        QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
 }
 
 // The corona list counts only for the loss modes; a steady state is
@@ -331,30 +343,13 @@ void TestInputNumbers::damagedTableStops()
     QVERIFY(whole.size() > 40);
     QVERIFY(wd.write(table, empty ? QByteArray() : whole.left(whole.size() - 20)));
 
-    QStringList pages{"Расчет установившегося режима", "Обобщенная характеристика сети",
-                      "Расчет токов короткого замыкания", "Расчет потерь электроэнергии на корону",
-                      "Расчет потерь электроэнергии в изоляции кабельных линий"};
-    for (const QString& method : TaskDescr)
-        pages << "Расчет потерь электроэнергии " + method;
-    const QMap<QString, QByteArray> before{{"regim.xml", "<Regim/>"},
-                                           {"poteri.xml", "<ArxivPot/>"}};
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        QVERIFY(wd.write(it.key(), it.value()));
-    for (const QString& p : pages)
-        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
-
-    DialogRecorder rec;
-    std::unique_ptr<C_URtask> t(new C_URtask);
-    QCOMPARE(t->mainUR(mode, ""), 1);
-    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(table)});
-    const QStringList log = fileLines(wd, "task.log");
+    QStringList texts, log;
+    runStopsKeepingEarlier(wd, mode, true, texts, log);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(texts, QStringList{"Файл поврежден -" + wd.file(table)});
     QVERIFY2(log.contains("Файл " + table + " поврежден, расчет не выполнен"),
              qPrintable(log.join('\n')));
-    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
-        QCOMPARE(wd.read(it.key()), it.value());
-    for (const QString& p : pages)
-        QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
 }
 
 void TestInputNumbers::directCallsRefuse_data()
