@@ -18,24 +18,37 @@ int cutToInt(double v)
 
 } // namespace
 
+// A cell that holds no number, named by its row's node number or branch id.
 template <class Row>
-double ReadModel::nodeNumber(const Row& row, int col)
+void ReadModel::noteBadNumber(const Row& row, int col, bool node)
+{
+    if (node)
+        badNumbers.append({m_nodeFile, "узел " + cell(row, UzlCol::number), attrUzl[col],
+                           cell(row, col)});
+    else
+        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                           cell(row, col)});
+}
+
+template <class Row>
+double ReadModel::rowNumber(const Row& row, int col, bool node)
 {
     double v = 0;
     if (numberCell(cellRef(row, col), v) == CellNumber::Bad)
-        badNumbers.append({m_nodeFile, "узел " + cell(row, UzlCol::number), attrUzl[col],
-                           cell(row, col)});
+        noteBadNumber(row, col, node);
     return v;
+}
+
+template <class Row>
+double ReadModel::nodeNumber(const Row& row, int col)
+{
+    return rowNumber(row, col, true);
 }
 
 template <class Row>
 double ReadModel::branchNumber(const Row& row, int col)
 {
-    double v = 0;
-    if (numberCell(cellRef(row, col), v) == CellNumber::Bad)
-        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
-                           cell(row, col)});
-    return v;
+    return rowNumber(row, col, false);
 }
 
 // Node numbers are whole numbers in decimal; anything else reads 0.
@@ -47,11 +60,7 @@ int ReadModel::keyNumber(const Row& row, int col, bool node)
     const int v = text.toInt(&ok, 10);
     if (ok || text.isEmpty())
         return ok ? v : 0;
-    if (node)
-        badNumbers.append({m_nodeFile, "узел " + text.toString(), attrUzl[col], text.toString()});
-    else
-        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
-                           text.toString()});
+    noteBadNumber(row, col, node);
     return 0;
 }
 

@@ -89,6 +89,8 @@ public:
     int vtvRow(const QString& branchId) const;
 
 private:
+    template <class Row> void noteBadNumber(const Row& row, int col, bool node);
+    template <class Row> double rowNumber(const Row& row, int col, bool node);
     template <class Row> double nodeNumber(const Row& row, int col);
     template <class Row> double branchNumber(const Row& row, int col);
     template <class Row> int keyNumber(const Row& row, int col, bool node);
