@@ -23,6 +23,17 @@
 #include <QTextTable>
 #include <QtMath>
 
+namespace {
+
+// The screen the window stands on, else the primary one; null without any.
+const QScreen* screenOf(const QWidget* w)
+{
+    const QScreen* screen = QGuiApplication::screenAt(w->pos());
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
 // Rows per piece of a long table: a screen shows a few dozen.
 static const int rowsPerPiece = 200;
 
@@ -120,9 +131,7 @@ int CViewHtml::chromeWidth() const
 void CViewHtml::keepFrameOnScreen()
 {
     // The window's frame is known once shown: it too stays in the room.
-    const QScreen* screen = QGuiApplication::screenAt(pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(this);
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
@@ -137,9 +146,7 @@ void CViewHtml::fitToPage(QTextDocument& page, bool whole)
 {
     // As large as the page needs, from the form's size up to the screen's
     // available area beside the window's place.
-    const QScreen* screen = QGuiApplication::screenAt(pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = screenOf(this);
     if (!screen)
         return;
     const QRect room = screen->availableGeometry();
