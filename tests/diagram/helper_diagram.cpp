@@ -206,3 +206,9 @@ Shown shownOf(DiagramScene* s)
     out.vtv = s->m_Vtv;
     return out;
 }
+
+bool DemoEditor::open()
+{
+    w.show();
+    return copied && QTest::qWaitForWindowActive(&w);
+}

@@ -1,8 +1,10 @@
 #pragma once
 // Small networks and drawing settings for the diagram tests.
 
+#include "cgraph_dms.h"
 #include "diagramscene.h"
 #include "tablestore.h"
+#include "testsupport.h"
 
 #include <QColor>
 #include <QObject>
@@ -10,7 +12,6 @@
 #include <QStringList>
 
 class QGraphicsView;
-class TestWorkDir;
 
 // Drawing settings whose every value tells its class k apart:
 // colour rgb(10k,100,200), bus 10k+20 by k+3, line k+1, two-winding
@@ -101,3 +102,15 @@ struct Shown {
     bool operator==(const Shown& o) const { return rows == o.rows && uzl == o.uzl && vtv == o.vtv; }
 };
 Shown shownOf(DiagramScene* s);
+
+// The demo copied into a work folder of its own, dialogs recorded, and an
+// editor in the given mode made on it.
+struct DemoEditor {
+    explicit DemoEditor(const QString& mode = "Edit") : w(mode, nullptr) {}
+    TestWorkDir wd;
+    DialogRecorder rec;
+    const bool copied = wd.copyFixture("../../demo", ".");
+    CGraph_DMS w;
+    // Shows the editor; true when the demo was copied whole and the editor is active.
+    bool open();
+};

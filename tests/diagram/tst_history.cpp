@@ -312,12 +312,10 @@ QString difference(const Shown& a, const Shown& b)
 
 void TestHistory::demoDeletionsUndoneInOrder()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    DialogRecorder& rec = d.rec;
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     QList<Shown> before; // before deleting 101 + k
     for (int k = 0; k < 10; ++k) {
@@ -374,12 +372,10 @@ void TestHistory::randomRunFollowsPlainHistory()
 {
     QFETCH(QString, mode);
     QFETCH(quint32, seed);
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w(mode, nullptr);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DemoEditor d(mode);
+    QVERIFY(d.open());
+    DialogRecorder& rec = d.rec;
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const ViewMouse m{w.m_pView};
     QRandomGenerator rnd(seed);

@@ -201,12 +201,9 @@ void TestKeepWork::regimeDiagramAsksFirst()
 // with it; one Undo takes the run back.
 void TestKeepWork::keysMoveBusWithItsLines()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const ViewMouse m{w.m_pView};
     const Shown before = shownOf(s);
@@ -244,12 +241,9 @@ void TestKeepWork::keysMoveBusWithItsLines()
 
 void TestKeepWork::keyRunIsOneStep()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const ViewMouse m{w.m_pView};
     const Shown start = shownOf(s);

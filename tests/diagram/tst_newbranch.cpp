@@ -144,11 +144,10 @@ void TestNewBranch::lineToItselfRefused()
 // r0 0.773, x0 0.366, b0 0 per km, 2 km typed.
 void TestNewBranch::lineTakesCatalogueParameters()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    QVERIFY(openEditor(w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    DialogRecorder& rec = d.rec;
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const QString id = s->guidBranch();
     QVERIFY(joinByMenu(w, "104", "105"));
@@ -212,11 +211,9 @@ void TestNewBranch::lineTakesCatalogueParameters()
 // R 4.38, X 86.7, G 19 * 900 / 12100 = 1.413, B 112 * 900 / 12100 = 8.33.
 void TestNewBranch::transformerWindingsTakeCatalogueParameters()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    QVERIFY(openEditor(w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const QString id = s->guidBranch();
     QVERIFY(nodeMenu(w, "2"));
@@ -240,11 +237,9 @@ void TestNewBranch::transformerWindingsTakeCatalogueParameters()
 // high winding's class) does not offer.
 void TestNewBranch::threeWindingPanelIsAStep()
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    QVERIFY(openEditor(w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     const ShablonTable vtv = s->m_Vtv;
     Transf3* t = nullptr;

@@ -84,12 +84,9 @@ void TestPanels::wholeOnScreen()
     QFETCH(QString, family);
     QFETCH(QString, panel);
     QApplication::setFont(QFont(family, 10));
-    TestWorkDir wd;
-    DialogRecorder rec;
-    QVERIFY(wd.copyFixture("../../demo", "."));
-    CGraph_DMS w("Edit", nullptr);
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
     DiagramScene* s = w.scene();
     QWidget* p = nullptr;
     QPoint asked;
