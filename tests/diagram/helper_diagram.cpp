@@ -212,3 +212,19 @@ bool DemoEditor::open()
     w.show();
     return copied && QTest::qWaitForWindowActive(&w);
 }
+
+QStringList rowOf(const ShablonTable& t, const QString& key)
+{
+    for (const QStringList& r : t)
+        if (r.value(0) == key)
+            return r;
+    return {};
+}
+
+QStringList cells(const QStringList& row, const QList<int>& cols)
+{
+    QStringList out;
+    for (int c : cols)
+        out << row.value(c);
+    return out;
+}

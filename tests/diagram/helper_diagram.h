@@ -44,6 +44,10 @@ struct B {
 };
 QStringList nodeRow(const N& n);
 QStringList branchRow(const B& b);
+// The row of a table whose key (first cell) is key, or an empty list.
+QStringList rowOf(const ShablonTable& t, const QString& key);
+// The cells of a row at those columns, empty past its end.
+QStringList cells(const QStringList& row, const QList<int>& cols);
 // Writes "uzl.xml" and "vtv.xml" of the working directory.
 void writeNet(const QList<N>& nodes, const QList<B>& branches);
 

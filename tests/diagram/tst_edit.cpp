@@ -37,22 +37,6 @@ void writeSmall(TestWorkDir& wd)
              "</OS_sxemes>");
 }
 
-QStringList rowOf(const ShablonTable& t, const QString& key)
-{
-    for (const QStringList& r : t)
-        if (r[0] == key)
-            return r;
-    return {};
-}
-
-QStringList cells(const QStringList& row, const QList<int>& cols)
-{
-    QStringList out;
-    for (int c : cols)
-        out << row.value(c);
-    return out;
-}
-
 // A pop-up moved to p, give or take the frame the platform may add.
 bool placedAt(QWidget* w, QPoint p)
 {

@@ -21,22 +21,6 @@
 
 namespace {
 
-QStringList rowOf(const ShablonTable& t, const QString& id)
-{
-    for (const QStringList& r : t)
-        if (r.value(VtvCol::id) == id)
-            return r;
-    return {};
-}
-
-QStringList cells(const QStringList& row, const QList<int>& cols)
-{
-    QStringList out;
-    for (int c : cols)
-        out << row.value(c);
-    return out;
-}
-
 const QList<int> params = {VtvCol::R, VtvCol::X, VtvCol::GC, VtvCol::BC, VtvCol::S, VtvCol::Info};
 
 // Opens the node menu of a bus by a right click on it.
