@@ -186,6 +186,14 @@ struct Window {
     CRegimShow* operator->() { return w.get(); }
     CRegimShow& operator*() { return *w; }
 };
+
+// A network a steady state can be calculated on, with its drawing settings.
+void steadyTask(TestWorkDir& wd)
+{
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
+        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
+    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+}
 }
 
 class TestRegimShow : public QObject {
@@ -714,9 +722,7 @@ void TestRegimShow::switchingFollowsTheList()
 void TestRegimShow::damagedDiagramReportedOnce()
 {
     TestWorkDir wd;
-    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
-    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    steadyTask(wd);
     QByteArray broken = fixtureBytes("regime_view/Sxema_base.xml");
     broken.replace("<Line points=\"450", "<Line <points=\"450");
     QVERIFY(wd.write("Sxema_base.xml", broken));
@@ -931,9 +937,7 @@ void TestRegimShow::absurdCellsAreHeld()
 void TestRegimShow::steadyStateFromTheWindow()
 {
     TestWorkDir wd;
-    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
-    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    steadyTask(wd);
     QVERIFY(wd.copyFixture("regime_view/Sxema_base.xml", "Sxema_base.xml"));
     DialogRecorder rec;
     Window w;
@@ -974,9 +978,7 @@ void TestRegimShow::steadyStateFromTheWindow()
 void TestRegimShow::steadyStateRunsOnce()
 {
     TestWorkDir wd;
-    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml", "taskparam.xml", "distrkor.xml"})
-        QVERIFY(wd.copyFixture(QString("steady/") + f, f));
-    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    steadyTask(wd);
     QVERIFY(wd.copyFixture("regime_view/Sxema_base.xml", "Sxema_base.xml"));
     DialogRecorder rec;
     Window w;
