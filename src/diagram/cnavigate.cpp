@@ -28,12 +28,8 @@ void CNavigate::mousePressEvent(QMouseEvent* e)
     emit clicked(QPointF(e->globalPos()));
 }
 
-CNavigate* openNavigator(QGraphicsScene* scene, int W, int H, QObject* receiver,
-                         const char* slot)
+QImage navigatorPicture(QGraphicsScene* scene, int W, int H)
 {
-    // Without a width there is no picture to map a press back from.
-    if (NaviW < 1 || W < 1)
-        return nullptr;
     const int h = int(qint64(H) * NaviW / W);
     QImage image(NaviW, qMax(h, 1), QImage::Format_RGB32);
     image.fill(Qt::transparent);
@@ -42,6 +38,17 @@ CNavigate* openNavigator(QGraphicsScene* scene, int W, int H, QObject* receiver,
         p.setRenderHint(QPainter::Antialiasing);
         scene->render(&p, QRectF(0, 0, NaviW, h), QRectF(0, 0, W, H), Qt::KeepAspectRatio);
     }
+    return image;
+}
+
+CNavigate* openNavigator(QGraphicsScene* scene, int W, int H, QObject* receiver,
+                         const char* slot)
+{
+    // Without a width there is no picture to map a press back from.
+    if (NaviW < 1 || W < 1)
+        return nullptr;
+    const QImage image = navigatorPicture(scene, W, H);
+    const int h = int(qint64(H) * NaviW / W);
     const QString path = Velmor_PATH + "scene.png";
     QByteArray bytes;
     QBuffer buf(&bytes);

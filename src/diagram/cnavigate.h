@@ -4,6 +4,7 @@
 
 #include "ui_cnavigate.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
@@ -23,6 +24,9 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
 };
 
+// The scene rectangle (0, 0, W, H) as the navigator shows it, NaviW pixels
+// wide (W at least 1).
+QImage navigatorPicture(QGraphicsScene* scene, int W, int H);
 // Renders the scene rectangle (0, 0, W, H) into "scene.png", NaviW pixels
 // wide, and opens a navigator on it whose clicks reach receiver's slot
 // (a SLOT(...) taking QPointF). Null when there is nothing to show.

@@ -8,9 +8,12 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
+#include <QHash>
 #include <QLineF>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPathStroker>
+#include <QRawFont>
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
 #include <QtMath>
@@ -318,6 +321,54 @@ void Transf3::mouseReleaseEvent(QGraphicsSceneMouseEvent* e)
 
 // ---------------------------------------------------------------- TextParam
 
+namespace {
+
+bool leavesMark(const QImage& a)
+{
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.format() == QImage::Format_Indexed8 ? a.pixelIndex(x, y) != 0 : a.pixel(x, y) != 0u)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool glyphsVanish(const QFont& font, const QTransform& t, const QString& text)
+{
+    // One font and scale at a time: a picture paints every label with the
+    // same few of both.
+    static QString fontKey;
+    static QTransform scale;
+    static QRawFont raw;
+    static QHash<quint32, bool> vanishes;
+    const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
+    const QString key = font.key();
+    if (key != fontKey || linear != scale) {
+        fontKey = key;
+        scale = linear;
+        raw = QRawFont::fromFont(font);
+        vanishes.clear();
+    }
+    if (!raw.isValid() || !t.isAffine())
+        return false;
+    for (quint32 g : raw.glyphIndexesForString(text)) {
+        // A character the font lacks comes from another font.
+        if (g == 0)
+            return false;
+        auto it = vanishes.find(g);
+        if (it == vanishes.end())
+            it = vanishes.insert(g, !leavesMark(raw.alphaMapForGlyph(g, QRawFont::PixelAntialiasing, linear)));
+        if (!*it)
+            return false;
+    }
+    return true;
+}
+
+bool TextParam::s_bDrawVanishing = false;
+
 TextParam::TextParam(QGraphicsItem* parent)
     : QGraphicsItem(parent), m_Font(QStringLiteral("SansSerif"), 8)
 {
@@ -361,8 +412,15 @@ void TextParam::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     }
     p->setPen(QPen(m_Color));
     p->setFont(m_Font);
-    for (int i = 0; i < n; ++i)
+    // Shaping is most of a navigator picture's cost, yet there its glyphs
+    // are far below a pixel and rasterise to nothing.
+    const bool raster = !s_bDrawVanishing && p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+    const QTransform t = p->combinedTransform();
+    for (int i = 0; i < n; ++i) {
+        if (raster && glyphsVanish(m_Font, t, m_Lines[i]))
+            continue;
         p->drawText(QRect(0, i * h, int(m_fWidth), h), Qt::AlignLeft, m_Lines[i]);
+    }
     if (isSelected()) {
         p->setBrush(Qt::NoBrush);
         p->drawRect(QRect(0, (n - 1) * h, int(m_fWidth), h));

@@ -15,6 +15,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 class DotSignal;
 
@@ -129,6 +130,10 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
 };
 
+// Whether text painted in font under t on a raster device (a picture) would
+// change no pixel: each of its glyphs rasterises to nothing.
+bool glyphsVanish(const QFont& font, const QTransform& t, const QString& text);
+
 // The label of an element, tied to it only by its name (kind prefix + key).
 class TextParam : public QGraphicsItem {
 public:
@@ -150,6 +155,9 @@ public:
     // Grey for hidden labels, pale green for shown ones.
     static QColor hiddenColor() { return QColor(192, 192, 192); }
     static QColor shownColor() { return QColor(192, 255, 192); }
+    // Draws every text even where its glyphs vanish: the plain way, to
+    // compare pictures with.
+    static bool s_bDrawVanishing;
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
