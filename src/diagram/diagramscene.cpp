@@ -550,8 +550,32 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
             m_Mode = IdleMode;
             clearSelection();
         }
+    } else if (m_Mode == IdleMode && startsMove(itemAt(e->scenePos(), QTransform()))) {
+        // The mode left by a click on empty space would hand this drag to the
+        // toolkit: the bus would leave its line ends and no step be recorded.
+        m_Mode = PointerMode;
     }
     QGraphicsScene::mousePressEvent(e);
+}
+
+bool DiagramScene::startsMove(const QGraphicsItem* item)
+{
+    if (!item)
+        return false;
+    switch (item->type()) {
+    case SxItem::Bus: {
+        // A press on a grip resizes the bus instead.
+        const int grip = static_cast<const BusItem*>(item)->m_iResize;
+        return grip != 2 && grip != 4;
+    }
+    case SxItem::Transf2:
+    case SxItem::Transf3:
+    case SxItem::Text:
+    case SxItem::Label:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* e)

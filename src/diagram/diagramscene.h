@@ -358,6 +358,8 @@ private:
     // Moves the items as a drag step does: buses with their line ends,
     // transformers, texts and labels; false when nothing moved.
     bool moveSelection(const QList<QGraphicsItem*>& sel, const QPointF& d);
+    // True when a press on the item starts a drag of the selection by the scene.
+    static bool startsMove(const QGraphicsItem* item);
     // The last history state becomes what the scene shows now.
     void refreshLastState();
     void remapTransformers();

@@ -421,9 +421,8 @@ void TestHistory::randomRunFollowsPlainHistory()
             QPointF p;
             if (!bus || !m.spotOf(bus, &p))
                 continue;
-            // Selected first: a press right after a click on empty space
-            // leaves the drag to the toolkit, which records no step.
-            m.click(p);
+            // Dragged as found: selected or not, right after a click on
+            // empty space or not.
             m.drag(p, p + QPointF(10 * rnd.bounded(-4, 5), 10 * rnd.bounded(1, 4)));
         } else {
             QTest::mouseClick(w.AddButton, Qt::LeftButton);

@@ -73,6 +73,7 @@ private slots:
     void dragMovesLineEnd();
     void dragBothBusesCarriesLine();
     void dragWithoutMoveRecordsNothing();
+    void dragAfterEmptyClick();
     void letterKeys();
     void textFontAndColour();
     void newBendPointDragged_data();
@@ -219,6 +220,98 @@ void TestMouse::dragWithoutMoveRecordsNothing()
     m.move(QPointF(720, 720)); // a rubber band on empty space
     m.release(QPointF(720, 720));
     QCOMPARE(s->m_UndoSxema.size(), 1);
+}
+
+// A bus dragged straight after a click on empty space takes its line ends
+// along and is one step, as every drag is.
+void TestMouse::dragAfterEmptyClick()
+{
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    BusItem* bus = busOf(s, "2");
+    QVERIFY(bus);
+    // The ends of the lines that lie on the bus: (line number, 0 first or 1 last).
+    QVector<QPair<QString, int>> ends;
+    const QRectF onBus = bus->sceneBoundingRect().adjusted(-0.5, -0.5, 0.5, 0.5);
+    for (VLKL_Item* line : itemsOf<VLKL_Item>(s, SxItem::Line)) {
+        const QPainterPath path = line->path();
+        const int last = path.elementCount() - 1;
+        if (onBus.contains(line->mapToScene(QPointF(path.elementAt(0)))))
+            ends.append({line->m_Key, 0});
+        else if (onBus.contains(line->mapToScene(QPointF(path.elementAt(last)))))
+            ends.append({line->m_Key, 1});
+    }
+    QVERIFY(ends.size() >= 2);
+    // Undo draws the scene anew: items are found by their numbers each time.
+    const auto endOf = [s](const QPair<QString, int>& e) {
+        for (VLKL_Item* line : itemsOf<VLKL_Item>(s, SxItem::Line)) {
+            if (line->m_Key != e.first)
+                continue;
+            const QPainterPath path = line->path();
+            return line->mapToScene(QPointF(path.elementAt(e.second ? path.elementCount() - 1 : 0)));
+        }
+        return QPointF(-1e9, -1e9);
+    };
+    QVector<QPointF> before;
+    for (const auto& e : qAsConst(ends))
+        before << endOf(e);
+    const QPointF at0 = bus->pos();
+    const Shown shown0 = shownOf(s);
+    const int steps = s->m_UndoSxema.size();
+
+    QPointF p, empty;
+    QVERIFY(m.spotOf(bus, &p));
+    QVERIFY(m.emptySpot(&empty));
+    m.click(empty);
+    QVERIFY(s->selectedItems().isEmpty());
+    m.drag(p, p + QPointF(40, 30));
+    const QPointF moved = bus->pos() - at0;
+    QVERIFY2(moved.x() > 20 && moved.y() > 15, qPrintable(QString("%1 %2").arg(moved.x()).arg(moved.y())));
+    for (int i = 0; i < ends.size(); ++i)
+        QCOMPARE(endOf(ends[i]), before[i] + moved);
+    QCOMPARE(s->m_UndoSxema.size(), steps + 1);
+    const Shown shown1 = shownOf(s);
+
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    bus = busOf(s, "2");
+    QCOMPARE(bus->pos(), at0);
+    for (int i = 0; i < ends.size(); ++i)
+        QCOMPARE(endOf(ends[i]), before[i]);
+    QVERIFY(shownOf(s) == shown0);
+
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == shown1);
+    bus = busOf(s, "2");
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    const ReadSxem saved(false);
+    const auto near = [](const QPointF& a, const QPointF& b) {
+        return qAbs(a.x() - b.x()) < 0.01 && qAbs(a.y() - b.y()) < 0.01;
+    };
+    bool busSaved = false;
+    for (const QStringList& row : saved.nodes) {
+        if (row[SxNodeCol::key] == "2") {
+            busSaved = near(QPointF(row[SxNodeCol::x].toDouble(), row[SxNodeCol::y].toDouble()),
+                            bus->sceneBoundingRect().topLeft() + QPointF(0.5, 0.5))
+                       || near(QPointF(row[SxNodeCol::x].toDouble(), row[SxNodeCol::y].toDouble()),
+                               bus->mapToScene(bus->rect().topLeft()));
+        }
+    }
+    QVERIFY(busSaved);
+    // Every moved end is stored where the bus now lies.
+    for (int i = 0; i < ends.size(); ++i) {
+        bool found = false;
+        for (const QStringList& row : saved.lines) {
+            if (row[SxLineCol::key] != ends[i].first)
+                continue;
+            const QVector<QPointF> pts = sxPathPoints(row[SxLineCol::points]);
+            QVERIFY(!pts.isEmpty());
+            found = near(ends[i].second ? pts.last() : pts.first(), before[i] + moved);
+        }
+        QVERIFY2(found, qPrintable(ends[i].first));
+    }
 }
 
 void TestMouse::letterKeys()
