@@ -387,7 +387,7 @@ void TestHistory::randomRunFollowsPlainHistory()
         const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
         return buses.isEmpty() ? nullptr : buses[rnd.bounded(buses.size())];
     };
-    for (int op = 0; op < 300; ++op) {
+    for (int op = 0; op < 400; ++op) {
         const int r = rnd.bounded(mode == "Create" ? 12 : 10);
         const QString where = QString("op %1 (%2)").arg(op).arg(r);
         bool edit = true;
