@@ -820,6 +820,24 @@ void DiagramScene::widenBounds(double x, double y)
         m_iBottom = int(y + 200);
 }
 
+namespace {
+// A transformer whose branch is gone keeps its place and shape, with no data.
+template <class T>
+T* placeMissing(QGraphicsScene* scene, const QPointF& p, int w, int h, int rotate, int type)
+{
+    auto* tr = new T;
+    tr->setPos(p);
+    tr->m_iWidth = w;
+    tr->m_iHeight = h;
+    tr->setTransformOriginPoint(w / 2.0, h / 2.0);
+    tr->setRotation(rotate);
+    tr->m_iType = type;
+    tr->m_iRotate = rotate;
+    scene->addItem(tr);
+    return tr;
+}
+} // namespace
+
 QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
 {
     switch (table) {
@@ -887,16 +905,8 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
                   QPointF(num(r, SxTransfCol::xkt), num(r, SxTransfCol::ykt)));
             return m_FindItems.last();
         }
-        auto* tr = new Transf2;
-        tr->setPos(p);
+        auto* tr = placeMissing<Transf2>(this, p, w, h, rotate, type);
         tr->m_ColorVN = tr->m_ColorNN = m_clrMissing;
-        tr->m_iWidth = w;
-        tr->m_iHeight = h;
-        tr->setTransformOriginPoint(w / 2.0, h / 2.0);
-        tr->setRotation(rotate);
-        tr->m_iType = type;
-        tr->m_iRotate = rotate;
-        addItem(tr);
         return tr;
     }
     case 3: {
@@ -913,16 +923,8 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
                    QPointF(num(r, SxTransf3Col::xkt), num(r, SxTransf3Col::ykt)));
             return m_FindItems.last();
         }
-        auto* tr = new Transf3;
-        tr->setPos(p);
+        auto* tr = placeMissing<Transf3>(this, p, w, h, rotate, type);
         tr->m_ColorVN = tr->m_ColorSN = tr->m_ColorNN = m_clrMissing;
-        tr->m_iWidth = w;
-        tr->m_iHeight = h;
-        tr->setTransformOriginPoint(w / 2.0, h / 2.0);
-        tr->setRotation(rotate);
-        tr->m_iType = type;
-        tr->m_iRotate = rotate;
-        addItem(tr);
         return tr;
     }
     default: {
