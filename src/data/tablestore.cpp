@@ -524,7 +524,7 @@ CellNumber numberCell(const QStringRef& text, double& value)
         if (s.count(QLatin1Char('.')) == 1)
             v = s.toDouble(&ok);
     }
-    if (!ok || !std::isfinite(v))
+    if (!ok || !std::isfinite(v) || std::fabs(v) > cellNumberLimit)
         return CellNumber::Bad;
     value = v;
     return CellNumber::Number;
@@ -535,16 +535,83 @@ CellNumber numberCell(const QString& text, double& value)
     return numberCell(QStringRef(&text), value);
 }
 
-QString badNumberLine(const BadNumber& bad)
+CellNumber wholeCell(const QStringRef& text, int& value)
 {
-    return "Не число в файле " + bad.file + ": " + bad.row + ", столбец " + bad.column + " = \""
-           + bad.text + "\"";
+    value = 0;
+    double v = 0;
+    const CellNumber n = numberCell(text, v);
+    if (n != CellNumber::Number)
+        return n;
+    // "12.0" is 12; "12.5" is no node number, nor anything else we count.
+    if (v != std::floor(v) || std::fabs(v) > double(INT_MAX))
+        return CellNumber::Bad;
+    value = int(v);
+    return CellNumber::Number;
 }
 
-QString badNumbersText(const QVector<BadNumber>& all)
+CellNumber wholeCell(const QString& text, int& value)
+{
+    return wholeCell(QStringRef(&text), value);
+}
+
+namespace {
+
+// Why a cell was refused when its reader did not say: a number past the
+// limit reads as one, everything else is no number at all.
+QString badNumberWhat(const BadNumber& bad)
+{
+    if (!bad.what.isEmpty())
+        return bad.what;
+    QString t = bad.text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (ok && std::isfinite(v) && std::fabs(v) > cellNumberLimit)
+        return QStringLiteral("Слишком большое число");
+    return QStringLiteral("Не число");
+}
+
+} // namespace
+
+QString badNumberLine(const BadNumber& bad)
+{
+    return badNumberWhat(bad) + " в файле " + bad.file + ": " + bad.row + ", столбец " + bad.column
+           + " = \"" + bad.text + "\"";
+}
+
+QString badNumbersText(const QVector<BadNumber>& all, const QString& outcome, bool logged)
 {
     if (all.isEmpty())
         return QString();
-    return badNumberLine(all.first()) + "\nВсего ячеек, не читаемых как число: "
-           + QString::number(all.size()) + " (подробности в task.log)\nРасчет не выполнен";
+    QString text = badNumberLine(all.first()) + "\nВсего ячеек, не читаемых как число: "
+                   + QString::number(all.size());
+    if (logged)
+        text += " (подробности в task.log)";
+    return text + "\n" + outcome;
+}
+
+double NumberCells::number(const QStringRef& text, const QString& column)
+{
+    double v = 0;
+    if (numberCell(text, v) == CellNumber::Bad)
+        m_bad.append({m_file, m_row, column, text.trimmed().toString()});
+    return v;
+}
+
+int NumberCells::whole(const QStringRef& text, const QString& column)
+{
+    int v = 0;
+    if (wholeCell(text, v) == CellNumber::Bad) {
+        BadNumber b{m_file, m_row, column, text.trimmed().toString()};
+        double d = 0;
+        if (numberCell(text, d) == CellNumber::Number)
+            b.what = QStringLiteral("Не целое число");
+        m_bad.append(b);
+    }
+    return v;
+}
+
+void NumberCells::refuse(const QString& column, const QString& text, const QString& what)
+{
+    m_bad.append({m_file, m_row, column, text.trimmed(), what});
 }

@@ -67,24 +67,86 @@ QString cell(const TableRowView& row, int col);
 QStringRef cellRef(const TableRowView& row, int col);
 QStringRef cellRef(const QStringList& row, int col);
 
-// A number cell as the calculation reads it, the one rule for every table
-// it takes numbers from: a decimal comma is the decimal point, an empty cell
-// is 0. Bad (value 0) for text, a second separator, "nan", "inf" or a value
-// past the range of double.
+// A number cell as the program reads it from any of its files, the one rule
+// for every table it takes numbers from: a decimal comma is the decimal
+// point, an empty cell is 0. Bad (value 0) for text, a second separator,
+// "nan", "inf", or a magnitude past cellNumberLimit, which no quantity of
+// ours comes near and which would only carry garbage into the results.
 enum class CellNumber { Empty, Number, Bad };
+constexpr double cellNumberLimit = 1e9;
 CellNumber numberCell(const QStringRef& text, double& value);
 CellNumber numberCell(const QString& text, double& value);
+// The same for a column of whole numbers (node numbers, counts, codes): a
+// fraction or a value past the range of int is Bad too, never cut to a
+// neighbour.
+CellNumber wholeCell(const QStringRef& text, int& value);
+CellNumber wholeCell(const QString& text, int& value);
 
-// A cell the calculation needs as a number and cannot read: file as the
-// user knows it ("vtv.xml"), its row ("ветвь 1", "узел 10", "строка 3"),
-// the column's attribute and the cell's text.
+// A cell the program needs as a number and cannot read: file as the user
+// knows it ("vtv.xml"), its row ("ветвь 1", "узел 10", "строка 3"), the
+// column's attribute and the cell's text. what, when set, says what is wrong
+// instead of "Не число" (a fraction in a whole column, say).
 struct BadNumber {
     QString file;
     QString row;
     QString column;
     QString text;
+    QString what = QString();
 };
-// The task-log line of one cell.
+// The log line of one cell.
 QString badNumberLine(const BadNumber& bad);
-// The box of a calculation refused for them: the first cell and the count.
-QString badNumbersText(const QVector<BadNumber>& all);
+// The box of a command refused for them: the first cell, the count and what
+// became of the command. A calculation says "Расчет не выполнен" and points
+// to task.log, where it logs every cell.
+QString badNumbersText(const QVector<BadNumber>& all,
+                       const QString& outcome = QStringLiteral("Расчет не выполнен"),
+                       bool logged = true);
+
+// Reads the number cells of one file through numberCell and wholeCell,
+// keeping every cell it cannot read with its file, row and column, so that
+// each reader reports them the one way above. An unreadable cell reads 0;
+// the caller decides by clean() whether what it read may be used.
+class NumberCells {
+public:
+    explicit NumberCells(const QString& file) : m_file(file) {}
+    // Names the row of the cells that follow, as the user finds it.
+    void row(const QString& name) { m_row = name; }
+    double number(const QStringRef& text, const QString& column);
+    double number(const QString& text, const QString& column)
+    {
+        return number(QStringRef(&text), column);
+    }
+    int whole(const QStringRef& text, const QString& column);
+    int whole(const QString& text, const QString& column)
+    {
+        return whole(QStringRef(&text), column);
+    }
+    // Cells of a row in attribute-list order; column names the attribute.
+    double number(const QStringList& r, int col, const QStringList& attrs)
+    {
+        return number(cellRef(r, col), attrs.value(col));
+    }
+    double number(const TableRowView& r, int col, const QStringList& attrs)
+    {
+        return number(cellRef(r, col), attrs.value(col));
+    }
+    int whole(const QStringList& r, int col, const QStringList& attrs)
+    {
+        return whole(cellRef(r, col), attrs.value(col));
+    }
+    int whole(const TableRowView& r, int col, const QStringList& attrs)
+    {
+        return whole(cellRef(r, col), attrs.value(col));
+    }
+    // A cell found wrong by its reader's own rule (a node number wider than
+    // its card field, say).
+    void refuse(const QString& column, const QString& text, const QString& what);
+    bool clean() const { return m_bad.isEmpty(); }
+    const QVector<BadNumber>& bad() const { return m_bad; }
+    const QString& file() const { return m_file; }
+
+private:
+    QString m_file;
+    QString m_row;
+    QVector<BadNumber> m_bad;
+};

@@ -495,11 +495,16 @@ void TestInputNumbers::schemeFillFactorAndDays_data()
     auto days = [&](const QString& v) {
         return head + "число дней day = " + v + " вне 1..30, расчет не выполнен";
     };
-    QTest::newRow("huge fill factor") << 20 << "1e200" << "30" << QStringList{kz("1e200")};
+    // Past any magnitude of ours: named as a cell that cannot be read.
+    auto huge = [&](const QString& col, const QString& v) {
+        return "Слишком большое число в файле calcnets.xml: схема sx1, столбец " + col + " = \""
+               + v + "\"";
+    };
+    QTest::newRow("huge fill factor") << 20 << "1e200" << "30" << QStringList{huge("kzap", "1e200")};
     QTest::newRow("fill factor above 1") << 10 << "1.01" << "30" << QStringList{kz("1.01")};
     QTest::newRow("zero fill factor, maximum loads") << 10 << "0" << "30" << QStringList{kz("0")};
     QTest::newRow("negative fill factor") << 20 << "-0,5" << "30" << QStringList{kz("-0,5")};
-    QTest::newRow("huge days") << 20 << "0.7" << "1e300" << QStringList{days("1e300")};
+    QTest::newRow("huge days") << 20 << "0.7" << "1e300" << QStringList{huge("day", "1e300")};
     QTest::newRow("days past the period") << 10 << "0.7" << "31" << QStringList{days("31")};
     QTest::newRow("half a day") << 20 << "0.7" << "0.5" << QStringList{days("0.5")};
     QTest::newRow("both") << 20 << "2" << "0" << QStringList{kz("2"), days("0")};
@@ -528,7 +533,11 @@ void TestInputNumbers::schemeFillFactorAndDays()
         return;
     }
     QCOMPARE(result, 1);
-    QCOMPARE(rec.texts(), QStringList{lines.join('\n')});
+    const bool unreadable = lines.first().startsWith("Слишком большое число");
+    QCOMPARE(rec.texts(), QStringList{unreadable ? lines.first()
+                                                       + "\nВсего ячеек, не читаемых как число: 1 "
+                                                         "(подробности в task.log)\nРасчет не выполнен"
+                                                 : lines.join('\n')});
     const QStringList log = fileLines(wd, "task.log");
     for (const QString& l : lines)
         QVERIFY2(log.contains(l), qPrintable(log.join('\n')));

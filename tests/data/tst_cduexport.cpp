@@ -111,7 +111,7 @@ void TestCduExport::valueText_data()
                                    << "-1230.00";
     QTest::newRow("fits %8.2f") << N << int(Qmax) << "12345.678" << 1 << 9 << "12345.68"
                                 << "12345.68";
-    QTest::newRow("huge") << N << int(Pg) << "1.5e9" << 1 << 5 << "   1.5e9" << "1500000000.00";
+    QTest::newRow("huge") << N << int(Pg) << "1.5e8" << 1 << 5 << "   1.5e8" << "150000000.00";
     QTest::newRow("huge in %8.2f") << N << int(Qmax) << "99999999" << 1 << 9 << "     1e8"
                                    << "100000000.0";
     QTest::newRow("tiny") << N << int(Pn) << "0.000012" << 1 << 3 << "  1.2e-5" << "0.000012";

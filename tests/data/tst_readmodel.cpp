@@ -391,19 +391,23 @@ void TestReadModel::hugeWholeNumbersHeld_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
-    QTest::newRow("1e20") << "1e20" << 2147483647;
-    QTest::newRow("-1e20") << "-1e20" << -2147483647 - 1;
-    QTest::newRow("3e9") << "3e9" << 2147483647;
-    QTest::newRow("12.7") << "12.7" << 12;
-    QTest::newRow("-3.9") << "-3.9" << -3;
-    QTest::newRow("inf") << "inf" << 0;
+    QTest::addColumn<int>("bad");
+    QTest::newRow("1e20") << "1e20" << 0 << 2;
+    QTest::newRow("-1e20") << "-1e20" << 0 << 2;
+    QTest::newRow("3e9") << "3e9" << 0 << 2;
+    QTest::newRow("1e9") << "1e9" << 1000000000 << 0;
+    QTest::newRow("12.7") << "12.7" << 12 << 0;
+    QTest::newRow("-3.9") << "-3.9" << -3 << 0;
+    QTest::newRow("inf") << "inf" << 0 << 2;
 }
 
-// Hours off and a section cut to whole numbers never wrap round.
+// Hours off and a section cut to whole numbers never wrap round; a
+// magnitude no quantity of ours reaches is named, not held at a bound.
 void TestReadModel::hugeWholeNumbersHeld()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
+    QFETCH(int, bad);
     TestWorkDir wd;
     DialogRecorder rec;
     wd.write("uzl.xml", "<Nodes><Node number=\"1\" otkl=\"" + text.toUtf8() + "\"/></Nodes>");
@@ -412,6 +416,7 @@ void TestReadModel::hugeWholeNumbersHeld()
     ReadModel m;
     QCOMPARE(m.otkl, std::vector<int>{value});
     QCOMPARE(m.Sint, std::vector<int>{value});
+    QCOMPARE(m.badNumbers.size(), bad);
 }
 
 void TestReadModel::numberRule_data()
