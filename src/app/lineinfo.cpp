@@ -1,5 +1,6 @@
 #include "lineinfo.h"
 
+#include "busy.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readregim.h"
@@ -51,11 +52,18 @@ QStringList lineInfoRows(const ReadRegim& r)
 
 void Velmor::slot_LineInfo()
 {
-    ReadRegim* regim = new ReadRegim(Velmor_PATH + "regim.xml");
-    const QStringList rows = lineInfoRows(*regim);
-    delete regim;
+    bool written = false;
+    {
+        // The viewer takes keys typed while it reads the page; this wait
+        // drops them.
+        BusyScope busy;
+        ReadRegim* regim = new ReadRegim(Velmor_PATH + "regim.xml");
+        const QStringList rows = lineInfoRows(*regim);
+        delete regim;
+        written = HtmlBody(lineInfoTitle, QString(), rows);
+    }
     // A page that could not be written would show an older report.
-    if (HtmlBody(lineInfoTitle, QString(), rows))
+    if (written)
         Dialogs::seam().openReport(lineInfoTitle, true);
     else
         Dialogs::error("Невозможно создать файл -" + htmlPagePath(lineInfoTitle));

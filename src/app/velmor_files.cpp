@@ -3,6 +3,7 @@
 // network read from a "ЦДУ" card file.
 
 #include "velmor.h"
+#include "busy.h"
 
 #include "cduimport.h"
 #include "cfiledlg.h"
@@ -124,18 +125,26 @@ void Velmor::slot_Del_Sxemes()
 void Velmor::slot_FilSelected(QString name)
 {
     switch (m_FilePurpose) {
-    case SaveNet:
+    case SaveNet: {
+        BusyScope busy;
         CreateNet(name);
         break;
-    case LoadNetFile:
+    }
+    case LoadNetFile: {
         m_pFileDlg->hide();
+        bool loaded = false;
+        {
+            BusyScope busy;
+            loaded = LoadNet(Velmor_PATH + "net/" + name);
+        }
         // A network that did not unpack is not the current model.
-        if (!LoadNet(Velmor_PATH + "net/" + name))
+        if (!loaded)
             return;
         Dialogs::information("Загружена новая модель сети", this);
         m_Model = name;
         slot_SaveTools();
         break;
+    }
     case LoadArxiv:
         m_pFileDlg->hide();
         replaceWorkingFile(Velmor_PATH + "arxives/" + name, Velmor_PATH + "arxivpot.xml", true);
@@ -190,6 +199,7 @@ int Velmor::slot_ImportCDU()
     if (path.isEmpty())
         return 1;
     // It reports every outcome itself.
+    BusyScope busy;
     ImportCDU(path);
     return 0;
 }

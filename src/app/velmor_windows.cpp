@@ -1,6 +1,7 @@
 // Opening the other windows, and the file commands of the main window.
 
 #include "velmor.h"
+#include "busy.h"
 
 #include "cdlgarxiv.h"
 #include "cdlgcompare.h"
@@ -191,6 +192,7 @@ bool Velmor::slot_Graph_Edit()
 }
 void Velmor::slot_Graph_View()
 {
+    BusyScope busy;
     delete m_pRegimShow;
     m_pRegimShow = nullptr;
     CRegimShow* w = new CRegimShow("View", this);

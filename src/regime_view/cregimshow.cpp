@@ -168,6 +168,7 @@ void CRegimShow::tellRegime()
 
 void CRegimShow::ViewComboChanged(int mode)
 {
+    BusyScope busy;
     m_iVid = mode;
     m_pScene->clear();
     m_pScene->AddGraph_();

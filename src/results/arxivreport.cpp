@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 #include <cmath>
+#include <vector>
 
 QString arxivTitle(int metod)
 {
@@ -45,8 +46,15 @@ int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table)
     }
 
     // Sum by key; a key first met in a later record goes in after the row
-    // that stands before it there.
-    QStringList order;
+    // that stands before it there. The order is a chain, so that placing a
+    // key costs the same at the end of 10,000 rows as at the start.
+    struct Link {
+        QString key;
+        int next;
+    };
+    std::vector<Link> chain;
+    int head = -1;
+    QHash<QString, int> linkOf;
     QHash<QString, QStringList> summed;
     QHash<QString, QVector<double>> sums;
     for (const RaionPot* r : qAsConst(marked)) {
@@ -57,15 +65,25 @@ int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table)
             if (repeated.contains(key))
                 key += QChar(0x1f) + cell(row, ArxName);
             key += QChar(0x1f) + QString::number(occurrence[key]++);
-            int at = order.indexOf(key);
-            if (at < 0) {
-                at = after + 1;
-                order.insert(at, key);
+            auto found = linkOf.constFind(key);
+            int at;
+            if (found == linkOf.constEnd()) {
+                at = int(chain.size());
+                if (after < 0) {
+                    chain.push_back({key, head});
+                    head = at;
+                } else {
+                    chain.push_back({key, chain[size_t(after)].next});
+                    chain[size_t(after)].next = at;
+                }
+                linkOf.insert(key, at);
                 QStringList first = row;
                 while (first.size() < ArxColumns)
                     first << QString();
                 summed.insert(key, first);
                 sums.insert(key, QVector<double>(ArxColumns, 0.0));
+            } else {
+                at = found.value();
             }
             after = at;
             QVector<double>& s = sums[key];
@@ -73,13 +91,14 @@ int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table)
                 s[c] += cellDouble(row, c);
         }
     }
-    const int n = order.size();
-    for (int j = 0; j < n; ++j) {
-        QStringList row = summed.value(order[j]);
-        const QVector<double>& s = sums[order[j]];
+    int n = 0;
+    for (int link = head; link >= 0; link = chain[size_t(link)].next, ++n) {
+        const QString& key = chain[size_t(link)].key;
+        QStringList row = summed.value(key);
+        const QVector<double>& s = sums[key];
         for (int c = ArxPotLin; c <= ArxOtpusk; ++c)
             row[c] = QString::number(s[c], 'f', 3);
-        table[j] = row;
+        table[n] = row;
     }
     return n;
 }

@@ -1,4 +1,5 @@
 #include "cdlgarxiv.h"
+#include "busy.h"
 
 #include "dialogs.h"
 #include "htmlbody.h"
@@ -178,11 +179,16 @@ void CDlgArxiv::slot_showArxiv()
 {
     QString period;
     int n = 0;
-    if (!prepareReport(period, n))
-        return;
     const QString title = arxivTitle(MetodCombo->currentIndex());
+    bool written = false;
+    {
+        BusyScope busy;
+        if (!prepareReport(period, n))
+            return;
+        written = HtmlBody(title, period, arxivReportRows(m_Table, n));
+    }
     // A page that could not be written would show an older report.
-    if (HtmlBody(title, period, arxivReportRows(m_Table, n)))
+    if (written)
         Dialogs::seam().openReport(title, true);
     else
         Dialogs::error("Невозможно создать файл -" + htmlPagePath(title));
@@ -190,6 +196,7 @@ void CDlgArxiv::slot_showArxiv()
 
 void CDlgArxiv::slot_showExcel()
 {
+    BusyScope busy;
     QString period;
     int n = 0;
     if (!prepareReport(period, n))

@@ -1,5 +1,6 @@
 #include "cdlgcompare.h"
 
+#include "busy.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readregim.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QVector>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -202,6 +204,8 @@ ReadRegim* CDlgCompare::readRegim(const QString& name, const QString& emptyText,
 
 void CDlgCompare::ViewHtml(int k)
 {
+    // Ends before the pages open: their viewers take keys typed meanwhile.
+    auto busy = std::make_unique<BusyScope>();
     const QString name = k == 1 ? m_sRegim1 : m_sRegim2;
     releaseRegims();
     m_pRegim1 = readRegim(name, QString(), "Нет данных для вывода");
@@ -223,8 +227,7 @@ void CDlgCompare::ViewHtml(int k)
     }
     rows << "</table>\n";
     const QString nodeTitle = "Данные о режиме " + number + " по узлам";
-    if (writePage(nodeTitle, rows))
-        Dialogs::seam().openReport(nodeTitle, true);
+    const bool nodesWritten = writePage(nodeTitle, rows);
 
     rows.clear();
     head.clear();
@@ -240,14 +243,19 @@ void CDlgCompare::ViewHtml(int k)
     }
     rows << "</table>\n";
     const QString lineTitle = "Данные о режиме " + number + " по ветвям";
-    if (writePage(lineTitle, rows))
-        Dialogs::seam().openReport(lineTitle, true);
-
+    const bool linesWritten = writePage(lineTitle, rows);
     releaseRegims();
+    busy.reset();
+    if (nodesWritten)
+        Dialogs::seam().openReport(nodeTitle, true);
+    if (linesWritten)
+        Dialogs::seam().openReport(lineTitle, true);
 }
 
 void CDlgCompare::slot_Compare()
 {
+    // Ends before the pages open: their viewers take keys typed meanwhile.
+    auto busy = std::make_unique<BusyScope>();
     if (m_sRegim1 == m_sRegim2) {
         Dialogs::warning("Выбрано два одинаковых режима", "Предупреждение", this);
         return;
@@ -304,6 +312,7 @@ void CDlgCompare::slot_Compare()
     const QString lineTitle = "Результаты сравнения режимов по ветвям";
     const bool nodesWritten = writePage(nodeTitle, m_NodeRows);
     const bool linesWritten = writePage(lineTitle, m_LineRows);
+    busy.reset();
     if (nodesWritten)
         Dialogs::seam().openReport(nodeTitle, true);
     if (linesWritten)

@@ -31,6 +31,7 @@ private slots:
     void rowsOfTheLines();
     void pageFromTheButton();
     void noRegimeGivesHeaderOnly();
+    void queuedClickRunsOnce();
 };
 
 void TestLineInfo::rowsOfTheLines()
@@ -95,6 +96,30 @@ void TestLineInfo::noRegimeGivesHeaderOnly()
     const QString page = QString::fromUtf8(wd.read("html/Информация по участкам сети.html"));
     QVERIFY(page.contains("Коэффициент<br>загрузки"));
     QCOMPARE(page.count("<tr BGCOLOR"), 0);
+}
+
+// A second click waiting behind the first while the page is made opens no
+// second viewer.
+void TestLineInfo::queuedClickRunsOnce()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("regim.xml", regim);
+    QDir(wd.path()).mkdir("net");
+    QDir(wd.path()).mkdir("html");
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QAbstractButton* b = w.form()->Reg_View_Ulimit;
+    for (QWidget* p = b; p; p = p->parentWidget())
+        if (w.form()->tabMain1->indexOf(p) >= 0)
+            w.form()->tabMain1->setCurrentWidget(p);
+    QVERIFY(b->isVisible());
+    rec.clear();
+    postClick(b);
+    postClick(b);
+    QCoreApplication::processEvents();
+    QCOMPARE(reportNames(rec), QStringList{"Информация по участкам сети"});
 }
 
 VELMOR_TEST_MAIN_GUI(TestLineInfo)

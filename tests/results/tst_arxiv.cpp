@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QtTest>
 
 namespace {
@@ -99,6 +100,9 @@ private slots:
     void recordsOfOtherRowsSummedByKey_data();
     void recordsOfOtherRowsSummedByKey();
     void cutRecordNamedNeverSummed();
+    void summedOrderAsPlainList();
+    void queuedClicksRunOnce_data();
+    void queuedClicksRunOnce();
     void nothingTickedNothingWritten();
     void unwritablePageIsNotShown();
     void deleteTickedPeriods();
@@ -696,5 +700,104 @@ void TestArxiv::failedWorkbookKeepsOldOne()
     QCOMPARE(wd.read(title0() + ".xlsx"), QByteArray("old workbook"));
 }
 
+// The order of the summed rows, placed the plain way: a key new to the list
+// goes right after the row that stood before it in its record.
+static QStringList plainOrder(const QVector<RaionPot>& records)
+{
+    QStringList order;
+    for (const RaionPot& r : records) {
+        if (!r.marked)
+            continue;
+        QHash<QString, int> occurrence;
+        int after = -1;
+        for (const QStringList& row : r.rows) {
+            QString key = row[ArxId] + "|" + row[ArxUnom];
+            key += "|" + QString::number(occurrence[key]++);
+            int at = order.indexOf(key);
+            if (at < 0)
+                order.insert(at = after + 1, key);
+            after = at;
+        }
+    }
+    return order;
+}
+
+// Records of random districts in random orders, some rows missing from
+// some records: the sums come in the plain list's order with the plain sums.
+void TestArxiv::summedOrderAsPlainList()
+{
+    QRandomGenerator rnd(20261212);
+    for (int run = 0; run < 40; ++run) {
+        QVector<RaionPot> records(1 + int(rnd.bounded(5)));
+        QHash<QString, double> expectedSum;
+        for (RaionPot& r : records) {
+            r.marked = rnd.bounded(4) != 0;
+            const int rows = int(rnd.bounded(12));
+            for (int j = 0; j < rows; ++j) {
+                QStringList row;
+                for (int c = 0; c < ArxColumns; ++c)
+                    row << "0";
+                row[ArxId] = QString::number(rnd.bounded(6));
+                row[ArxUnom] = rnd.bounded(2) ? "10" : "0";
+                row[ArxPotLin] = QString::number(int(rnd.bounded(1000)));
+                r.rows << row;
+            }
+            // A district and class met twice in a record is told apart by
+            // its caption, here the count of its meetings.
+            QHash<QString, int> seen;
+            for (QStringList& row : r.rows)
+                row[ArxName] = "o" + QString::number(seen[row[ArxId] + "|" + row[ArxUnom]]++);
+        }
+        const QStringList order = plainOrder(records);
+        for (const RaionPot& r : records) {
+            if (!r.marked)
+                continue;
+            QHash<QString, int> occurrence;
+            for (const QStringList& row : r.rows) {
+                QString key = row[ArxId] + "|" + row[ArxUnom];
+                key += "|" + QString::number(occurrence[key]++);
+                expectedSum[key] += row[ArxPotLin].toDouble();
+            }
+        }
+        ShablonTable table;
+        const int n = sumMarkedRows(records, table);
+        QCOMPARE(n, order.size());
+        for (int j = 0; j < n; ++j) {
+            const QString key = table[j][ArxId] + "|" + table[j][ArxUnom] + "|" + table[j][ArxName].mid(1);
+            QCOMPARE(key, order[j]);
+            QCOMPARE(table[j][ArxPotLin], QString::number(expectedSum[key], 'f', 3));
+        }
+    }
+}
+
+void TestArxiv::queuedClicksRunOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("report page") << "ShowButton" << "report";
+    QTest::newRow("workbook") << "ShowExcel" << "box";
+}
+
+// A second click waiting behind the first while the page or workbook is
+// made starts nothing.
+void TestArxiv::queuedClicksRunOnce()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, kind);
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    QVERIFY(showActive(&w));
+    tick(w, {0, 1});
+    QPushButton* b = w.findChild<QPushButton*>(button);
+    postClick(b);
+    postClick(b);
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.count(kind), 1);
+}
+
 VELMOR_TEST_MAIN_GUI(TestArxiv)
 #include "tst_arxiv.moc"
+

@@ -1,4 +1,5 @@
 #include "cdlgcompare.h"
+#include "listpick.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
@@ -68,6 +69,8 @@ private slots:
     void nothingChecked();
     void refusedComparisons_data();
     void refusedComparisons();
+    void queuedClicksRunOnce_data();
+    void queuedClicksRunOnce();
 };
 
 void TestCompare::listAndChoice()
@@ -267,6 +270,31 @@ void TestCompare::refusedComparisons()
     QCOMPARE(rec.texts(), QStringList{QString(text).replace("%1", wd.path())});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QVERIFY(!wd.exists("html/" + nodePage + ".html"));
+}
+
+void TestCompare::queuedClicksRunOnce_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("comparison") << "OKButt";
+    QTest::newRow("regime pages") << "View1";
+}
+
+// A second click waiting behind the first while regimes are read and
+// compared starts nothing: each page opens once.
+void TestCompare::queuedClicksRunOnce()
+{
+    QFETCH(QString, button);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Window c(wd);
+    QVERIFY(showActive(c.w));
+    c.choose(1, "base");
+    c.choose(2, "After");
+    QPushButton* b = c.button(qPrintable(button));
+    postClick(b);
+    postClick(b);
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.count("report"), 2);
 }
 
 VELMOR_TEST_MAIN_GUI(TestCompare)

@@ -83,8 +83,11 @@ BusyScope::BusyScope()
 BusyScope::~BusyScope()
 {
     if (--depth == 0 && block) {
-        // What the user did meanwhile is delivered now, and dropped.
+        // What the user did meanwhile is delivered now, and dropped. Input
+        // already posted when the work began is not handed out again by a
+        // nested event loop, so it is sent by hand.
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         qApp->removeEventFilter(block);
         delete block;
         block = nullptr;
