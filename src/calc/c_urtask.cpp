@@ -370,6 +370,7 @@ int C_URtask::mainUR(int mode_, QString name)
     writtenLines.reset();
     regimeLabel.clear();
     recoveredRegimes.clear();
+    recoveredShort.clear();
     pageNotes.clear();
     energyNotes.clear();
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
@@ -585,7 +586,7 @@ int C_URtask::mainUR(int mode_, QString name)
     // hold them all.
     if (result == 0 && !recoveredRegimes.isEmpty()) {
         const int shown = 10;
-        QStringList lines = recoveredRegimes.mid(0, shown);
+        QStringList lines = recoveredShort.mid(0, shown);
         if (recoveredRegimes.size() > shown)
             lines << "и еще строк: " + QString::number(recoveredRegimes.size() - shown)
                          + " (подробности в task.log)";

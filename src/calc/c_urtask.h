@@ -238,8 +238,9 @@ public:
     bool removePoteri();
     // Plain lines naming the nodes whose type the last solve changed or
     // whose load it dropped (with the load in MW); empty when the regime
-    // was solved as given.
-    QStringList recoveryNotes() const;
+    // was solved as given. With a cap, each list names at most that many
+    // nodes and then says how many more, so that a box stays on the screen.
+    QStringList recoveryNotes(int cap = 0) const;
     // Loads the recovery of the last regime dropped: solver node and MW of
     // the regime's input; their sum. Set by getUR.
     QVector<QPair<int, double>> droppedLoads;
@@ -250,6 +251,8 @@ public:
     // Recovery lines of every regime of this call, labelled by regime: the
     // warning at the end of the call and the captions of the loss page.
     QStringList recoveredRegimes;
+    // The same lines with their node lists cut for the warning box.
+    QStringList recoveredShort;
     // Further caption lines of the loss page: what a method left out.
     QStringList pageNotes;
 

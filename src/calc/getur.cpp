@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
+#include <cmath>
 #include <algorithm>
 
 using UrFmt::f;
@@ -66,14 +67,31 @@ bool C_URtask::writeReportPage(const QString& pageTitle_, const QString& period,
     return false;
 }
 
-QStringList C_URtask::recoveryNotes() const
+// Three decimals, and more where a load that is not zero would read as zero
+// (0.4 kW is "0.0004 МВт").
+static QString megawatts(double v)
+{
+    int decimals = 3;
+    while (v != 0 && decimals < 9 && std::fabs(v) < 0.5 * std::pow(10.0, -decimals))
+        ++decimals;
+    return QString::number(v, 'f', decimals) + " МВт";
+}
+
+// items joined by sep; past cap (when set) "… и еще N" stands for the rest.
+static QString listed(const QStringList& items, const QString& sep, int cap)
+{
+    if (cap <= 0 || items.size() <= cap)
+        return items.join(sep);
+    return items.mid(0, cap).join(sep) + sep + "… и еще " + QString::number(items.size() - cap);
+}
+
+QStringList C_URtask::recoveryNotes(int cap) const
 {
     QStringList notes;
     if (!pCalc)
         return notes;
     const C_URcalc& c = *pCalc;
-    // Three decimals, so that no change of a 0.4 kV network reads as zero.
-    auto mw = [](double v) { return QString::number(v, 'f', 3) + " МВт"; };
+    const auto mw = megawatts;
     QStringList changed;
     QSet<int> seen;
     for (int k : c.typeChanged) {
@@ -85,12 +103,12 @@ QStringList C_URtask::recoveryNotes() const
                        + mw(k < int(c.Pg.size()) ? c.Pg[k] : 0.0);
     }
     if (!changed.isEmpty())
-        notes << "Режим рассчитан с изменением типа узлов на БУ: " + changed.join(", ");
+        notes << "Режим рассчитан с изменением типа узлов на БУ: " + listed(changed, ", ", cap);
     if (!droppedLoads.isEmpty()) {
         QStringList dropped;
         for (const auto& d : droppedLoads)
             dropped << QString::number(c.number[d.first]) + " " + c.name[d.first] + " - " + mw(d.second);
-        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + dropped.join(", ") + "; всего снято "
+        notes << "Режим рассчитан со снятой нагрузкой в узлах: " + listed(dropped, ", ", cap) + "; всего снято "
                      + mw(droppedPn);
     }
     if (!c.lowVoltage.empty()) {
@@ -98,7 +116,7 @@ QStringList C_URtask::recoveryNotes() const
         for (int k : c.lowVoltage)
             low << QString::number(c.number[k]) + " " + c.name[k] + " - " + QString::number(c.U[k], 'f', 3)
                        + " кВ";
-        notes << "Режим рассчитан с напряжением ниже 0.5 Uном в узлах: " + low.join("; ");
+        notes << "Режим рассчитан с напряжением ниже 0.5 Uном в узлах: " + listed(low, "; ", cap);
     }
     return notes;
 }
@@ -387,6 +405,9 @@ void C_URtask::getUR()
     taskLog << notes;
     for (const QString& note : notes)
         recoveredRegimes << (regimeLabel.isEmpty() ? note : regimeLabel + ": " + note);
+    // About fifteen nodes a list keep the box on the screen.
+    for (const QString& note : recoveryNotes(15))
+        recoveredShort << (regimeLabel.isEmpty() ? note : regimeLabel + ": " + note);
 
     // 8. Network rows.
     for (int q = 0; q <= 10; ++q) {

@@ -627,13 +627,20 @@ void CRegimShow::slot_RunUR()
     C_URtask* task = new C_URtask();
     task->offList = m_pScene->m_OffList;
     // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
-    task->mainUR(2, "");
+    const int result = task->mainUR(2, "");
     m_RegimTold.clear();
     if (m_iVid == 0)
         ViewComboChanged(0);
     else
         m_pVidCombo->setCurrentIndex(0);
     m_pSplash->hide();
+    if (result != 0) {
+        // An empty or earlier list would pass for this calculation's.
+        m_pShowReport->hide();
+        Dialogs::warning("Расчет УР не выполнен (подробности в task.log)", "Предупреждение", this);
+        task->deleteLater();
+        return;
+    }
     QAbstractItemModel* old = m_pShowReport->ShowView->model();
     m_pShowReport->ShowView->setModel(new QStringListModel(task->shortReport, m_pShowReport));
     delete old;

@@ -105,6 +105,8 @@ private slots:
     void lossRowsByDistrictAndClass();
     void taskLogSummary();
     void smallChangesReadAsNonZero();
+    void tinyChangesKeepTheirDigits();
+    void longNodeListsCutInTheBox();
     void steadyPage();
     void pageNotWritten();
     void regimeFile();
@@ -247,6 +249,46 @@ void TestSteadyReport::smallChangesReadAsNonZero()
              (QStringList{"Режим рассчитан с изменением типа узлов на БУ: 5 Мини-ТЭЦ 35 - 0.001 МВт",
                           "Режим рассчитан со снятой нагрузкой в узлах: 5 Мини-ТЭЦ 35 - 0.001 МВт; "
                           "всего снято 0.001 МВт"}));
+}
+
+// 0.4 kW dropped, 0.03 kW supplied: more decimals rather than a zero.
+void TestSteadyReport::tinyChangesKeepTheirDigits()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    auto t = handSolved(wd);
+    QVERIFY(t);
+    t->pCalc->Pg[4] = 0.00003;
+    t->Pn[t->pModel->uzlRow(t->pCalc->number[4])] = 0.0004;
+    t->getUR();
+    QCOMPARE(t->recoveryNotes(),
+             (QStringList{"Режим рассчитан с изменением типа узлов на БУ: 5 Мини-ТЭЦ 35 - 0.00003 МВт",
+                          "Режим рассчитан со снятой нагрузкой в узлах: 5 Мини-ТЭЦ 35 - 0.0004 МВт; "
+                          "всего снято 0.0004 МВт"}));
+}
+
+// A list of twenty nodes below half Unom: the box names fifteen and counts
+// the rest; the page and the log keep all twenty.
+void TestSteadyReport::longNodeListsCutInTheBox()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    auto t = handSolved(wd);
+    QVERIFY(t);
+    t->pCalc->typeChanged.clear();
+    t->pCalc->loadDropped.clear();
+    t->pCalc->lowVoltage.assign(20, 1);
+    t->getUR();
+    const QString one = QString::number(t->pCalc->number[1]) + " " + t->pCalc->name[1] + " - "
+                        + QString::number(t->pCalc->U[1], 'f', 3) + " кВ";
+    const QString head = "Режим рассчитан с напряжением ниже 0.5 Uном в узлах: ";
+    QStringList all;
+    for (int k = 0; k < 20; ++k)
+        all << one;
+    QCOMPARE(t->recoveryNotes(), QStringList{head + all.join("; ")});
+    QCOMPARE(t->recoveryNotes(15), QStringList{head + all.mid(0, 15).join("; ") + "; … и еще 5"});
+    QCOMPARE(t->recoveredRegimes, QStringList{head + all.join("; ")});
+    QCOMPARE(t->recoveredShort, QStringList{head + all.mid(0, 15).join("; ") + "; … и еще 5"});
 }
 
 void TestSteadyReport::steadyPage()

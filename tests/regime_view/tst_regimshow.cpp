@@ -964,13 +964,16 @@ void TestRegimShow::steadyStateFromTheWindow()
     QCOMPARE(model->stringList().size(), 1);
     QVERIFY2(model->stringList().first().startsWith("Нагрузка: всего"), qPrintable(model->stringList().first()));
     QCOMPARE(s->m_OffList, QStringList{"1"}); // the list stays with the scene
-    // A failed calculation still rebuilds and lists what the task holds.
+    // A failed calculation still rebuilds, says it failed and lists
+    // nothing, neither an empty list nor the last one.
     QVERIFY(wd.write("uzl.xml", "<Nodes><Node number=\"1\" Unom=\"110\" U=\"0\" type=\"\"/></Nodes>"));
     rec.clear();
     w->UrAction->click();
-    QVERIFY(rec.count() >= 1);
+    QVERIFY(rec.count() >= 2);
+    QCOMPARE(rec.texts().last(), QString("Расчет УР не выполнен (подробности в task.log)"));
+    QVERIFY(!w->m_pShowReport->isVisible());
     model = qobject_cast<QStringListModel*>(w->m_pShowReport->ShowView->model());
-    QCOMPARE(model->stringList().size(), 0);
+    QCOMPARE(model->stringList().size(), 1);
 }
 
 // A second click on "Расчет УР", waiting while the first runs (the splash
