@@ -11,6 +11,9 @@
 // "Edit" mode up to its first painting ("edit"), a mouse drag of one bus
 // ("drag"), undo and redo of that drag ("undo", "redo"), the navigator
 // ("navigator") and the deletion of one bus with its branches ("delbus").
+// Then the regime diagram on the steady state of the network: opening it up
+// to its first painting ("regime") and switching its view to loading
+// ("rview") and back to voltages ("rback").
 // The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
@@ -19,6 +22,7 @@
 // velmor-run DIR 2) and saves it, 1600 by 1000, as the window shows it
 // when opened.
 
+#include "c_urtask.h"
 #include "cgraph_dms.h"
 #include "cnavigate.h"
 #include "cregimshow.h"
@@ -171,6 +175,42 @@ WindowTimes windowTimes()
     return r;
 }
 
+struct RegimeTimes {
+    qint64 open = -1, view = -1, back = -1;
+};
+
+// The regime diagram of the stored diagram, over the steady state solved
+// here, timed as the user meets it: shown and painted.
+RegimeTimes regimeTimes()
+{
+    RegimeTimes r;
+    {
+        C_URtask task;
+        if (task.mainUR(2, "") != 0)
+            return r;
+    }
+    QElapsedTimer t;
+    t.start();
+    auto* w = new CRegimShow("View", nullptr);
+    w->resize(1600, 1000);
+    w->show();
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    r.open = t.elapsed();
+    t.restart();
+    w->m_pVidCombo->setCurrentIndex(1);
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    r.view = t.elapsed();
+    t.restart();
+    w->m_pVidCombo->setCurrentIndex(0);
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    r.back = t.elapsed();
+    delete w;
+    return r;
+}
+
 int render(const QString& dir, const QString& out, const QString& mode)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
@@ -225,9 +265,9 @@ int main(int argc, char** argv)
         sizes.push_back(QString(argv[k]).toInt());
     if (sizes.empty())
         sizes = {1000, 10000, 30000};
-    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s %8s %8s %8s %8s %10s %8s\n", "nodes", "items",
-                "presses", "analysis", "drawing", "record", "reload", "delete", "edit", "drag", "undo",
-                "redo", "navigator", "delbus");
+    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s %8s %8s %8s %8s %10s %8s %8s %8s %8s\n", "nodes",
+                "items", "presses", "analysis", "drawing", "record", "reload", "delete", "edit", "drag",
+                "undo", "redo", "navigator", "delbus", "regime", "rview", "rback");
     for (const int size : sizes) {
         QTemporaryDir dir;
         const GeneratedNetwork net = generateNetwork(size, 1);
@@ -269,9 +309,11 @@ int main(int argc, char** argv)
         delete e;
         QDir::setCurrent(Velmor_PATH);
         const WindowTimes wt = windowTimes();
-        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld %8lld %8lld %8lld %8lld %10lld %8lld\n",
+        const RegimeTimes rt = regimeTimes();
+        std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld %8lld %8lld %8lld %8lld %10lld %8lld %8lld "
+                    "%8lld %8lld\n",
                     size, items, presses, analysis, drawing, record, reload, removal, wt.edit, wt.drag,
-                    wt.undo, wt.redo, wt.navigator, wt.delbus);
+                    wt.undo, wt.redo, wt.navigator, wt.delbus, rt.open, rt.view, rt.back);
         std::fflush(stdout);
     }
     Dialogs::install(nullptr);

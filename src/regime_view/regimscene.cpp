@@ -51,6 +51,10 @@ RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
     for (int i = 0; i < 14; ++i)
         m_ClassBound[i] = bound[i];
     m_pParent = parent;
+    // The toolkit deepens its index by place with the number of items and
+    // lists a long line in every leaf it crosses: a fixed depth keeps the
+    // first painting of a large diagram linear, as in the editor.
+    setBspTreeDepth(8);
     const ShablonTable rows = ReadShablonXML("sxtool", {"unom", "color", "s_line"}, "sxtool");
     for (const QStringList& r : rows) {
         m_ColorU.append(getColorFromRgbString(r.value(1)));
