@@ -272,10 +272,12 @@ void DSBDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 {
     auto* spin = static_cast<QDoubleSpinBox*>(editor);
     const auto* own = dynamic_cast<NumberSpinBox*>(editor);
+    m_refusedLast = false;
     if (own && own->untouched())
         return;
     double v = 0;
     if (!holds(spin->text(), &v)) {
+        m_refusedLast = true;
         const QString caption = model->headerData(index.column(), Qt::Horizontal).toString();
         Dialogs::warning(limitsText(caption), QStringLiteral("Предупреждение"), editor->window());
         return;

@@ -38,6 +38,9 @@ public:
     double singleStep() const { return m_step; }
     int decimals() const { return m_decimals; }
 
+    // The last commit refused what was typed.
+    bool refusedLast() const { return m_refusedLast; }
+
     // True when text is a number these columns hold; its value in *value.
     bool holds(const QString& text, double* value = nullptr) const;
     // The box text that refuses a value for the column of that caption.
@@ -49,6 +52,7 @@ private:
     double m_step;
     int m_decimals;
     bool m_refusing = false;
+    mutable bool m_refusedLast = false;
 };
 
 // Reads a typed number: optional sign, digits with at most one decimal point

@@ -5,6 +5,7 @@
 #include "dsbdelegate.h"
 #include "nonedittablecolumndelegate.h"
 
+#include <QAbstractItemDelegate>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -673,8 +674,29 @@ bool TableGrid::confirmSave(const QString& question)
     return !MsgBox(question, QStringLiteral("Сохранение"));
 }
 
+bool TableGrid::commitOpenEditor()
+{
+    // The grid puts no widgets in cells: one there is the open editor.
+    const QModelIndex index = m_table->currentIndex();
+    QWidget* editor = index.isValid() ? m_table->indexWidget(index) : nullptr;
+    if (!editor)
+        return true;
+    // What is typed in an open cell is an edit too: committed as leaving
+    // the cell commits it; a refused number keeps the editor and the window.
+    QMetaObject::invokeMethod(m_table, "commitData", Q_ARG(QWidget*, editor));
+    const auto* numbers = qobject_cast<DSBDelegate*>(m_table->itemDelegateForColumn(index.column()));
+    if (numbers && numbers->refusedLast())
+        return false;
+    QMetaObject::invokeMethod(m_table, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint,
+                                    QAbstractItemDelegate::NoHint));
+    return true;
+}
+
 bool TableGrid::mayDropEdits()
 {
+    if (!commitOpenEditor())
+        return false;
     if (!m_modified)
         return true;
     Dialogs::Box b;

@@ -219,6 +219,8 @@ private:
     // True when the window may close: nothing unsaved, or the user chose
     // to drop the edits or saved them.
     bool mayDropEdits();
+    // Commits the cell editor left open; false when its number was refused.
+    bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
     // indexOf gives for the text.
     QTableWidgetItem* makeItem(int col, const QString& text, const int* choice = nullptr) const;

@@ -399,6 +399,8 @@ private slots:
     void stepsStartFromTheCellsNumber();
     void unsavedEditsAreAskedFor_data();
     void unsavedEditsAreAskedFor();
+    void closingWithAnOpenEditor_data();
+    void closingWithAnOpenEditor();
     void rowsAreNamedInBoxes_data();
     void rowsAreNamedInBoxes();
     void lengthBoxReadsBothSeparators_data();
@@ -847,6 +849,51 @@ void TestNumberEditors::unsavedEditsAreAskedFor()
     } else {
         QCOMPARE(savedCell(o.wd, *o.spec, col), QString("7"));
         QVERIFY(old != "7");
+    }
+}
+
+void TestNumberEditors::closingWithAnOpenEditor_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("saved"); // "" when the window stays open
+    QTest::newRow("a number the cell holds")
+        << "7,5" << QStringList{"Сохранить изменения?", "Данные сохранены"} << "7.5";
+    QTest::newRow("a refused number")
+        << "99999"
+        << QStringList{"Pнагр: допустимо от -9999 до 9999.99, не более 3 знаков после точки"}
+        << "";
+}
+
+// The close button while a cell's editor is open: the typed number is an
+// edit too. Held, it is committed and the question follows; refused, the
+// window and the editor stay.
+void TestNumberEditors::closingWithAnOpenEditor()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, boxes);
+    QFETCH(QString, saved);
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    DialogRecorder rec;
+    Opened o;
+    QVERIFY(o.open("nodes"));
+    const QByteArray before = o.wd.read(o.spec->file);
+    QDoubleSpinBox* spin = openByUser(o.table, o.row(), UzlCol::Pn, "double-click");
+    QVERIFY(spin);
+    typeQueued(spin, typed);
+    rec.clear();
+    for (int i = 0; i < 4; ++i)
+        rec.buttons << Dialogs::Yes;
+    o.w->close();
+    QCOMPARE(rec.texts(), boxes);
+    if (saved.isEmpty()) {
+        QVERIFY(!o.gone());
+        QVERIFY(spin->isVisible());
+        QCOMPARE(spin->text(), typed);
+        QCOMPARE(o.wd.read(o.spec->file), before);
+    } else {
+        QVERIFY(o.gone());
+        QCOMPARE(savedCell(o.wd, *o.spec, UzlCol::Pn), saved);
     }
 }
 
