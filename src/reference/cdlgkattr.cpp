@@ -38,6 +38,10 @@ CDlgKatTR::CDlgKatTR(QWidget* mainWindow) : QDialog(mainWindow)
     UNOMcombo->setCurrentIndex(6);
     m_CurUnom = QStringLiteral("110");
     slot_UnomComboChanged(6);
+    m_grid->setRowName([this](int r) {
+        return "марка \"" + m_grid->text(r, TrCol::name) + "\", " + m_grid->text(r, TrCol::Unom) + " кВ";
+    });
+    m_grid->guardUnsavedEdits([this] { return slot_saveTrans(); });
 }
 
 CDlgKatTR::~CDlgKatTR()

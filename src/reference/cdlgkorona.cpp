@@ -56,6 +56,8 @@ CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
     tableWgt->verticalHeader()->hide();
     DistrBox->hide();
     LoadKorona();
+    m_grid->setRowName([this](int r) { return "линия \"" + m_grid->text(r, KorCol::name) + "\""; });
+    m_grid->guardUnsavedEdits([this] { return slot_Save(); });
 }
 
 CDlgKorona::~CDlgKorona()

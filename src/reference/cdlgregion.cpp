@@ -57,6 +57,7 @@ CDlgRegion::CDlgRegion(QWidget* mainWindow) : QDialog(mainWindow)
 
     tableWgt->verticalHeader()->hide();
     LoadRegion();
+    m_grid->guardUnsavedEdits([this] { return slot_saveRegion(); });
 }
 
 CDlgRegion::~CDlgRegion()

@@ -36,6 +36,9 @@ void CTblRevers::LoadTables()
 {
     m_source = new TableGrid(NodeView, {"uzl", m_AttrSource, "Node", "Nodes"}, this);
     m_var = new TableGrid(NodeRevers, {"revers", m_AttrVar, "Node", "Revers"}, this);
+    m_var->setRowName([this](int r) {
+        return "узел " + m_var->text(r, 0) + " \"" + m_var->text(r, 1) + "\"";
+    });
     // Searched as in the other tables: number or name, letter case ignored.
     m_source->setSearchColumns({0, 1});
 

@@ -36,6 +36,9 @@ void CTblVarLine::LoadTables()
 {
     m_source = new TableGrid(LineView, {"vtv", m_AttrSource, "Branch", "Branches"}, this);
     m_var = new TableGrid(LineOtkl, {"lineotkl", m_AttrVar, "Branch", "LineOtkl"}, this);
+    m_var->setRowName([this](int r) {
+        return "ветвь id " + m_var->text(r, 0) + " \"" + m_var->text(r, 3) + "\"";
+    });
 
     m_source->fill(m_source->read());
     LineView->hideColumn(0);

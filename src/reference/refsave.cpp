@@ -23,7 +23,7 @@ bool confirm(TableGrid* grid, const QStringList& damaged, const QString& questio
                    QStringLiteral("Сохранение")))
             return false;
     }
-    return !MsgBox(question, QStringLiteral("Сохранение"));
+    return grid->confirmSave(question);
 }
 
 bool saveList(TableGrid* grid, QStringList& damaged)

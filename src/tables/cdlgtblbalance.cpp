@@ -49,6 +49,10 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblBalance::slot_UnomComboChanged);
     m_CurUnom = m_UnomValues.first();
+    m_grid->setRowName([this](int r) {
+        return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
+    });
+    m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
 }
 
 CDlgTblBalance::~CDlgTblBalance()

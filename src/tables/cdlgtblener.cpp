@@ -74,6 +74,10 @@ CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
 
     LoadNodes();
     tableWgt->verticalHeader()->hide();
+    m_grid->setRowName([this](int r) {
+        return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
+    });
+    m_grid->guardUnsavedEdits([this] { return slot_saveEner(); });
 }
 
 CDlgTblEner::~CDlgTblEner()

@@ -58,6 +58,8 @@ CGrafik::CGrafik(QWidget* mainWindow) : QDialog(mainWindow)
     connect(DelButton, &QPushButton::clicked, this, &CGrafik::slot_delRow);
     tableWgt->verticalHeader()->hide();
     LoadGrafik();
+    m_grid->setRowName([this](int r) { return "график " + m_grid->text(r, 0); });
+    m_grid->guardUnsavedEdits([this] { return slot_saveGrafik(); });
 }
 
 CGrafik::~CGrafik()

@@ -70,6 +70,10 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
     connect(Markacombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblBranches::slot_MarkaChanged);
     m_CurUnom = m_UnomValues.first();
+    m_grid->setRowName([this](int r) {
+        return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
+    });
+    m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
 }
 
 CDlgTblBranches::~CDlgTblBranches()

@@ -39,6 +39,10 @@ CDlgTblNodes::CDlgTblNodes(QWidget* mainWindow) : QDialog(mainWindow)
     slot_UnomComboChanged(0);
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblNodes::slot_UnomComboChanged);
+    m_grid->setRowName([this](int r) {
+        return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
+    });
+    m_grid->guardUnsavedEdits([this] { return slot_saveNodes(); });
 }
 
 CDlgTblNodes::~CDlgTblNodes()

@@ -6,12 +6,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <cmath>
 
 namespace {
 
 // The editor: shows and reads numbers with a point whatever the locale,
 // takes "," as the point too, and never turns typed text into another
-// number; the delegate decides on commit.
+// number; the delegate decides on commit. A step starts from the number
+// shown, not from the box's own value, which text set directly never
+// changes.
 class NumberSpinBox : public QDoubleSpinBox {
 public:
     NumberSpinBox(const DSBDelegate* d, QWidget* parent) : QDoubleSpinBox(parent), m_d(d)
@@ -23,6 +28,11 @@ public:
     void showCellText(const QString& text)
     {
         m_shown = text;
+        double v = 0;
+        if (readTypedNumber(text, &v)) {
+            const QSignalBlocker block(this);
+            setValue(v);
+        }
         lineEdit()->setText(text);
         m_touched = false;
     }
@@ -32,7 +42,12 @@ public:
     void stepBy(int steps) override
     {
         m_touched = true;
-        QDoubleSpinBox::stepBy(steps);
+        double v = shownNumber() + steps * singleStep();
+        v = QString::number(v, 'f', decimals()).toDouble();
+        v = qBound(minimum(), v, maximum());
+        setValue(v);
+        lineEdit()->setText(textFromValue(v));
+        selectAll();
     }
 
     QValidator::State validate(QString& input, int&) const override
@@ -53,6 +68,18 @@ public:
     }
 
 protected:
+    StepEnabled stepEnabled() const override
+    {
+        if (isReadOnly())
+            return StepNone;
+        const double v = shownNumber();
+        StepEnabled e = StepNone;
+        if (v < maximum())
+            e |= StepUpEnabled;
+        if (v > minimum())
+            e |= StepDownEnabled;
+        return e;
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         // The box would put its last value back over text it cannot take;
@@ -64,15 +91,48 @@ protected:
         }
         QDoubleSpinBox::keyPressEvent(e);
     }
-    void showEvent(QShowEvent* e) override
+    // The box puts its last value back over typed text it cannot take when
+    // it loses or gets the focus (a refusal box takes it for a moment); the
+    // user must find what they typed.
+    void focusOutEvent(QFocusEvent* e) override
     {
         const QString t = lineEdit()->text();
-        QDoubleSpinBox::showEvent(e);
+        QDoubleSpinBox::focusOutEvent(e);
         if (lineEdit()->text() != t)
             lineEdit()->setText(t);
     }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        const QString t = lineEdit()->text();
+        QDoubleSpinBox::focusInEvent(e);
+        if (lineEdit()->text() != t) {
+            lineEdit()->setText(t);
+            lineEdit()->selectAll();
+        }
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        // Showing renders the box's value; the cell's own text stays, and
+        // so does its selection, so that typing replaces it.
+        const QString t = lineEdit()->text();
+        const bool all = !t.isEmpty() && lineEdit()->selectedText() == t;
+        QDoubleSpinBox::showEvent(e);
+        if (lineEdit()->text() != t) {
+            lineEdit()->setText(t);
+            if (all)
+                lineEdit()->selectAll();
+        }
+    }
 
 private:
+    // The number in the box as it reads now; text that is none gives the
+    // box's value.
+    double shownNumber() const
+    {
+        double v = 0;
+        return readTypedNumber(text(), &v) ? v : value();
+    }
+
     const DSBDelegate* m_d;
     bool m_touched = false;
     QString m_shown;
@@ -148,16 +208,54 @@ QString DSBDelegate::limitsText(const QString& caption) const
            places;
 }
 
+namespace {
+const char* const CaptionProperty = "velmorCaption";
+}
+
 QWidget* DSBDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
-                                   const QModelIndex&) const
+                                   const QModelIndex& index) const
 {
     auto* editor = new NumberSpinBox(this, parent);
+    if (index.isValid())
+        editor->setProperty(CaptionProperty,
+                            index.model()->headerData(index.column(), Qt::Horizontal).toString());
     editor->setMinimum(m_min);
     editor->setMaximum(m_max);
     editor->setDecimals(m_decimals);
     editor->setSingleStep(m_step);
     editor->installEventFilter(const_cast<DSBDelegate*>(this));
     return editor;
+}
+
+bool DSBDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* spin = qobject_cast<QDoubleSpinBox*>(object);
+    if (!spin)
+        return QItemDelegate::eventFilter(object, event);
+    // While the refusal is open the editor loses the focus to it; that is
+    // no leaving of the cell.
+    if (m_refusing && (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide))
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* own = dynamic_cast<NumberSpinBox*>(spin);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && own && !own->untouched() &&
+            !holds(spin->text())) {
+            // The editor stays open with what was typed, to be mended or
+            // left with Escape.
+            const QPointer<QDoubleSpinBox> alive(spin);
+            m_refusing = true;
+            Dialogs::warning(limitsText(spin->property(CaptionProperty).toString()),
+                             QStringLiteral("Предупреждение"), spin->window());
+            m_refusing = false;
+            if (alive && spin->isVisible()) {
+                spin->setFocus();
+                spin->selectAll();
+            }
+            return true;
+        }
+    }
+    return QItemDelegate::eventFilter(object, event);
 }
 
 void DSBDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
@@ -174,10 +272,12 @@ void DSBDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
 {
     auto* spin = static_cast<QDoubleSpinBox*>(editor);
     const auto* own = dynamic_cast<NumberSpinBox*>(editor);
+    m_refusedLast = false;
     if (own && own->untouched())
         return;
     double v = 0;
     if (!holds(spin->text(), &v)) {
+        m_refusedLast = true;
         const QString caption = model->headerData(index.column(), Qt::Horizontal).toString();
         Dialogs::warning(limitsText(caption), QStringLiteral("Предупреждение"), editor->window());
         return;
@@ -209,8 +309,14 @@ void DSBDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QString plainNumber(double v)
 {
-    // Fixed notation keeps the text free of exponents and of the locale.
-    QString s = QString::number(v, 'f', 12);
+    // Fifteen significant digits give back every number typed with up to
+    // fifteen, without the binary rest a fixed count of decimals shows
+    // (54321.3, not 54321.300000000003); fixed notation keeps the text free
+    // of exponents and of the locale.
+    int decimals = 0;
+    if (v != 0 && std::isfinite(v))
+        decimals = qBound(0, 14 - int(std::floor(std::log10(std::fabs(v)))), 30);
+    QString s = QString::number(v, 'f', decimals);
     if (s.contains('.')) {
         while (s.endsWith('0'))
             s.chop(1);

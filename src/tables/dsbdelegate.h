@@ -6,7 +6,9 @@
 // for the decimal point and nothing is a group separator. It keeps every
 // keystroke; on commit a number the column cannot hold (outside the range,
 // more decimals than kept, or no number at all) is refused with one box
-// naming the column and its limits, and the cell keeps its value.
+// naming the column and its limits, and the cell keeps its value (after
+// Enter the editor stays open with the typed text). Limits and decimals are
+// judged on the text typed. A step adds to the number shown.
 
 #include <QItemDelegate>
 
@@ -23,6 +25,9 @@ public:
                       const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+    // Enter on a number the column cannot hold refuses it and keeps the
+    // editor open; Escape leaves it.
+    bool eventFilter(QObject* object, QEvent* event) override;
     // An edited cell is drawn as it will be saved (110, 0.5), not in the
     // toolkit's short exponent form.
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -32,6 +37,9 @@ public:
     double maximum() const { return m_max; }
     double singleStep() const { return m_step; }
     int decimals() const { return m_decimals; }
+
+    // The last commit refused what was typed.
+    bool refusedLast() const { return m_refusedLast; }
 
     // True when text is a number these columns hold; its value in *value.
     bool holds(const QString& text, double* value = nullptr) const;
@@ -43,6 +51,8 @@ private:
     double m_max;
     double m_step;
     int m_decimals;
+    bool m_refusing = false;
+    mutable bool m_refusedLast = false;
 };
 
 // Reads a typed number: optional sign, digits with at most one decimal point

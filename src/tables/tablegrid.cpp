@@ -5,7 +5,10 @@
 #include "dsbdelegate.h"
 #include "nonedittablecolumndelegate.h"
 
+#include <QAbstractItemDelegate>
+#include <QDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QSet>
 #include <QTableWidget>
 #include <cmath>
@@ -585,8 +588,7 @@ bool TableGrid::confirmBadNumbers()
         const int c = bad[i].second;
         const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
         const QString header = h && !h->text().isEmpty() ? h->text() : m_spec.attrs.value(c);
-        lines << "строка " + QString::number(r + 1) + ", столбец \"" + header + "\": \"" +
-                     text(r, c) + "\"";
+        lines << rowName(r) + ", столбец \"" + header + "\": \"" + text(r, c) + "\"";
     }
     if (bad.size() > MaxListedBadCells)
         lines << "и еще " + QString::number(bad.size() - MaxListedBadCells);
@@ -618,6 +620,7 @@ bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
             setText(b.first, b.second, QString());
     }
     m_readStatus = TableRead::Ok;
+    m_modified = false;
     return true;
 }
 
@@ -630,11 +633,106 @@ TableGrid::Saved TableGrid::save(bool announce)
                "При сохранении он будет заменен строками этой таблицы. Продолжить?",
                QStringLiteral("Сохранение")))
         return Saved::Declined;
-    if (MsgBox(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохранение")))
+    if (!confirmSave())
         return Saved::Declined;
     if (!writeRows(rows()))
         return Saved::Failed;
     if (announce)
         Dialogs::information(QStringLiteral("Данные сохранены"));
     return Saved::Written;
+}
+
+QString TableGrid::rowName(int row) const
+{
+    QString name = m_rowName ? m_rowName(row) : "строка " + QString::number(row + 1);
+    if (row >= 0 && row < m_table->rowCount() && m_table->isRowHidden(row))
+        name += QStringLiteral(" (скрыта фильтром)");
+    return name;
+}
+
+void TableGrid::guardUnsavedEdits(std::function<bool()> save)
+{
+    m_saveForClose = std::move(save);
+    m_modified = false;
+    if (m_guarded || !m_window)
+        return;
+    m_guarded = true;
+    QAbstractItemModel* model = m_table->model();
+    const auto edited = [this] { m_modified = true; };
+    connect(model, &QAbstractItemModel::dataChanged, this, edited);
+    connect(model, &QAbstractItemModel::rowsInserted, this, edited);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, edited);
+    m_window->installEventFilter(this);
+}
+
+bool TableGrid::confirmSave(const QString& question)
+{
+    // Only this question was answered; others (a damaged file, a split
+    // that is not 100 %) are still asked.
+    if (m_saveAnswered && question == QStringLiteral("Сохранить изменения?"))
+        return true;
+    return !MsgBox(question, QStringLiteral("Сохранение"));
+}
+
+bool TableGrid::commitOpenEditor()
+{
+    // The grid puts no widgets in cells: one there is the open editor.
+    const QModelIndex index = m_table->currentIndex();
+    QWidget* editor = index.isValid() ? m_table->indexWidget(index) : nullptr;
+    if (!editor)
+        return true;
+    // What is typed in an open cell is an edit too: committed as leaving
+    // the cell commits it; a refused number keeps the editor and the window.
+    QMetaObject::invokeMethod(m_table, "commitData", Q_ARG(QWidget*, editor));
+    const auto* numbers = qobject_cast<DSBDelegate*>(m_table->itemDelegateForColumn(index.column()));
+    if (numbers && numbers->refusedLast())
+        return false;
+    QMetaObject::invokeMethod(m_table, "closeEditor", Q_ARG(QWidget*, editor),
+                              Q_ARG(QAbstractItemDelegate::EndEditHint,
+                                    QAbstractItemDelegate::NoHint));
+    return true;
+}
+
+bool TableGrid::mayDropEdits()
+{
+    if (!commitOpenEditor())
+        return false;
+    if (!m_modified)
+        return true;
+    Dialogs::Box b;
+    b.icon = Dialogs::Icon::Question;
+    b.title = QStringLiteral("Сохранение");
+    b.text = QStringLiteral("Сохранить изменения?");
+    b.buttons = Dialogs::Yes | Dialogs::No | Dialogs::Cancel;
+    b.defaultButton = Dialogs::Cancel;
+    b.parent = m_window.data();
+    const int answer = Dialogs::seam().box(b);
+    if (answer == Dialogs::No)
+        return true;
+    if (answer != Dialogs::Yes || !m_saveForClose)
+        return false;
+    m_saveAnswered = true;
+    const bool declined = m_saveForClose();
+    m_saveAnswered = false;
+    return !declined && !m_modified;
+}
+
+bool TableGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.data()) {
+        if (event->type() == QEvent::Close) {
+            if (!mayDropEdits()) {
+                event->ignore();
+                return true;
+            }
+        } else if (event->type() == QEvent::KeyPress &&
+                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                   qobject_cast<QDialog*>(m_window.data())) {
+            // A dialog leaves on Escape without a close event.
+            if (!mayDropEdits())
+                return true;
+            m_modified = false;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -169,6 +169,25 @@ public:
         TableGrid* m_g;
     };
 
+    // ---- naming rows in boxes
+    // How a box names a row of this table (a node by its number and name,
+    // a branch by its id and name); by default its place in the table.
+    void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
+    // The row's name, and that a filter hides it when one does.
+    QString rowName(int row) const;
+
+    // ---- unsaved edits
+    // From now on a change of a cell or of the rows is an edit not saved
+    // until a write succeeds. The window's Escape and its close button then
+    // ask "Сохранить изменения?": Да runs save (true when it wrote nothing:
+    // the window stays) without asking that again, Нет drops the edits,
+    // Отмена keeps the window.
+    void guardUnsavedEdits(std::function<bool()> save);
+    bool isModified() const { return m_modified; }
+    // The question "Сохранить изменения?" of a save flow; true to go on.
+    // Already answered Yes when the window's closing asked it.
+    bool confirmSave(const QString& question = QStringLiteral("Сохранить изменения?"));
+
     // ---- save
     enum class Saved {
         Written,  // the file holds the table now
@@ -193,7 +212,15 @@ public:
     // success "Данные сохранены" when announce is set.
     Saved save(bool announce);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // True when the window may close: nothing unsaved, or the user chose
+    // to drop the edits or saved them.
+    bool mayDropEdits();
+    // Commits the cell editor left open; false when its number was refused.
+    bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
     // indexOf gives for the text.
     QTableWidgetItem* makeItem(int col, const QString& text, const int* choice = nullptr) const;
@@ -212,6 +239,12 @@ private:
     TableRead m_readStatus = TableRead::Ok;
     int m_suspend = 0;
     bool m_sorting = false;
+
+    std::function<QString(int)> m_rowName;
+    std::function<bool()> m_saveForClose;
+    bool m_guarded = false;
+    bool m_modified = false;
+    bool m_saveAnswered = false;
 
     int m_FindRow = 0;
     QString m_FindText;

@@ -310,7 +310,9 @@ void TestCatalogues::nonNumbersNeverReachTheFile()
     rec.buttons << Dialogs::No;
     QCOMPARE(l.w->slot_saveLine(), true);
     QCOMPARE(rec.count(), 1);
-    QVERIFY(rec.texts().first().contains("строка 5, столбец \"R, Oм/км\": \"0,43\""));
+    QVERIFY2(rec.texts().first().contains(
+                 "марка \"АС-70/11\", 35 кВ (скрыта фильтром), столбец \"R, Oм/км\": \"0,43\""),
+             qPrintable(rec.texts().first()));
     QCOMPARE(wd.read("kat_lin.xml"), text);
     // Shown so that it can be mended.
     QVERIFY(!l.table->isRowHidden(4));

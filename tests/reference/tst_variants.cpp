@@ -231,7 +231,8 @@ void TestVariants::nonNumberTimesNeverReachTheFile()
     rec.buttons << Dialogs::No;
     clickButton(&w, "SaveButton");
     QCOMPARE(rec.count(), 1);
-    QVERIFY(rec.texts().first().contains("строка 1, столбец \"Час\": \"ноль\""));
+    QVERIFY2(rec.texts().first().contains("узел 1 \"ПС Северная\", столбец \"Час\": \"ноль\""),
+             qPrintable(rec.texts().first()));
     QCOMPARE(wd.read("revers.xml"), saved);
     rec.clear();
     rec.buttons << Dialogs::Yes << Dialogs::Yes;

@@ -91,8 +91,12 @@ void TestReferenceWindows::showOrCreate()
     QCOMPARE(table->rowCount(), rows);
 
     // Closing deletes it and clears the member; the next press makes a new one.
+    // It asks before it drops the edits; No drops them.
     QPointer<QWidget> old = first;
+    rec.clear();
+    rec.buttons << Dialogs::No;
     first->close();
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
     deferredDeletes();
     QVERIFY(old.isNull());
     QVERIFY(!member(main, kind));

@@ -99,8 +99,12 @@ void TestDataWindows::showOrCreate()
         QCOMPARE(memberOf(main, kind), first);
     }
 
+    // It asks before it drops the edits; No drops them.
     QPointer<QWidget> old = first;
+    rec.clear();
+    rec.buttons << Dialogs::No;
     first->close();
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old.isNull());
     QVERIFY(!memberOf(main, kind));

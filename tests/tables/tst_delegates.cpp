@@ -100,6 +100,13 @@ void TestDelegates::plainNumbers_data()
     QTest::newRow("negative") << -31.9 << "-31.9";
     QTest::newRow("negative zero") << -0.0 << "0";
     QTest::newRow("four decimals") << 0.0955 << "0.0955";
+    // Numbers whose nearest double shows its binary rest at 12 decimals.
+    QTest::newRow("54321.3") << 54321.3 << "54321.3";
+    QTest::newRow("99999.9") << 99999.9 << "99999.9";
+    QTest::newRow("9549.656") << 9549.656 << "9549.656";
+    QTest::newRow("25000.3") << 25000.3 << "25000.3";
+    QTest::newRow("eight decimals") << 0.37976721 << "0.37976721";
+    QTest::newRow("tiny") << 0.0000001 << "0.0000001";
 }
 
 void TestDelegates::plainNumbers()

@@ -68,8 +68,12 @@ void TestTableWindowsFromMain::showOrCreate()
     QCOMPARE(table->item(0, nameCol)->text(), QString("правка"));
 
     // Closing deletes it and clears the member; the next press makes a new one.
+    // It asks before it drops the edits; No drops them.
     QPointer<QWidget> old = first;
+    rec.clear();
+    rec.buttons << Dialogs::No;
     first->close();
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old.isNull());
     QVERIFY(!member());

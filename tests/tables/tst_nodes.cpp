@@ -482,8 +482,11 @@ void TestNodes::nonNumbersAreNeverWritten()
     QCOMPARE(rec.count(), 1);
     QCOMPARE(rec.titles(), QStringList{"Сохранение"});
     const QString text = rec.texts().first();
-    QVERIFY2(text.contains("строка 2, столбец \"Uном\": \"11O\""), qPrintable(text));
-    QVERIFY2(text.contains("строка 2, столбец \"Pнагр\": \"1,5\""), qPrintable(text));
+    // Named by the node, with the filter that hides it.
+    QVERIFY2(text.contains("узел 2 \"Узел 2\" (скрыта фильтром), столбец \"Uном\": \"11O\""),
+             qPrintable(text));
+    QVERIFY2(text.contains("узел 2 \"Узел 2\" (скрыта фильтром), столбец \"Pнагр\": \"1,5\""),
+             qPrintable(text));
     // The first such cell is brought into view to be mended.
     QVERIFY(!n.table->isRowHidden(1));
     QCOMPARE(n.table->currentRow(), 1);
