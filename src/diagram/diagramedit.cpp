@@ -687,7 +687,27 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
     }
     if (!rows[0] || !rows[1] || !rows[2])
         return;
-    m_pParamTR3->SetUCH(*rows[0], *rows[1], *rows[2], m_iTrType);
+    // The winding's far end from the star point, the node all three share.
+    const auto ends = [](const QStringList* r) {
+        return QStringList{cell(*r, VtvCol::NB), cell(*r, VtvCol::NE)};
+    };
+    QString star;
+    for (const QString& n : ends(rows[0])) {
+        if (ends(rows[1]).contains(n) && ends(rows[2]).contains(n))
+            star = n;
+    }
+    QVector<double> unom(3, 0.0);
+    for (int k = 0; k < 3 && !star.isEmpty(); ++k) {
+        const QStringList e = ends(rows[k]);
+        const QString far = e[0] == star ? e[1] : e[0];
+        for (const QStringList& n : qAsConst(m_Uzl)) {
+            if (cell(n, UzlCol::number) == far) {
+                unom[k] = cellDouble(n, UzlCol::Unom);
+                break;
+            }
+        }
+    }
+    m_pParamTR3->SetUCH(*rows[0], *rows[1], *rows[2], m_iTrType, unom);
     showPanel(m_pParamTR3, pos);
 }
 
