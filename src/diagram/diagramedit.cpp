@@ -499,6 +499,9 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
 void DiagramScene::DelItems()
 {
     const Deletion d = planDeletion();
+    // Nothing selected: nothing changes, and no step is recorded.
+    if (d.items.isEmpty())
+        return;
     // The leaving elements as they stand: edits that recorded no step of
     // their own become part of the state the deletion was made from, so
     // that one undo gives back everything this takes.
@@ -635,11 +638,13 @@ bool DiagramScene::confirmSaveModel()
 
 bool DiagramScene::SaveModel()
 {
-    const bool vtv = saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv);
-    const bool uzl = saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
+    // A table that cannot be written stops here: the other one is not
+    // written to pair with a file that kept its old content.
+    const bool ok = saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv)
+                    && saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
     m_VtvStamp = tableStamp("vtv");
     m_UzlStamp = tableStamp("uzl");
-    return vtv && uzl;
+    return ok;
 }
 
 // ---------------------------------------------------------------- panels

@@ -28,6 +28,11 @@ QString rgbText(const QColor& c)
     return QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
 }
 
+bool sameRows(const ShablonTable& a, const ShablonTable& b)
+{
+    return a.constData() == b.constData() || a == b;
+}
+
 } // namespace
 
 ShablonTable& tableOf(SxemaLin& r, int t)
@@ -223,9 +228,46 @@ int DiagramScene::rowOf(QGraphicsItem* it, QStringList* row) const
     return itemRow(it, labelCells, row);
 }
 
-void DiagramScene::SaveGraf()
+bool DiagramScene::SaveGraf()
 {
-    pushHistory(scanChanges());
+    const Change c = scanChanges();
+    // A change that leaves the diagram and the tables as they were is no
+    // step: undo would show nothing and the history lose a place.
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    if (c.isEmpty() && !m_UndoSxema.isEmpty() && sameRows(m_Vtv, m_UndoVtv[screen])
+        && sameRows(m_Uzl, m_UndoUzl[screen])) {
+        m_UndoDraw[screen] = drawState();
+        return false;
+    }
+    pushHistory(c);
+    return true;
+}
+
+void DiagramScene::dropUndoneStep(int from)
+{
+    const int top = m_UndoSxema.size() - 1;
+    if (top < 1 || m_iUndo != top + 1)
+        return;
+    if (!sameRows(m_UndoVtv[top], m_UndoVtv[top - 1]) || !sameRows(m_UndoUzl[top], m_UndoUzl[top - 1]))
+        return;
+    // Rows it took away and brought back cancel out.
+    SxemaLin gone = m_UndoGone[top], added = m_UndoSxema[top];
+    for (int t = 0; t < sxTables; ++t) {
+        ShablonTable take = tableOf(gone, t);
+        takeRows(tableOf(added, t), take);
+        if (!take.isEmpty() || !tableOf(added, t).isEmpty())
+            return;
+    }
+    m_UndoSxema.removeLast();
+    m_UndoGone.removeLast();
+    m_UndoVtv.removeLast();
+    m_UndoUzl.removeLast();
+    m_UndoDraw.removeLast();
+    m_iUndo = qBound(0, from, m_UndoSxema.size());
+    m_iKeyStep = -1;
+    m_iParamStep = -1;
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(0);
 }
 
 // ---------------------------------------------------------------- history
@@ -664,6 +706,9 @@ void DiagramScene::UndoUCH(int i)
     clearRegistry();
     clearRecorded();
     m_LabelsOfName.clear();
+    // A text being edited loses its focus on the way out: no step then.
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts))
+        disconnect(t, nullptr, this, nullptr);
     m_FreeTexts.clear();
     clear();
     m_bBusMaxValid = true;
@@ -704,11 +749,6 @@ void changedKeys(const ShablonTable& a, const ShablonTable& b, int col, QSet<QSt
                 rows->append(&r);
         }
     }
-}
-
-bool sameRows(const ShablonTable& a, const ShablonTable& b)
-{
-    return a.constData() == b.constData() || a == b;
 }
 
 } // namespace

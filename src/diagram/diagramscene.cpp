@@ -104,6 +104,9 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
 
 DiagramScene::~DiagramScene()
 {
+    // A text losing its focus while the scene goes must not call back.
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts))
+        disconnect(t, nullptr, this, nullptr);
     delete m_pParamUCH;
     delete m_pParamTR2;
     delete m_pParamTR3;
@@ -556,6 +559,11 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
         m_Mode = PointerMode;
     }
     QGraphicsScene::mousePressEvent(e);
+    // The toolkit focuses the first text anywhere under the press, also one
+    // beneath the bus clicked: its keys would then edit that text.
+    QGraphicsItem* focused = focusItem();
+    if (focused && focused->type() == SxItem::Text && itemAt(e->scenePos(), QTransform()) != focused)
+        setFocusItem(nullptr, Qt::MouseFocusReason);
 }
 
 bool DiagramScene::startsMove(const QGraphicsItem* item)
@@ -686,9 +694,13 @@ void DiagramScene::moveSelectedItemsByKey(int dx, int dy)
     if (m_iKeyStep > 0 && m_iKeyStep == m_iUndo && m_iUndo == m_UndoSxema.size()
         && moved == m_KeySelection) {
         refreshLastState();
+        dropUndoneStep(m_iKeyFrom);
         return;
     }
-    SaveGraf();
+    const int from = m_iUndo;
+    if (!SaveGraf())
+        return;
+    m_iKeyFrom = from;
     m_iKeyStep = m_iUndo;
     m_KeySelection = moved;
 }
@@ -718,6 +730,10 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
     QTextCursor c = item->textCursor();
     c.clearSelection();
     item->setTextCursor(c);
+    // An edited text is a step of its own, so that undoing a later step
+    // keeps it; a text left as it was records nothing.
+    const auto r = m_Recorded.constFind(item);
+    const bool recorded = r != m_Recorded.constEnd();
     if (item->toPlainText().isEmpty()) {
         if (m_pTextItem == item)
             m_pTextItem = nullptr;
@@ -725,5 +741,12 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
         m_FreeTexts.remove(item);
         removeItem(item);
         item->deleteLater();
+        if (recorded)
+            SaveGraf();
+        return;
     }
+    QStringList row;
+    const int t = rowOf(item, &row);
+    if (!recorded || r->table != t || r->row != row)
+        SaveGraf();
 }
