@@ -526,10 +526,33 @@ void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString 
 
 // ---------------------------------------------------------------- mouse and keys
 
+namespace {
+
+// The label shown on top at a scene point, with its state before an event.
+struct LabelState {
+    TextParam* label = nullptr;
+    QString hide;
+    explicit LabelState(QGraphicsScene* s, const QPointF& p)
+    {
+        QGraphicsItem* it = s->itemAt(p, QTransform());
+        if (it && it->type() == SxItem::Label) {
+            label = static_cast<TextParam*>(it);
+            hide = label->m_Hide;
+        }
+    }
+    bool changed() const { return label && label->m_Hide != hide; }
+};
+
+} // namespace
+
 void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
+        // A label hidden or shown by the right button is a step of its own.
+        const LabelState label(this, e->scenePos());
         QGraphicsScene::mousePressEvent(e);
+        if (label.changed())
+            SaveGraf();
         return;
     }
     m_bLeftDown = true;
@@ -562,8 +585,18 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
     // The toolkit focuses the first text anywhere under the press, also one
     // beneath the bus clicked: its keys would then edit that text.
     QGraphicsItem* focused = focusItem();
-    if (focused && focused->type() == SxItem::Text && itemAt(e->scenePos(), QTransform()) != focused)
+    if (m_Mode != TextMode && focused && focused->type() == SxItem::Text
+        && itemAt(e->scenePos(), QTransform()) != focused)
         setFocusItem(nullptr, Qt::MouseFocusReason);
+}
+
+void DiagramScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
+{
+    // A label turned by a double click is a step of its own.
+    const LabelState label(this, e->scenePos());
+    QGraphicsScene::mouseDoubleClickEvent(e);
+    if (label.changed())
+        SaveGraf();
 }
 
 bool DiagramScene::startsMove(const QGraphicsItem* item)

@@ -52,6 +52,8 @@ private slots:
     void stepRestoreEqualsWholeRedraw_data();
     void stepRestoreEqualsWholeRedraw();
     void textEditIsAStep();
+    void labelStateIsAStep_data();
+    void labelStateIsAStep();
     void noChangeNoStep_data();
     void noChangeNoStep();
 };
@@ -842,6 +844,53 @@ void TestHistory::textEditIsAStep()
     for (const QStringList& r : ReadSxem().texts)
         saved << r.value(2);
     QVERIFY2(saved.contains(edited), qPrintable(saved.join('|')));
+}
+
+void TestHistory::labelStateIsAStep_data()
+{
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("turned by a double click") << true;
+    QTest::newRow("hidden by the right button") << false;
+}
+
+// The label of bus 2 on the demo changed by the mouse, then the bus dragged:
+// undoing the drag keeps the label as it was made.
+void TestHistory::labelStateIsAStep()
+{
+    QFETCH(bool, twice);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    const auto label = [&]() -> TextParam* {
+        for (TextParam* t : itemsOf<TextParam>(s, SxItem::Label))
+            if (t->m_Name == "Node2")
+                return t;
+        return nullptr;
+    };
+    QVERIFY(label());
+    const QString was = label()->m_Hide;
+    const int steps = s->m_UndoSxema.size();
+    QPointF at;
+    QVERIFY(m.spotOf(label(), &at));
+    if (twice)
+        doubleClick(w.m_pView->viewport(), m.at(at));
+    else
+        m.click(at, Qt::RightButton);
+    const QString made = label()->m_Hide;
+    QVERIFY(made != was);
+    QCOMPARE(s->m_UndoSxema.size(), steps + 1);
+
+    QVERIFY(clickBus(m, s, "2"));
+    QPointF from;
+    QVERIFY(m.spotOf(busOf(s, "2"), &from));
+    m.drag(from, from + QPointF(40, 30));
+    QCOMPARE(s->m_UndoSxema.size(), steps + 2);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(label()->m_Hide, made);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(label()->m_Hide, was);
 }
 
 void TestHistory::noChangeNoStep_data()
