@@ -466,6 +466,13 @@ void CGraph_DMS::FindButtonTriggered()
             found = false;
         if (!found)
             continue;
+        // Selected as a click selects it, so that the editing buttons and
+        // keys act on what was found.
+        m_pScene->clearSelection();
+        it->setSelected(true);
+        if (m_pScene->m_Mode != DiagramScene::TextMode)
+            m_pScene->m_Mode = DiagramScene::PointerMode;
+        m_pView->setFocus(Qt::OtherFocusReason);
         // A line item stays at the origin; its path is where it is seen.
         m_pView->centerOn(kind == 4 ? it->sceneBoundingRect().center() : it->scenePos());
         it->update();
@@ -512,12 +519,17 @@ void CGraph_DMS::SaveGraphToXML(QString)
     // unasked; declining writes nothing, so diagram and tables stay a pair.
     if (m_pScene->m_bChanged && !m_pScene->confirmSaveModel())
         return;
-    if (saveSxemaXML(rec))
-        m_SavedRecord = rec;
-    if (m_pScene->m_bChanged && m_pScene->SaveModel()) {
+    // The tables first and the diagram last, whose "Данные сохранены" then
+    // follows every file; a file that cannot be written is named by its own
+    // warning and stops the save, so that no success is shown after it.
+    if (m_pScene->m_bChanged) {
+        if (!m_pScene->SaveModel())
+            return;
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
     }
+    if (saveSxemaXML(rec))
+        m_SavedRecord = rec;
 }
 
 bool CGraph_DMS::hasUnsavedChanges() const

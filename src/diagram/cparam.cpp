@@ -23,17 +23,6 @@ QStringList fullRow(QStringList row)
     return row;
 }
 
-// The value of the selected mark, or the row's own S when nothing is offered.
-QString chosenS(const QComboBox* combo, const QStringList& values, const QStringList& row)
-{
-    int i = combo->currentIndex();
-    if (i < 0)
-        i = 0;
-    if (i < values.size())
-        return values[i];
-    return cell(row, VtvCol::S);
-}
-
 QString number(double v, int decimals)
 {
     return QString::number(v, 'f', decimals);
@@ -48,22 +37,58 @@ void watchPick(QComboBox* combo)
                      [combo](int) { combo->setProperty(pickedProp, true); });
 }
 
-// R, X and the shunt of the row from the catalogue entry chosen in the
-// combo, as the branch table's recalculation gives them. A list that only
-// fell back to its first entry in place of the row's own mark (one not
-// offered) says nothing about the branch: its parameters stay.
-void applyChosen(QStringList& row, const QString& ownMark, const QComboBox* combo,
+// The row's own mark stays on offer when the catalogue has no entry for it
+// at this voltage, so that the list need not fall back to another; it
+// gives the row its own S and no catalogue row.
+void offerOwnMark(const QStringList& row, QStringList& marks, QStringList& values,
+                  QVector<int>& rows)
+{
+    const QString own = cell(row, VtvCol::Info);
+    if (own.isEmpty())
+        return;
+    for (const QString& m : qAsConst(marks)) {
+        if (m.compare(own, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    marks << own;
+    values << cell(row, VtvCol::S);
+    rows << -1;
+}
+
+void fillList(QComboBox* combo, const QStringList& marks, const QStringList& row)
+{
+    combo->clear();
+    combo->addItems(marks);
+    selectMark(combo, cell(row, VtvCol::Info));
+}
+
+// Mark, S, R, X and the shunt of the row from the list. A row whose own
+// mark is selected without the user's picking keeps its mark and S; R, X
+// and the shunt follow the catalogue entry of that mark, as the branch
+// table's recalculation gives them. A row without a mark takes the
+// selected entry whole.
+void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& values,
                  const QVector<int>& rows, const ShablonTable& kat, bool transformer)
 {
+    const QString own = row[VtvCol::Info];
+    const QString ownS = row[VtvCol::S];
     const int i = combo->currentIndex();
-    if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
-        return;
-    if (!combo->property(pickedProp).toBool() && !ownMark.isEmpty()
-        && combo->currentText().compare(ownMark, Qt::CaseInsensitive) != 0)
-        return;
-    const QMap<int, QString> p = branchParamsFromEntry(row, kat[rows[i]], transformer);
-    for (auto it = p.cbegin(); it != p.cend(); ++it)
-        row[it.key()] = it.value();
+    if (i < 0)
+        return; // nothing offered: mark and S stay
+    const bool kept = !own.isEmpty() && !combo->property(pickedProp).toBool()
+                      && combo->currentText().compare(own, Qt::CaseInsensitive) == 0;
+    if (i < values.size())
+        row[VtvCol::S] = values[i];
+    row[VtvCol::Info] = combo->currentText();
+    if (i < rows.size() && rows[i] >= 0 && rows[i] < kat.size()) {
+        const QMap<int, QString> p = branchParamsFromEntry(row, kat[rows[i]], transformer);
+        for (auto it = p.cbegin(); it != p.cend(); ++it)
+            row[it.key()] = it.value();
+    }
+    if (kept) {
+        row[VtvCol::Info] = own;
+        row[VtvCol::S] = ownS;
+    }
 }
 
 } // namespace
@@ -117,21 +142,17 @@ void CparamUCH::SetUCH(QStringList row)
     DlinaSpin->setValue(cellDouble(m_Row, VtvCol::L));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
-    Markacombo->clear();
-    Markacombo->addItems(m_Marks);
-    selectMark(Markacombo, m_Row[VtvCol::Info]);
+    offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
+    fillList(Markacombo, m_Marks, m_Row);
 }
 
 void CparamUCH::Param_OK()
 {
-    const QString own = m_Row[VtvCol::Info];
-    m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
-    m_Row[VtvCol::S] = m_S;
-    m_Row[VtvCol::Info] = Markacombo->currentText();
     m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
-    applyChosen(m_Row, own, Markacombo, m_MarkRows, m_Kat, false);
+    applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, false);
+    m_S = m_Row[VtvCol::S];
     emit signalOKParamButton(m_Row);
     emit signalParamApplied();
     hide();
@@ -159,21 +180,17 @@ void CparamTR2::SetUCH(QStringList row, int status)
     spinOtv->setValue(cellDouble(m_Row, VtvCol::TR1));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
-    Markacombo->clear();
-    Markacombo->addItems(m_Marks);
-    selectMark(Markacombo, m_Row[VtvCol::Info]);
+    offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
+    fillList(Markacombo, m_Marks, m_Row);
 }
 
 void CparamTR2::Param_OK()
 {
-    const QString own = m_Row[VtvCol::Info];
-    m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
-    m_Row[VtvCol::S] = m_S;
-    m_Row[VtvCol::Info] = Markacombo->currentText();
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
-    applyChosen(m_Row, own, Markacombo, m_MarkRows, m_Kat, true);
+    applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, true);
+    m_S = m_Row[VtvCol::S];
     emit signalOKParamButton(m_Row);
     const int k = radioTR2->isChecked() ? 1 : 0;
     if (k != m_iAuto)
@@ -193,7 +210,8 @@ CparamTR3::CparamTR3(QWidget* parent) : QWidget(parent)
 
 CparamTR3::~CparamTR3() = default;
 
-void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int status)
+void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int status,
+                       QVector<double> unom)
 {
     m_Row1 = fullRow(hv);
     m_Row2 = fullRow(mv);
@@ -210,36 +228,33 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
+    // Each winding is offered the entries of its own voltage.
     QComboBox* combos[] = {Markacombo, Markacombo_2, Markacombo_3};
     const QStringList* rows[] = {&m_Row1, &m_Row2, &m_Row3};
     for (int i = 0; i < 3; ++i) {
-        combos[i]->clear();
-        combos[i]->addItems(m_Marks);
-        selectMark(combos[i], (*rows[i])[VtvCol::Info]);
+        const double u = unom.value(i) > 0 ? unom.value(i) : cellDouble(m_Row1, VtvCol::Unom);
+        offeredMarks(m_Kat, u, sWinding, m_ListMarks[i], m_ListS[i], &m_ListRows[i]);
+        offerOwnMark(*rows[i], m_ListMarks[i], m_ListS[i], m_ListRows[i]);
+        fillList(combos[i], m_ListMarks[i], *rows[i]);
     }
+    m_Marks = m_ListMarks[0];
+    m_MarkS = m_ListS[0];
+    m_MarkRows = m_ListRows[0];
 }
 
 void CparamTR3::Param_OK()
 {
-    const QString own[3] = {m_Row1[VtvCol::Info], m_Row2[VtvCol::Info], m_Row3[VtvCol::Info]};
     m_Row1[VtvCol::name] = KommEdit->text();
-    m_S1 = chosenS(Markacombo, m_MarkS, m_Row1);
-    m_S2 = chosenS(Markacombo_2, m_MarkS, m_Row2);
-    m_S3 = chosenS(Markacombo_3, m_MarkS, m_Row3);
-    m_Row1[VtvCol::S] = m_S1;
-    m_Row2[VtvCol::S] = m_S2;
-    m_Row3[VtvCol::S] = m_S3;
-    m_Row1[VtvCol::Info] = Markacombo->currentText();
-    m_Row2[VtvCol::Info] = Markacombo_2->currentText();
-    m_Row3[VtvCol::Info] = Markacombo_3->currentText();
     m_Row1[VtvCol::TR1] = number(spinOtv->value(), 4);
     m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;
     m_Row2[VtvCol::State] = checkOtkl_2->isChecked() ? off : on;
     m_Row3[VtvCol::State] = checkOtkl_3->isChecked() ? off : on;
-    applyChosen(m_Row1, own[0], Markacombo, m_MarkRows, m_Kat, true);
-    applyChosen(m_Row2, own[1], Markacombo_2, m_MarkRows, m_Kat, true);
-    applyChosen(m_Row3, own[2], Markacombo_3, m_MarkRows, m_Kat, true);
+    applyChoice(m_Row1, Markacombo, m_ListS[0], m_ListRows[0], m_Kat, true);
+    applyChoice(m_Row2, Markacombo_2, m_ListS[1], m_ListRows[1], m_Kat, true);
+    applyChoice(m_Row3, Markacombo_3, m_ListS[2], m_ListRows[2], m_Kat, true);
+    m_S1 = m_Row1[VtvCol::S];
+    m_S2 = m_Row2[VtvCol::S];
+    m_S3 = m_Row3[VtvCol::S];
     emit signalOKParamButton(m_Row1);
     emit signalOKParamButton(m_Row2);
     emit signalOKParamButton(m_Row3);

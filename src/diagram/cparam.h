@@ -35,8 +35,8 @@ public:
     QStringList m_MarkS;
     QString m_S;
     ShablonTable m_Kat;
-    // Catalogue row of each offered mark: OK takes the branch's
-    // parameters from the chosen one.
+    // Catalogue row of each offered mark (-1 for the row's own mark the
+    // catalogue lacks): OK takes the branch's parameters from the chosen one.
     QVector<int> m_MarkRows;
 
 signals:
@@ -79,7 +79,10 @@ public:
     explicit CparamTR3(QWidget* parent = nullptr);
     ~CparamTR3() override;
     void setKat(const ShablonTable& kat) { m_Kat = kat; }
-    void SetUCH(QStringList hv, QStringList mv, QStringList lv, int status);
+    // unom: the voltage each winding leads to, which picks its marks; a
+    // missing or zero one takes the high winding's row voltage.
+    void SetUCH(QStringList hv, QStringList mv, QStringList lv, int status,
+                QVector<double> unom = QVector<double>());
 
     QStringList m_Marks;
     QStringList m_Row1;
@@ -92,6 +95,11 @@ public:
     ShablonTable m_Kat;
     int m_iKind = 0;
     QVector<int> m_MarkRows;
+    // The lists of the three windings (m_Marks, m_MarkS and m_MarkRows
+    // hold the first).
+    QStringList m_ListMarks[3];
+    QStringList m_ListS[3];
+    QVector<int> m_ListRows[3];
 
 signals:
     void signalOKParamButton(QStringList param);

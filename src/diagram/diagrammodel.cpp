@@ -582,6 +582,7 @@ void DiagramScene::groupStep(int g)
     caption->setTextInteractionFlags(Qt::TextEditorInteraction);
     caption->setDefaultTextColor(QColor(153, 76, 0));
     caption->setPos(cx, cy - 35);
+    connect(caption, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
     connect(caption, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
     addItem(caption);
     m_FreeTexts.insert(caption);
@@ -948,6 +949,7 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
         const int rotate = whole(r, SxTextCol::rotate);
         t->setRotation(rotate);
         t->m_iRotate = rotate;
+        connect(t, &DiagramTextItem::lostFocus, this, &DiagramScene::editorLostFocus);
         connect(t, &DiagramTextItem::selectedChange, this, &DiagramScene::itemSelected);
         addItem(t);
         m_FreeTexts.insert(t);

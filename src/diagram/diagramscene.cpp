@@ -104,6 +104,9 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
 
 DiagramScene::~DiagramScene()
 {
+    // A text losing its focus while the scene goes must not call back.
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts))
+        disconnect(t, nullptr, this, nullptr);
     delete m_pParamUCH;
     delete m_pParamTR2;
     delete m_pParamTR3;
@@ -523,10 +526,33 @@ void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString 
 
 // ---------------------------------------------------------------- mouse and keys
 
+namespace {
+
+// The label shown on top at a scene point, with its state before an event.
+struct LabelState {
+    TextParam* label = nullptr;
+    QString hide;
+    explicit LabelState(QGraphicsScene* s, const QPointF& p)
+    {
+        QGraphicsItem* it = s->itemAt(p, QTransform());
+        if (it && it->type() == SxItem::Label) {
+            label = static_cast<TextParam*>(it);
+            hide = label->m_Hide;
+        }
+    }
+    bool changed() const { return label && label->m_Hide != hide; }
+};
+
+} // namespace
+
 void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton) {
+        // A label hidden or shown by the right button is a step of its own.
+        const LabelState label(this, e->scenePos());
         QGraphicsScene::mousePressEvent(e);
+        if (label.changed())
+            SaveGraf();
         return;
     }
     m_bLeftDown = true;
@@ -556,6 +582,21 @@ void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* e)
         m_Mode = PointerMode;
     }
     QGraphicsScene::mousePressEvent(e);
+    // The toolkit focuses the first text anywhere under the press, also one
+    // beneath the bus clicked: its keys would then edit that text.
+    QGraphicsItem* focused = focusItem();
+    if (m_Mode != TextMode && focused && focused->type() == SxItem::Text
+        && itemAt(e->scenePos(), QTransform()) != focused)
+        setFocusItem(nullptr, Qt::MouseFocusReason);
+}
+
+void DiagramScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e)
+{
+    // A label turned by a double click is a step of its own.
+    const LabelState label(this, e->scenePos());
+    QGraphicsScene::mouseDoubleClickEvent(e);
+    if (label.changed())
+        SaveGraf();
 }
 
 bool DiagramScene::startsMove(const QGraphicsItem* item)
@@ -686,9 +727,13 @@ void DiagramScene::moveSelectedItemsByKey(int dx, int dy)
     if (m_iKeyStep > 0 && m_iKeyStep == m_iUndo && m_iUndo == m_UndoSxema.size()
         && moved == m_KeySelection) {
         refreshLastState();
+        dropUndoneStep(m_iKeyFrom);
         return;
     }
-    SaveGraf();
+    const int from = m_iUndo;
+    if (!SaveGraf())
+        return;
+    m_iKeyFrom = from;
     m_iKeyStep = m_iUndo;
     m_KeySelection = moved;
 }
@@ -718,6 +763,10 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
     QTextCursor c = item->textCursor();
     c.clearSelection();
     item->setTextCursor(c);
+    // An edited text is a step of its own, so that undoing a later step
+    // keeps it; a text left as it was records nothing.
+    const auto r = m_Recorded.constFind(item);
+    const bool recorded = r != m_Recorded.constEnd();
     if (item->toPlainText().isEmpty()) {
         if (m_pTextItem == item)
             m_pTextItem = nullptr;
@@ -725,5 +774,12 @@ void DiagramScene::editorLostFocus(DiagramTextItem* item)
         m_FreeTexts.remove(item);
         removeItem(item);
         item->deleteLater();
+        if (recorded)
+            SaveGraf();
+        return;
     }
+    QStringList row;
+    const int t = rowOf(item, &row);
+    if (!recorded || r->table != t || r->row != row)
+        SaveGraf();
 }

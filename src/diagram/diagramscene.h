@@ -126,7 +126,9 @@ public:
     // an element without a label is written as having none ("2"), so that
     // undo and redo draw no label the screen did not show.
     void fillRecord(SxemaLin& rec, bool forHistory = false) const;
-    void SaveGraf();
+    // One history step of what changed; false when nothing did, and no
+    // step is recorded then.
+    bool SaveGraf();
     // Takes what changed on the diagram and in the tables since the last
     // step into the state on the screen, as part of that state: no step.
     void amendGraf();
@@ -290,6 +292,7 @@ private slots:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* e) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* e) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override;
 
@@ -362,6 +365,9 @@ private:
     static bool startsMove(const QGraphicsItem* item);
     // The last history state becomes what the scene shows now.
     void refreshLastState();
+    // Removes the last step, on the screen, when the edits folded into it
+    // since have undone it; the position becomes from, where it was before.
+    void dropUndoneStep(int from);
     void remapTransformers();
     // One press of the add button's drawing, without a history step.
     void drawStep();
@@ -395,6 +401,7 @@ private:
     bool m_bParamEdited = false;
     // The history position and selection of the last key move (-1: none).
     int m_iKeyStep = -1;
+    int m_iKeyFrom = 0; // the position the key step was made from
     QSet<QGraphicsItem*> m_KeySelection;
     // Each element item with its row as the history holds it for the state
     // on the screen, and the items of each row.

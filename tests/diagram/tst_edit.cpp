@@ -670,19 +670,32 @@ void TestEdit::linePanel()
     child<QPushButton>(p, "OKButton")->click();
     QVERIFY(!p->isVisible());
     const QStringList r = s->m_Vtv[0];
-    // From the catalogue: 0.2, 0.4 and -2.7 per km, 1 km.
+    // Its own mark, not picked: mark and S stay as the row has them; R, X
+    // and B from the catalogue: 0.2, 0.4 and -2.7 per km, 1 km.
     QCOMPARE(cells(r, {3, 6, 7, 8, 10, 14, 15, 16}),
-             QStringList({"ВЛ новая", "Откл", "0.20", "0.40", "-2.70", "1.000", "120", "АС-120"}));
+             QStringList({"ВЛ новая", "Откл", "0.20", "0.40", "-2.70", "1.000", "", "ас-120"}));
     QVERIFY(s->m_bChanged);
+
+    // Another mark picked by key: it is written with its S and parameters.
+    s->ParamUCH(4, QPoint(30, 40));
+    marks->setFocus();
+    QTest::keyClick(marks, Qt::Key_Up);
+    QCOMPARE(marks->currentText(), QString("АС-70"));
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(cells(s->m_Vtv[0], {7, 8, 15, 16}), QStringList({"0.40", "0.40", "70", "АС-70"}));
 
     s->m_Vtv[0][VtvCol::Info] = "нет такой";
     s->m_Vtv[0][VtvCol::State] = "откл";
     s->ParamUCH(4, QPoint(0, 0));
-    QCOMPARE(marks->currentText(), QString("АС-70"));
+    // A mark the catalogue lacks is offered as the row's own.
+    offered.clear();
+    for (int i = 0; i < marks->count(); ++i)
+        offered << marks->itemText(i);
+    QCOMPARE(offered, QStringList({"АС-70", "АС-120", "нет такой"}));
+    QCOMPARE(marks->currentText(), QString("нет такой"));
     QVERIFY(!child<QCheckBox>(p, "checkOtkl")->isChecked());
     child<QPushButton>(p, "OKButton")->click();
-    // The list fell back to its first mark: the branch keeps its parameters.
-    QCOMPARE(cells(s->m_Vtv[0], {6, 7, 15, 16}), QStringList({"Вкл", "0.20", "70", "АС-70"}));
+    QCOMPARE(cells(s->m_Vtv[0], {6, 7, 15, 16}), QStringList({"Вкл", "0.40", "70", "нет такой"}));
 
     s->m_BranchKey = "missing";
     p->hide();
@@ -711,14 +724,28 @@ void TestEdit::transformerPanels()
     QVERIFY(fittedAt(p, QPoint(220, 280)));
     QVERIFY(child<QRadioButton>(p, "radioTR2")->isChecked());
     QCOMPARE(child<QDoubleSpinBox>(p, "spinOtv")->text(), QString("0.8000"));
+    // Each winding's list by the voltage of its own node (110, 35, 10 kV),
+    // with the row's own mark.
+    const auto offered = [&](const char* name) {
+        auto* c = child<QComboBox>(p, name);
+        QStringList out;
+        for (int i = 0; i < c->count(); ++i)
+            out << c->itemText(i);
+        return out;
+    };
+    QCOMPARE(offered("Markacombo"), QStringList({"ТДН-10000/110", "ТДТН-16000/110"}));
+    QCOMPARE(offered("Markacombo_2"), QStringList({"ТМН-6300/35", "ТДТН-16000/110"}));
+    QCOMPARE(offered("Markacombo_3"), QStringList());
     QCOMPARE(child<QComboBox>(p, "Markacombo_2")->currentText(), QString("ТДТН-16000/110"));
     QCOMPARE(child<QComboBox>(p, "Markacombo")->currentText(), QString("ТДН-10000/110"));
     QVERIFY(child<QCheckBox>(p, "checkOtkl_3")->isChecked());
     child<QLineEdit>(p, "KommEdit")->setText("Т-1");
     child<QPushButton>(p, "OKButton")->click();
+    // The new high winding had no mark: it takes the first entry whole. The
+    // others keep their mark and S.
     QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.8000", "10000", "ТДН-10000/110"}));
-    QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "16000", "ТДТН-16000/110"}));
-    QCOMPARE(cells(s->m_Vtv[3], {6, 11}), QStringList({"Откл", "0.0909"}));
+    QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "1000", "ТДТН-16000/110"}));
+    QCOMPARE(cells(s->m_Vtv[3], {6, 11, 15, 16}), QStringList({"Откл", "0.0909", "1000", ""}));
     QCOMPARE(t->m_iType, 1);
     emit t->TransMenu(QPointF(200, 300), "8", t);
     QCoreApplication::processEvents();

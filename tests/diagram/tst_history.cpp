@@ -51,6 +51,11 @@ private slots:
     void drawingAfterRestoredDeletion();
     void stepRestoreEqualsWholeRedraw_data();
     void stepRestoreEqualsWholeRedraw();
+    void textEditIsAStep();
+    void labelStateIsAStep_data();
+    void labelStateIsAStep();
+    void noChangeNoStep_data();
+    void noChangeNoStep();
 };
 
 void TestHistory::buttonsFollowTheHistory()
@@ -754,6 +759,202 @@ void TestHistory::stepRestoreEqualsWholeRedraw()
         }
     }
     QVERIFY2(restores > 20, qPrintable(QString::number(restores)));
+}
+
+namespace {
+
+// Press, release, double-click and release, as a mouse gives them.
+void doubleClick(QWidget* vp, QPoint v)
+{
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, v);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, v, vp->mapToGlobal(v), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &dbl);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, v);
+}
+
+DiagramTextItem* textOf(DiagramScene* s, const QString& text)
+{
+    for (DiagramTextItem* t : itemsOf<DiagramTextItem>(s, SxItem::Text))
+        if (t->toPlainText() == text)
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
+// Create mode on the demo: the caption of "ПС Северная 110 кВ" edited by
+// double-click, keys and a click away, then its bus dragged and undone.
+void TestHistory::textEditIsAStep()
+{
+    DemoEditor d("Create");
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    for (int k = 0; k < 40 && !textOf(s, "ПС Северная 110 кВ"); ++k)
+        QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    DiagramTextItem* caption = textOf(s, "ПС Северная 110 кВ");
+    QVERIFY(caption);
+    const int steps = s->m_UndoSxema.size();
+    QPointF at;
+    QVERIFY(m.spotOf(caption, &at));
+    doubleClick(w.m_pView->viewport(), m.at(at));
+    QVERIFY(caption->hasFocus());
+    QTest::keyClick(w.m_pView->viewport(), Qt::Key_End);
+    QTest::keyClicks(w.m_pView->viewport(), "XY");
+    const QString edited = caption->toPlainText();
+    QVERIFY2(edited.endsWith("XY"), qPrintable(edited));
+    QPointF empty;
+    QVERIFY(m.emptySpot(&empty));
+    m.click(empty);
+    QCOMPARE(caption->toPlainText(), edited);
+    // The edit is a step of its own.
+    QCOMPARE(s->m_UndoSxema.size(), steps + 1);
+    QVERIFY(w.UndoButton->isEnabled());
+
+    QVERIFY(clickBus(m, s, "2"));
+    BusItem* bus = busOf(s, "2");
+    const QPointF was = bus->pos();
+    QPointF from;
+    QVERIFY(m.spotOf(bus, &from));
+    m.drag(from, from + QPointF(60, 40));
+    QVERIFY(bus->pos() != was);
+    QCOMPARE(s->m_UndoSxema.size(), steps + 2);
+
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(busOf(s, "2")->pos(), was);
+    QVERIFY2(textOf(s, edited), qPrintable(edited));
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(textOf(s, "ПС Северная 110 кВ"));
+    QVERIFY(!textOf(s, edited));
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QVERIFY(textOf(s, edited));
+    QVERIFY(busOf(s, "2")->pos() != was);
+    // An edit after undoing the drag keeps the text.
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(textOf(s, edited));
+    QVERIFY(clickBus(m, s, "2"));
+    QTest::keyClick(w.m_pView->viewport(), Qt::Key_W);
+    QCOMPARE(busOf(s, "2")->pos(), was + QPointF(0, -10));
+    QVERIFY(textOf(s, edited));
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QStringList saved;
+    for (const QStringList& r : ReadSxem().texts)
+        saved << r.value(2);
+    QVERIFY2(saved.contains(edited), qPrintable(saved.join('|')));
+}
+
+void TestHistory::labelStateIsAStep_data()
+{
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("turned by a double click") << true;
+    QTest::newRow("hidden by the right button") << false;
+}
+
+// The label of bus 2 on the demo changed by the mouse, then the bus dragged:
+// undoing the drag keeps the label as it was made.
+void TestHistory::labelStateIsAStep()
+{
+    QFETCH(bool, twice);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    const auto label = [&]() -> TextParam* {
+        for (TextParam* t : itemsOf<TextParam>(s, SxItem::Label))
+            if (t->m_Name == "Node2")
+                return t;
+        return nullptr;
+    };
+    QVERIFY(label());
+    const QString was = label()->m_Hide;
+    const int steps = s->m_UndoSxema.size();
+    QPointF at;
+    QVERIFY(m.spotOf(label(), &at));
+    if (twice)
+        doubleClick(w.m_pView->viewport(), m.at(at));
+    else
+        m.click(at, Qt::RightButton);
+    const QString made = label()->m_Hide;
+    QVERIFY(made != was);
+    QCOMPARE(s->m_UndoSxema.size(), steps + 1);
+
+    QVERIFY(clickBus(m, s, "2"));
+    QPointF from;
+    QVERIFY(m.spotOf(busOf(s, "2"), &from));
+    m.drag(from, from + QPointF(40, 30));
+    QCOMPARE(s->m_UndoSxema.size(), steps + 2);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(label()->m_Hide, made);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(label()->m_Hide, was);
+}
+
+void TestHistory::noChangeNoStep_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("D then A") << "DA";
+    QTest::newRow("W then Z") << "WZ";
+    QTest::newRow("drag back") << "drag";
+    QTest::newRow("D then A after a step") << "step DA";
+    QTest::newRow("drag back after a step") << "step drag";
+}
+
+// Bus 104 of the demo selected by a click; what is done to it leaves it
+// where it was: no step, and undo still undoes the step before.
+void TestHistory::noChangeNoStep()
+{
+    QFETCH(QString, action);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QWidget* vp = w.m_pView->viewport();
+    const Shown first = shownOf(s);
+    if (action.startsWith("step")) {
+        QVERIFY(clickBus(m, s, "105"));
+        QTest::keyClick(vp, Qt::Key_Z);
+    }
+    const Shown before = shownOf(s);
+    const int steps = s->m_UndoSxema.size();
+    const int pos = s->m_iUndo;
+    const bool undo = w.UndoButton->isEnabled();
+    QVERIFY(clickBus(m, s, "104"));
+    BusItem* bus = busOf(s, "104");
+    const QPointF was = bus->pos();
+    if (action.endsWith("drag")) {
+        QPointF from;
+        QVERIFY(m.spotOf(bus, &from));
+        QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, m.at(from));
+        for (const QPointF& p : {from + QPointF(30, 20), from + QPointF(80, 50), from}) {
+            const QPoint v = m.at(p);
+            QMouseEvent e(QEvent::MouseMove, v, vp->mapToGlobal(v), Qt::NoButton, Qt::LeftButton,
+                          Qt::NoModifier);
+            QApplication::sendEvent(vp, &e);
+        }
+        QVERIFY(bus->pos() == was);
+        QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, m.at(from));
+    } else {
+        const QString keys = action.right(2);
+        QTest::keyClick(vp, keys.at(0).toLatin1());
+        QVERIFY(bus->pos() != was);
+        QTest::keyClick(vp, keys.at(1).toLatin1());
+    }
+    QCOMPARE(bus->pos(), was);
+    QCOMPARE(shownOf(s), before);
+    QCOMPARE(s->m_UndoSxema.size(), steps);
+    QCOMPARE(s->m_iUndo, pos);
+    QCOMPARE(w.UndoButton->isEnabled(), undo);
+    QVERIFY(!w.RedoButton->isEnabled());
+    if (undo) {
+        // The next undo takes back the step before, visibly.
+        QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+        QCOMPARE(shownOf(s), first);
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestHistory)

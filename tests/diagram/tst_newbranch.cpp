@@ -217,8 +217,7 @@ void TestNewBranch::transformerWindingsTakeCatalogueParameters()
 }
 
 // The three-winding transformer 7/8/9 of the demo: its medium and low
-// windings carry marks of the 35 and 10 kV classes, which the list (by the
-// high winding's class) does not offer.
+// windings lead to nodes of 35 and 10 kV and carry marks of those classes.
 void TestNewBranch::threeWindingPanelIsAStep()
 {
     DemoEditor d;
@@ -239,22 +238,22 @@ void TestNewBranch::threeWindingPanelIsAStep()
     QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
     QVERIFY(QTest::qWaitForWindowExposed(p));
     QVERIFY(pick(child<QComboBox>(p, "Markacombo"), "ТДТН-16000/110 ВН"));
-    QVERIFY(pick(child<QComboBox>(p, "Markacombo_3"), "ТДН-10000/110"));
+    QVERIFY(pick(child<QComboBox>(p, "Markacombo_3"), "ТДТН-16000/110 НН"));
     clickOk(p);
-    // 23 * 900 / 12100 = 1.711, 112 * 900 / 12100 = 8.33; 14 and 70 give
-    // 1.041 and 5.21.
+    // 31 * 900 / 12100 = 2.306 would be the 25000's; 23 and 112 give 1.711
+    // and 8.33. The 10 kV winding: 900 / 100 times 0 and 0.
     QCOMPARE(cells(rowOf(s->m_Vtv, "7"), params),
              QStringList({"2.6", "88.9", "1.71", "8.3", "16000", "ТДТН-16000/110 ВН"}));
     QCOMPARE(cells(rowOf(s->m_Vtv, "9"), params),
-             QStringList({"7.95", "139", "1.04", "5.2", "10000", "ТДН-10000/110"}));
-    // The medium winding's list only fell back: its impedance stays.
-    QCOMPARE(cells(rowOf(s->m_Vtv, "8"), {VtvCol::R, VtvCol::X, VtvCol::GC, VtvCol::BC}),
-             cells(rowOf(vtv, "8"), {VtvCol::R, VtvCol::X, VtvCol::GC, VtvCol::BC}));
+             QStringList({"2.6", "52", "0.00", "0.0", "16000", "ТДТН-16000/110 НН"}));
+    // The medium winding was not touched: its mark and S stay.
+    QCOMPARE(cells(rowOf(s->m_Vtv, "8"), {VtvCol::S, VtvCol::Info}),
+             QStringList({"25000", "ТДТН-25000/110 СН"}));
     QVERIFY(w.UndoButton->isEnabled());
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
     QCOMPARE(s->m_Vtv, vtv);
     QTest::mouseClick(w.RedoButton, Qt::LeftButton);
-    QCOMPARE(rowOf(s->m_Vtv, "9")[VtvCol::X], QString("139"));
+    QCOMPARE(rowOf(s->m_Vtv, "9")[VtvCol::X], QString("52"));
 }
 
 void TestNewBranch::busesOnOneSpotJoinedByADrawnLine()

@@ -4,6 +4,8 @@
 
 #include "cgraph_dms.h"
 #include "cmenus.h"
+#include "nettables.h"
+#include "vocabulary.h"
 #include "cparam.h"
 #include "diagramscene.h"
 #include "helper_diagram.h"
@@ -11,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -53,6 +57,21 @@ bool rightClick(CGraph_DMS& w, QGraphicsItem* item)
     return true;
 }
 
+QStringList listed(QWidget* panel, const char* name)
+{
+    auto* c = panel->findChild<QComboBox*>(name);
+    QStringList out;
+    for (int i = 0; c && i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+QString current(QWidget* panel, const char* name)
+{
+    auto* c = panel->findChild<QComboBox*>(name);
+    return c ? c->currentText() : QString("-");
+}
+
 } // namespace
 
 class TestPanels : public QObject {
@@ -62,6 +81,9 @@ private slots:
     void cleanup() { QApplication::setFont(m_font); }
     void wholeOnScreen_data();
     void wholeOnScreen();
+    void untouchedKeepsMarks_data();
+    void untouchedKeepsMarks();
+    void windingListsByTheirVoltage();
 
 private:
     QFont m_font;
@@ -122,6 +144,109 @@ void TestPanels::wholeOnScreen()
         QVERIFY(qAbs(p->frameGeometry().left() - asked.x()) <= 2);
     }
     QCOMPARE(cutCaptions(p), QStringList());
+}
+
+void TestPanels::untouchedKeepsMarks_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("lines") << int(SxItem::Line);
+    QTest::newRow("two-winding") << int(SxItem::Transf2);
+    QTest::newRow("three-winding") << int(SxItem::Transf3);
+}
+
+// Every branch of the kind on the demo: its panel opened by the mouse,
+// "Применить" (or "OK") clicked with nothing changed; the saved table
+// holds every mark and S as before.
+void TestPanels::untouchedKeepsMarks()
+{
+    QFETCH(int, type);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ShablonTable before = readVtv();
+    QVERIFY(!before.isEmpty());
+    const ViewMouse m{w.m_pView};
+    QStringList opened;
+    for (QGraphicsItem* it : s->items(Qt::AscendingOrder)) {
+        if (it->type() != type)
+            continue;
+        QPointF at;
+        if (m.spotOf(it, &at)) {
+            m.click(at, Qt::RightButton);
+        } else {
+            // A parallel line drawn over the other: its menu as its own
+            // right press asks for it.
+            QVERIFY2(type == SxItem::Line, qPrintable(drawn(s).join(' ')));
+            auto* line = static_cast<VLKL_Item*>(it);
+            emit line->BranchMenu(w.m_pView->mapToGlobal(QPoint(100, 100)), line->m_Key, line);
+        }
+        QWidget* p = nullptr;
+        QList<QPair<QByteArray, QString>> own; // list and its row
+        if (type == SxItem::Line) {
+            QVERIFY(QTest::qWaitFor([&] { return w.menuBranch()->isVisible(); }));
+            QVERIFY(QTest::qWaitForWindowExposed(w.menuBranch()));
+            QTest::mouseClick(w.menuBranch()->ParamButton, Qt::LeftButton);
+            p = s->paramUCH();
+            own << qMakePair(QByteArray("Markacombo"), static_cast<VLKL_Item*>(it)->m_Key);
+        } else if (type == SxItem::Transf2) {
+            p = s->paramTR2();
+            own << qMakePair(QByteArray("Markacombo"), static_cast<Transf2*>(it)->m_Key);
+        } else {
+            p = s->paramTR3();
+            auto* t = static_cast<Transf3*>(it);
+            own << qMakePair(QByteArray("Markacombo"), t->m_Key) << qMakePair(QByteArray("Markacombo_2"), t->m_Key2)
+                << qMakePair(QByteArray("Markacombo_3"), t->m_Key3);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
+        QVERIFY(QTest::qWaitForWindowExposed(p));
+        for (const auto& o : qAsConst(own)) {
+            QCOMPARE(current(p, o.first.constData()), rowOf(before, o.second)[VtvCol::Info]);
+            opened << o.second;
+        }
+        QTest::mouseClick(p->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+        QVERIFY(!p->isVisible());
+    }
+    QVERIFY(!opened.isEmpty());
+    d.rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});
+    const ShablonTable after = readVtv();
+    QCOMPARE(after.size(), before.size());
+    for (const QString& id : qAsConst(opened)) {
+        QCOMPARE(cells(rowOf(after, id), {VtvCol::id, VtvCol::S, VtvCol::Info}),
+                 cells(rowOf(before, id), {VtvCol::id, VtvCol::S, VtvCol::Info}));
+    }
+    // The branches of other kinds were not touched at all.
+    for (const QStringList& r : before) {
+        if (!opened.contains(r[VtvCol::id]))
+            QCOMPARE(rowOf(after, r[VtvCol::id]), r);
+    }
+}
+
+// "Т-1 ПС Северная": the medium winding leads to the 35 kV node 21, the low
+// one to the 10 kV node 31.
+void TestPanels::windingListsByTheirVoltage()
+{
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    for (Transf3* t : itemsOf<Transf3>(s, SxItem::Transf3))
+        if (t->m_Key == "7")
+            QVERIFY(rightClick(w, t));
+    CparamTR3* p = s->paramTR3();
+    QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
+    QCOMPARE(listed(p, "Markacombo"),
+             QStringList({"ТДН-10000/110", "ТДН-16000/110", "ТДН-25000/110", "ТРДН-40000/110",
+                          "ТДТН-16000/110 ВН", "ТДТН-25000/110 ВН"}));
+    QCOMPARE(listed(p, "Markacombo_2"),
+             QStringList({"ТДТН-16000/110 СН", "ТДТН-25000/110 СН", "ТМН-2500/35", "ТМН-4000/35",
+                          "ТМН-6300/35"}));
+    QCOMPARE(listed(p, "Markacombo_3"),
+             QStringList({"ТДТН-16000/110 НН", "ТДТН-25000/110 НН", "ТМ-400/10", "ТМ-630/10"}));
+    QCOMPARE(current(p, "Markacombo_2"), QString("ТДТН-25000/110 СН"));
+    QCOMPARE(current(p, "Markacombo_3"), QString("ТДТН-25000/110 НН"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestPanels)

@@ -6,6 +6,8 @@
 #include "csxtool.h"
 #include "diagramscene.h"
 #include "helper_diagram.h"
+#include "nettables.h"
+#include "safefile.h"
 #include "sxemafile.h"
 #include "testsupport.h"
 #include "velmor.h"
@@ -78,6 +80,10 @@ private slots:
     void stacking();
     void search();
     void searchLine();
+    void foundIsSelected_data();
+    void foundIsSelected();
+    void saveReportsEveryFile_data();
+    void saveReportsEveryFile();
     void fontAndColour();
     void background();
     void labelsShownAndRefreshed();
@@ -336,6 +342,122 @@ void TestWindow::searchLine()
     QCOMPARE(line->m_Color, QColor(255, 0, 0));
     // The middle of the line's path, not the item's origin.
     QVERIFY(QLineF(viewCentre(w.m_pView), QPointF(2405, 1401)).length() < 5);
+}
+
+void TestWindow::foundIsSelected_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("bus") << "Северная 110" << int(SxItem::Bus) << "2";
+    QTest::newRow("line") << "Северная - Луговая" << int(SxItem::Line) << "2";
+}
+
+// On the demo: what the search finds is selected as a click selects it, so
+// that the delete button and the keys act on it.
+void TestWindow::foundIsSelected()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(QString, key);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QVERIFY(clickBus(m, s, "104"));
+    QTest::mouseClick(w.FindLine, Qt::LeftButton);
+    // Key by key, with the Cyrillic letters as their text.
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, w.FindLine, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(w.FindLine->text(), typed);
+    QTest::mouseClick(w.m_pFindButton, Qt::LeftButton);
+    const QList<QGraphicsItem*> sel = s->selectedItems();
+    QCOMPARE(sel.size(), 1);
+    QCOMPARE(sel[0]->type(), type);
+    if (type == SxItem::Bus) {
+        auto* bus = static_cast<BusItem*>(sel[0]);
+        QCOMPARE(bus->m_Key, key);
+        QCOMPARE(bus->m_Color, QColor(255, 0, 0));
+        // The keys move it, as after a click.
+        const QPointF was = bus->pos();
+        QTest::keyClick(w.m_pView->viewport(), Qt::Key_D);
+        QCOMPARE(bus->pos(), was + QPointF(10, 0));
+    } else {
+        QCOMPARE(static_cast<VLKL_Item*>(sel[0])->m_Key, key);
+    }
+    d.rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(w.DeleteButton, Qt::LeftButton);
+    QCOMPARE(d.rec.count(), 1);
+    if (type == SxItem::Bus) {
+        QVERIFY(!busOf(s, key));
+        QVERIFY(rowOf(s->m_Uzl, key).isEmpty());
+        QVERIFY(!rowOf(s->m_Uzl, "104").isEmpty());
+    } else {
+        QVERIFY(rowOf(s->m_Vtv, key).isEmpty());
+        QVERIFY(!drawn(s).contains("line " + key));
+    }
+}
+
+void TestWindow::saveReportsEveryFile_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("all written") << "";
+    QTest::newRow("Sxema_base.xml fails") << "Sxema_base.xml";
+    QTest::newRow("vtv.xml fails") << "vtv.xml";
+    QTest::newRow("uzl.xml fails") << "uzl.xml";
+}
+
+// A node added on the demo, then saved while one file cannot be written:
+// success is told only when all three are in place, and a failure names its
+// file; a second save without the fault writes everything.
+void TestWindow::saveReportsEveryFile()
+{
+    QFETCH(QString, failing);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QPointF spot;
+    QVERIFY(m.emptySpot(&spot));
+    m.click(spot);
+    const QString n = s->guidNode();
+    QTest::mouseClick(w.AddNode, Qt::LeftButton);
+    QVERIFY(busOf(s, n));
+    const QByteArray sxema = d.wd.read("Sxema_base.xml");
+    const QByteArray uzl = d.wd.read("uzl.xml");
+    const QByteArray vtv = d.wd.read("vtv.xml");
+    const auto savedNode = [&] { return !rowOf(readUzl(), n).isEmpty(); };
+    const auto savedBus = [&] {
+        for (const QStringList& r : ReadSxem().nodes)
+            if (r.value(SxNodeCol::key) == n)
+                return true;
+        return false;
+    };
+    if (!failing.isEmpty())
+        SafeFile::setFailHook([&](const QString& p) { return p.endsWith("/" + failing); });
+    d.rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    SafeFile::setFailHook(nullptr);
+    if (failing.isEmpty()) {
+        QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});
+        QVERIFY(savedNode());
+        QVERIFY(savedBus());
+        return;
+    }
+    QCOMPARE(d.rec.texts(), QStringList{"Невозможно создать файл -" + d.wd.file(failing)});
+    QCOMPARE(d.wd.read(failing), failing == "uzl.xml" ? uzl : failing == "vtv.xml" ? vtv : sxema);
+    // Nothing after the failed file is written.
+    if (failing != "Sxema_base.xml")
+        QCOMPARE(d.wd.read("Sxema_base.xml"), sxema);
+    if (failing == "vtv.xml")
+        QCOMPARE(d.wd.read("uzl.xml"), uzl);
+    d.rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});
+    QVERIFY(savedNode());
+    QVERIFY(savedBus());
 }
 
 void TestWindow::fontAndColour()

@@ -1,0 +1,963 @@
+// The diagram record built from the items, and the undo history that keeps
+// the states of the diagram with the node and branch tables.
+
+#include "diagramhistory.h"
+
+#include "diagramscene.h"
+#include "nettables.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+const int maxHistory = 11;
+
+QString real(double v)
+{
+    return QString::number(v, 'g', 6);
+}
+
+QString whole(int v)
+{
+    return QString::number(v);
+}
+
+QString rgbText(const QColor& c)
+{
+    return QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+bool sameRows(const ShablonTable& a, const ShablonTable& b)
+{
+    return a.constData() == b.constData() || a == b;
+}
+
+} // namespace
+
+ShablonTable& tableOf(SxemaLin& r, int t)
+{
+    switch (t) {
+    case 0: return r.nodes;
+    case 1: return r.lines;
+    case 2: return r.transf;
+    case 3: return r.transf3;
+    default: return r.texts;
+    }
+}
+
+const ShablonTable& tableOf(const SxemaLin& r, int t)
+{
+    return tableOf(const_cast<SxemaLin&>(r), t);
+}
+
+// ---------------------------------------------------------------- record
+
+namespace {
+
+using LabelCells = std::function<QStringList(const QString&)>;
+
+void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
+{
+    switch (it->type()) {
+    case SxItem::Bus: {
+        auto* b = static_cast<BusItem*>(it);
+        rec.nodes << (QStringList{real(b->pos().x()), real(b->pos().y()), real(b->rect().width()),
+                                  real(b->rect().height()), b->m_Key}
+                      + labelCells("Node" + b->m_Key));
+        break;
+    }
+    case SxItem::Line: {
+        auto* l = static_cast<VLKL_Item*>(it);
+        const QPainterPath p = l->path();
+        QStringList pts;
+        // A line moved as a whole (by keys or by dragging) is written
+        // where it is seen.
+        const QPointF off = l->pos();
+        for (int i = 0; i < p.elementCount(); ++i)
+            pts << real(p.elementAt(i).x + off.x()) + "," + real(p.elementAt(i).y + off.y());
+        rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
+        break;
+    }
+    case SxItem::Transf2: {
+        auto* t = static_cast<Transf2*>(it);
+        rec.transf << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                   whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
+                                   t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
+                       + labelCells("TR2_" + t->m_Key));
+        break;
+    }
+    case SxItem::Transf3: {
+        auto* t = static_cast<Transf3*>(it);
+        rec.transf3 << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+                                    whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
+                                    real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
+                                    whole(t->m_iRotate), whole(t->m_iType)}
+                        + labelCells("TR3_" + t->m_Key));
+        break;
+    }
+    case SxItem::Text: {
+        auto* t = static_cast<DiagramTextItem*>(it);
+        // An empty text shows nothing, and reading a diagram skips it.
+        if (t->toPlainText().isEmpty())
+            break;
+        rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
+                                 rgbText(t->defaultTextColor()), t->font().family(),
+                                 whole(t->font().pointSize()), whole(t->m_iRotate)};
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// rows less one of each row of take (rows as a multiset); what of take
+// was not there is left in take.
+void takeRows(ShablonTable& rows, ShablonTable& take)
+{
+    if (take.isEmpty())
+        return;
+    QHash<QStringList, int> count;
+    for (const QStringList& r : qAsConst(take))
+        ++count[r];
+    ShablonTable kept;
+    kept.reserve(rows.size());
+    for (const QStringList& r : qAsConst(rows)) {
+        auto it = count.find(r);
+        if (it != count.end() && it.value() > 0) {
+            --it.value();
+            continue;
+        }
+        kept.append(r);
+    }
+    rows = kept;
+    ShablonTable left;
+    for (const QStringList& r : qAsConst(take)) {
+        auto it = count.find(r);
+        if (it != count.end() && it.value() > 0) {
+            --it.value();
+            left.append(r);
+        }
+    }
+    take = left;
+}
+
+// The record after the rows gone went and the rows added came.
+void applyRows(SxemaLin& rec, const SxemaLin& gone, const SxemaLin& added)
+{
+    for (int t = 0; t < sxTables; ++t) {
+        ShablonTable take = tableOf(gone, t);
+        takeRows(tableOf(rec, t), take);
+        tableOf(rec, t) += tableOf(added, t);
+    }
+}
+
+// One change after another as one: what the second takes of what the first
+// brought cancels out.
+void composeRows(SxemaLin& gone, SxemaLin& added, const SxemaLin& nextGone,
+                 const SxemaLin& nextAdded)
+{
+    for (int t = 0; t < sxTables; ++t) {
+        ShablonTable take = tableOf(nextGone, t);
+        takeRows(tableOf(added, t), take);
+        tableOf(gone, t) += take;
+        tableOf(added, t) += tableOf(nextAdded, t);
+    }
+}
+
+} // namespace
+
+void DiagramScene::fillRecord(SxemaLin& rec, bool forHistory) const
+{
+    rec.nodes.clear();
+    rec.lines.clear();
+    rec.transf.clear();
+    rec.transf3.clear();
+    rec.texts.clear();
+
+    const QList<QGraphicsItem*> all = items();
+    struct Label {
+        QString x, y, hide;
+    };
+    QHash<QString, Label> labels;
+    for (QGraphicsItem* it : all) {
+        if (it->type() != SxItem::Label)
+            continue;
+        auto* t = static_cast<TextParam*>(it);
+        labels.insert(t->m_Name, {whole(int(t->pos().x())), whole(int(t->pos().y())), t->m_Hide});
+    }
+    const LabelCells labelCells = [&](const QString& name) {
+        auto l = labels.constFind(name);
+        if (l == labels.constEnd())
+            return QStringList{"0", "0", forHistory ? "2" : "0"};
+        return QStringList{l->x, l->y, l->hide};
+    };
+    for (QGraphicsItem* it : all)
+        appendRow(rec, it, labelCells);
+}
+
+void DiagramScene::recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const
+{
+    const LabelCells none = [](const QString&) { return QStringList{"0", "0", "2"}; };
+    for (QGraphicsItem* it : items)
+        appendRow(rec, it, none);
+}
+
+int DiagramScene::itemRow(QGraphicsItem* it, const LabelCells& labelCells, QStringList* row) const
+{
+    SxemaLin one;
+    appendRow(one, it, labelCells);
+    for (int t = 0; t < sxTables; ++t) {
+        if (!tableOf(one, t).isEmpty()) {
+            *row = tableOf(one, t).first();
+            return t;
+        }
+    }
+    return -1;
+}
+
+int DiagramScene::rowOf(QGraphicsItem* it, QStringList* row) const
+{
+    const LabelCells labelCells = [&](const QString& name) {
+        const QVector<TextParam*> labels = m_LabelsOfName.value(name);
+        if (labels.isEmpty())
+            return QStringList{"0", "0", "2"};
+        const TextParam* t = labels.first();
+        return QStringList{whole(int(t->pos().x())), whole(int(t->pos().y())), t->m_Hide};
+    };
+    return itemRow(it, labelCells, row);
+}
+
+bool DiagramScene::SaveGraf()
+{
+    const Change c = scanChanges();
+    // A change that leaves the diagram and the tables as they were is no
+    // step: undo would show nothing and the history lose a place.
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    if (c.isEmpty() && !m_UndoSxema.isEmpty() && sameRows(m_Vtv, m_UndoVtv[screen])
+        && sameRows(m_Uzl, m_UndoUzl[screen])) {
+        m_UndoDraw[screen] = drawState();
+        return false;
+    }
+    pushHistory(c);
+    return true;
+}
+
+void DiagramScene::dropUndoneStep(int from)
+{
+    const int top = m_UndoSxema.size() - 1;
+    if (top < 1 || m_iUndo != top + 1)
+        return;
+    if (!sameRows(m_UndoVtv[top], m_UndoVtv[top - 1]) || !sameRows(m_UndoUzl[top], m_UndoUzl[top - 1]))
+        return;
+    // Rows it took away and brought back cancel out.
+    SxemaLin gone = m_UndoGone[top], added = m_UndoSxema[top];
+    for (int t = 0; t < sxTables; ++t) {
+        ShablonTable take = tableOf(gone, t);
+        takeRows(tableOf(added, t), take);
+        if (!take.isEmpty() || !tableOf(added, t).isEmpty())
+            return;
+    }
+    m_UndoSxema.removeLast();
+    m_UndoGone.removeLast();
+    m_UndoVtv.removeLast();
+    m_UndoUzl.removeLast();
+    m_UndoDraw.removeLast();
+    m_iUndo = qBound(0, from, m_UndoSxema.size());
+    m_iKeyStep = -1;
+    m_iParamStep = -1;
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(0);
+}
+
+// ---------------------------------------------------------------- history
+
+DiagramScene::DrawState DiagramScene::drawState() const
+{
+    DrawState d;
+    d.orderPos = m_iOrderPos;
+    d.searchFrom = m_iSearchFrom;
+    d.nodeLeft = m_iNodeLeft;
+    d.freeCount = m_iFreeCount;
+    d.nodeDone = m_bNodeDone;
+    d.branchDone = m_bBranchDone;
+    d.nodePos = m_NodePos;
+    d.pendingLines = m_PendingLines;
+    d.nodeNum = m_NodeNum;
+    d.branchId = m_BranchId;
+    return d;
+}
+
+namespace {
+
+// Row of the current tables for each saved row, matched by number (or id);
+// rows of one number pair up in order, -1 where the row is gone.
+QVector<int> rowsByKey(const QStringList& saved, int savedRows, const QStringList& current)
+{
+    QHash<QString, QVector<int>> rowsOf;
+    for (int i = 0; i < current.size(); ++i)
+        rowsOf[current[i]].append(i);
+    QHash<QString, int> used;
+    QVector<int> out(savedRows, -1);
+    for (int r = 0; r < savedRows && r < saved.size(); ++r) {
+        const auto it = rowsOf.constFind(saved[r]);
+        if (it == rowsOf.constEnd())
+            continue;
+        int& u = used[saved[r]];
+        if (u < it->size())
+            out[r] = it->at(u++);
+    }
+    return out;
+}
+
+} // namespace
+
+void DiagramScene::setDrawState(const DrawState& d)
+{
+    m_iOrderPos = d.orderPos;
+    m_iSearchFrom = d.searchFrom;
+    m_iFreeCount = d.freeCount;
+
+    // The state is kept by the rows it was taken with; the restored tables
+    // may lack rows before them. Rows the drawing never knew (added by
+    // hand) are not its to draw.
+    const int N = m_NodeNum.size();
+    const int M = m_BranchId.size();
+    const auto shared = [](const QStringList& a, const QStringList& b) {
+        return a.size() == b.size() && (a.isEmpty() || &a.constFirst() == &b.constFirst());
+    };
+    if (shared(d.nodeNum, m_NodeNum) && shared(d.branchId, m_BranchId)
+        && d.nodeDone.size() == N && d.nodePos.size() == N && d.branchDone.size() == M) {
+        // Taken with the very rows the indices hold now.
+        m_bNodeDone = d.nodeDone;
+        m_NodePos = d.nodePos;
+        m_iNodeLeft = int(std::count(m_bNodeDone.cbegin(), m_bNodeDone.cend(), false));
+        m_bBranchDone = d.branchDone;
+        m_PendingLines.clear();
+        for (int b : d.pendingLines) {
+            if (b >= 0 && b < M)
+                m_PendingLines.insert(b);
+        }
+        if (!shared(m_TRRowsFor, m_NodeNum))
+            remapTransformers();
+        return;
+    }
+    m_bNodeDone = QVector<bool>(N, true);
+    m_NodePos = QVector<QPointF>(N, m_StartPos);
+    const QVector<int> nodeRow = rowsByKey(d.nodeNum, d.nodeDone.size(), m_NodeNum);
+    for (int r = 0; r < nodeRow.size(); ++r) {
+        const int i = nodeRow[r];
+        if (i < 0)
+            continue;
+        m_bNodeDone[i] = d.nodeDone[r];
+        m_NodePos[i] = d.nodePos.value(r, m_StartPos);
+    }
+    m_iNodeLeft = int(std::count(m_bNodeDone.cbegin(), m_bNodeDone.cend(), false));
+
+    m_bBranchDone = QVector<bool>(M, true);
+    const QVector<int> branchRow = rowsByKey(d.branchId, d.branchDone.size(), m_BranchId);
+    for (int r = 0; r < branchRow.size(); ++r) {
+        if (branchRow[r] >= 0)
+            m_bBranchDone[branchRow[r]] = d.branchDone[r];
+    }
+    m_PendingLines.clear();
+    for (int b : d.pendingLines) {
+        if (b >= 0 && b < branchRow.size() && branchRow[b] >= 0)
+            m_PendingLines.insert(branchRow[b]);
+    }
+
+    remapTransformers();
+}
+
+void DiagramScene::remapTransformers()
+{
+    // The transformer lists follow their nodes from the analysed rows to
+    // the new ones; a node gone here may come back with a later restore.
+    m_TRRowsFor = m_NodeNum;
+    const QVector<int> trRow = rowsByKey(m_TRNodeNum, m_TRNodeNum.size(), m_NodeNum);
+    const auto moved = [&](int row) { return row >= 0 && row < trRow.size() ? trRow[row] : -1; };
+    for (int k = 0; k < m_TR2.size() && k < m_TR2Analysed.size(); ++k) {
+        m_TR2[k].nb = moved(m_TR2Analysed[k].nb);
+        m_TR2[k].ne = moved(m_TR2Analysed[k].ne);
+    }
+    for (int k = 0; k < m_TR3.size() && k < m_TR3Analysed.size(); ++k) {
+        m_TR3[k].hv = moved(m_TR3Analysed[k].hv);
+        m_TR3[k].mv = moved(m_TR3Analysed[k].mv);
+        m_TR3[k].lv = moved(m_TR3Analysed[k].lv);
+        m_TR3[k].star = moved(m_TR3Analysed[k].star);
+    }
+}
+
+bool DiagramScene::Change::isEmpty() const
+{
+    for (int t = 0; t < sxTables; ++t) {
+        if (!tableOf(gone, t).isEmpty() || !tableOf(added, t).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+SxemaLin DiagramScene::historyRecord(int i) const
+{
+    if (m_UndoSxema.isEmpty())
+        return SxemaLin();
+    SxemaLin out = m_UndoSxema[0];
+    for (int k = 1; k <= i && k < m_UndoSxema.size(); ++k)
+        applyRows(out, m_UndoGone.value(k), m_UndoSxema[k]);
+    return out;
+}
+
+void DiagramScene::refreshLastState()
+{
+    // What changed since becomes part of the last state: no step.
+    if (m_UndoSxema.isEmpty())
+        return;
+    amendGraf();
+}
+
+void DiagramScene::noteRecorded(QGraphicsItem* item, int table, const QStringList& row)
+{
+    auto old = m_Recorded.find(item);
+    if (old != m_Recorded.end()) {
+        auto it = m_ItemsOfRow[old->table].find(old->row);
+        if (it != m_ItemsOfRow[old->table].end()) {
+            it->removeOne(item);
+            if (it->isEmpty())
+                m_ItemsOfRow[old->table].erase(it);
+        }
+    }
+    m_Recorded.insert(item, Recorded{table, row, lookOf(item)});
+    m_ItemsOfRow[table][row].append(item);
+}
+
+void DiagramScene::forgetRecorded(QGraphicsItem* item, bool lost)
+{
+    auto old = m_Recorded.find(item);
+    if (old == m_Recorded.end())
+        return;
+    if (lost)
+        tableOf(m_LostRows, old->table) << old->row;
+    auto it = m_ItemsOfRow[old->table].find(old->row);
+    if (it != m_ItemsOfRow[old->table].end()) {
+        it->removeOne(item);
+        if (it->isEmpty())
+            m_ItemsOfRow[old->table].erase(it);
+    }
+    m_Recorded.erase(old);
+}
+
+void DiagramScene::clearRecorded()
+{
+    m_LostRows = SxemaLin();
+    m_Recorded.clear();
+    for (auto& rows : m_ItemsOfRow)
+        rows.clear();
+}
+
+DiagramScene::Look DiagramScene::lookOf(QGraphicsItem* it) const
+{
+    Look l;
+    l.pos = it->pos();
+    switch (it->type()) {
+    case SxItem::Bus:
+        l.size = static_cast<BusItem*>(it)->rect().size();
+        l.label = "Node" + static_cast<BusItem*>(it)->m_Key;
+        break;
+    case SxItem::Line:
+        l.path = static_cast<VLKL_Item*>(it)->path();
+        l.label = "Line" + static_cast<VLKL_Item*>(it)->m_Key;
+        break;
+    case SxItem::Transf2: {
+        auto* t = static_cast<Transf2*>(it);
+        l.size = QSizeF(t->m_iWidth, t->m_iHeight);
+        l.rotate = t->m_iRotate;
+        l.kind = t->m_iType;
+        l.label = "TR2_" + t->m_Key;
+        break;
+    }
+    case SxItem::Transf3: {
+        auto* t = static_cast<Transf3*>(it);
+        l.size = QSizeF(t->m_iWidth, t->m_iHeight);
+        l.rotate = t->m_iRotate;
+        l.kind = t->m_iType;
+        l.label = "TR3_" + t->m_Key;
+        break;
+    }
+    default:
+        // A free text is written whole each time: its text and font are
+        // no geometry.
+        l.always = true;
+        return l;
+    }
+    const QVector<TextParam*> labels = m_LabelsOfName.value(l.label);
+    if (!labels.isEmpty()) {
+        l.labelItem = labels.first();
+        l.labelPos = l.labelItem->pos();
+        l.labelHide = l.labelItem->m_Hide;
+    }
+    return l;
+}
+
+bool DiagramScene::Look::operator==(const Look& o) const
+{
+    return !always && !o.always && pos == o.pos && size == o.size && path == o.path
+           && rotate == o.rotate && kind == o.kind && labelItem == o.labelItem
+           && labelPos == o.labelPos && labelHide == o.labelHide;
+}
+
+DiagramScene::Change DiagramScene::scanChanges()
+{
+    Change c;
+    c.gone = m_LostRows;
+    m_LostRows = SxemaLin();
+    const QList<QGraphicsItem*> all = items();
+    QSet<QGraphicsItem*> seen;
+    seen.reserve(m_Recorded.size());
+    for (QGraphicsItem* it : all) {
+        const int type = it->type();
+        if (type != SxItem::Bus && type != SxItem::Line && type != SxItem::Transf2
+            && type != SxItem::Transf3 && type != SxItem::Text)
+            continue;
+        auto r = m_Recorded.find(it);
+        // Nothing moved, turned or resized: the row stands as recorded.
+        Look look = lookOf(it);
+        if (r != m_Recorded.end() && r->look == look) {
+            seen.insert(it);
+            continue;
+        }
+        QStringList row;
+        const int t = rowOf(it, &row);
+        if (t < 0)
+            continue;
+        seen.insert(it);
+        if (r != m_Recorded.end()) {
+            if (r->table == t && r->row == row) {
+                r->look = look;
+                continue;
+            }
+            tableOf(c.gone, r->table) << r->row;
+        }
+        tableOf(c.added, t) << row;
+        noteRecorded(it, t, row);
+    }
+    QList<QGraphicsItem*> left;
+    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
+        if (!seen.contains(r.key())) {
+            tableOf(c.gone, r->table) << r->row;
+            left << r.key();
+        }
+    }
+    for (QGraphicsItem* it : qAsConst(left))
+        forgetRecorded(it, false);
+    return c;
+}
+
+void DiagramScene::amendGraf()
+{
+    const Change c = scanChanges();
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    if (m_UndoSxema.isEmpty())
+        return;
+    if (screen == 0) {
+        applyRows(m_UndoSxema[0], c.gone, c.added);
+    } else {
+        composeRows(m_UndoGone[screen], m_UndoSxema[screen], c.gone, c.added);
+    }
+    m_UndoVtv[screen] = m_Vtv;
+    m_UndoUzl[screen] = m_Uzl;
+    m_UndoDraw[screen] = drawState();
+}
+
+void DiagramScene::pushHistory(const Change& step, const Change* fold)
+{
+    m_iParamStep = -1;
+    m_iKeyStep = -1;
+    m_iParamStep = -1;
+    m_iKeyStep = -1;
+    // The states after the one on the screen could only have been redone.
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    const int kept = screen + 1;
+    m_UndoSxema.resize(kept);
+    m_UndoGone.resize(kept);
+    m_UndoVtv.resize(kept);
+    m_UndoUzl.resize(kept);
+    m_UndoDraw.resize(kept);
+    if (fold) {
+        // The state the step was made from, with the edits that recorded
+        // no step of their own.
+        if (screen == 0)
+            applyRows(m_UndoSxema[0], fold->gone, fold->added);
+        else
+            composeRows(m_UndoGone[screen], m_UndoSxema[screen], fold->gone, fold->added);
+    }
+    m_UndoSxema.append(step.added);
+    m_UndoSxema.last().background = m_SxemaSnap.background;
+    m_UndoGone.append(step.gone);
+    m_UndoVtv.append(m_Vtv);
+    m_UndoUzl.append(m_Uzl);
+    m_UndoDraw.append(drawState());
+    if (m_UndoSxema.size() > maxHistory) {
+        // A full history forgets its oldest state only; the next one then
+        // stands on its own.
+        applyRows(m_UndoSxema[0], m_UndoGone[1], m_UndoSxema[1]);
+        m_UndoSxema[1] = m_UndoSxema[0];
+        m_UndoGone[1] = SxemaLin();
+        m_UndoSxema.remove(0);
+        m_UndoGone.remove(0);
+        m_UndoVtv.remove(0);
+        m_UndoUzl.remove(0);
+        m_UndoDraw.remove(0);
+    }
+    m_iUndo = m_UndoSxema.size();
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(0);
+}
+
+void DiagramScene::UndoGraf()
+{
+    // Positions 0 (nothing done yet) and 1 both show entry 0.
+    if (m_iUndo <= 1) {
+        emit UndoChanged(1);
+        return;
+    }
+    --m_iUndo;
+    restoreStep(m_iUndo, m_iUndo - 1);
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(1);
+}
+
+void DiagramScene::RedoGraf()
+{
+    const int n = m_UndoSxema.size();
+    const int pos = qMax(m_iUndo, 1);
+    if (pos >= n) {
+        emit RedoChanged(0);
+        return;
+    }
+    restoreStep(pos - 1, pos);
+    m_iUndo = pos + 1;
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(m_iUndo < n ? 1 : 0);
+}
+
+void DiagramScene::rebuildModel()
+{
+    m_NodeNum.clear();
+    m_NodeIndex.clear();
+    m_NodeName.clear();
+    m_NodeType.clear();
+    m_NodeUnom.clear();
+    QHash<int, int> nodeOfInt;
+    for (int r = 0; r < m_Uzl.size(); ++r) {
+        const QStringList& row = m_Uzl[r];
+        const QString number = cell(row, UzlCol::number);
+        m_NodeNum << number;
+        m_NodeIndex[number] = r;
+        m_NodeName << cell(row, UzlCol::name);
+        m_NodeType << cell(row, UzlCol::type).toInt();
+        m_NodeUnom << cellDouble(row, UzlCol::Unom);
+        nodeOfInt[number.toInt()] = r;
+    }
+    m_NodeNum0 = m_NodeNum;
+    m_NodeIndex0 = m_NodeIndex;
+
+    const int M = m_Vtv.size();
+    QStringList ids;
+    m_BranchIndex.clear();
+    m_BranchName.clear();
+    m_BranchKT.clear();
+    m_BranchNB = QVector<int>(M, -1);
+    m_BranchNE = QVector<int>(M, -1);
+    m_BranchNBNum.clear();
+    m_BranchUnom = QVector<double>(M, 110.0);
+    for (int j = 0; j < M; ++j) {
+        const QStringList& row = m_Vtv[j];
+        ids << cell(row, VtvCol::id);
+        m_BranchIndex[ids.last()] = j;
+        m_BranchName << cell(row, VtvCol::name);
+        m_BranchKT << cellDouble(row, VtvCol::TR1);
+        m_BranchNB[j] = nodeOfInt.value(cell(row, VtvCol::NB).toInt(), -1);
+        m_BranchNE[j] = nodeOfInt.value(cell(row, VtvCol::NE).toInt(), -1);
+        m_BranchNBNum << QString();
+    }
+    setBranchIds(ids);
+    m_BranchId0 = m_BranchId;
+    m_BranchIndex0 = m_BranchIndex;
+    rebuildAdjacency(m_BranchNB, m_BranchNE);
+    m_bAnalysedTypes = false;
+    m_ModelUzl = m_Uzl;
+    m_ModelVtv = m_Vtv;
+}
+
+void DiagramScene::UndoUCH(int i)
+{
+    if (i < 0 || i >= m_UndoSxema.size())
+        return;
+    m_iParamStep = -1;
+    m_iKeyStep = -1;
+    m_Vtv = m_UndoVtv[i];
+    m_Uzl = m_UndoUzl[i];
+    rebuildModel();
+
+    m_pNodeItem = nullptr;
+    m_pBranchItem = nullptr;
+    m_pTransItem = nullptr;
+    m_pTextItem = nullptr;
+    clearRegistry();
+    clearRecorded();
+    m_LabelsOfName.clear();
+    // A text being edited loses its focus on the way out: no step then.
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts))
+        disconnect(t, nullptr, this, nullptr);
+    m_FreeTexts.clear();
+    clear();
+    m_bBusMaxValid = true;
+    m_bAnyBus = false;
+    m_Sxema = historyRecord(i);
+    AddXMLGraph();
+    setDrawState(m_UndoDraw.value(i));
+}
+
+namespace {
+
+// Keys of the rows one table has and the other has not, by the cell at col;
+// rows the two share are the same row data.
+void changedKeys(const ShablonTable& a, const ShablonTable& b, int col, QSet<QString>& out,
+                 QList<const QStringList*>* rows = nullptr)
+{
+    const auto id = [](const QStringList& r) -> const void* {
+        return r.isEmpty() ? nullptr : static_cast<const void*>(&r.constFirst());
+    };
+    QSet<const void*> inB;
+    inB.reserve(b.size());
+    for (const QStringList& r : b)
+        inB.insert(id(r));
+    QSet<const void*> inA;
+    inA.reserve(a.size());
+    for (const QStringList& r : a) {
+        inA.insert(id(r));
+        if (!inB.contains(id(r))) {
+            out.insert(cell(r, col));
+            if (rows)
+                rows->append(&r);
+        }
+    }
+    for (const QStringList& r : b) {
+        if (!inA.contains(id(r))) {
+            out.insert(cell(r, col));
+            if (rows)
+                rows->append(&r);
+        }
+    }
+}
+
+} // namespace
+
+void DiagramScene::restoreStep(int from, int to)
+{
+    if (to < 0 || to >= m_UndoSxema.size() || from < 0 || from >= m_UndoSxema.size())
+        return;
+    m_iParamStep = -1;
+    m_iKeyStep = -1;
+    // Whatever changed without a step of its own goes back first: the
+    // screen shows state from again, as the history holds it.
+    const Change drift = scanChanges();
+    SxemaLin gone = drift.added, added = drift.gone;
+    if (to < from) {
+        for (int k = from; k > to; --k)
+            composeRows(gone, added, m_UndoSxema[k], m_UndoGone[k]);
+    } else {
+        for (int k = from + 1; k <= to; ++k)
+            composeRows(gone, added, m_UndoGone[k], m_UndoSxema[k]);
+    }
+
+    // The tables, and the elements whose model rows changed with them: they
+    // are drawn again as a restore from the whole record draws them.
+    QSet<QString> nodes, branches;
+    // Placing an element not in the tables lists its key in the indices.
+    const bool tables = !sameRows(m_ModelUzl, m_UndoUzl[to]) || !sameRows(m_ModelVtv, m_UndoVtv[to])
+                        || m_NodeNum.size() != m_UndoUzl[to].size()
+                        || m_BranchId.size() != m_UndoVtv[to].size();
+    // Rows changed since the indices were built, or by the edits since.
+    const ShablonTable liveUzl = m_Uzl, liveVtv = m_Vtv;
+    m_Vtv = m_UndoVtv[to];
+    m_Uzl = m_UndoUzl[to];
+    QList<const QStringList*> rows;
+    if (!sameRows(liveUzl, m_Uzl))
+        changedKeys(liveUzl, m_Uzl, UzlCol::number, nodes);
+    if (!sameRows(liveVtv, m_Vtv))
+        changedKeys(liveVtv, m_Vtv, VtvCol::id, branches, &rows);
+    const ShablonTable modelVtv = m_ModelVtv;
+    if (tables) {
+        changedKeys(m_ModelUzl, m_Uzl, UzlCol::number, nodes);
+        changedKeys(modelVtv, m_Vtv, VtvCol::id, branches, &rows);
+    }
+    for (const QStringList* r : qAsConst(rows)) {
+        nodes.insert(cell(*r, VtvCol::NB));
+        nodes.insert(cell(*r, VtvCol::NE));
+    }
+    if (tables) {
+        QSet<QString> stars;
+        if (m_bAnalysedTypes) {
+            for (int i = 0; i < m_NodeType.size() && i < m_NodeNum.size(); ++i) {
+                if (m_NodeType[i] < 0)
+                    nodes.insert(m_NodeNum[i]);
+            }
+        }
+        rebuildModel();
+        for (const QString& n : qAsConst(nodes)) {
+            const int i = m_NodeIndex.value(n, -1);
+            if (i < 0 || i >= m_AdjStart.size())
+                continue;
+            for (int k = m_AdjStart[i]; k < m_AdjStart[i] + m_NodeDegree[i]; ++k)
+                branches.insert(m_BranchId.value(m_AdjBranch[k]));
+        }
+    } else if (m_bAnalysedTypes) {
+        // The star marks of the analysis go as a restore from the whole
+        // record drops them.
+        for (int i = 0; i < m_NodeType.size() && i < m_Uzl.size(); ++i) {
+            if (m_NodeType[i] < 0) {
+                m_NodeType[i] = cell(m_Uzl[i], UzlCol::type).toInt();
+                nodes.insert(m_NodeNum.value(i));
+            }
+        }
+        m_bAnalysedTypes = false;
+    }
+
+    m_pNodeItem = nullptr;
+    m_pBranchItem = nullptr;
+    m_pTransItem = nullptr;
+    m_pTextItem = nullptr;
+    // Point handles belong to the line as the mouse last found it, as they
+    // do after a whole drawing: none until the mouse comes again.
+    for (int k = 0; k < m_FindItems.size(); ++k) {
+        if (m_FindKinds.value(k) == 4 && m_FindItems[k]->type() == SxItem::Line) {
+            auto* line = static_cast<VLKL_Item*>(m_FindItems[k]);
+            if (!line->m_Dots.isEmpty())
+                line->releaseDots();
+        }
+    }
+
+    QList<QGraphicsItem*> leaving;
+    QSet<QGraphicsItem*> leavingSet;
+    QVector<QPair<int, QStringList>> coming;
+    const auto leave = [&](QGraphicsItem* it) {
+        if (leavingSet.contains(it))
+            return;
+        leavingSet.insert(it);
+        leaving << it;
+        QString name;
+        switch (it->type()) {
+        case SxItem::Bus: name = "Node" + static_cast<BusItem*>(it)->m_Key; break;
+        case SxItem::Line: name = "Line" + static_cast<VLKL_Item*>(it)->m_Key; break;
+        case SxItem::Transf2: name = "TR2_" + static_cast<Transf2*>(it)->m_Key; break;
+        case SxItem::Transf3: name = "TR3_" + static_cast<Transf3*>(it)->m_Key; break;
+        default: return;
+        }
+        for (TextParam* label : m_LabelsOfName.value(name)) {
+            if (!leavingSet.contains(label)) {
+                leavingSet.insert(label);
+                leaving << label;
+            }
+        }
+    };
+    for (int t = 0; t < sxTables; ++t) {
+        for (const QStringList& r : qAsConst(tableOf(gone, t))) {
+            auto it = m_ItemsOfRow[t].find(r);
+            if (it == m_ItemsOfRow[t].end() || it->isEmpty())
+                continue;
+            QGraphicsItem* item = it->takeLast();
+            if (it->isEmpty())
+                m_ItemsOfRow[t].erase(it);
+            m_Recorded.remove(item);
+            leave(item);
+        }
+    }
+    if (!nodes.isEmpty() || !branches.isEmpty()) {
+        for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
+            bool hit = false;
+            switch (r->table) {
+            case 0: hit = nodes.contains(cell(r->row, SxNodeCol::key)); break;
+            case 1: hit = branches.contains(cell(r->row, SxLineCol::key)); break;
+            case 2: hit = branches.contains(cell(r->row, SxTransfCol::key)); break;
+            case 3: hit = branches.contains(cell(r->row, SxTransf3Col::key)); break;
+            default: break;
+            }
+            if (hit) {
+                coming << qMakePair(r->table, r->row);
+                leave(r.key());
+            }
+        }
+    }
+    for (QGraphicsItem* it : qAsConst(leaving))
+        forgetRecorded(it, false);
+    for (int t = 0; t < sxTables; ++t) {
+        for (const QStringList& r : qAsConst(tableOf(added, t)))
+            coming << qMakePair(t, r);
+    }
+    // An empty text is no part of any record.
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts)) {
+        if (t->toPlainText().isEmpty() && !leavingSet.contains(t)) {
+            leavingSet.insert(t);
+            leaving << t;
+        }
+    }
+    removeElements(leaving);
+    // Elements take the names and node types of the tables, as a whole
+    // drawing gives them (the automatic drawing leaves most names empty).
+    for (int k = 0; k < m_FindItems.size(); ++k) {
+        QGraphicsItem* it = m_FindItems[k];
+        QString name;
+        bool known = false;
+        if (it->type() == SxItem::Bus) {
+            auto* bus = static_cast<BusItem*>(it);
+            const int i = m_NodeIndex.value(bus->m_Key, -1);
+            if (i < 0 || i >= m_NodeUnom.size())
+                continue;
+            if (bus->m_iType != m_NodeType.value(i)) {
+                bus->m_iType = m_NodeType.value(i);
+                bus->update();
+            }
+            name = m_NodeName.value(i);
+            known = true;
+        } else {
+            QString key;
+            switch (it->type()) {
+            case SxItem::Line: key = static_cast<VLKL_Item*>(it)->m_Key; break;
+            case SxItem::Transf2: key = static_cast<Transf2*>(it)->m_Key; break;
+            case SxItem::Transf3: key = static_cast<Transf3*>(it)->m_Key; break;
+            default: continue;
+            }
+            const int j = m_BranchIndex.value(key, -1);
+            if (j < 0)
+                continue;
+            name = m_BranchName.value(j);
+            known = true;
+        }
+        if (known && m_FindNames.value(k) != name) {
+            m_FindNames[k] = name;
+            if (SORTED_OBJECT_INF* rec = recordOf(it))
+                rec->name = name;
+        }
+    }
+
+    bool err = false;
+    m_clrBack = getColorFromRgbString(m_pReadSxem ? m_pReadSxem->sceneBackground
+                                                  : QStringLiteral("RGB(0,0,0)"),
+                                      &err);
+    // Elements drawn in their tables' order, as a whole record draws them.
+    std::stable_sort(coming.begin(), coming.end(),
+                     [](const QPair<int, QStringList>& a, const QPair<int, QStringList>& b) {
+                         return a.first < b.first;
+                     });
+    for (const auto& c : qAsConst(coming)) {
+        if (QGraphicsItem* it = drawRow(c.first, c.second))
+            noteRecorded(it, c.first, c.second);
+    }
+    // The bounds follow every bus of the record, as a whole drawing widens them.
+    for (auto r = m_ItemsOfRow[0].constBegin(); r != m_ItemsOfRow[0].constEnd(); ++r)
+        widenBounds(sxReal(r.key(), SxNodeCol::x), sxReal(r.key(), SxNodeCol::y));
+    setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+    m_bBusMaxValid = false;
+    setDrawState(m_UndoDraw.value(to));
+}
