@@ -1,6 +1,7 @@
 #include "cparam.h"
 
 #include "branchparams.h"
+#include "dialogs.h"
 #include "nettables.h"
 #include "vocabulary.h"
 
@@ -66,6 +67,37 @@ void applyChosen(QStringList& row, const QString& ownMark, const QComboBox* comb
         row[it.key()] = it.value();
 }
 
+// The catalogue entries OK would apply, when one of them has a cell that is
+// no number: named in a box, and then OK changes nothing (the panel stays).
+bool entryUnreadable(const QVector<std::pair<const QComboBox*, QString>>& chosen,
+                     const QVector<int>& rows, const ShablonTable& kat, bool transformer)
+{
+    QVector<BadNumber> bad;
+    for (const auto& c : chosen) {
+        const QComboBox* combo = c.first;
+        const int i = combo->currentIndex();
+        if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
+            continue;
+        if (!combo->property(pickedProp).toBool() && !c.second.isEmpty()
+            && combo->currentText().compare(c.second, Qt::CaseInsensitive) != 0)
+            continue;
+        // The length is the panel's own; only the entry is read here.
+        branchParamsFromEntry(QStringList(), kat[rows[i]], transformer, &bad);
+    }
+    if (bad.isEmpty())
+        return false;
+    Dialogs::warning(badNumbersText(bad, "Параметры ветви не изменены", false));
+    return true;
+}
+
+// A number of a row or catalogue cell; one that is none counts 0.
+double cellValue(const QStringList& row, int col)
+{
+    double v = 0;
+    numberCell(cellRef(row, col), v);
+    return v;
+}
+
 } // namespace
 
 void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
@@ -77,7 +109,7 @@ void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& mark
         rows->clear();
     for (int k = 0; k < kat.size(); ++k) {
         const QStringList& r = kat[k];
-        const double u = cellDouble(r, 1);
+        const double u = cellValue(r, 1);
         if (u > 0.8 * U && u < 1.2 * U) {
             marks << cell(r, 0);
             values << cell(r, sCol);
@@ -114,9 +146,9 @@ void CparamUCH::SetUCH(QStringList row)
 {
     m_Row = fullRow(row);
     KommEdit->setText(m_Row[VtvCol::name]);
-    DlinaSpin->setValue(cellDouble(m_Row, VtvCol::L));
+    DlinaSpin->setValue(cellValue(m_Row, VtvCol::L));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
+    offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
     Markacombo->addItems(m_Marks);
     selectMark(Markacombo, m_Row[VtvCol::Info]);
@@ -124,6 +156,8 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
+    if (entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, false))
+        return;
     const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
@@ -156,9 +190,9 @@ void CparamTR2::SetUCH(QStringList row, int status)
     else
         radioTR2->setChecked(true);
     KommEdit->setText(m_Row[VtvCol::name]);
-    spinOtv->setValue(cellDouble(m_Row, VtvCol::TR1));
+    spinOtv->setValue(cellValue(m_Row, VtvCol::TR1));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
+    offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
     Markacombo->addItems(m_Marks);
     selectMark(Markacombo, m_Row[VtvCol::Info]);
@@ -166,6 +200,8 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
+    if (entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, true))
+        return;
     const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
     m_Row[VtvCol::name] = KommEdit->text();
@@ -206,11 +242,11 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     else
         radioTR3->setChecked(true);
     KommEdit->setText(m_Row1[VtvCol::name]);
-    spinOtv->setValue(cellDouble(m_Row1, VtvCol::TR1));
+    spinOtv->setValue(cellValue(m_Row1, VtvCol::TR1));
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
+    offeredMarks(m_Kat, cellValue(m_Row1, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     QComboBox* combos[] = {Markacombo, Markacombo_2, Markacombo_3};
     const QStringList* rows[] = {&m_Row1, &m_Row2, &m_Row3};
     for (int i = 0; i < 3; ++i) {
@@ -222,6 +258,10 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
 
 void CparamTR3::Param_OK()
 {
+    if (entryUnreadable({{Markacombo, m_Row1[VtvCol::Info]}, {Markacombo_2, m_Row2[VtvCol::Info]},
+                         {Markacombo_3, m_Row3[VtvCol::Info]}},
+                        m_MarkRows, m_Kat, true))
+        return;
     const QString own[3] = {m_Row1[VtvCol::Info], m_Row2[VtvCol::Info], m_Row3[VtvCol::Info]};
     m_Row1[VtvCol::name] = KommEdit->text();
     m_S1 = chosenS(Markacombo, m_MarkS, m_Row1);

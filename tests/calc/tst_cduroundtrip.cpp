@@ -30,11 +30,12 @@ Regime solve()
     return Regime{t->sumDP, t->sumDPxx, t->U};
 }
 
-// The export as the main window's action runs it.
+// The export as the main window's action and mode 7777 run it.
 QByteArray exportCards(const TestWorkDir& wd)
 {
     std::unique_ptr<C_URtask> t(new C_URtask);
-    t->CDUexport();
+    if (t->mainUR(7777, "") != 0)
+        qWarning("mode 7777 refused");
     return wd.read("CDU.txt");
 }
 
@@ -93,19 +94,38 @@ void compareRegimes(const Regime& a, const Regime& b, double lossTol)
 class TestCduRoundTrip : public QObject {
     Q_OBJECT
 private slots:
+    void demo_data();
     void demo();
     void generatedNetwork();
 };
+
+void TestCduRoundTrip::demo_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("demo") << QByteArray() << QByteArray();
+    // A transformer with a conductance and no susceptance keeps its no-load
+    // losses.
+    QTest::newRow("branch 10 without BC") << QByteArray("GC=\"1.059\" BC=\"5.29\"")
+                                          << QByteArray("GC=\"1.059\" BC=\"0\"");
+}
 
 // The demo's regime, losses and no-load losses survive two round trips; its
 // two transformers at one node keep both no-load admittances. The second
 // trip changes no table, and its export is the first one's.
 void TestCduRoundTrip::demo()
 {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
     TestWorkDir wd;
     for (const QString& f :
          QDir(fixturePath("../../demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
         QVERIFY(wd.copyFixture("../../demo/" + f, f));
+    if (!from.isEmpty()) {
+        QByteArray vtv = wd.read("vtv.xml");
+        QCOMPARE(vtv.count(from), 1);
+        QVERIFY(wd.write("vtv.xml", vtv.replace(from, to)));
+    }
     DialogRecorder rec;
     const ShablonTable uzl0 = readUzl();
     const Regime original = solve();

@@ -58,6 +58,7 @@ private slots:
     void transformerChoice();
     void shortAndOtherLinesRead();
     void digitsKeptAndShuntsAdded();
+    void decimalCommaRead();
     void garbledCardRefused_data();
     void garbledCardRefused();
     void manyProblemsCounted();
@@ -305,9 +306,9 @@ void TestCduImport::shortAndOtherLinesRead()
                        // both branches between 10 and 20 are off.
                        "0399          20      10\n"
                        "0301          20      10    1.00\n"
-                       // Field 2 far below int: a shunt of node 10 (0, 0)
+                       // Field 2 far below 0.5: a shunt of node 10 (0, 0)
                        // that switches nothing off.
-                       "0399          10-1.0e20\n"
+                       "0399          10 -1.00e8\n"
                        "0\n");
     wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
     wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
@@ -384,21 +385,67 @@ void TestCduImport::digitsKeptAndShuntsAdded()
     QCOMPARE(brief(vtv[2]), (QStringList{"0.62", "0.001", "-12.5", "0"}));
 }
 
+// A decimal comma reads as the point, as in every file of ours: the rows
+// are those of the same cards written with points.
+void TestCduImport::decimalCommaRead()
+{
+    const QByteArray point = goodNode(10)
+                             + "0201   0      20   10.00   12.50    5.00    0.00    0.00   10.50\n"
+                               "0301          10      20    2.40    8.10   54.00  0.0955\n";
+    QByteArray comma = point;
+    comma.replace("12.50", "12,50").replace(" 2.40", " 2,40").replace("0.0955", "0,0955");
+    QVERIFY(comma != point);
+    ShablonTable tables[2][2];
+    for (int i = 0; i < 2; ++i) {
+        TestWorkDir wd;
+        wd.write("in.txt", i == 0 ? point : comma);
+        DialogRecorder rec;
+        QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduLoaded));
+        QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+        tables[i][0] = readUzl();
+        tables[i][1] = readVtv();
+    }
+    QCOMPARE(tables[1][0], tables[0][0]);
+    QCOMPARE(tables[1][1], tables[0][1]);
+    QCOMPARE(tables[1][0].at(1).at(UzlCol::Pn), QString("12.50"));
+    QCOMPARE(tables[1][1].at(0).at(VtvCol::R), QString("2.40"));
+    QCOMPARE(tables[1][1].at(0).at(VtvCol::TR1), QString("0.0955"));
+}
+
 void TestCduImport::garbledCardRefused_data()
 {
     QTest::addColumn<QByteArray>("cards");
     QTest::addColumn<QString>("message");
     QTest::newRow("node card without a number")
         << QByteArray("0201   0\n") << "Строка 2: карта 0201, позиции 9-16: нет номера узла";
-    QTest::newRow("voltage beyond int")
+    // No quantity of a network comes near 1e9: such a field is garbage.
+    QTest::newRow("voltage past the limit")
         << QByteArray("0201   0       7  2.2e10\n")
-        << "Строка 2: карта 0201: напряжение 22000000000 кВ вне допустимого диапазона";
-    QTest::newRow("node number beyond int")
+        << "Строка 2: карта 0201, позиции 17-24: \"2.2e10\" слишком большое число";
+    QTest::newRow("Pn 1e300")
+        << QByteArray("0201   0       7  110.00   1e300    5.00    0.00    0.00  115.00   -9.00   11.00\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"1e300\" слишком большое число";
+    QTest::newRow("R just past the limit")
+        << QByteArray("0301          10      20 1.1e9\n")
+        << "Строка 2: карта 0301, позиции 25-32: \"1.1e9\" слишком большое число";
+    QTest::newRow("B 1e999")
+        << QByteArray("0301          10      20    2.40    8.10   1e999\n")
+        << "Строка 2: карта 0301, позиции 41-48: \"1e999\" не число";
+    QTest::newRow("nan")
+        << QByteArray("0201   0       7  110.00     nan\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"nan\" не число";
+    QTest::newRow("two commas")
+        << QByteArray("0201   0       7  110.00   1,2,5\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"1,2,5\" не число";
+    QTest::newRow("node number past the limit")
         << QByteArray("0201   0  3.3e9  110.00\n")
-        << "Строка 2: карта 0201, позиции 9-16: номер узла \"3.3e9\" не целое положительное число";
-    QTest::newRow("decimal comma")
-        << QByteArray("0201   0       7  110.00   12,50    5.00    0.00    0.00  115.00   -9.00   11.00\n")
-        << "Строка 2: карта 0201, позиции 25-32: \"12,50\" не число";
+        << "Строка 2: карта 0201, позиции 9-16: \"3.3e9\" слишком большое число";
+    QTest::newRow("node number wider than its field")
+        << QByteArray("0201   0  9.9e8  110.00\n")
+        << "Строка 2: карта 0201, позиции 9-16: номер узла \"9.9e8\" длиннее поля карты (8 цифр)";
+    QTest::newRow("negative node number")
+        << QByteArray("0301          -3      20    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: карта 0301, позиции 9-16: номер узла \"-3\" не целое положительное число";
     QTest::newRow("tab shifts columns")
         << QByteArray("0301\t10\t20    2.40    8.10   54.00  0.0000\n")
         << "Строка 2: недопустимый символ в позиции 5";
