@@ -435,7 +435,7 @@ int ImportCDU(QString path)
     for (const QString& damaged : {lin.damaged ? katLinTable.name : QString(),
                                    tr.damaged ? katTrTable.name : QString()}) {
         if (!damaged.isEmpty()) {
-            Dialogs::warning("Данные не загружены, файл " + damaged + ".xml поврежден");
+            Dialogs::warning("Файл " + damaged + ".xml поврежден\nДанные не загружены");
             return CduRefused;
         }
     }
