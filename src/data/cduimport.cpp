@@ -82,12 +82,9 @@ public:
             *good = true;
         double v = 0.0;
         if (numberCell(text, v) == CellNumber::Bad) {
-            double big = 0.0;
-            QString t = text;
-            t.replace(QLatin1Char(','), QLatin1Char('.'));
-            bool ok = false;
-            big = t.toDouble(&ok);
-            const bool tooLarge = ok && std::isfinite(big);
+            // The door's own words tell a magnitude from no number at all.
+            const bool tooLarge = badNumberLine({QString(), QString(), QString(), text})
+                                      .startsWith(QStringLiteral("Слишком большое число"));
             problem(QString(tooLarge ? "карта %1, позиции %2: \"%3\" слишком большое число"
                                      : "карта %1, позиции %2: \"%3\" не число")
                         .arg(m_code, columns(field), text));
