@@ -100,6 +100,12 @@ public:
         return QString(width, ' ');
     }
 
+    void problem(const QString& what)
+    {
+        if (m_problems)
+            *m_problems << what;
+    }
+
 private:
     // As printf writes it, a negative zero keeps its sign.
     static QString fixed(double v, int prec)
@@ -124,12 +130,6 @@ private:
                 mantissa.chop(1);
         }
         return mantissa + 'e' + QString::number(s.midRef(e + 1).toInt());
-    }
-
-    void problem(const QString& what)
-    {
-        if (m_problems)
-            *m_problems << what;
     }
 
     QStringList* m_problems;
@@ -217,7 +217,15 @@ QByteArray cduCardText(const ReadModel& m, QStringList* problems)
         f.element(nodeName(i));
         // One card per line: white space of any kind becomes one blank, as
         // the import would read it anyway.
-        out += "0290" + pad4 + f.node(m.number[i], width) + ' ' + m.name[i].simplified() + '\n';
+        const QString name = m.name[i].simplified();
+        // The import refuses a card with a control character in it.
+        for (const QChar ch : name)
+            if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) {
+                f.problem(nodeName(i) + ": имя содержит управляющий символ, в карту ЦДУ не "
+                                        "записывается");
+                break;
+            }
+        out += "0290" + pad4 + f.node(m.number[i], width) + ' ' + name + '\n';
     }
     out += separator;
     out += QStringLiteral("0\n");

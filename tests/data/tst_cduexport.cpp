@@ -216,6 +216,8 @@ void TestCduExport::notReadBackRefused_data()
         << "Номер узла 0 не целое положительное число, в карту ЦДУ не записывается";
     QTest::newRow("U of 1e15 kV") << "1" << "1" << 1e15
         << "Узел 1: U = 1e+15 не записывается в карту ЦДУ (слишком большое число)";
+    QTest::newRow("control character in a name") << "1" << "1" << 0.0
+        << "Узел 1: имя содержит управляющий символ, в карту ЦДУ не записывается";
     QTest::newRow("just past the limit") << "1" << "1" << 1.000001e9
         << "Узел 1: U = 1000001000 не записывается в карту ЦДУ (слишком большое число)";
 }
@@ -235,6 +237,9 @@ void TestCduExport::notReadBackRefused()
     ReadModel m;
     if (U != 0.0)
         m.U[0] = U;
+    // Set on the model itself, whatever the table writer keeps.
+    if (QString(QTest::currentDataTag()).startsWith("control"))
+        m.name[0] = QString("ПС") + QChar(1);
     QString text;
     QCOMPARE(writeCduFile(m, wd.file("CDU.txt"), &text), CduWrite::Refused);
     QCOMPARE(text.split('\n').first(), message);
