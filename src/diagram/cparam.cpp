@@ -6,6 +6,8 @@
 #include "vocabulary.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <cmath>
 
 namespace {
 
@@ -98,6 +100,36 @@ double cellValue(const QStringList& row, int col)
     return v;
 }
 
+const char* unreadProp = "unread";
+const char* shownProp = "unreadShown";
+
+// A number of the branch row for a spin box. One that is no number shows 0
+// (or its least) and is kept on the box, so that OK does not write that
+// unless the user changed it.
+double spinValue(QDoubleSpinBox* box, const QStringList& row, int col)
+{
+    double v = 0;
+    const bool bad = numberCell(cellRef(row, col), v) == CellNumber::Bad;
+    box->setProperty(unreadProp, bad ? QStringList{"ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                                                   cell(row, col)}
+                                     : QStringList());
+    // What the box shows of it (a ratio box starts above 0).
+    box->setProperty(shownProp, qBound(box->minimum(), v, box->maximum()));
+    return v;
+}
+
+// True, with a box naming the cell, when a spin box still shows what it
+// made of a cell that was no number.
+bool unreadShown(const QDoubleSpinBox* box)
+{
+    const QStringList c = box->property(unreadProp).toStringList();
+    if (c.size() != 3 || std::fabs(box->value() - box->property(shownProp).toDouble()) > 1e-9)
+        return false;
+    Dialogs::warning(
+        badNumbersText({{"vtv.xml", c[0], c[1], c[2]}}, "Параметры ветви не изменены", false));
+    return true;
+}
+
 } // namespace
 
 void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
@@ -146,7 +178,7 @@ void CparamUCH::SetUCH(QStringList row)
 {
     m_Row = fullRow(row);
     KommEdit->setText(m_Row[VtvCol::name]);
-    DlinaSpin->setValue(cellValue(m_Row, VtvCol::L));
+    DlinaSpin->setValue(spinValue(DlinaSpin, m_Row, VtvCol::L));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
@@ -156,7 +188,8 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
-    if (entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, false))
+    if (unreadShown(DlinaSpin)
+        || entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, false))
         return;
     const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
@@ -190,7 +223,7 @@ void CparamTR2::SetUCH(QStringList row, int status)
     else
         radioTR2->setChecked(true);
     KommEdit->setText(m_Row[VtvCol::name]);
-    spinOtv->setValue(cellValue(m_Row, VtvCol::TR1));
+    spinOtv->setValue(spinValue(spinOtv, m_Row, VtvCol::TR1));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     Markacombo->clear();
@@ -200,7 +233,8 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
-    if (entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, true))
+    if (unreadShown(spinOtv)
+        || entryUnreadable({{Markacombo, m_Row[VtvCol::Info]}}, m_MarkRows, m_Kat, true))
         return;
     const QString own = m_Row[VtvCol::Info];
     m_S = chosenS(Markacombo, m_MarkS, m_Row);
@@ -242,7 +276,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     else
         radioTR3->setChecked(true);
     KommEdit->setText(m_Row1[VtvCol::name]);
-    spinOtv->setValue(cellValue(m_Row1, VtvCol::TR1));
+    spinOtv->setValue(spinValue(spinOtv, m_Row1, VtvCol::TR1));
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
@@ -258,7 +292,8 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
 
 void CparamTR3::Param_OK()
 {
-    if (entryUnreadable({{Markacombo, m_Row1[VtvCol::Info]}, {Markacombo_2, m_Row2[VtvCol::Info]},
+    if (unreadShown(spinOtv)
+        || entryUnreadable({{Markacombo, m_Row1[VtvCol::Info]}, {Markacombo_2, m_Row2[VtvCol::Info]},
                          {Markacombo_3, m_Row3[VtvCol::Info]}},
                         m_MarkRows, m_Kat, true))
         return;

@@ -8,9 +8,11 @@
 #include "vocabulary.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -40,6 +42,8 @@ private slots:
     void linePanel();
     void transformerPanel_data();
     void transformerPanel();
+    void rowCellsShown_data();
+    void rowCellsShown();
 };
 
 void TestCparamNumbers::linePanel_data()
@@ -145,6 +149,83 @@ void TestCparamNumbers::transformerPanel()
     QCOMPARE(box.last(), QString("Параметры ветви не изменены"));
     QCOMPARE(ok.size(), 0);
     QVERIFY(p.isVisible());
+}
+
+// The length of a line and the ratio of a transformer come from the branch
+// row into a spin box: a comma gives the point's value; a cell that is no
+// number shows 0, and OK names it and changes nothing until the user types
+// a value.
+void TestCparamNumbers::rowCellsShown_data()
+{
+    QTest::addColumn<bool>("transformer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("length with a comma") << false << "12,0" << 12.0 << "";
+    QTest::newRow("length x") << false << "x" << 0.0
+                              << "Не число в файле vtv.xml: ветвь 7, столбец L = \"x\"";
+    QTest::newRow("ratio with a comma") << true << "0,0955" << 0.0955 << "";
+    // The ratio box starts at its least value.
+    QTest::newRow("ratio nan") << true << "nan" << 0.001
+                               << "Не число в файле vtv.xml: ветвь 7, столбец TR1 = \"nan\"";
+}
+
+void TestCparamNumbers::rowCellsShown()
+{
+    QFETCH(bool, transformer);
+    QFETCH(QString, text);
+    QFETCH(double, shown);
+    QFETCH(QString, named);
+    DialogRecorder rec;
+    std::unique_ptr<QWidget> panel;
+    QDoubleSpinBox* spin = nullptr;
+    QSignalSpy* ok = nullptr;
+    std::unique_ptr<QSignalSpy> spy;
+    if (transformer) {
+        auto* p = new CparamTR2;
+        panel.reset(p);
+        p->setKat({{"ТДН-16000/110", "110", "1", "16000", "4.38", "86.7", "19", "112"}});
+        p->SetUCH(branchRow(text, "ТДН-16000/110", ""), 0);
+        connect(p->findChild<QPushButton*>("OKButton"), &QPushButton::clicked, p,
+                &CparamTR2::Param_OK);
+        spin = p->findChild<QDoubleSpinBox*>("spinOtv");
+        spy.reset(new QSignalSpy(p, &CparamTR2::signalOKParamButton));
+    } else {
+        auto* p = new CparamUCH;
+        panel.reset(p);
+        p->setKat({{"АС-120/19", "110", "120", "0", "0.244", "0.427", "2.658"}});
+        p->SetUCH(branchRow("0", "АС-120/19", text));
+        connect(p->findChild<QPushButton*>("OKButton"), &QPushButton::clicked, p,
+                &CparamUCH::Param_OK);
+        spin = p->findChild<QDoubleSpinBox*>("DlinaSpin");
+        spy.reset(new QSignalSpy(p, &CparamUCH::signalOKParamButton));
+    }
+    ok = spy.get();
+    panel->show();
+    QCOMPARE(spin->value(), shown);
+    QPushButton* button = panel->findChild<QPushButton*>("OKButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (named.isEmpty()) {
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(ok->size(), 1);
+        const QStringList row = ok->at(0).at(0).toStringList();
+        // 12 km of 0.244 Ohm/km; the ratio written with four decimals.
+        QCOMPARE(row[transformer ? VtvCol::TR1 : VtvCol::R], QString(transformer ? "0.0955" : "2.93"));
+        return;
+    }
+    QCOMPARE(rec.count(), 1);
+    const QStringList box = rec.texts().value(0).split('\n');
+    QCOMPARE(box.first(), named);
+    QCOMPARE(box.last(), QString("Параметры ветви не изменены"));
+    QCOMPARE(ok->size(), 0);
+    QVERIFY(panel->isVisible());
+    // A value the user gives is taken.
+    spin->setValue(transformer ? 0.1 : 2.0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(ok->size(), 1);
+    const QStringList row = ok->at(0).at(0).toStringList();
+    QCOMPARE(row[transformer ? VtvCol::TR1 : VtvCol::L], QString(transformer ? "0.1000" : "2.000"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestCparamNumbers)
