@@ -9,6 +9,7 @@
 #include "vocabulary.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -97,6 +98,7 @@ private slots:
     void demo_data();
     void demo();
     void generatedNetwork();
+    void demoCataloguesWithCommas();
 };
 
 void TestCduRoundTrip::demo_data()
@@ -182,6 +184,37 @@ void TestCduRoundTrip::generatedNetwork()
     QCOMPARE(generators, net.generators);
     QVERIFY(saveUzl(second.uzl));
     compareRegimes(original, solve(), 1e-3);
+}
+
+// The demo's cards read back with its catalogues written with decimal
+// commas: the same tables as with points, every line with its length.
+void TestCduRoundTrip::demoCataloguesWithCommas()
+{
+    TestWorkDir wd;
+    for (const QString& f :
+         QDir(fixturePath("../../demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QVERIFY(wd.copyFixture("../../demo/" + f, f));
+    DialogRecorder rec;
+    exportCards(wd);
+    QCOMPARE(ImportCDU(wd.file("CDU.txt")), int(CduLoaded));
+    const ShablonTable points = readVtv();
+    int withLength = 0;
+    for (const QStringList& r : points)
+        if (r[VtvCol::TR1] == "0" && r[VtvCol::L] != "0.0")
+            ++withLength;
+    QVERIFY(withLength > 10);
+
+    for (const char* f : {"kat_lin.xml", "kat_tr.xml"}) {
+        QString text = QString::fromUtf8(wd.read(f));
+        const int before = text.size();
+        text.replace(QRegularExpression(" (Unom|S|R|X|B|Px|Qx)=\"(-?[0-9]+)\\.([0-9]+)\""),
+                     " \\1=\"\\2,\\3\"");
+        QVERIFY(text.count(',') > 10);
+        QCOMPARE(text.size(), before);
+        QVERIFY(wd.write(f, text.toUtf8()));
+    }
+    QCOMPARE(ImportCDU(wd.file("CDU.txt")), int(CduLoaded));
+    QCOMPARE(readVtv(), points);
 }
 
 VELMOR_TEST_MAIN_CORE(TestCduRoundTrip)
