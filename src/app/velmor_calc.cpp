@@ -93,7 +93,8 @@ void Velmor::slot_ExportCDU()
 {
     CalcBusy busy(this);
     C_URtask* task = new C_URtask;
-    task->CDUexport();
+    // The checks and the task log of mode 7777: one way to the card file.
+    task->mainUR(7777, "");
     task->deleteLater();
 }
 

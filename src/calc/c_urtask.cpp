@@ -1,6 +1,7 @@
 #include "c_urtask.h"
 
 #include "c_urcalc.h"
+#include "cduexport.h"
 #include "dialogs.h"
 #include "lossmethods.h"
 #include "readmodel.h"
@@ -268,13 +269,13 @@ bool C_URtask::sharedTablesDamaged(const QStringList& files, const QString& what
     return any;
 }
 
-bool C_URtask::refuseBadNumbers(const QVector<BadNumber>& bad)
+bool C_URtask::refuseBadNumbers(const QVector<BadNumber>& bad, const QString& outcome)
 {
     if (bad.isEmpty())
         return false;
     for (const BadNumber& b : bad)
         taskLog << badNumberLine(b);
-    Dialogs::warning(badNumbersText(bad));
+    Dialogs::warning(badNumbersText(bad, outcome));
     return true;
 }
 
@@ -446,7 +447,7 @@ int C_URtask::mainUR(int mode_, QString name)
                 bad << b;
         if (working)
             bad += pModel->badNumbers;
-        refused = refuseBadNumbers(bad);
+        refused = mode == 7777 ? refuseBadNumbers(bad, cduNotWritten()) : refuseBadNumbers(bad);
     }
     if (!refused && !inputErrors.isEmpty()) {
         taskLog << inputErrors;

@@ -188,7 +188,8 @@ public:
     double tableNumber(const QString& file, const QString& row, const QString& column,
                        const QString& text);
     // True (task-log lines, one box) when bad is not empty.
-    bool refuseBadNumbers(const QVector<BadNumber>& bad);
+    bool refuseBadNumbers(const QVector<BadNumber>& bad,
+                          const QString& outcome = QStringLiteral("Расчет не выполнен"));
     // The list of this call's mode and the networks of its design schemes,
     // read before anything of an earlier result is touched.
     QHash<QString, QVector<QStringList>> modeLists;

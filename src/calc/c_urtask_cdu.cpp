@@ -6,9 +6,10 @@
 #include "vocabulary.h"
 
 // Writes the working network as "ЦДУ" cards into "CDU.txt". Silent when it
-// succeeds; a file that cannot be written, or a node number no card can
-// hold, is said in one warning and the task log, and fails the request of
-// mode 7777. A damaged table writes nothing.
+// succeeds; a file that cannot be written, or a value the import would not
+// read back, is said in one warning and the task log, and fails the
+// request. A damaged table writes nothing. The main window runs it through
+// mainUR as mode 7777 does, so that both check the tables alike.
 void C_URtask::CDUexport()
 {
     // Within mainUR the model of this very call is already loaded; loading
@@ -20,13 +21,19 @@ void C_URtask::CDUexport()
         // table store has named the file in its warning.
         for (const QString& file : pModel->damaged)
             taskLog << "Файл " + file + " поврежден, файл CDU.txt не записан";
+        result = ResultNotWritten;
         return;
     }
     nUzl = pModel->nUzl;
     nVtv = pModel->nVtv;
     QString message;
-    if (writeCduFile(*pModel, Velmor_PATH + "CDU.txt", &message) != CduWrite::Written) {
+    const CduWrite written = writeCduFile(*pModel, Velmor_PATH + "CDU.txt", &message);
+    if (written != CduWrite::Written) {
         taskLog << message.split('\n');
+        if (written == CduWrite::Refused) {
+            taskLog << cduNotWritten();
+            message += '\n' + cduNotWritten();
+        }
         Dialogs::warning(message);
         result = ResultNotWritten;
     }

@@ -9,11 +9,19 @@ class ReadModel;
 
 // Slack cards, node cards, "7777", branch cards, "7777", name cards, "7777"
 // and "0", every line ended by "\n", UTF-8. Each value is the shortest text
-// that reads back as the model's value, kept within its field (with an
-// exponent where need be) so that it never pushes the next field out of its
-// columns; what no field can hold (a node number too long for its field) is
-// listed in problems, one line per node.
+// that reads back as the model's value when it fits its field, else the
+// closest text that fits (fixed with as many decimals as fit, an exponent
+// only where it comes closer), so that it never pushes the next field out
+// of its columns. What the import would not read back (a node number that
+// is not positive or too long for its field, a magnitude past
+// cellNumberLimit) is listed in problems, one line per value.
 QByteArray cduCardText(const ReadModel& model, QStringList* problems);
+
+// The last line of every box of a refused export.
+inline QString cduNotWritten()
+{
+    return QStringLiteral("Файл CDU.txt не записан");
+}
 
 enum class CduWrite {
     Written,

@@ -11,22 +11,15 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QTextCodec>
 #include <QVector>
-#include <climits>
 #include <cmath>
 
 namespace {
 
-// A decimal number with a point, an optional sign and exponent; nothing else.
-const QRegularExpression& numberPattern()
-{
-    static const QRegularExpression re(
-        QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    return re;
-}
+// The widest node number a card field holds.
+constexpr int maxNodeNumber = 99999999;
 
 // A number of a card and the decimals of its shortest text, so that the
 // tables keep every digit the card holds.
@@ -46,12 +39,6 @@ int decimalsOf(double v)
     const QString text = QString::number(v, 'f', QLocale::FloatingPointShortest);
     const int dot = text.indexOf('.');
     return dot < 0 ? 0 : text.size() - dot - 1;
-}
-
-const QRegularExpression& integerPattern()
-{
-    static const QRegularExpression re(QStringLiteral("^[+-]?[0-9]+$"));
-    return re;
 }
 
 // One line of the file, cut into columns of characters.
@@ -85,20 +72,21 @@ public:
 
     double number(int field, bool* good = nullptr) { return value(field, good).v; }
 
-    // A blank field is 0; anything but a number is an error.
+    // A blank field is 0; a decimal comma is the point, as in every file of
+    // ours; anything but a number, or a magnitude no quantity of a network
+    // comes near, is an error.
     Num value(int field, bool* good = nullptr)
     {
         const QString text = piece(CduCard::fieldStart(field), CduCard::fieldEnd(field)).trimmed();
         if (good)
             *good = true;
-        if (text.isEmpty())
-            return Num();
-        bool ok = false;
         double v = 0.0;
-        if (numberPattern().match(text).hasMatch())
-            v = text.toDouble(&ok);
-        if (!ok || !std::isfinite(v)) {
-            problem(QString("карта %1, позиции %2: \"%3\" не число")
+        if (numberCell(text, v) == CellNumber::Bad) {
+            // The door's own words tell a magnitude from no number at all.
+            const bool tooLarge = badNumberLine({QString(), QString(), QString(), text})
+                                      .startsWith(QStringLiteral("Слишком большое число"));
+            problem(QString(tooLarge ? "карта %1, позиции %2: \"%3\" слишком большое число"
+                                     : "карта %1, позиции %2: \"%3\" не число")
                         .arg(m_code, columns(field), text));
             if (good)
                 *good = false;
@@ -119,9 +107,16 @@ public:
         const double v = number(field, &good);
         if (!good)
             return 0;
-        if (v != std::floor(v) || v < 1.0 || v > double(INT_MAX)) {
+        if (v != std::floor(v) || v < 1.0) {
             problem(QString("карта %1, позиции %2: номер узла \"%3\" не целое положительное число")
                         .arg(m_code, columns(field), text));
+            return 0;
+        }
+        // "9.9e8" fits the columns, its number would not.
+        if (v > double(maxNodeNumber)) {
+            problem(QString("карта %1, позиции %2: номер узла \"%3\" длиннее поля карты (%4 цифр)")
+                        .arg(m_code, columns(field), text)
+                        .arg(CduCard::fieldWidth));
             return 0;
         }
         return int(v);
@@ -144,15 +139,7 @@ private:
 // for anything else (the line is then no card).
 bool cardInt(const QString& piece, int& value)
 {
-    const QString t = piece.trimmed();
-    value = 0;
-    if (t.isEmpty())
-        return true;
-    if (!integerPattern().match(t).hasMatch())
-        return false;
-    bool ok = false;
-    value = t.toInt(&ok);
-    return ok;
+    return wholeCell(piece, value) != CellNumber::Bad;
 }
 
 struct NodeCard {
@@ -254,13 +241,9 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
             f[i] = c.value(i);
         if (!c.ok())
             return;
+        // Every field is within cellNumberLimit: a branch's whole kV of its
+        // ends fits an int.
         nd.Unom = f[2].v < 0.1 ? f[7] : f[2];
-        // Branch voltages are the whole kV of their ends.
-        if (std::trunc(nd.Unom.v) > double(INT_MAX) || std::trunc(nd.Unom.v) < double(INT_MIN)) {
-            c.problem(QString("карта %1: напряжение %2 кВ вне допустимого диапазона")
-                          .arg(CduCard::codeText(type, sub), QString::number(nd.Unom.v, 'g', 12)));
-            return;
-        }
         nd.Pn = f[3];
         nd.Qn = f[4];
         nd.Pg = f[5];
@@ -444,6 +427,19 @@ int ImportCDU(QString path)
 
     const ReadKatLin lin;
     const ReadKatTR tr;
+    // Lines and transformers estimated from part of a catalogue, or from
+    // cells read as 0, would be loaded as if they were right.
+    for (const QString& damaged : {lin.damaged ? katLinTable.name : QString(),
+                                   tr.damaged ? katTrTable.name : QString()}) {
+        if (!damaged.isEmpty()) {
+            Dialogs::warning("Файл " + damaged + ".xml поврежден\nДанные не загружены");
+            return CduRefused;
+        }
+    }
+    if (!lin.bad.isEmpty() || !tr.bad.isEmpty()) {
+        Dialogs::warning(badNumbersText(lin.bad + tr.bad, "Данные не загружены", false));
+        return CduRefused;
+    }
     const CduNetwork net = readCduCards(text, lin, tr);
 
     if (!net.problems.isEmpty()) {

@@ -22,9 +22,12 @@ const RefTableInfo regionTable = {"region", "region", "regions", "Regions", &att
 const RefTableInfo koronaTable = {"korona", "korona", "kors", "Kors", &attrKor};
 
 QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
-                                 const QStringList& attrs, const QString& defaultText)
+                                 const QStringList& attrs, const QString& defaultText,
+                                 bool* damaged)
 {
     QVector<QStringList> rows;
+    if (damaged)
+        *damaged = false;
     const QString path = Velmor_PATH + fileName;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -36,14 +39,17 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
             continue;
         rows.append(xmlRow(xml.attributes(), attrs, defaultText));
     }
-    if (xml.hasError())
+    if (xml.hasError()) {
         Dialogs::warning("Файл поврежден -" + path);
+        if (damaged)
+            *damaged = true;
+    }
     return rows;
 }
 
 namespace {
 
-// Integer columns take whole numbers only: "120.5" is 0.
+// The district flag is "1" or "0"; anything else is not admitted.
 int toInt(const QString& s)
 {
     bool ok = false;
@@ -53,36 +59,53 @@ int toInt(const QString& s)
 
 } // namespace
 
+QString catalogueRowName(const QStringList& row)
+{
+    // Both catalogues keep the mark first and the class second; the
+    // catalogue windows show one class at a time.
+    return "марка " + cell(row, LinCol::name) + ", " + cell(row, LinCol::Unom) + " кВ";
+}
+
 ReadKatLin::ReadKatLin()
 {
-    const QVector<QStringList> rows = readRefRows("kat_lin.xml", "Wire", attrLin, QString());
+    const QVector<QStringList> rows =
+        readRefRows("kat_lin.xml", "Wire", attrLin, QString(), &damaged);
+    NumberCells cells("kat_lin.xml");
     int count = 0;
     for (const QStringList& r : rows) {
-        Unom.push_back(cellDouble(r, LinCol::Unom));
-        R.push_back(cellDouble(r, LinCol::R));
-        X.push_back(cellDouble(r, LinCol::X));
-        B.push_back(cellDouble(r, LinCol::B));
-        S.push_back(toInt(r[LinCol::S]));
-        KL.push_back(toInt(r[LinCol::KL]));
+        cells.row(catalogueRowName(r));
+        Unom.push_back(cells.number(r, LinCol::Unom, attrLin));
+        R.push_back(cells.number(r, LinCol::R, attrLin));
+        X.push_back(cells.number(r, LinCol::X, attrLin));
+        B.push_back(cells.number(r, LinCol::B, attrLin));
+        S.push_back(cells.whole(r, LinCol::S, attrLin));
+        KL.push_back(cells.whole(r, LinCol::KL, attrLin));
         name.push_back(r[LinCol::name]);
         nameIndex[r[LinCol::name]] = count++;
     }
+    bad = cells.bad();
 }
 
 ReadKatTR::ReadKatTR()
 {
-    const QVector<QStringList> rows = readRefRows("kat_tr.xml", "Obm_tr", attrTR, "0");
+    const QVector<QStringList> rows = readRefRows("kat_tr.xml", "Obm_tr", attrTR, "0", &damaged);
+    NumberCells cells("kat_tr.xml");
     int count = 0;
     for (const QStringList& r : rows) {
-        Unom.push_back(cellDouble(r, TrCol::Unom));
-        R.push_back(cellDouble(r, TrCol::R));
-        X.push_back(cellDouble(r, TrCol::X));
-        Px.push_back(cellDouble(r, TrCol::Px));
-        Qx.push_back(cellDouble(r, TrCol::Qx));
-        S.push_back(toInt(r[TrCol::S]));
+        cells.row(catalogueRowName(r));
+        Unom.push_back(cells.number(r, TrCol::Unom, attrTR));
+        R.push_back(cells.number(r, TrCol::R, attrTR));
+        X.push_back(cells.number(r, TrCol::X, attrTR));
+        Px.push_back(cells.number(r, TrCol::Px, attrTR));
+        Qx.push_back(cells.number(r, TrCol::Qx, attrTR));
+        S.push_back(cells.whole(r, TrCol::S, attrTR));
+        // Not kept, but a catalogue that cannot say its windings is no
+        // catalogue to estimate from.
+        cells.whole(r, TrCol::Obm, attrTR);
         name.push_back(r[TrCol::name]);
         nameIndex[r[TrCol::name]] = count++;
     }
+    bad = cells.bad();
 }
 
 ReadRaion::ReadRaion()

@@ -4,6 +4,8 @@
 // column positions, element names and the loaders that turn the catalogues
 // and the district list into numbers with a lookup by key.
 
+#include "tablestore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,8 +37,12 @@ namespace KorCol { enum : int { name, raion, urab, otkl, S, konstr, dl, npl, w1,
 
 // The loaders read their file from Velmor_PATH when constructed. A missing
 // file leaves them empty without a word; a damaged one is named in the
-// warning "Файл поврежден -" and keeps the rows before the damage. Rows may
-// stand at any depth. When two rows share a key the map points to the later.
+// warning "Файл поврежден -", keeps the rows before the damage and sets
+// damaged. Rows may stand at any depth. When two rows share a key the map
+// points to the later. The catalogues read their numbers as every reader of
+// the files does (numberCell; whole columns through wholeCell): a cell that
+// holds no number of its column reads 0 and is listed in bad, so that a
+// caller never takes a catalogue it could read only in part.
 
 // "kat_lin.xml", rows "Wire"; a missing attribute reads as "".
 class ReadKatLin {
@@ -50,6 +56,8 @@ public:
     std::vector<int> S;       // mm²
     std::vector<int> KL;      // 1 cable, 0 overhead
     std::map<QString, int> nameIndex;
+    QVector<BadNumber> bad;
+    bool damaged = false;
 };
 
 // "kat_tr.xml", rows "Obm_tr"; a missing attribute reads as "0". The winding
@@ -65,6 +73,8 @@ public:
     std::vector<QString> name;
     std::vector<int> S;       // kVA
     std::map<QString, int> nameIndex;
+    QVector<BadNumber> bad;
+    bool damaged = false;
 };
 
 // "region.xml", rows "region"; a missing attribute reads as "0".
@@ -78,8 +88,12 @@ public:
     std::map<QString, int> numberIndex;
 };
 
+// A catalogue row as a message names it: its mark and voltage class.
+QString catalogueRowName(const QStringList& row);
+
 // The row reader behind the loaders, for other reference readers: rows of
 // elem at any depth of Velmor_PATH + fileName, cells trimmed, missing
-// attributes set to defaultText.
+// attributes set to defaultText. damaged (when given) tells a damaged file.
 QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
-                                 const QStringList& attrs, const QString& defaultText);
+                                 const QStringList& attrs, const QString& defaultText,
+                                 bool* damaged = nullptr);

@@ -1,10 +1,13 @@
 #include "cparam.h"
 
 #include "branchparams.h"
+#include "dialogs.h"
 #include "nettables.h"
 #include "vocabulary.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <cmath>
 
 namespace {
 
@@ -91,6 +94,64 @@ void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& va
     }
 }
 
+// The catalogue entries OK would apply, when one of them has a cell that is
+// no number: named in a box, and then OK changes nothing (the panel stays).
+bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int>*>>& chosen,
+                     const ShablonTable& kat, bool transformer)
+{
+    QVector<BadNumber> bad;
+    for (const auto& c : chosen) {
+        const int i = c.first->currentIndex();
+        const QVector<int>& rows = *c.second;
+        if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
+            continue;
+        // The length is the panel's own; only the entry is read here.
+        branchParamsFromEntry(QStringList(), kat[rows[i]], transformer, &bad);
+    }
+    if (bad.isEmpty())
+        return false;
+    Dialogs::warning(badNumbersText(bad, "Параметры ветви не изменены", false));
+    return true;
+}
+
+// A number of a row or catalogue cell; one that is none counts 0.
+double cellValue(const QStringList& row, int col)
+{
+    double v = 0;
+    numberCell(cellRef(row, col), v);
+    return v;
+}
+
+const char* unreadProp = "unread";
+const char* shownProp = "unreadShown";
+
+// A number of the branch row for a spin box. One that is no number shows 0
+// (or its least) and is kept on the box, so that OK does not write that
+// unless the user changed it.
+double spinValue(QDoubleSpinBox* box, const QStringList& row, int col)
+{
+    double v = 0;
+    const bool bad = numberCell(cellRef(row, col), v) == CellNumber::Bad;
+    box->setProperty(unreadProp, bad ? QStringList{"ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                                                   cell(row, col)}
+                                     : QStringList());
+    // What the box shows of it (a ratio box starts above 0).
+    box->setProperty(shownProp, qBound(box->minimum(), v, box->maximum()));
+    return v;
+}
+
+// True, with a box naming the cell, when a spin box still shows what it
+// made of a cell that was no number.
+bool unreadShown(const QDoubleSpinBox* box)
+{
+    const QStringList c = box->property(unreadProp).toStringList();
+    if (c.size() != 3 || std::fabs(box->value() - box->property(shownProp).toDouble()) > 1e-9)
+        return false;
+    Dialogs::warning(
+        badNumbersText({{"vtv.xml", c[0], c[1], c[2]}}, "Параметры ветви не изменены", false));
+    return true;
+}
+
 } // namespace
 
 void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& marks,
@@ -102,7 +163,7 @@ void offeredMarks(const ShablonTable& kat, double U, int sCol, QStringList& mark
         rows->clear();
     for (int k = 0; k < kat.size(); ++k) {
         const QStringList& r = kat[k];
-        const double u = cellDouble(r, 1);
+        const double u = cellValue(r, 1);
         if (u > 0.8 * U && u < 1.2 * U) {
             marks << cell(r, 0);
             values << cell(r, sCol);
@@ -139,15 +200,17 @@ void CparamUCH::SetUCH(QStringList row)
 {
     m_Row = fullRow(row);
     KommEdit->setText(m_Row[VtvCol::name]);
-    DlinaSpin->setValue(cellDouble(m_Row, VtvCol::L));
+    DlinaSpin->setValue(spinValue(DlinaSpin, m_Row, VtvCol::L));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
+    offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
     offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
     fillList(Markacombo, m_Marks, m_Row);
 }
 
 void CparamUCH::Param_OK()
 {
+    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false))
+        return;
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
@@ -177,15 +240,17 @@ void CparamTR2::SetUCH(QStringList row, int status)
     else
         radioTR2->setChecked(true);
     KommEdit->setText(m_Row[VtvCol::name]);
-    spinOtv->setValue(cellDouble(m_Row, VtvCol::TR1));
+    spinOtv->setValue(spinValue(spinOtv, m_Row, VtvCol::TR1));
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
-    offeredMarks(m_Kat, cellDouble(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
+    offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
     fillList(Markacombo, m_Marks, m_Row);
 }
 
 void CparamTR2::Param_OK()
 {
+    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true))
+        return;
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
@@ -224,7 +289,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     else
         radioTR3->setChecked(true);
     KommEdit->setText(m_Row1[VtvCol::name]);
-    spinOtv->setValue(cellDouble(m_Row1, VtvCol::TR1));
+    spinOtv->setValue(spinValue(spinOtv, m_Row1, VtvCol::TR1));
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
@@ -232,7 +297,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     QComboBox* combos[] = {Markacombo, Markacombo_2, Markacombo_3};
     const QStringList* rows[] = {&m_Row1, &m_Row2, &m_Row3};
     for (int i = 0; i < 3; ++i) {
-        const double u = unom.value(i) > 0 ? unom.value(i) : cellDouble(m_Row1, VtvCol::Unom);
+        const double u = unom.value(i) > 0 ? unom.value(i) : cellValue(m_Row1, VtvCol::Unom);
         offeredMarks(m_Kat, u, sWinding, m_ListMarks[i], m_ListS[i], &m_ListRows[i]);
         offerOwnMark(*rows[i], m_ListMarks[i], m_ListS[i], m_ListRows[i]);
         fillList(combos[i], m_ListMarks[i], *rows[i]);
@@ -244,6 +309,11 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
 
 void CparamTR3::Param_OK()
 {
+    if (unreadShown(spinOtv)
+        || entryUnreadable({{Markacombo, &m_ListRows[0]}, {Markacombo_2, &m_ListRows[1]},
+                            {Markacombo_3, &m_ListRows[2]}},
+                           m_Kat, true))
+        return;
     m_Row1[VtvCol::name] = KommEdit->text();
     m_Row1[VtvCol::TR1] = number(spinOtv->value(), 4);
     m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;

@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include <QLabel>
+
 #include "tablegrid.h"
 
 #include <QTableWidget>
@@ -29,6 +31,15 @@ void makeCheckCell(QTableWidgetItem* item, bool checked)
 bool isChecked(const QTableWidgetItem* item)
 {
     return item && item->checkState() != Qt::Unchecked;
+}
+
+void showNotNumber(QLabel* label, const QString& prefix, const QString& column,
+                   const QString& text)
+{
+    // The cell's text may be long, and Unom is a hidden column: the label
+    // names the column, its tip the text as well.
+    label->setText(prefix + "не число в " + column);
+    label->setToolTip("Не число в столбце " + column + ": \"" + text.trimmed() + "\"");
 }
 
 } // namespace Catalogue

@@ -2,8 +2,10 @@
 // What the two catalogue windows share: the voltage classes as the
 // catalogues store them, the filter by class and the rows' check boxes.
 
+#include <QString>
 #include <QStringList>
 
+class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class TableGrid;
@@ -19,5 +21,10 @@ void filterByUnom(TableGrid* grid, int col, const QString& unom);
 // A cell that shows a check box and no text.
 void makeCheckCell(QTableWidgetItem* item, bool checked);
 bool isChecked(const QTableWidgetItem* item);
+
+// A calculator label whose cell (attribute column of the current row) holds
+// no number: prefix and the column, the cell's text in its tip.
+void showNotNumber(QLabel* label, const QString& prefix, const QString& column,
+                   const QString& text);
 
 } // namespace Catalogue

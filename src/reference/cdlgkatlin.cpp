@@ -134,10 +134,19 @@ void CDlgKatLin::slot_Calc(double L)
     const int r = tableWgt->currentRow();
     if (r < 0)
         return;
-    const auto value = [&](int col) { return m_grid->number(r, col); };
-    RLin->setText("R= " + QString::number(value(LinCol::R) * L, 'f', 2));
-    XLin->setText("X= " + QString::number(value(LinCol::X) * L, 'f', 2));
-    BLin->setText("BC= " + QString::number(0.0 - value(LinCol::B) * L, 'f', 2));
+    // A cell that is no number is named in its label, never taken for 0.
+    const auto show = [&](QLabel* label, const QString& prefix, int col, double sign) {
+        double v = 0;
+        if (numberCell(m_grid->text(r, col), v) == CellNumber::Bad) {
+            Catalogue::showNotNumber(label, prefix, attrLin[col], m_grid->text(r, col));
+        } else {
+            label->setText(prefix + QString::number(0.0 + sign * v * L, 'f', 2));
+            label->setToolTip(QString());
+        }
+    };
+    show(RLin, "R= ", LinCol::R, 1.0);
+    show(XLin, "X= ", LinCol::X, 1.0);
+    show(BLin, "BC= ", LinCol::B, -1.0);
 }
 
 bool CDlgKatLin::slot_saveLine()

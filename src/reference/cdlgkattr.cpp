@@ -109,12 +109,25 @@ void CDlgKatTR::slot_Calc(int row, int)
 {
     if (row < 0 || row >= tableWgt->rowCount())
         return;
-    const auto value = [&](int col) { return m_grid->number(row, col); };
-    const double U = value(TrCol::Unom);
+    // A cell that is no number is named in the label, never taken for 0.
+    double U = 0;
+    const bool badU = numberCell(m_grid->text(row, TrCol::Unom), U) == CellNumber::Bad;
     // The factor the branch table uses for the same values (900, not 1000).
     const double k = 900 / U / U;
-    GTr->setText("Gш= " + QString::number(value(TrCol::Px) * k, 'f', 2));
-    BTr->setText("Bш= " + QString::number(value(TrCol::Qx) * k, 'f', 2));
+    const auto show = [&](QLabel* label, const QString& prefix, int col) {
+        double v = 0;
+        if (badU) {
+            Catalogue::showNotNumber(label, prefix, attrTR[TrCol::Unom],
+                                     m_grid->text(row, TrCol::Unom));
+        } else if (numberCell(m_grid->text(row, col), v) == CellNumber::Bad) {
+            Catalogue::showNotNumber(label, prefix, attrTR[col], m_grid->text(row, col));
+        } else {
+            label->setText(prefix + QString::number(v * k, 'f', 2));
+            label->setToolTip(QString());
+        }
+    };
+    show(GTr, "Gш= ", TrCol::Px);
+    show(BTr, "Bш= ", TrCol::Qx);
 }
 
 bool CDlgKatTR::slot_saveTrans()

@@ -254,12 +254,32 @@ void CDlgTblBranches::slot_MarkaChanged(int)
     m_grid->setText(row, m_CurCol, Markacombo->currentText());
 }
 
+namespace {
+
+// The parameters of rows from the catalogues. A catalogue cell or a length
+// that holds no number would give parameters of 0: then no row changes and
+// the cells are named.
+void recalcRows(TableGrid* grid, const QVector<int>& rows, const ShablonTable& katLin,
+                const ShablonTable& katTR)
+{
+    QVector<QMap<int, QString>> values;
+    QVector<BadNumber> bad;
+    for (int row : rows)
+        values << branchParamsFromCatalogue(grid->rowTexts(row), katLin, katTR, &bad);
+    if (!bad.isEmpty()) {
+        Dialogs::warning(badNumbersText(bad, "Параметры ветвей не пересчитаны", false));
+        return;
+    }
+    for (int i = 0; i < rows.size(); ++i)
+        for (auto it = values[i].constBegin(); it != values[i].constEnd(); ++it)
+            grid->setText(rows[i], it.key(), it.value());
+}
+
+} // namespace
+
 void CDlgTblBranches::calcRow(int row)
 {
-    const QMap<int, QString> values =
-        branchParamsFromCatalogue(m_grid->rowTexts(row), m_KatLin, m_KatTR);
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
-        m_grid->setText(row, it.key(), it.value());
+    recalcRows(m_grid, {row}, m_KatLin, m_KatTR);
 }
 
 void CDlgTblBranches::slot_Calc()
@@ -274,8 +294,10 @@ void CDlgTblBranches::slot_Calc()
 void CDlgTblBranches::slot_CalcAll()
 {
     const TableGrid::SortPause pause(m_grid);
+    QVector<int> rows;
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        calcRow(r);
+        rows << r;
+    recalcRows(m_grid, rows, m_KatLin, m_KatTR);
 }
 
 int CDlgTblBranches::CheckLines()

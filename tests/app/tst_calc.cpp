@@ -1,4 +1,5 @@
 #include "busy.h"
+#include "c_urtask.h"
 #include "helper_app.h"
 #include "readregim.h"
 #include "safefile.h"
@@ -7,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -45,6 +47,8 @@ private slots:
     void lossesOnTheDemo();
     void shortCircuitStartsOnce_data();
     void shortCircuitStartsOnce();
+    void cardExportAsMode7777_data();
+    void cardExportAsMode7777();
 
 private:
     QList<Opened> m_opened;
@@ -323,6 +327,107 @@ void TestCalc::shortCircuitStartsOnce()
 
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(m_opened, (QList<Opened>{{page, true}, {page, true}}));
+}
+
+void TestCalc::cardExportAsMode7777_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from"); // every occurrence is replaced
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("named"); // first line of the box; "" when written
+    QTest::newRow("demo") << "vtv.xml" << QByteArray() << QByteArray() << "";
+    QTest::newRow("R with a comma") << "vtv.xml" << QByteArray("R=\"4.516\"")
+                                    << QByteArray("R=\"4,516\"") << "";
+    QTest::newRow("R with a unit") << "vtv.xml" << QByteArray("R=\"4.516\"")
+                                   << QByteArray("R=\"4.516 Ом\"")
+                                   << "Не число в файле vtv.xml: ветвь 1, столбец R = \"4.516 Ом\"";
+    QTest::newRow("U of 1e15 kV") << "uzl.xml" << QByteArray(" U=\"116\"")
+                                  << QByteArray(" U=\"1e15\"")
+                                  << "Слишком большое число в файле uzl.xml: узел 1, столбец U = \"1e15\"";
+    QTest::newRow("node number too wide") << "both" << QByteArray("\"1\" ")
+                                          << QByteArray("\"12345678\" ")
+                                          << "Номер узла 12345678 не помещается в карту ЦДУ";
+}
+
+// "Вывод в формат ЦДУ" is mode 7777: the same checks, the same boxes, the
+// same task log and the same file, written or left as it was.
+void TestCalc::cardExportAsMode7777()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, named);
+    const auto prepare = [&](TestWorkDir& wd) {
+        QVERIFY(copyDemo(wd));
+        if (!from.isEmpty())
+            for (const QString f : {QString("uzl.xml"), QString("vtv.xml")}) {
+                if (file != "both" && f != file)
+                    continue;
+                QByteArray text = wd.read(f);
+                if (file != "both")
+                    QCOMPARE(text.count(from), 1);
+                if (file == "both" && f == "uzl.xml")
+                    text.replace("number=" + from, "number=" + to);
+                else if (file == "both")
+                    text.replace("NB=" + from, "NB=" + to).replace("NE=" + from, "NE=" + to);
+                else
+                    text.replace(from, to);
+                QVERIFY(wd.write(f, text));
+            }
+        QVERIFY(wd.write("CDU.txt", "старый\n"));
+    };
+    // The log without its times.
+    const auto log = [](const TestWorkDir& wd) {
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(wd.read("task.log")).split('\n'))
+            if (!line.startsWith("Старт расчета") && !line.startsWith("Завершение работы"))
+                out << line;
+        return out;
+    };
+
+    TestWorkDir byMode;
+    prepare(byMode);
+    QStringList modeBoxes;
+    {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(7777, "") == 0, named.isEmpty());
+        modeBoxes = rec.texts();
+    }
+    const QByteArray modeCards = byMode.read("CDU.txt");
+    const QStringList modeLog = log(byMode);
+
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Velmor w;
+    rec.clear();
+    w.form()->UR_CDU->click();
+    QCOMPARE(rec.texts(), modeBoxes);
+    QCOMPARE(wd.read("CDU.txt"), modeCards);
+    QCOMPARE(log(wd), modeLog);
+    if (named.isEmpty()) {
+        QVERIFY(modeBoxes.isEmpty());
+        QVERIFY(modeCards.startsWith("0102"));
+        QVERIFY(!modeLog.contains("*** Ошибка расчета ***"));
+        if (!from.isEmpty()) {
+            // The comma gives the cards of the point.
+            TestWorkDir plain;
+            QVERIFY(copyDemo(plain));
+            DialogRecorder quiet;
+            std::unique_ptr<C_URtask> t(new C_URtask);
+            QCOMPARE(t->mainUR(7777, ""), 0);
+            QCOMPARE(plain.read("CDU.txt"), modeCards);
+        }
+        return;
+    }
+    QCOMPARE(modeBoxes.size(), 1);
+    const QStringList box = modeBoxes.first().split('\n');
+    QCOMPARE(box.first(), named);
+    QCOMPARE(box.last(), QString("Файл CDU.txt не записан"));
+    QVERIFY2(modeLog.contains(named), qPrintable(modeLog.join('\n')));
+    QVERIFY(modeLog.contains("*** Ошибка расчета ***"));
+    QCOMPARE(modeCards, QByteArray("старый\n"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestCalc)

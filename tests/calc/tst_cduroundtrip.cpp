@@ -9,6 +9,7 @@
 #include "vocabulary.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -30,11 +31,12 @@ Regime solve()
     return Regime{t->sumDP, t->sumDPxx, t->U};
 }
 
-// The export as the main window's action runs it.
+// The export as the main window's action and mode 7777 run it.
 QByteArray exportCards(const TestWorkDir& wd)
 {
     std::unique_ptr<C_URtask> t(new C_URtask);
-    t->CDUexport();
+    if (t->mainUR(7777, "") != 0)
+        qWarning("mode 7777 refused");
     return wd.read("CDU.txt");
 }
 
@@ -93,19 +95,39 @@ void compareRegimes(const Regime& a, const Regime& b, double lossTol)
 class TestCduRoundTrip : public QObject {
     Q_OBJECT
 private slots:
+    void demo_data();
     void demo();
     void generatedNetwork();
+    void demoCataloguesWithCommas();
 };
+
+void TestCduRoundTrip::demo_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("demo") << QByteArray() << QByteArray();
+    // A transformer with a conductance and no susceptance keeps its no-load
+    // losses.
+    QTest::newRow("branch 10 without BC") << QByteArray("GC=\"1.059\" BC=\"5.29\"")
+                                          << QByteArray("GC=\"1.059\" BC=\"0\"");
+}
 
 // The demo's regime, losses and no-load losses survive two round trips; its
 // two transformers at one node keep both no-load admittances. The second
 // trip changes no table, and its export is the first one's.
 void TestCduRoundTrip::demo()
 {
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
     TestWorkDir wd;
     for (const QString& f :
          QDir(fixturePath("../../demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
         QVERIFY(wd.copyFixture("../../demo/" + f, f));
+    if (!from.isEmpty()) {
+        QByteArray vtv = wd.read("vtv.xml");
+        QCOMPARE(vtv.count(from), 1);
+        QVERIFY(wd.write("vtv.xml", vtv.replace(from, to)));
+    }
     DialogRecorder rec;
     const ShablonTable uzl0 = readUzl();
     const Regime original = solve();
@@ -162,6 +184,37 @@ void TestCduRoundTrip::generatedNetwork()
     QCOMPARE(generators, net.generators);
     QVERIFY(saveUzl(second.uzl));
     compareRegimes(original, solve(), 1e-3);
+}
+
+// The demo's cards read back with its catalogues written with decimal
+// commas: the same tables as with points, every line with its length.
+void TestCduRoundTrip::demoCataloguesWithCommas()
+{
+    TestWorkDir wd;
+    for (const QString& f :
+         QDir(fixturePath("../../demo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QVERIFY(wd.copyFixture("../../demo/" + f, f));
+    DialogRecorder rec;
+    exportCards(wd);
+    QCOMPARE(ImportCDU(wd.file("CDU.txt")), int(CduLoaded));
+    const ShablonTable points = readVtv();
+    int withLength = 0;
+    for (const QStringList& r : points)
+        if (r[VtvCol::TR1] == "0" && r[VtvCol::L] != "0.0")
+            ++withLength;
+    QVERIFY(withLength > 10);
+
+    for (const char* f : {"kat_lin.xml", "kat_tr.xml"}) {
+        QString text = QString::fromUtf8(wd.read(f));
+        const int before = text.size();
+        text.replace(QRegularExpression(" (Unom|S|R|X|B|Px|Qx)=\"(-?[0-9]+)\\.([0-9]+)\""),
+                     " \\1=\"\\2,\\3\"");
+        QVERIFY(text.count(',') > 10);
+        QCOMPARE(text.size(), before);
+        QVERIFY(wd.write(f, text.toUtf8()));
+    }
+    QCOMPARE(ImportCDU(wd.file("CDU.txt")), int(CduLoaded));
+    QCOMPARE(readVtv(), points);
 }
 
 VELMOR_TEST_MAIN_CORE(TestCduRoundTrip)

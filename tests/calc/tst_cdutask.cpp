@@ -50,6 +50,8 @@ private slots:
     void unwritableFileFailsTheMode();
     void damagedTableWritesNoCards();
     void nodeNumberTooWide();
+    void unreadableRefusedBeforeCards_data();
+    void unreadableRefusedBeforeCards();
 };
 
 void TestCduTask::directExportIsSilent()
@@ -141,10 +143,74 @@ void TestCduTask::nodeNumberTooWide()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QVERIFY(t->mainUR(7777, "") > 0);
-    QCOMPARE(rec.texts(), QStringList{message});
+    QCOMPARE(rec.texts(), QStringList{message + "\nФайл CDU.txt не записан"});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QCOMPARE(logLines(wd).filter("Номер узла"), QStringList{message});
+    QVERIFY(logLines(wd).contains("Файл CDU.txt не записан"));
     QCOMPARE(wd.read("CDU.txt"), expectedCards);
+}
+
+// Mode 7777 with one cell spoiled: a decimal comma gives the cards of the
+// point; a cell that is no number, a magnitude past the limit and a value
+// the import would refuse are named in one box and the task log, and the
+// earlier "CDU.txt" stays.
+void TestCduTask::unreadableRefusedBeforeCards_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("named"); // "" when the cards are written
+    QTest::newRow("R with a comma") << "vtv.xml" << QByteArray(" R=\"2\"") << QByteArray(" R=\"2,0\"")
+                                    << "";
+    QTest::newRow("U with a comma") << "uzl.xml" << QByteArray(" U=\"115\"")
+                                    << QByteArray(" U=\"115,00\"") << "";
+    QTest::newRow("R with a unit") << "vtv.xml" << QByteArray(" R=\"2\"")
+                                   << QByteArray(" R=\"4.516 Ом\"")
+                                   << "Не число в файле vtv.xml: ветвь 1, столбец R = \"4.516 Ом\"";
+    QTest::newRow("R nan") << "vtv.xml" << QByteArray(" R=\"2\"") << QByteArray(" R=\"nan\"")
+                           << "Не число в файле vtv.xml: ветвь 1, столбец R = \"nan\"";
+    QTest::newRow("U of 1e15 kV") << "uzl.xml" << QByteArray(" U=\"115\"")
+                                  << QByteArray(" U=\"1e15\"")
+                                  << "Слишком большое число в файле uzl.xml: узел 10, столбец U = \"1e15\"";
+    QTest::newRow("Pn 1e999") << "uzl.xml" << QByteArray(" Pn=\"5\"") << QByteArray(" Pn=\"1e999\"")
+                              << "Не число в файле uzl.xml: узел 20, столбец Pn = \"1e999\"";
+    QTest::newRow("negative node number")
+        << "uzl.xml" << QByteArray("number=\"20\"") << QByteArray("number=\"-20\"")
+        << "Номер узла -20 не целое положительное число, в карту ЦДУ не записывается";
+}
+
+void TestCduTask::unreadableRefusedBeforeCards()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, named);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeNetwork(wd);
+    QByteArray text = wd.read(file);
+    QCOMPARE(text.count(from), 1);
+    QVERIFY(wd.write(file, text.replace(from, to)));
+    if (to.contains("-20"))
+        QVERIFY(wd.write("vtv.xml", wd.read("vtv.xml").replace("NE=\"20\"", "NE=\"-20\"")));
+    const QByteArray earlier = "старый\n";
+    QVERIFY(wd.write("CDU.txt", earlier));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    const int result = t->mainUR(7777, "");
+    if (named.isEmpty()) {
+        QCOMPARE(result, 0);
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(wd.read("CDU.txt"), expectedCards);
+        return;
+    }
+    QVERIFY(result > 0);
+    QCOMPARE(rec.count(), 1);
+    const QStringList box = rec.texts().value(0).split('\n');
+    QCOMPARE(box.first(), named);
+    QCOMPARE(box.last(), QString("Файл CDU.txt не записан"));
+    QVERIFY(logLines(wd).contains(named));
+    QCOMPARE(wd.read("CDU.txt"), earlier);
 }
 
 VELMOR_TEST_MAIN_CORE(TestCduTask)

@@ -56,6 +56,8 @@ private slots:
     void fromCatalogue();
     void fromEntry_data();
     void fromEntry();
+    void unreadable_data();
+    void unreadable();
 };
 
 void TestBranchParams::fromCatalogue_data()
@@ -121,6 +123,64 @@ void TestBranchParams::fromEntry()
     QFETCH(bool, transformer);
     QFETCH(Params, expected);
     QCOMPARE(branchParamsFromEntry(row, entry, transformer), expected);
+}
+
+// Numbers read as the files are read: a comma is the point and is written
+// as one; a cell of the entry, the branch's length or its ratio that is no
+// number gives no parameter and is named.
+void TestBranchParams::unreadable_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QStringList>("entry"); // empty: the whole catalogue
+    QTest::addColumn<bool>("transformer");
+    QTest::addColumn<Params>("expected");
+    QTest::addColumn<QString>("named"); // the log line of the one cell, "" for none
+    QStringList id7 = branch("0", "35", "АС-120/19", "x");
+    id7[VtvCol::id] = "7";
+    QStringList id3 = branch("nan", "110", "ТДН-16000/110");
+    id3[VtvCol::id] = "3";
+    QTest::newRow("winding with commas")
+        << branch("0.0955", "110", "ТДН-16000/110")
+        << winding("ТДН-16000/110", "110", "16000", "4,38", "86,7", "19,0", "112") << true
+        << Params{{VtvCol::S, "16000"}, {VtvCol::R, "4.38"}, {VtvCol::X, "86.7"},
+                  {VtvCol::GC, "1.41"}, {VtvCol::BC, "8.3"}}
+        << "";
+    QTest::newRow("wire with commas") << branch("0", "35", "АС-120/19", "2,0")
+                                      << wire("АС-120/19", "35", "120", "0,249", "0,414", "2,75")
+                                      << false
+                                      << Params{{VtvCol::R, "0.50"}, {VtvCol::X, "0.83"},
+                                                {VtvCol::BC, "-5.50"}, {VtvCol::S, "120"}}
+                                      << "";
+    QTest::newRow("length x") << id7 << katLin[1] << false << Params{}
+                              << "Не число в файле vtv.xml: ветвь 7, столбец L = \"x\"";
+    QTest::newRow("winding R x")
+        << branch("0.0955", "110", "Т") << winding("Т", "110", "100", "x", "2", "3", "4") << true
+        << Params{} << "Не число в файле kat_tr.xml: марка Т, 110 кВ, столбец R = \"x\"";
+    QTest::newRow("winding S fraction")
+        << branch("0.0955", "110", "Т") << winding("Т", "110", "100.5", "1", "2", "3", "4") << true
+        << Params{} << "Не целое число в файле kat_tr.xml: марка Т, 110 кВ, столбец S = \"100.5\"";
+    QTest::newRow("wire B 1e999")
+        << branch("0", "35", "М", "1") << wire("М", "35", "120", "0.2", "0.4", "1e999") << false
+        << Params{} << "Не число в файле kat_lin.xml: марка М, 35 кВ, столбец B = \"1e999\"";
+    QTest::newRow("ratio nan, whole catalogue")
+        << id3 << QStringList() << true << Params{}
+        << "Не число в файле vtv.xml: ветвь 3, столбец TR1 = \"nan\"";
+}
+
+void TestBranchParams::unreadable()
+{
+    QFETCH(QStringList, row);
+    QFETCH(QStringList, entry);
+    QFETCH(bool, transformer);
+    QFETCH(Params, expected);
+    QFETCH(QString, named);
+    QVector<BadNumber> bad;
+    const Params got = entry.isEmpty() ? branchParamsFromCatalogue(row, katLin, katTR, &bad)
+                                       : branchParamsFromEntry(row, entry, transformer, &bad);
+    QCOMPARE(got, expected);
+    QCOMPARE(bad.size(), named.isEmpty() ? 0 : 1);
+    if (!named.isEmpty())
+        QCOMPARE(badNumberLine(bad[0]), named);
 }
 
 VELMOR_TEST_MAIN_CORE(TestBranchParams)

@@ -1,3 +1,4 @@
+#include "cducard.h"
 #include "cduestimate.h"
 #include "cduimport.h"
 #include "nettables.h"
@@ -58,6 +59,11 @@ private slots:
     void transformerChoice();
     void shortAndOtherLinesRead();
     void digitsKeptAndShuntsAdded();
+    void decimalCommaRead();
+    void cardFields_data();
+    void cardFields();
+    void catalogueCells_data();
+    void catalogueCells();
     void garbledCardRefused_data();
     void garbledCardRefused();
     void manyProblemsCounted();
@@ -305,9 +311,9 @@ void TestCduImport::shortAndOtherLinesRead()
                        // both branches between 10 and 20 are off.
                        "0399          20      10\n"
                        "0301          20      10    1.00\n"
-                       // Field 2 far below int: a shunt of node 10 (0, 0)
+                       // Field 2 far below 0.5: a shunt of node 10 (0, 0)
                        // that switches nothing off.
-                       "0399          10-1.0e20\n"
+                       "0399          10 -1.00e8\n"
                        "0\n");
     wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
     wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
@@ -384,21 +390,211 @@ void TestCduImport::digitsKeptAndShuntsAdded()
     QCOMPARE(brief(vtv[2]), (QStringList{"0.62", "0.001", "-12.5", "0"}));
 }
 
+// A decimal comma reads as the point, as in every file of ours: the rows
+// are those of the same cards written with points.
+void TestCduImport::decimalCommaRead()
+{
+    const QByteArray point = goodNode(10)
+                             + "0201   0      20   10.00   12.50    5.00    0.00    0.00   10.50\n"
+                               "0301          10      20    2.40    8.10   54.00  0.0955\n";
+    QByteArray comma = point;
+    comma.replace("12.50", "12,50").replace(" 2.40", " 2,40").replace("0.0955", "0,0955");
+    QVERIFY(comma != point);
+    ShablonTable tables[2][2];
+    for (int i = 0; i < 2; ++i) {
+        TestWorkDir wd;
+        wd.write("in.txt", i == 0 ? point : comma);
+        DialogRecorder rec;
+        QCOMPARE(ImportCDU(wd.file("in.txt")), int(CduLoaded));
+        QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+        tables[i][0] = readUzl();
+        tables[i][1] = readVtv();
+    }
+    QCOMPARE(tables[1][0], tables[0][0]);
+    QCOMPARE(tables[1][1], tables[0][1]);
+    QCOMPARE(tables[1][0].at(1).at(UzlCol::Pn), QString("12.50"));
+    QCOMPARE(tables[1][1].at(0).at(VtvCol::R), QString("2.40"));
+    QCOMPARE(tables[1][1].at(0).at(VtvCol::TR1), QString("0.0955"));
+}
+
+// Every field the node and branch cards carry, read by the one rule of our
+// files: a comma is the point; text, "nan", an overflow and a magnitude past
+// 1e9 are named by line, card and columns.
+void TestCduImport::cardFields_data()
+{
+    QTest::addColumn<QString>("card"); // "0201" or "0301"
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem"); // "" when read
+    const QList<QPair<QString, int>> fields = {
+        {"0201", 1}, {"0201", 2}, {"0201", 3}, {"0201", 4}, {"0201", 5}, {"0201", 6},
+        {"0201", 7}, {"0201", 8}, {"0201", 9}, {"0301", 1}, {"0301", 2}, {"0301", 3},
+        {"0301", 4}, {"0301", 5}, {"0301", 6}};
+    for (const auto& f : fields) {
+        const QString name = f.first + " field " + QString::number(f.second);
+        const QString where = QString("Строка 2: карта %1, позиции %2-%3: ")
+                                  .arg(f.first)
+                                  .arg(CduCard::fieldStart(f.second))
+                                  .arg(CduCard::fieldEnd(f.second));
+        QTest::newRow(qPrintable(name + ", comma")) << f.first << f.second << "12,0" << "";
+        QTest::newRow(qPrintable(name + ", x")) << f.first << f.second << "x" << where + "\"x\" не число";
+        QTest::newRow(qPrintable(name + ", nan"))
+            << f.first << f.second << "nan" << where + "\"nan\" не число";
+        QTest::newRow(qPrintable(name + ", 1e999"))
+            << f.first << f.second << "1e999" << where + "\"1e999\" не число";
+        QTest::newRow(qPrintable(name + ", 2e9"))
+            << f.first << f.second << "2e9" << where + "\"2e9\" слишком большое число";
+    }
+}
+
+void TestCduImport::cardFields()
+{
+    QFETCH(QString, card);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    TestWorkDir wd;
+    const ReadKatLin lin;
+    const ReadKatTR tr;
+    // Node 10 first; the spoiled card is line 2.
+    const auto cards = [&](const QString& value) {
+        QStringList f = card == "0201"
+                            ? QStringList{"20", "110.00", "5.00", "2.00", "1.00", "0.50",
+                                          "110.00", "-9.00", "11.00"}
+                            : QStringList{"10", "20", "2.40", "8.10", "54.00", "0.0955"};
+        f[field - 1] = value;
+        QString line = card + "    ";
+        for (const QString& v : f)
+            line += v.rightJustified(CduCard::fieldWidth);
+        return goodNode(10) + line.toUtf8() + "\n" + goodNode(12);
+    };
+    const CduNetwork net = readCduCards(cards(text), lin, tr);
+    if (!problem.isEmpty()) {
+        QCOMPARE(net.problems, QStringList{problem});
+        QVERIFY(net.uzl.isEmpty() && net.vtv.isEmpty());
+        return;
+    }
+    QVERIFY2(net.problems.isEmpty(), qPrintable(net.problems.join('\n')));
+    QString point = text;
+    point.replace(',', '.');
+    const CduNetwork same = readCduCards(cards(point), lin, tr);
+    QVERIFY(same.problems.isEmpty());
+    QCOMPARE(net.uzl, same.uzl);
+    QCOMPARE(net.vtv, same.vtv);
+}
+
+// The import with one catalogue cell spoiled: a comma gives the tables of
+// the point; a cell that is no number of its column, or a damaged
+// catalogue, is named and nothing is loaded or written.
+void TestCduImport::catalogueCells_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("named"); // first line of the box; "" when loaded
+    QTest::newRow("wire R with a comma") << "kat_lin.xml" << QByteArray("АС-240/39\" Unom=\"110\" S=\"240\" KL=\"0\" R=\"0.12\"")
+                                         << QByteArray("АС-240/39\" Unom=\"110\" S=\"240\" KL=\"0\" R=\"0,12\"") << "";
+    QTest::newRow("wire S with a comma") << "kat_lin.xml" << QByteArray("S=\"185\"")
+                                         << QByteArray("S=\"185,0\"") << "";
+    QTest::newRow("winding X with a comma") << "kat_tr.xml" << QByteArray("X=\"86.7\"")
+                                            << QByteArray("X=\"86,7\"") << "";
+    QTest::newRow("wire R x") << "kat_lin.xml" << QByteArray("R=\"0.16\"") << QByteArray("R=\"x\"")
+        << "Не число в файле kat_lin.xml: марка АС-185/29, 110 кВ, столбец R = \"x\"";
+    QTest::newRow("wire S fraction") << "kat_lin.xml" << QByteArray("S=\"185\"")
+                                     << QByteArray("S=\"120.5\"")
+        << "Не целое число в файле kat_lin.xml: марка АС-185/29, 110 кВ, столбец S = \"120.5\"";
+    QTest::newRow("wire B nan") << "kat_lin.xml" << QByteArray("B=\"2.7\"") << QByteArray("B=\"nan\"")
+        << "Не число в файле kat_lin.xml: марка АС-185/29, 110 кВ, столбец B = \"nan\"";
+    QTest::newRow("winding Px 1e999") << "kat_tr.xml" << QByteArray("Px=\"18\"")
+                                      << QByteArray("Px=\"1e999\"")
+        << "Не число в файле kat_tr.xml: марка ТДН-16000/110, 110 кВ, столбец Px = \"1e999\"";
+    QTest::newRow("winding S 1e10") << "kat_tr.xml" << QByteArray("S=\"16000\"")
+                                    << QByteArray("S=\"1e10\"")
+        << "Слишком большое число в файле kat_tr.xml: марка ТДН-16000/110, 110 кВ, столбец S = \"1e10\"";
+    QTest::newRow("wire catalogue cut") << "kat_lin.xml" << QByteArray("</katalog_wire>")
+                                        << QByteArray("<Wire name=")
+                                        << "Файл kat_lin.xml поврежден";
+}
+
+void TestCduImport::catalogueCells()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, named);
+    // The same cards with the catalogues as they are.
+    ShablonTable expected[2];
+    {
+        TestWorkDir wd;
+        wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+        wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+        DialogRecorder rec;
+        QCOMPARE(ImportCDU(fixturePath("cdu/net.txt")), int(CduLoaded));
+        expected[0] = readUzl();
+        expected[1] = readVtv();
+    }
+    TestWorkDir wd;
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    QByteArray text = wd.read(file);
+    QCOMPARE(text.count(from), 1);
+    wd.write(file, text.replace(from, to));
+    wd.write("uzl.xml", oldUzl);
+    wd.write("vtv.xml", oldVtv);
+    DialogRecorder rec;
+    const int result = ImportCDU(fixturePath("cdu/net.txt"));
+    if (named.isEmpty()) {
+        QCOMPARE(result, int(CduLoaded));
+        QCOMPARE(rec.texts(), QStringList{"Данные загружены"});
+        QCOMPARE(readUzl(), expected[0]);
+        QCOMPARE(readVtv(), expected[1]);
+        return;
+    }
+    QCOMPARE(result, int(CduRefused));
+    const QStringList box = rec.texts().last().split('\n');
+    QCOMPARE(box.first(), named);
+    QCOMPARE(box.last(), QString("Данные не загружены"));
+    QVERIFY(!rec.texts().contains("Данные загружены"));
+    QCOMPARE(wd.read("uzl.xml"), oldUzl);
+    QCOMPARE(wd.read("vtv.xml"), oldVtv);
+    QVERIFY(!wd.exists("uzl.bak"));
+    QVERIFY(!wd.exists("vtv.bak"));
+}
+
 void TestCduImport::garbledCardRefused_data()
 {
     QTest::addColumn<QByteArray>("cards");
     QTest::addColumn<QString>("message");
     QTest::newRow("node card without a number")
         << QByteArray("0201   0\n") << "Строка 2: карта 0201, позиции 9-16: нет номера узла";
-    QTest::newRow("voltage beyond int")
+    // No quantity of a network comes near 1e9: such a field is garbage.
+    QTest::newRow("voltage past the limit")
         << QByteArray("0201   0       7  2.2e10\n")
-        << "Строка 2: карта 0201: напряжение 22000000000 кВ вне допустимого диапазона";
-    QTest::newRow("node number beyond int")
+        << "Строка 2: карта 0201, позиции 17-24: \"2.2e10\" слишком большое число";
+    QTest::newRow("Pn 1e300")
+        << QByteArray("0201   0       7  110.00   1e300    5.00    0.00    0.00  115.00   -9.00   11.00\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"1e300\" слишком большое число";
+    QTest::newRow("R just past the limit")
+        << QByteArray("0301          10      20 1.1e9\n")
+        << "Строка 2: карта 0301, позиции 25-32: \"1.1e9\" слишком большое число";
+    QTest::newRow("B 1e999")
+        << QByteArray("0301          10      20    2.40    8.10   1e999\n")
+        << "Строка 2: карта 0301, позиции 41-48: \"1e999\" не число";
+    QTest::newRow("nan")
+        << QByteArray("0201   0       7  110.00     nan\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"nan\" не число";
+    QTest::newRow("two commas")
+        << QByteArray("0201   0       7  110.00   1,2,5\n")
+        << "Строка 2: карта 0201, позиции 25-32: \"1,2,5\" не число";
+    QTest::newRow("node number past the limit")
         << QByteArray("0201   0  3.3e9  110.00\n")
-        << "Строка 2: карта 0201, позиции 9-16: номер узла \"3.3e9\" не целое положительное число";
-    QTest::newRow("decimal comma")
-        << QByteArray("0201   0       7  110.00   12,50    5.00    0.00    0.00  115.00   -9.00   11.00\n")
-        << "Строка 2: карта 0201, позиции 25-32: \"12,50\" не число";
+        << "Строка 2: карта 0201, позиции 9-16: \"3.3e9\" слишком большое число";
+    QTest::newRow("node number wider than its field")
+        << QByteArray("0201   0  9.9e8  110.00\n")
+        << "Строка 2: карта 0201, позиции 9-16: номер узла \"9.9e8\" длиннее поля карты (8 цифр)";
+    QTest::newRow("negative node number")
+        << QByteArray("0301          -3      20    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: карта 0301, позиции 9-16: номер узла \"-3\" не целое положительное число";
     QTest::newRow("tab shifts columns")
         << QByteArray("0301\t10\t20    2.40    8.10   54.00  0.0000\n")
         << "Строка 2: недопустимый символ в позиции 5";

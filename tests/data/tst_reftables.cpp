@@ -9,6 +9,8 @@ class TestRefTables : public QObject {
 private slots:
     void wires();
     void windings();
+    void catalogueCells_data();
+    void catalogueCells();
     void districts();
     void nestedRowsOfNetworkFile();
     void emptyOrMissing_data();
@@ -36,9 +38,15 @@ void TestRefTables::wires()
     // Missing "KL" is "" (0); padded number trimmed.
     QCOMPARE(k.KL[2], 0);
     QCOMPARE(k.R[2], 0.306);
-    // An integer column refuses a fraction; a word is 0.
+    // A fraction in a whole column and a word are named, not taken for 0.
     QCOMPARE(k.S[3], 0);
     QCOMPARE(k.KL[3], 0);
+    QCOMPARE(k.bad.size(), 2);
+    QCOMPARE(badNumberLine(k.bad[0]),
+             QString("Не целое число в файле kat_lin.xml: марка АС-70/11, 35 кВ, столбец S = \"120.5\""));
+    QCOMPARE(badNumberLine(k.bad[1]),
+             QString("Не число в файле kat_lin.xml: марка АС-70/11, 35 кВ, столбец KL = \"x\""));
+    QVERIFY(!k.damaged);
     // The repeated mark points at its later row; both rows stay.
     QCOMPARE(int(k.nameIndex.size()), 3);
     QCOMPARE(k.nameIndex.at("АС-70/11"), 3);
@@ -60,6 +68,96 @@ void TestRefTables::windings()
     QCOMPARE(t.S[1], 0); // missing: default text "0"
     QCOMPARE(t.nameIndex.at("АТДЦТН-125000/220"), 2);
     QCOMPARE(int(t.nameIndex.size()), 2);
+    QVERIFY(t.bad.isEmpty());
+    QVERIFY(!t.damaged);
+}
+
+// Every number column of both catalogues, read as every reader of the files
+// reads it: a decimal comma is the point, anything else that is no number of
+// the column is named with file, row and column and reads 0.
+void TestRefTables::catalogueCells_data()
+{
+    QTest::addColumn<bool>("wires"); // else windings
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("named"); // the log line, "" when read
+
+    const QString wire = "файле kat_lin.xml: марка М, 110 кВ, столбец ";
+    const QString winding = "файле kat_tr.xml: марка Т, 110 кВ, столбец ";
+    struct Col {
+        bool wires;
+        const char* name;
+        bool whole;
+    };
+    const Col cols[] = {{true, "R", false},  {true, "X", false},  {true, "B", false},
+                        {true, "S", true},   {true, "KL", true},  {false, "R", false},
+                        {false, "X", false}, {false, "Px", false}, {false, "Qx", false},
+                        {false, "S", true},  {false, "Obm", true}};
+    for (const Col& c : cols) {
+        const QString prefix = (c.wires ? wire : winding) + c.name + " = ";
+        const QString row = QString(c.wires ? "kat_lin " : "kat_tr ") + c.name;
+        if (c.whole) {
+            QTest::newRow(qPrintable(row + ", comma")) << c.wires << c.name << "1,0" << 1.0 << "";
+            QTest::newRow(qPrintable(row + ", fraction"))
+                << c.wires << c.name << "120.5" << 0.0 << "Не целое число в " + prefix + "\"120.5\"";
+        } else {
+            QTest::newRow(qPrintable(row + ", comma")) << c.wires << c.name << "0,422" << 0.422 << "";
+        }
+        QTest::newRow(qPrintable(row + ", x"))
+            << c.wires << c.name << "x" << 0.0 << "Не число в " + prefix + "\"x\"";
+        QTest::newRow(qPrintable(row + ", nan"))
+            << c.wires << c.name << "nan" << 0.0 << "Не число в " + prefix + "\"nan\"";
+        QTest::newRow(qPrintable(row + ", 1e999"))
+            << c.wires << c.name << "1e999" << 0.0 << "Не число в " + prefix + "\"1e999\"";
+        QTest::newRow(qPrintable(row + ", 1e10"))
+            << c.wires << c.name << "1e10" << 0.0 << "Слишком большое число в " + prefix + "\"1e10\"";
+    }
+    QTest::newRow("kat_lin Unom, comma") << true << "Unom" << "110,0" << 110.0 << "";
+    QTest::newRow("kat_tr Unom, x") << false << "Unom" << "x" << 0.0
+                                    << "Не число в файле kat_tr.xml: марка Т, x кВ, столбец Unom = \"x\"";
+}
+
+void TestRefTables::catalogueCells()
+{
+    QFETCH(bool, wires);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(QString, named);
+    TestWorkDir wd;
+    const QStringList& attrs = wires ? attrLin : attrTR;
+    QStringList cells = wires ? QStringList{"М", "110", "120", "0", "0.25", "0.4", "2.7"}
+                              : QStringList{"Т", "110", "1", "10000", "7.95", "139", "14", "70"};
+    const int col = attrs.indexOf(column);
+    QVERIFY(col > 0);
+    cells[col] = text;
+    QString row = wires ? "<Wire" : "<Obm_tr";
+    for (int i = 0; i < attrs.size(); ++i)
+        row += " " + attrs[i] + "=\"" + cells[i] + "\"";
+    wd.write(wires ? "kat_lin.xml" : "kat_tr.xml",
+             ("<?xml version=\"1.0\"?>\n<k>\n  " + row + "/>\n</k>\n").toUtf8());
+    DialogRecorder rec;
+    QVector<BadNumber> bad;
+    double read = -1;
+    if (wires) {
+        const ReadKatLin k;
+        bad = k.bad;
+        const std::vector<double>* d[] = {nullptr, &k.Unom, nullptr, nullptr, &k.R, &k.X, &k.B};
+        read = d[col] ? (*d[col])[0] : col == LinCol::S ? k.S[0] : k.KL[0];
+    } else {
+        const ReadKatTR t;
+        bad = t.bad;
+        const std::vector<double>* d[] = {nullptr, &t.Unom, nullptr, nullptr,
+                                          &t.R,    &t.X,    &t.Px,   &t.Qx};
+        read = d[col] ? (*d[col])[0] : col == TrCol::S ? t.S[0] : 0.0;
+    }
+    QCOMPARE(rec.count(), 0);
+    if (col != TrCol::Obm || wires)
+        QCOMPARE(read, value);
+    QCOMPARE(bad.size(), named.isEmpty() ? 0 : 1);
+    if (!named.isEmpty())
+        QCOMPARE(badNumberLine(bad[0]), named);
 }
 
 void TestRefTables::districts()
@@ -127,6 +225,7 @@ void TestRefTables::damagedFileNamed()
     ReadKatTR t;
     QCOMPARE(int(t.name.size()), 2);
     QCOMPARE(t.S[1], 160);
+    QVERIFY(t.damaged);
     QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("kat_tr.xml")});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
 }

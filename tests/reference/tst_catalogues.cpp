@@ -74,6 +74,8 @@ private slots:
     void nonNumbersNeverReachTheFile();
     void wireSearchSkipsOtherClasses();
     void windingShuntValues();
+    void calculatorCells_data();
+    void calculatorCells();
     void windingEditorsAndLook();
     void windingsAddUnderShownClassAndSaveAll();
 };
@@ -202,10 +204,84 @@ void TestCatalogues::wireCalculator()
     QCOMPARE(l.label("RLin"), QString("R= 0.50"));
     QCOMPARE(l.label("XLin"), QString("X= 0.85"));
     QCOMPARE(l.label("BLin"), QString("BC= -5.60"));
-    // A brand without susceptance shows 0, not -0.
-    l.table->item(2, 6)->setText("нет");
+    // A brand without susceptance shows 0, not -0; a word is no susceptance.
+    l.table->item(2, 6)->setText("");
     clickCell(l.table, 2, 5);
     QCOMPARE(l.label("BLin"), QString("BC= 0.00"));
+    l.table->item(2, 6)->setText("нет");
+    clickCell(l.table, 2, 5);
+    QCOMPARE(l.label("BLin"), QString("BC= не число в B"));
+}
+
+// The calculators of both catalogue windows with one cell of the file
+// spoiled: a comma gives the point's value; anything else that is no number
+// is named in the label, never shown as a value of 0.
+void TestCatalogues::calculatorCells_data()
+{
+    QTest::addColumn<bool>("wires");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expectedTip");
+    // 2 km of АС-120/19; ТДН-16000/110 at 110 kV.
+    QTest::newRow("wire R comma") << true << QByteArray("R=\"0.249\"") << QByteArray("R=\"0,249\"")
+                                  << "RLin" << "R= 0.50" << "";
+    QTest::newRow("wire X x") << true << QByteArray("X=\"0.427\"") << QByteArray("X=\"x\"")
+                              << "XLin" << "X= не число в X"
+                              << "Не число в столбце X: \"x\"";
+    QTest::newRow("wire B nan") << true << QByteArray("B=\"2.8\"") << QByteArray("B=\"nan\"")
+                                << "BLin" << "BC= не число в B"
+                                << "Не число в столбце B: \"nan\"";
+    QTest::newRow("wire R 1e999") << true << QByteArray("R=\"0.249\"") << QByteArray("R=\"1e999\"")
+                                  << "RLin" << "R= не число в R"
+                                  << "Не число в столбце R: \"1e999\"";
+    QTest::newRow("winding Px comma") << false << QByteArray("Px=\"19\"") << QByteArray("Px=\"19,0\"")
+                                      << "GTr" << "Gш= 1.41" << "";
+    QTest::newRow("winding Qx x") << false << QByteArray("Qx=\"112\"") << QByteArray("Qx=\"x\"")
+                                  << "BTr" << "Bш= не число в Qx"
+                                  << "Не число в столбце Qx: \"x\"";
+    QTest::newRow("winding Unom 1e10") << false << QByteArray("Unom=\"110\" Obm=\"1\" S=\"16000\"")
+                                       << QByteArray("Unom=\"1e10\" Obm=\"1\" S=\"16000\"")
+                                       << "GTr" << "Gш= не число в Unom"
+                                       << "Не число в столбце Unom: \"1e10\"";
+}
+
+void TestCatalogues::calculatorCells()
+{
+    QFETCH(bool, wires);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QString, expectedTip);
+    QString tip;
+    TestWorkDir wd;
+    QByteArray file = wires ? katLin() : katTr();
+    const int at = file.indexOf(wires ? "АС-120/19" : "ТДН-16000/110");
+    const int pos = file.indexOf(from, at);
+    QVERIFY(at >= 0 && pos > at);
+    file.replace(pos, from.size(), to);
+    wd.write(wires ? "kat_lin.xml" : "kat_tr.xml", file);
+    DialogRecorder rec;
+    if (wires) {
+        Lin l;
+        l.w->show();
+        l.w->findChild<QDoubleSpinBox*>("Line_L")->setValue(2);
+        clickCell(l.table, 2, 0);
+        QCOMPARE(l.label(qPrintable(label)), text);
+        tip = l.w->findChild<QLabel*>(label)->toolTip();
+    } else {
+        Tr t;
+        t.w->show();
+        if (to.contains("1e10")) // the class filter hides the row: as its click would
+            QVERIFY(QMetaObject::invokeMethod(t.w.get(), "slot_Calc", Q_ARG(int, 0), Q_ARG(int, 0)));
+        else
+            clickCell(t.table, 0, 0);
+        QCOMPARE(t.label(qPrintable(label)), text);
+        tip = t.w->findChild<QLabel*>(label)->toolTip();
+    }
+    QCOMPARE(tip, expectedTip);
 }
 
 void TestCatalogues::wireCopyKeepsItsKind()

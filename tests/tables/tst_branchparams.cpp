@@ -76,6 +76,8 @@ private slots:
     void markListFollowsClickedRow();
     void brandGoesIntoClickedMarkCell();
     void recalculationOfOneAndAll();
+    void unreadableCatalogueCell_data();
+    void unreadableCatalogueCell();
     void brandStaysWithItsRowWhenSorted();
     void brandStaysWithItsRowWhenRowsComeAndGo_data();
     void brandStaysWithItsRowWhenRowsComeAndGo();
@@ -180,6 +182,83 @@ void TestBranchParams::recalculationOfOneAndAll()
     QVERIFY(!b.w->slot_saveVtv());
     QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "BC"), (QStringList{"-31.90", "8.3", "-27.50"}));
     QCOMPARE(xmlColumn(wd.read("vtv.xml"), "Branch", "Info").last(), QString("АС-70/11"));
+}
+
+// "Пересчитать параметры всех ветвей" with one catalogue cell spoiled: a
+// comma gives the point's result; a cell that is no number is named in one
+// box and no row changes.
+void TestBranchParams::unreadableCatalogueCell_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("named"); // first line of the box; "" when recalculated
+    QTest::addColumn<QStringList>("R"); // of the three rows after the click
+    const QStringList done{"2.93", "4.38", "2.49"};
+    const QStringList before{"", "", ""};
+    QTest::newRow("wire R with a comma") << "kat_lin.xml" << "R=\"0.244\"" << "R=\"0,244\"" << ""
+                                         << done;
+    QTest::newRow("winding R with a comma") << "kat_tr.xml" << "R=\"4.38\"" << "R=\"4,38\"" << ""
+                                            << done;
+    QTest::newRow("wire R x") << "kat_lin.xml" << "R=\"0.244\"" << "R=\"x\""
+        << "Не число в файле kat_lin.xml: марка АС-120/19, 110 кВ, столбец R = \"x\"" << before;
+    QTest::newRow("wire B nan") << "kat_lin.xml" << "B=\"2.75\"" << "B=\"nan\""
+        << "Не число в файле kat_lin.xml: марка АС-120/19, 35 кВ, столбец B = \"nan\"" << before;
+    QTest::newRow("wire S fraction") << "kat_lin.xml" << "S=\"120\" KL=\"0\" R=\"0.249\""
+                                     << "S=\"120.5\" KL=\"0\" R=\"0.249\""
+        << "Не целое число в файле kat_lin.xml: марка АС-120/19, 35 кВ, столбец S = \"120.5\""
+        << before;
+    QTest::newRow("winding Qx 1e999") << "kat_tr.xml" << "Qx=\"112\"" << "Qx=\"1e999\""
+        << "Не число в файле kat_tr.xml: марка ТДН-16000/110, 110 кВ, столбец Qx = \"1e999\""
+        << before;
+    QTest::newRow("winding X 1e10") << "kat_tr.xml" << "X=\"86.7\"" << "X=\"1e10\""
+        << "Слишком большое число в файле kat_tr.xml: марка ТДН-16000/110, 110 кВ, столбец X = \"1e10\""
+        << before;
+}
+
+void TestBranchParams::unreadableCatalogueCell()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, named);
+    QFETCH(QStringList, R);
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "kat_lin.xml", "kat_tr.xml"})
+        wd.copyFixture(QString("tables/") + f, f);
+    QByteArray kat = wd.read(file);
+    QCOMPARE(kat.count(from.toUtf8()), 1);
+    wd.write(file, kat.replace(from.toUtf8(), to.toUtf8()));
+    wd.write("vtv.xml", tableXml("Branches", "Branch",
+                                 {"id=\"1\" NB=\"101\" NE=\"102\" name=\"Л\" TR1=\"0\" Unom=\"110\" "
+                                  "L=\"12\" Info=\"АС-120/19\"",
+                                  "id=\"2\" NB=\"102\" NE=\"201\" name=\"Т\" TR1=\"0.09\" Unom=\"110\" "
+                                  "Info=\"ТДН-16000/110\"",
+                                  "id=\"3\" NB=\"17\" NE=\"5\" name=\"Л35\" TR1=\"0\" Unom=\"35\" "
+                                  "L=\"10\" Info=\"АС-120/19\""}));
+    DialogRecorder rec;
+    Win b;
+    b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
+    rec.clear();
+    b.press("CalcAllButton");
+    QStringList after;
+    for (int r = 0; r < 3; ++r)
+        after << b.cell(r, VtvCol::R);
+    QCOMPARE(after, R);
+    if (named.isEmpty()) {
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(b.cell(0, VtvCol::BC), QString("-31.90"));
+        QCOMPARE(b.cell(1, VtvCol::GC), QString("1.41"));
+        QCOMPARE(b.cell(1, VtvCol::BC), QString("8.3"));
+        return;
+    }
+    QCOMPARE(rec.count(), 1);
+    const QStringList box = rec.texts().value(0).split('\n');
+    QCOMPARE(box.first(), named);
+    QCOMPARE(box.last(), QString("Параметры ветвей не пересчитаны"));
+    QCOMPARE(b.cell(1, VtvCol::S), QString(""));
+    QCOMPARE(b.cell(0, VtvCol::BC), QString(""));
 }
 
 // The user clicks the brand cell of a line, sorts by "R, Ом" with a header
