@@ -7,6 +7,7 @@
 
 #include <QHeaderView>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <cmath>
 
@@ -331,15 +332,42 @@ double TableGrid::number(int row, int col) const
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
-void TableGrid::setText(int row, int col, const QString& text)
+void TableGrid::changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change)
 {
     QTableWidgetItem* it = m_table->item(row, col);
     if (!it)
+        return;
+    const QHeaderView* h = m_table->horizontalHeader();
+    if (m_table->isSortingEnabled() && h->sortIndicatorSection() == col) {
+        // The toolkit moves the row to its new place; a single write.
+        change(it);
+        return;
+    }
+    // A change made through an item makes the toolkit look for the item's
+    // place, and after a header sort that is a search through every cell.
+    // An item taken out is no one's, and put back it is placed by row and
+    // column; the view hears of it once, when it is back.
+    {
+        const QSignalBlocker quiet(m_table->model());
+        m_table->takeItem(row, col);
+    }
+    change(it);
+    m_table->setItem(row, col, it);
+}
+
+void TableGrid::setText(int row, int col, const QString& text)
+{
+    const QTableWidgetItem* it = m_table->item(row, col);
+    if (!it) {
         m_table->setItem(row, col, makeItem(col, text));
-    else if (m_checkCols.contains(col))
-        it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-    else
-        it->setText(text);
+    } else if (m_checkCols.contains(col)) {
+        const Qt::CheckState state =
+            text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        if (it->checkState() != state)
+            changeItem(row, col, [state](QTableWidgetItem* i) { i->setCheckState(state); });
+    } else if (isChoiceColumn(col) || it->data(Qt::DisplayRole) != QVariant(text)) {
+        changeItem(row, col, [&text](QTableWidgetItem* i) { i->setText(text); });
+    }
 }
 
 int TableGrid::choiceIndex(int row, int col) const
@@ -356,7 +384,7 @@ void TableGrid::setChoiceIndex(int row, int col, int index)
     if (!it)
         m_table->setItem(row, col, makeItem(col, QString(), &index));
     else
-        it->setData(Qt::EditRole, index);
+        changeItem(row, col, [index](QTableWidgetItem* i) { i->setData(Qt::EditRole, index); });
 }
 
 QStringList TableGrid::rowTexts(int row) const

@@ -198,6 +198,8 @@ private:
     // indexOf gives for the text.
     QTableWidgetItem* makeItem(int col, const QString& text, const int* choice = nullptr) const;
     QTableWidgetItem* flagItem(int row) const;
+    // Applies change to the item at row, col, placing it by row and column.
+    void changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change);
     void openChoiceList(const QModelIndex& index);
 
     QTableWidget* m_table;
