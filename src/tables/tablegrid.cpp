@@ -1,5 +1,6 @@
 #include "tablegrid.h"
 
+#include "busy.h"
 #include "choicedelegate.h"
 #include "dialogs.h"
 #include "dsbdelegate.h"
@@ -633,6 +634,7 @@ bool TableGrid::confirmBadNumbers()
 
 bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
 {
+    const BusyScope busy;
     const QList<QPair<int, int>> bad = badNumberCells();
     for (const auto& b : bad)
         if (b.first < rows.size() && b.second < rows[b.first].size())
