@@ -195,6 +195,17 @@ TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(m_table->model(), &QAbstractItemModel::layoutChanged, this, &TableGrid::applyFlags);
     connect(m_table, &QAbstractItemView::clicked, this, &TableGrid::openChoiceList);
+    // While sorting is paused: whether the rows may have left their order.
+    connect(m_table->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int c = m_table->horizontalHeader()->sortIndicatorSection();
+                if (m_suspend > 0 && from.column() <= c && c <= to.column())
+                    m_reorder = true;
+            });
+    connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_suspend > 0)
+            m_reorder = true;
+    });
 }
 
 void TableGrid::openChoiceList(const QModelIndex& index)
@@ -410,6 +421,7 @@ ShablonTable TableGrid::rows() const
 void TableGrid::suspendSorting()
 {
     if (m_suspend++ == 0) {
+        m_reorder = false;
         m_sorting = m_table->isSortingEnabled();
         m_table->setSortingEnabled(false);
     }
@@ -421,7 +433,23 @@ void TableGrid::restoreSorting()
         // Sorts again only by a column the user chose by a header click;
         // the rows a filter hides move with their rows.
         const HeaderBatch batch(m_table->verticalHeader());
+        QHeaderView* h = m_table->horizontalHeader();
+        const int col = h->sortIndicatorSection();
+        if (m_reorder || col < 0) {
+            m_table->setSortingEnabled(true);
+            return;
+        }
+        // Nothing the rows are sorted by changed and no row came: sorting
+        // goes on by no column, which keeps every row where it stands (as
+        // in a table never sorted), and the column is shown again.
+        const Qt::SortOrder order = h->sortIndicatorOrder();
+        {
+            const QSignalBlocker quiet(h);
+            h->setSortIndicator(-1, order);
+        }
         m_table->setSortingEnabled(true);
+        const QSignalBlocker quiet(h);
+        h->setSortIndicator(col, order);
     }
 }
 

@@ -155,7 +155,9 @@ public:
     void setNumberingHidden(bool hidden);
 
     // Writing cells of the sorted column moves rows; code that writes a row
-    // by its index pauses sorting around the writes (pauses nest).
+    // by its index pauses sorting around the writes (pauses nest). The rows
+    // are sorted again at the end only when a row came or a cell of the
+    // sorted column changed.
     void suspendSorting();
     void restoreSorting();
     class SortPause {
@@ -214,6 +216,7 @@ private:
     TableRead m_readStatus = TableRead::Ok;
     int m_suspend = 0;
     bool m_sorting = false;
+    bool m_reorder = false;
 
     int m_FindRow = 0;
     QString m_FindText;

@@ -329,6 +329,15 @@ void TestSortedBulk::sameAsUnsorted()
         }
     } else {
         QCOMPARE(fast, plain.state());
+        // The header goes on as the user left it: the next click turns the
+        // order round in both.
+        clickHeader(sorted.table, col);
+        clickHeader(plain.table, col);
+        QCOMPARE(sorted.table->horizontalHeader()->sortIndicatorOrder(),
+                 clicks == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        QCOMPARE(sorted.state(), plain.state());
+        clickHeader(sorted.table, col);
+        clickHeader(plain.table, col);
     }
     if (step == "search") {
         QCOMPARE(fast, before);
