@@ -12,10 +12,10 @@
 // ("Название", "R, Ом"):
 //   WINDOW NODES BY there MS back MS add MS copy MS delete MS find MS save MS
 //   branches NODES calcall BY MS BY MS BY MS
-// BY is "unsorted" or the header clicked; "there" and "back" set the voltage
-// filter to 35 kV and to "Все"; "calcall" is "Пересчитать параметры всех
-// ветвей". The energy window the same way, unsorted and sorted by "Номер"
-// and "Название":
+// BY is "unsorted" or the header clicked, without its blanks and commas
+// ("RОм"); "there" and "back" set the voltage filter to 35 kV and to "Все";
+// "calcall" is "Пересчитать параметры всех ветвей". The energy window the
+// same way, unsorted and sorted by "Номер" and "Название":
 //   energy NODES BY shablon MS calcq MS export MS import MS there MS back MS find MS save MS
 // "shablon" is the energies from the powers answered Yes, "calcq" the
 // reactive energies by the common tangent (every node ticked), "export" and
