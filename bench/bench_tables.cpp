@@ -7,12 +7,20 @@
 // switched to its widest setting and back, each step drawn; "save" is the
 // save button answered Yes, data check included.
 // Then the node and branch tables as they open and, as a user who sorts
-// first, sorted by a header click ("Номер", "Начало"):
-//   WINDOW NODES unsorted there MS back MS add MS copy MS delete MS find MS save MS
-//   WINDOW NODES sorted there MS back MS add MS copy MS delete MS find MS save MS
-//   branches NODES calcall MS sorted-calcall MS
-// "there" and "back" set the voltage filter to 35 kV and to "Все";
-// "calcall" is "Пересчитать параметры всех ветвей" without and after the sort.
+// first, sorted by a header click: by the number ("Номер", "Начало"), which
+// leaves the rows nearly in file order, and by a column that reorders them
+// ("Название", "R, Ом"):
+//   WINDOW NODES BY there MS back MS add MS copy MS delete MS find MS save MS
+//   branches NODES calcall BY MS BY MS BY MS
+// BY is "unsorted" or the header clicked, without its blanks and commas
+// ("RОм"); "there" and "back" set the voltage filter to 35 kV and to "Все";
+// "calcall" is "Пересчитать параметры всех ветвей". The energy window the
+// same way, unsorted and sorted by "Номер" and "Название":
+//   energy NODES BY shablon MS calcq MS export MS import MS there MS back MS find MS save MS
+// "shablon" is the energies from the powers answered Yes, "calcq" the
+// reactive energies by the common tangent (every node ticked), "export" and
+// "import" the workbook "Energy.xlsx" out and back in, "there" and "back"
+// the meter filter to all nodes and back.
 
 #include "cdlgtblbalance.h"
 #include "cdlgtblener.h"
@@ -20,7 +28,9 @@
 #include "ctblnodes.h"
 #include "dialogs.h"
 #include "netgen.h"
+#include "nettables.h"
 #include "quietdialogs.h"
+#include "tablegrid.h"
 #include "tablestore.h"
 #include "vocabulary.h"
 
@@ -140,6 +150,14 @@ void click(QWidget* w, const char* name)
     w->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
 }
 
+QString byLabel(const QString& header)
+{
+    if (header.isEmpty())
+        return QStringLiteral("unsorted");
+    QString t = header;
+    return t.replace(QLatin1Char(' '), QString()).replace(QLatin1Char(','), QString());
+}
+
 template <typename W>
 void benchSorted(const char* name, int nodes, const QString& header, const QString& narrow,
                  const std::function<bool(W*)>& save)
@@ -166,27 +184,65 @@ void benchSorted(const char* name, int nodes, const QString& header, const QStri
     delete win;
     settle();
     std::printf("%s %d %s there %lld back %lld add %lld copy %lld delete %lld find %lld save %lld\n",
-                name, nodes, header.isEmpty() ? "unsorted" : "sorted", (long long)there, (long long)back, (long long)add, (long long)copy,
-                (long long)del, (long long)find, (long long)s);
+                name, nodes, qPrintable(byLabel(header)), (long long)there, (long long)back,
+                (long long)add, (long long)copy, (long long)del, (long long)find, (long long)s);
     std::fflush(stdout);
 }
 
-// "Пересчитать параметры всех ветвей" in a fresh window, then after a sort.
+// "Пересчитать параметры всех ветвей" in a fresh window, unsorted and after
+// each sort.
 void benchCalcAll(int nodes)
 {
-    qint64 ms[2] = {0, 0};
-    for (int sorted = 0; sorted < 2; ++sorted) {
+    QString out = QStringLiteral("branches %1 calcall").arg(nodes);
+    for (const QString& by : {QString(), QStringLiteral("Начало"), QStringLiteral("R, Ом")}) {
         auto* w = new CDlgTblBranches(nullptr);
         showReady(w);
         settle();
-        if (sorted)
-            sortBy(w, QStringLiteral("Начало"));
-        ms[sorted] = timed([&] { click(w, "CalcAllButton"); });
+        if (!by.isEmpty())
+            sortBy(w, by);
+        const qint64 ms = timed([&] { click(w, "CalcAllButton"); });
         delete w;
         settle();
+        out += QStringLiteral(" %1 %2").arg(byLabel(by)).arg(ms);
     }
-    std::printf("branches %d calcall %lld sorted-calcall %lld\n", nodes, (long long)ms[0],
-                (long long)ms[1]);
+    std::printf("%s\n", qPrintable(out));
+    std::fflush(stdout);
+}
+
+// The energy window's bulk writes and its meter filter, after a sort by
+// header (none: as it opens).
+void benchEnergy(int nodes, const QString& header)
+{
+    auto* w = new CDlgTblEner(nullptr);
+    showReady(w);
+    settle();
+    if (!header.isEmpty())
+        sortBy(w, header);
+    auto* t = w->findChild<QTableWidget*>(QStringLiteral("tableWgt"));
+    const qint64 shablon = timed([&] { click(w, "Shablon"); });
+    {
+        // Every node may have its reactive energy recomputed.
+        const TableGrid::SortPause pause(w->grid());
+        for (int r = 0; r < t->rowCount(); ++r)
+            w->grid()->setText(r, UzlCol::Q, QStringLiteral("1"));
+    }
+    settle();
+    const qint64 calcq = timed([&] { click(w, "QButton"); });
+    const qint64 exported = timed([&] { click(w, "ExportButton"); });
+    const qint64 imported = timed([&] { click(w, "ImportButton"); });
+    auto* box = w->findChild<QCheckBox*>(QStringLiteral("ShowCounter"));
+    const qint64 there = timed([&] { box->click(); });
+    const qint64 back = timed([&] { box->click(); });
+    w->findChild<QLineEdit*>(QStringLiteral("LineFind"))->setText(QStringLiteral("no such row"));
+    const qint64 find = timed([&] { click(w, "FindButton"); });
+    const qint64 s = timed([&] { w->slot_saveEner(); });
+    delete w;
+    settle();
+    std::printf("energy %d %s shablon %lld calcq %lld export %lld import %lld there %lld back %lld "
+                "find %lld save %lld\n",
+                nodes, qPrintable(byLabel(header)), (long long)shablon, (long long)calcq,
+                (long long)exported, (long long)imported, (long long)there, (long long)back,
+                (long long)find, (long long)s);
     std::fflush(stdout);
 }
 
@@ -232,13 +288,15 @@ int main(int argc, char** argv)
         bench<CDlgTblBalance>("balance", n, voltageFilter,
                               [](CDlgTblBalance* w) { return w->slot_saveVtv(); });
         bench<CDlgTblEner>("energy", n, meterFilter, [](CDlgTblEner* w) { return w->slot_saveEner(); });
-        for (const QString& by : {QString(), QStringLiteral("Номер")})
+        for (const QString& by : {QString(), QStringLiteral("Номер"), QStringLiteral("Название")})
             benchSorted<CDlgTblNodes>("nodes", n, by, QStringLiteral("35 кВ"),
                                       [](CDlgTblNodes* w) { return w->slot_saveNodes(); });
-        for (const QString& by : {QString(), QStringLiteral("Начало")})
+        for (const QString& by : {QString(), QStringLiteral("Начало"), QStringLiteral("R, Ом")})
             benchSorted<CDlgTblBranches>("branches", n, by, QStringLiteral("35"),
                                          [](CDlgTblBranches* w) { return w->slot_saveVtv(); });
         benchCalcAll(n);
+        for (const QString& by : {QString(), QStringLiteral("Номер"), QStringLiteral("Название")})
+            benchEnergy(n, by);
     }
     Dialogs::install(nullptr);
     return 0;

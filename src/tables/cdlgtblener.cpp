@@ -1,5 +1,6 @@
 #include "cdlgtblener.h"
 
+#include "busy.h"
 #include "dialogs.h"
 #include "mainwindowlink.h"
 #include "nettables.h"
@@ -150,15 +151,18 @@ void CDlgTblEner::LoadNodes()
 
 void CDlgTblEner::beginWrites()
 {
-    ++m_Writes;
+    if (m_Writes++ == 0)
+        m_busy = std::make_unique<BusyScope>();
     m_grid->suspendSorting();
 }
 
 void CDlgTblEner::endWrites()
 {
     m_grid->restoreSorting();
-    if (--m_Writes == 0)
+    if (--m_Writes == 0) {
         Change_Data();
+        m_busy.reset();
+    }
 }
 
 void CDlgTblEner::slot_Change_Data(QTableWidgetItem* item)

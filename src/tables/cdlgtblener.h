@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 #include "ui_cdlgtblener.h"
 
+class BusyScope;
 class QTableWidgetItem;
 class TableGrid;
 
@@ -46,8 +48,8 @@ public slots:
 
 private:
     void LoadNodes();
-    // Cell writes of a recalculation or an import: rows stay where they are
-    // and the sums are worked out once, at the end.
+    // Cell writes of a recalculation or an import: rows stay where they are,
+    // the sums are worked out once, at the end, and the window is busy.
     void beginWrites();
     void endWrites();
     double number(int row, int col) const;
@@ -57,6 +59,7 @@ private:
     TableGrid* m_grid = nullptr;
     bool m_Loaded = false;
     int m_Writes = 0;
+    std::unique_ptr<BusyScope> m_busy;
     double m_TgFi = 0.5;
     double m_Kz = 0.8;
 };

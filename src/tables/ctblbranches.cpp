@@ -1,6 +1,7 @@
 #include "ctblbranches.h"
 
 #include "branchparams.h"
+#include "busy.h"
 #include "dialogs.h"
 #include "mainwindowlink.h"
 #include "netchecks.h"
@@ -293,6 +294,7 @@ void CDlgTblBranches::slot_Calc()
 
 void CDlgTblBranches::slot_CalcAll()
 {
+    const BusyScope busy;
     const TableGrid::SortPause pause(m_grid);
     QVector<int> rows;
     for (int r = 0; r < tableWgt->rowCount(); ++r)
@@ -316,6 +318,9 @@ int CDlgTblBranches::CheckLines()
 
 bool CDlgTblBranches::slot_saveVtv()
 {
-    CheckLines();
+    {
+        const BusyScope busy;
+        CheckLines();
+    }
     return m_grid->save(false) != TableGrid::Saved::Written;
 }

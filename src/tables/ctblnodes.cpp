@@ -1,5 +1,6 @@
 #include "ctblnodes.h"
 
+#include "busy.h"
 #include "dialogs.h"
 #include "mainwindowlink.h"
 #include "netchecks.h"
@@ -137,6 +138,9 @@ int CDlgTblNodes::CheckNodes()
 
 bool CDlgTblNodes::slot_saveNodes()
 {
-    CheckNodes();
+    {
+        const BusyScope busy;
+        CheckNodes();
+    }
     return m_grid->save(true) != TableGrid::Saved::Written;
 }

@@ -1,5 +1,6 @@
 #include "tablegrid.h"
 
+#include "busy.h"
 #include "choicedelegate.h"
 #include "dialogs.h"
 #include "dsbdelegate.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <cmath>
 
@@ -196,6 +198,17 @@ TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     connect(m_table->model(), &QAbstractItemModel::layoutChanged, this, &TableGrid::applyFlags);
     connect(m_table, &QAbstractItemView::clicked, this, &TableGrid::openChoiceList);
+    // While sorting is paused: whether the rows may have left their order.
+    connect(m_table->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const int c = m_table->horizontalHeader()->sortIndicatorSection();
+                if (m_suspend > 0 && from.column() <= c && c <= to.column())
+                    m_reorder = true;
+            });
+    connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_suspend > 0)
+            m_reorder = true;
+    });
 }
 
 void TableGrid::openChoiceList(const QModelIndex& index)
@@ -334,15 +347,42 @@ double TableGrid::number(int row, int col) const
     return ok && std::isfinite(v) ? v : 0.0;
 }
 
-void TableGrid::setText(int row, int col, const QString& text)
+void TableGrid::changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change)
 {
     QTableWidgetItem* it = m_table->item(row, col);
     if (!it)
+        return;
+    const QHeaderView* h = m_table->horizontalHeader();
+    if (m_table->isSortingEnabled() && h->sortIndicatorSection() == col) {
+        // The toolkit moves the row to its new place; a single write.
+        change(it);
+        return;
+    }
+    // A change made through an item makes the toolkit look for the item's
+    // place, and after a header sort that is a search through every cell.
+    // An item taken out is no one's, and put back it is placed by row and
+    // column; the view hears of it once, when it is back.
+    {
+        const QSignalBlocker quiet(m_table->model());
+        m_table->takeItem(row, col);
+    }
+    change(it);
+    m_table->setItem(row, col, it);
+}
+
+void TableGrid::setText(int row, int col, const QString& text)
+{
+    const QTableWidgetItem* it = m_table->item(row, col);
+    if (!it) {
         m_table->setItem(row, col, makeItem(col, text));
-    else if (m_checkCols.contains(col))
-        it->setCheckState(text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
-    else
-        it->setText(text);
+    } else if (m_checkCols.contains(col)) {
+        const Qt::CheckState state =
+            text == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        if (it->checkState() != state)
+            changeItem(row, col, [state](QTableWidgetItem* i) { i->setCheckState(state); });
+    } else if (isChoiceColumn(col) || it->data(Qt::DisplayRole) != QVariant(text)) {
+        changeItem(row, col, [&text](QTableWidgetItem* i) { i->setText(text); });
+    }
 }
 
 int TableGrid::choiceIndex(int row, int col) const
@@ -359,7 +399,7 @@ void TableGrid::setChoiceIndex(int row, int col, int index)
     if (!it)
         m_table->setItem(row, col, makeItem(col, QString(), &index));
     else
-        it->setData(Qt::EditRole, index);
+        changeItem(row, col, [index](QTableWidgetItem* i) { i->setData(Qt::EditRole, index); });
 }
 
 QStringList TableGrid::rowTexts(int row) const
@@ -384,6 +424,7 @@ ShablonTable TableGrid::rows() const
 void TableGrid::suspendSorting()
 {
     if (m_suspend++ == 0) {
+        m_reorder = false;
         m_sorting = m_table->isSortingEnabled();
         m_table->setSortingEnabled(false);
     }
@@ -395,7 +436,23 @@ void TableGrid::restoreSorting()
         // Sorts again only by a column the user chose by a header click;
         // the rows a filter hides move with their rows.
         const HeaderBatch batch(m_table->verticalHeader());
+        QHeaderView* h = m_table->horizontalHeader();
+        const int col = h->sortIndicatorSection();
+        if (m_reorder || col < 0) {
+            m_table->setSortingEnabled(true);
+            return;
+        }
+        // Nothing the rows are sorted by changed and no row came: sorting
+        // goes on by no column, which keeps every row where it stands (as
+        // in a table never sorted), and the column is shown again.
+        const Qt::SortOrder order = h->sortIndicatorOrder();
+        {
+            const QSignalBlocker quiet(h);
+            h->setSortIndicator(-1, order);
+        }
         m_table->setSortingEnabled(true);
+        const QSignalBlocker quiet(h);
+        h->setSortIndicator(col, order);
     }
 }
 
@@ -607,6 +664,7 @@ bool TableGrid::confirmBadNumbers()
 
 bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
 {
+    const BusyScope busy;
     const QList<QPair<int, int>> bad = badNumberCells();
     for (const auto& b : bad)
         if (b.first < rows.size() && b.second < rows[b.first].size())

@@ -155,7 +155,9 @@ public:
     void setNumberingHidden(bool hidden);
 
     // Writing cells of the sorted column moves rows; code that writes a row
-    // by its index pauses sorting around the writes (pauses nest).
+    // by its index pauses sorting around the writes (pauses nest). The rows
+    // are sorted again at the end only when a row came or a cell of the
+    // sorted column changed.
     void suspendSorting();
     void restoreSorting();
     class SortPause {
@@ -225,6 +227,8 @@ private:
     // indexOf gives for the text.
     QTableWidgetItem* makeItem(int col, const QString& text, const int* choice = nullptr) const;
     QTableWidgetItem* flagItem(int row) const;
+    // Applies change to the item at row, col, placing it by row and column.
+    void changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change);
     void openChoiceList(const QModelIndex& index);
 
     QTableWidget* m_table;
@@ -239,6 +243,7 @@ private:
     TableRead m_readStatus = TableRead::Ok;
     int m_suspend = 0;
     bool m_sorting = false;
+    bool m_reorder = false;
 
     std::function<QString(int)> m_rowName;
     std::function<bool()> m_saveForClose;
