@@ -36,8 +36,13 @@
 template <typename Window>
 static void showWindow(Velmor* main, Window*& member)
 {
-    if (!member)
+    if (!member) {
+        // A table of 50,000 rows takes a second or more to read and lay out.
+        BusyScope busy;
         member = new Window(main);
+        member->show();
+        return;
+    }
     member->show();
 }
 
@@ -85,6 +90,7 @@ void Velmor::slot_ArxivDlg()
         m_pDlgArxiv->show();
         return;
     }
+    BusyScope busy;
     m_pDlgArxiv = new CDlgArxiv(this);
     connect(m_pDlgArxiv, &QObject::destroyed, this, [this] { m_pDlgArxiv = nullptr; });
     m_pDlgArxiv->show();
