@@ -67,8 +67,9 @@ public:
     bool m_bDamagedShown = false;
 
     // Which elements the last read regime gives values for: a node it lists
-    // with the network's nominal voltage, a branch it lists whose end nodes
-    // have values. The others are drawn as having no data.
+    // with the network's number, nominal voltage and name and with readable
+    // cells, a branch it lists with readable cells whose end nodes have
+    // values. The others are drawn as having no data.
     bool nodeHasRegime(int k) const { return k >= 0 && k < m_NodeHasRegime.size() && m_NodeHasRegime[k]; }
     bool branchHasRegime(int k) const
     {

@@ -220,6 +220,7 @@ private slots:
     void damagedDiagramReportedOnce();
     void regimeNotWhole_data();
     void regimeNotWhole();
+    void linesTakeWidthOfRegimeShown();
     void absurdCellsAreHeld();
     void steadyStateFromTheWindow();
     void panels();
@@ -795,14 +796,42 @@ void TestRegimShow::regimeNotWhole_data()
                                         "tr3 T3a VN"}
                          << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0"} << QStringList();
     // Node 3 at 35 kV in the regime and node 6 missing: both, and the
-    // branches at them, have no data.
+    // branches at them, have no data; the box says what differs.
+    const QString notThis = "Режим не соответствует сети схемы: узлов без режима - %1, отличающихся от "
+                            "узлов сети - %2, ветвей без режима - %3\n";
+    const QString node3 = "3 ПС Южная 10 с очень длинным названием: в режиме ";
+    const QStringList twoBranches{"P=18.50 -J 4.3", "P=5.00 +J 1.0"};
     QTest::newRow("foreign")
         << "foreign" << "Предупреждение"
-        << "Режим не соответствует сети схемы: узлов без режима - 1, с другим Uном - 1 (например: 6 Поселок 10; "
-           "3 ПС Южная 10 с очень длинным названием)"
+        << notThis.arg(1).arg(1).arg(0) + node3 + "'ПС Южная 10 с очень длинным названием', 35 кВ\n6 Поселок 10"
         << QStringList{"bus 3", "bus 6", "line L5", "tr2 T2"}
-        << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"}
-        << QStringList{"P=18.50 -J 4.3", "P=5.00 +J 1.0"};
+        << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"} << twoBranches;
+    // Number and voltage alike, the name another network's.
+    QTest::newRow("other name") << "other name" << "Предупреждение"
+                                << notThis.arg(0).arg(1).arg(0) + node3 + "'Узел 3', 10 кВ"
+                                << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
+    // A cell that is no number: named, and its node has no data.
+    QTest::newRow("nan") << "nan" << "Предупреждение"
+                         << "Не число в файле regim.xml: узел 3, столбец u = \"nan\"\nВсего ячеек, не "
+                            "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                         << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
+    QTest::newRow("kz inf") << "kz inf" << "Предупреждение"
+                            << "Не число в файле regim.xml: ветвь L1, столбец kz = \"inf\"\nВсего ячеек, не "
+                               "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                            << QStringList{"line L1"} << allLabels
+                            << QStringList{"P=0.00 +J 0.0", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // A comma is the point: the regime is whole.
+    QTest::newRow("comma") << "comma" << "" << "" << QStringList() << allLabels
+                           << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // The writer keeps no decimals above 15 kV: a 15.3 kV node written
+    // "15" is this network's.
+    QTest::newRow("15.3 kV") << "15.3 kV" << "" << "" << QStringList() << allLabels
+                             << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // A line added after the calculation: counted, drawn without data.
+    QTest::newRow("new line") << "new line" << "Предупреждение"
+                              << notThis.arg(0).arg(0).arg(1) + "ветвь L5 КЛ 10 Южная-Поселок"
+                              << QStringList{"line L5"} << allLabels
+                              << QStringList{"P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
     QTest::newRow("missing") << "missing" << "Информация"
                              << "Нет файла режима regim.xml: режимные параметры не показаны"
                              << QStringList{"bus 1", "bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line L1",
@@ -824,10 +853,28 @@ void TestRegimShow::regimeNotWhole()
     if (regime == "cut") {
         text.truncate(text.indexOf("<Nodes id=\"4\"") + 20);
     } else if (regime == "foreign") {
-        text.replace("name=\"ПС Южная 10\" unom=\"10\"", "name=\"ПС Южная 10\" unom=\"35\"");
+        text.replace("названием\" unom=\"10\"", "названием\" unom=\"35\"");
         const int at = text.indexOf("  <Nodes id=\"6\"");
         text.remove(at, text.indexOf('\n', at) + 1 - at);
+    } else if (regime == "other name") {
+        text.replace("name=\"ПС Южная 10 с очень длинным названием\"", "name=\"Узел 3\"");
+    } else if (regime == "nan") {
+        text.replace("u=\"9.4\"", "u=\"nan\"");
+    } else if (regime == "kz inf") {
+        text.replace("kz=\"0.456\"", "kz=\"inf\"");
+    } else if (regime == "comma") {
+        text.replace("u=\"115.26\"", "u=\"115,26\"");
+    } else if (regime == "15.3 kV") {
+        QByteArray uzl = wd.read("uzl.xml");
+        QVERIFY(uzl.contains("названием\" raion=\"2\" type=\"\" Unom=\"10\""));
+        QVERIFY(wd.write("uzl.xml", uzl.replace("названием\" raion=\"2\" type=\"\" Unom=\"10\"",
+                                                "названием\" raion=\"2\" type=\"\" Unom=\"15.3\"")));
+        text.replace("названием\" unom=\"10\"", "названием\" unom=\"15\"");
+    } else if (regime == "new line") {
+        const int at = text.indexOf("  <Lines id=\"L5\"");
+        text.remove(at, text.indexOf('\n', at) + 1 - at);
     }
+    QVERIFY(regime == "whole" || regime == "missing" || text != fixtureBytes("regime_view/regim.xml"));
     if (regime == "missing")
         QVERIFY(QFile::remove(wd.file("regim.xml")));
     else
@@ -861,7 +908,7 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(noDataElements(s), noData);
     // Said once while the file stays as it is.
     QCOMPARE(rec.texts(), expected);
-    if (!noData.isEmpty()) {
+    if (!noData.isEmpty() && noData.first().startsWith("bus ")) {
     // The look: dotted grey, no fill, whatever the colour rules gave.
     BussItem* bus = byKey<BussItem>(s, RegimItem::Bus, noData.first().mid(4));
     QVERIFY(bus);
@@ -1184,6 +1231,32 @@ void TestRegimShow::mainWindowOpensIt()
     QVERIFY(!second->isVisible());
     delete second.data();
     QVERIFY(!main.m_pRegimShow);
+}
+
+// The window opened before the first calculation and rebuilt after it:
+// each line takes the width of its class in the regime now shown, not in
+// the one read a rebuild earlier (none: every line 1 px).
+void TestRegimShow::linesTakeWidthOfRegimeShown()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QVERIFY(QFile::remove(wd.file("regim.xml")));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    const int thin = s->m_SLine.value(0);
+    const int wide = s->m_SLine.value(s->voltageClass(110));
+    QVERIFY(wide != thin);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(thin));
+    QVERIFY(wd.copyFixture("regime_view/regim.xml", "regim.xml"));
+    w->m_pVidCombo->setCurrentIndex(1);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    w->m_pVidCombo->setCurrentIndex(0);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_dWidth,
+             double(s->m_SLine.value(s->voltageClass(10))));
 }
 
 VELMOR_TEST_MAIN_GUI(TestRegimShow)
