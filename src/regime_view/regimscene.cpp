@@ -15,11 +15,13 @@
 #include <QXmlStreamReader>
 
 namespace {
+// A whole cell of the drawing settings or a colour part; what is no whole
+// number is 0.
 int toInt(const QString& s)
 {
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    return ok ? v : 0;
+    int v = 0;
+    wholeCell(s, v);
+    return qBound(-sxWholeLimit, v, sxWholeLimit);
 }
 
 double real(const QStringList& row, int col)
@@ -369,7 +371,7 @@ void RegimScene::AddGraph_()
         m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
 
     const ReadSxem sx(!m_bDamagedShown);
-    if (sx.status == SxemaRead::Damaged)
+    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
 

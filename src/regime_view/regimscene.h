@@ -63,7 +63,8 @@ public:
     QObject* m_pParent = nullptr;
     QStringList m_OffList;
     ReadModel* m_pModel = nullptr;
-    // A damaged diagram file is reported at the first build only.
+    // A damaged diagram file, or one with rows refused, is reported at the
+    // first build only.
     bool m_bDamagedShown = false;
 
     // Which elements the last read regime gives values for: a node it lists

@@ -221,7 +221,7 @@ private slots:
     void regimeNotWhole_data();
     void regimeNotWhole();
     void linesTakeWidthOfRegimeShown();
-    void absurdCellsAreHeld();
+    void absurdCellsAreRefused();
     void steadyStateFromTheWindow();
     void panels();
     void opensWithinTheScreen_data();
@@ -934,51 +934,53 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(l1->m_Color, White);
 }
 
-// Cells that no editor writes are held to sizes that cannot wrap, and both
-// diagram windows read them alike.
-void TestRegimShow::absurdCellsAreHeld()
+// Cells that are no numbers, or places and sizes beyond a million scene
+// units, are named once by each diagram window and their rows are drawn by
+// neither (a bus at x="1e30" used to vanish); a comma is the point.
+void TestRegimShow::absurdCellsAreRefused()
 {
     TestWorkDir wd;
     QVERIFY(fillRegimeDir(wd));
     QByteArray d = fixtureBytes("regime_view/Sxema_base.xml");
-    d.replace("<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\"");
-    d.replace("<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\"");
-    d.replace("points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\"");
-    d.replace("w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"0\" type=\"0\"",
-              "w=\"99999999999\" h=\"inf\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"-1e30\" type=\"7e9\"");
-    d.replace("size=\"12\" rotate=\"0\"", "size=\"1e12\" rotate=\"4e9\"");
+    const QVector<QPair<QByteArray, QByteArray>> spoilt = {
+        {"<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\""},
+        {"<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\""},
+        {"<Node x=\"400\" y=\"300\"", "<Node x=\"2e6\" y=\"300\""},
+        {"<Node x=\"-30\" y=\"300\"", "<Node x=\"-30,5\" y=\"300\""},
+        {"<Node x=\"1700\" y=\"700\"", "<Node x=\"1e30\" y=\"700\""},
+        {"points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\""},
+        {"w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"0\" type=\"0\"",
+         "w=\"99999999999\" h=\"inf\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"-1e30\" type=\"7e9\""},
+        {"size=\"12\" rotate=\"0\"", "size=\"12.5\" rotate=\"4e9\""}};
+    for (const auto& p : spoilt) {
+        QVERIFY(d.contains(p.first));
+        d.replace(p.first, p.second);
+    }
     QVERIFY(wd.write("Sxema_base.xml", d));
     DialogRecorder rec;
     CGraph_DMS editor("Edit", nullptr);
     const Places drawn = editorPlaces(editor.scene());
     Window w;
     const Places shown = regimePlaces(w->m_pScene);
-    // The editor also draws the rows whose key the network lacks.
-    auto changed = [](const QStringList& all) {
+    const QString named = "Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\"\n"
+                          "Всего ячеек, не читаемых как число: 13\n"
+                          "Элементы с такими ячейками не показаны на схеме";
+    QCOMPARE(rec.texts().count(named), 2);
+    auto refused = [](const QStringList& all) {
         QStringList out;
         for (const QString& e : all)
-            for (const char* start : {"bus 1 ", "bus 2 ", "line L1 ", "tr2 T2 ", "text "})
+            for (const char* start : {"bus 1 ", "bus 2 ", "bus 3 ", "bus 6 ", "line L1 ", "tr2 T2 ", "text "})
                 if (e.startsWith(start))
                     out << e;
         return out;
     };
-    QCOMPARE(changed(shown.elements), changed(drawn.elements));
-    QCOMPARE(changed(shown.elements).size(), 5);
+    QCOMPARE(refused(drawn.elements), QStringList());
+    QCOMPARE(refused(shown.elements), QStringList());
     RegimScene* s = w->m_pScene;
-    BussItem* b1 = byKey<BussItem>(s, RegimItem::Bus, "1");
-    QCOMPARE(b1->rect(), QRectF(0, 0, 1000000, -1000000));
-    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "2")->pos(), QPointF(0, 0));
-    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
-    QCOMPARE(l1->path().elementCount(), 2);
-    QCOMPARE(QPointF(l1->path().elementAt(1)), QPointF(460, 100));
-    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
-    QCOMPARE(t2->m_iWidth, 1000000);
-    QCOMPARE(t2->m_iHeight, 0);
-    QCOMPARE(t2->rotation(), -1000000.0);
-    QCOMPARE(t2->m_iType, 1000000);
-    const auto texts = itemsOf<RegimTextItem>(s, RegimItem::Text);
-    QCOMPARE(texts.size(), 1);
-    QCOMPARE(texts[0]->rotation(), 1000000.0);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "4")->pos(), QPointF(-30.5, 300));
+    QVERIFY(byKey<VLKLs_Item>(s, RegimItem::Line, "L5"));
+    // The scene keeps to what is drawn.
+    QVERIFY(s->sceneRect().right() < 1e5);
 }
 
 void TestRegimShow::steadyStateFromTheWindow()
