@@ -107,12 +107,14 @@ bool rowReadable(NumberCells& cells, const QString& elem, const QStringList& att
     cells.row(rowName(elem, row, n));
     for (const CheckedCell& c : checkedCells(elem)) {
         const QString text = row.value(c.col);
-        if (c.check == Check::Place)
+        if (c.check == Check::Place) {
             checkPlace(cells, text, attrs[c.col]);
-        else if (c.check == Check::Whole)
-            cells.whole(text, attrs[c.col]);
-        else
+        } else if (c.check == Check::Whole) {
+            if (std::abs(cells.whole(text, attrs[c.col])) > sxPlaceLimit)
+                cells.refuse(attrs[c.col], text, tooLarge);
+        } else {
             cells.number(text, attrs[c.col]);
+        }
     }
     if (elem == QLatin1String("Line")) {
         const QString points = row.value(SxLineCol::points);

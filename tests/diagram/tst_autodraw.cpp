@@ -47,6 +47,8 @@ private slots:
     void generatorThreeWinding();
     void generatorClasses();
     void generatorFromMainWindow();
+    void generatorNumberCells_data();
+    void generatorNumberCells();
 };
 
 void TestAutoDraw::threeWindingGroup()
@@ -330,6 +332,77 @@ void TestAutoDraw::generatorFromMainWindow()
                                        "Данные сохранены",
                                        "Сформирована графическая схема. Откройте ее в редакторе"}));
     QCOMPARE(ReadSxem().lines.size(), 1);
+}
+
+// One cell of coord.xml or of the tables the generator reads spoilt, the
+// diagram asked for from the main window: a comma is the point; anything
+// else is named and no diagram is made.
+void TestAutoDraw::generatorNumberCells_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("x"); // of node 2; empty: refused
+    QTest::newRow("Xk comma") << "coord" << 1 << "4,5" << "225";
+    QTest::newRow("Yk comma") << "coord" << 2 << "2,5" << "125";
+    QTest::newRow("Bus_H comma") << "coord" << 3 << "8,0" << "40";
+    for (int c : {1, 2, 3})
+        for (const char* t : {"x", "nan", "1e999", "3e5"})
+            QTest::addRow("%s %s", qPrintable(attrCoord[c]), t) << "coord" << c << t << "";
+    QTest::newRow("number fraction") << "coord" << 0 << "2.5" << "";
+    QTest::newRow("Unom x") << "uzl" << 2 << "x" << "";
+    QTest::newRow("NE nan") << "vtv" << 3 << "nan" << "";
+}
+
+void TestAutoDraw::generatorNumberCells()
+{
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, x);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeNet({{"1", 110}, {"2", 110}}, {{"L", "1", "2"}});
+    QStringList second{"2", "4", "2", "4"};
+    if (table == "coord")
+        second[column] = text;
+    writeCoord({{"1", "2", "2", "4"}, second});
+    if (table != "coord") {
+        // Node 2, or the one branch.
+        const QString attr = table == "uzl" ? "Unom" : "NE";
+        QByteArray b = wd.read(table + ".xml");
+        const int row = table == "uzl" ? b.indexOf("<Node ", b.indexOf("<Node ") + 1) : b.indexOf("<Branch ");
+        QVERIFY(row > 0);
+        const int at = b.indexOf(attr.toUtf8() + "=\"", row) + attr.size() + 2;
+        QVERIFY(at > attr.size() + 2);
+        b.replace(at, b.indexOf('"', at) - at, text.toUtf8());
+        QVERIFY(wd.write(table + ".xml", b));
+    }
+    Velmor main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* button = main.findChild<QPushButton*>("Sx_Convert");
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!x.isEmpty()) {
+        QCOMPARE(rec.texts().last(), QString("Сформирована графическая схема. Откройте ее в редакторе"));
+        const ReadSxem r;
+        QCOMPARE(r.nodes.size(), 2);
+        QCOMPARE(r.nodes[1][SxNodeCol::key], QString("2"));
+        QCOMPARE(r.nodes[1][column == 2 ? SxNodeCol::y : column == 3 ? SxNodeCol::w : SxNodeCol::x], x);
+        return;
+    }
+    QCOMPARE(rec.count(), 2);
+    const QString box = rec.texts().last();
+    const QString file = table + ".xml";
+    QVERIFY2(box.contains(" в файле " + file + ": "), qPrintable(box));
+    QVERIFY2(box.contains(", столбец " + (table == "coord" ? attrCoord[column]
+                                          : table == "uzl" ? QString("Unom") : QString("NE"))
+                          + " = \"" + text + "\""),
+             qPrintable(box));
+    QVERIFY(box.endsWith("\nГрафическая схема не сформирована, существующая схема не изменена"));
+    QVERIFY(!wd.exists("Sxema_base.xml"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestAutoDraw)
