@@ -665,8 +665,12 @@ void DiagramScene::rebuildModel()
         m_NodeIndex[number] = r;
         m_NodeName << cell(row, UzlCol::name);
         m_NodeType << cell(row, UzlCol::type).toInt();
-        m_NodeUnom << cellDouble(row, UzlCol::Unom);
-        nodeOfInt[number.toInt()] = r;
+        double unom = 0;
+        int n = 0;
+        numberCell(cellRef(row, UzlCol::Unom), unom);
+        wholeCell(number, n);
+        m_NodeUnom << unom;
+        nodeOfInt[n] = r;
     }
     m_NodeNum0 = m_NodeNum;
     m_NodeIndex0 = m_NodeIndex;
@@ -685,9 +689,14 @@ void DiagramScene::rebuildModel()
         ids << cell(row, VtvCol::id);
         m_BranchIndex[ids.last()] = j;
         m_BranchName << cell(row, VtvCol::name);
-        m_BranchKT << cellDouble(row, VtvCol::TR1);
-        m_BranchNB[j] = nodeOfInt.value(cell(row, VtvCol::NB).toInt(), -1);
-        m_BranchNE[j] = nodeOfInt.value(cell(row, VtvCol::NE).toInt(), -1);
+        double kt = 0;
+        int nb = 0, ne = 0;
+        numberCell(cellRef(row, VtvCol::TR1), kt);
+        wholeCell(cellRef(row, VtvCol::NB), nb);
+        wholeCell(cellRef(row, VtvCol::NE), ne);
+        m_BranchKT << kt;
+        m_BranchNB[j] = nodeOfInt.value(nb, -1);
+        m_BranchNE[j] = nodeOfInt.value(ne, -1);
         m_BranchNBNum << QString();
     }
     setBranchIds(ids);
@@ -983,7 +992,8 @@ QString DiagramScene::guidBranch() const
     int best = 0;
     bool first = true;
     for (const QStringList& r : m_Vtv) {
-        const int v = cell(r, VtvCol::id).toInt();
+        int v = 0;
+        wholeCell(cellRef(r, VtvCol::id), v);
         best = first ? v : qMax(best, v);
         first = false;
     }
@@ -1000,11 +1010,16 @@ QString DiagramScene::guidNode() const
         best = first ? v : qMax(best, v);
         first = false;
     };
+    const auto whole = [](const QStringList& r, int col) {
+        int v = 0;
+        wholeCell(cellRef(r, col), v);
+        return v;
+    };
     for (const QStringList& r : m_Uzl)
-        take(cell(r, UzlCol::number).toInt());
+        take(whole(r, UzlCol::number));
     for (const QStringList& r : m_Vtv) {
-        take(cell(r, VtvCol::NB).toInt());
-        take(cell(r, VtvCol::NE).toInt());
+        take(whole(r, VtvCol::NB));
+        take(whole(r, VtvCol::NE));
     }
     return QString::number(qMax(best + 1, 0));
 }

@@ -47,6 +47,8 @@ private slots:
     void generatorThreeWinding();
     void generatorClasses();
     void generatorFromMainWindow();
+    void editorNumberCells_data();
+    void editorNumberCells();
     void generatorNumberCells_data();
     void generatorNumberCells();
 };
@@ -332,6 +334,57 @@ void TestAutoDraw::generatorFromMainWindow()
                                        "Данные сохранены",
                                        "Сформирована графическая схема. Откройте ее в редакторе"}));
     QCOMPARE(ReadSxem().lines.size(), 1);
+}
+
+// The node and branch cells the editor builds its model from: a comma is the
+// point; anything else is named and the model is not built (nothing can
+// then be saved over the diagram or the tables).
+void TestAutoDraw::editorNumberCells_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("attr");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("built");
+    QTest::newRow("Unom comma") << "uzl" << "Unom" << "110,0" << true;
+    QTest::newRow("TR1 comma") << "vtv" << "TR1" << "0,5" << true;
+    QTest::newRow("Unom x") << "uzl" << "Unom" << "x" << false;
+    QTest::newRow("number fraction") << "uzl" << "number" << "2.5" << false;
+    QTest::newRow("NB 1e999") << "vtv" << "NB" << "1e999" << false;
+    QTest::newRow("TR1 nan") << "vtv" << "TR1" << "nan" << false;
+}
+
+void TestAutoDraw::editorNumberCells()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, attr);
+    QFETCH(QString, text);
+    QFETCH(bool, built);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeNet({{"1", 110}, {"2", 110}}, {{"L", "1", "2"}});
+    QByteArray b = wd.read(table + ".xml");
+    const int row = table == "uzl" ? b.indexOf("<Node ", b.indexOf("<Node ") + 1) : b.indexOf("<Branch ");
+    const int at = b.indexOf(" " + attr.toUtf8() + "=\"", row) + attr.size() + 3;
+    QVERIFY(row > 0 && at > row);
+    b.replace(at, b.indexOf('"', at) - at, text.toUtf8());
+    QVERIFY(wd.write(table + ".xml", b));
+    SceneHost h(0);
+    QCOMPARE(h.rejected, !built);
+    // Other boxes name the catalogues this small network lacks.
+    const QStringList named = rec.texts().filter(" в файле ");
+    if (built) {
+        QCOMPARE(named, QStringList());
+        QCOMPARE(attr == "Unom" ? h.scene->m_NodeUnom.value(1) : h.scene->m_BranchKT.value(0),
+                 attr == "Unom" ? 110.0 : 0.5);
+        return;
+    }
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(rec.titles()[rec.texts().indexOf(named[0])], QString("Ошибка"));
+    QVERIFY2(named[0].contains(" в файле " + table + ".xml: "
+                               + (table == "uzl" ? QString("узел ") : QString("ветвь L"))),
+             qPrintable(named[0]));
+    QVERIFY(named[0].contains("столбец " + attr + " = \"" + text + "\""));
+    QVERIFY(named[0].endsWith("\nСхема не построена"));
 }
 
 // One cell of coord.xml or of the tables the generator reads spoilt, the
