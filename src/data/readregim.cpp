@@ -79,6 +79,13 @@ double ReadRegim::valueOf(const QStringRef& text)
     return v;
 }
 
+bool ReadRegim::sameUnom(double network, double regime)
+{
+    const int d = network > 15 ? 0 : 1;
+    return QString::number(network == 0 ? 0.0 : network, 'f', d)
+           == QString::number(regime == 0 ? 0.0 : regime, 'f', d);
+}
+
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
 {
     const int k = id.size();

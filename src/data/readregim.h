@@ -72,6 +72,10 @@ public:
     QVector<BadNumber> bad;
     QVector<char> nodeBad; // per node
     QVector<char> lineBad; // per line
+    // True when a network node of nominal voltage network is the regime's
+    // node of nominal voltage regime, as the writer stores it: above 15 kV
+    // without decimals, so a 15.3 kV node written "15" is the same.
+    static bool sameUnom(double network, double regime);
     bool nodeOk(int k) const { return k >= 0 && k < nodeBad.size() && !nodeBad[k]; }
     bool lineOk(int j) const { return j >= 0 && j < lineBad.size() && !lineBad[j]; }
 

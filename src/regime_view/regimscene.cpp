@@ -178,21 +178,6 @@ void RegimScene::ReadRegionClr()
 }
 
 namespace {
-// A nominal voltage as the regime writer stores that of the network node:
-// above 15 kV without decimals. The regime's value is held to the same
-// decimals, so a 15.3 kV node written "15" is the network's.
-int unomDecimals(double unom)
-{
-    return unom > 15 ? 0 : 1;
-}
-
-bool sameUnom(double network, double regime)
-{
-    const int d = unomDecimals(network);
-    return QString::number(network == 0 ? 0.0 : network, 'f', d)
-           == QString::number(regime == 0 ? 0.0 : regime, 'f', d);
-}
-
 QString kV(double unom)
 {
     return QString::number(unom, 'g', 6) + " кВ";
@@ -224,7 +209,7 @@ void RegimScene::ReadRegim_()
         const int k = it.value();
         // A node of another network would be drawn with that network's
         // values: the number alone does not make it this one.
-        const bool same = sameUnom(m_NodeUnom[k], r.unom.value(i))
+        const bool same = ReadRegim::sameUnom(m_NodeUnom[k], r.unom.value(i))
                           && r.name.value(i).trimmed() == m_NodeName[k].trimmed();
         if (!same) {
             if (state[k] != 2) {

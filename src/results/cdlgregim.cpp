@@ -322,6 +322,28 @@ void CDlgRegim::slot_BaseReg()
     if (status == TableRead::Damaged)
         return;
     const ReadRegim& r = *m_pRegim;
+    // A node of another network under the same number would take that
+    // network's voltage and powers.
+    QStringList differ;
+    for (const QStringList& row : qAsConst(rows)) {
+        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        if (k < 0)
+            continue;
+        double unom = 0;
+        const bool read = numberCell(cellRef(row, UzlCol::Unom), unom) != CellNumber::Bad;
+        if (read && ReadRegim::sameUnom(unom, r.unom[k])
+            && cell(row, UzlCol::name).trimmed() == r.name[k].trimmed())
+            continue;
+        differ << cell(row, UzlCol::number) + " " + cell(row, UzlCol::name) + ": в режиме '" + r.name[k]
+                      + "', " + QString::number(r.unom[k], 'g', 6) + " кВ";
+    }
+    if (!differ.isEmpty()) {
+        Dialogs::error(QString("Режим не соответствует узлам сети: отличающихся узлов - %1\n")
+                               .arg(differ.size())
+                           + differ.mid(0, 3).join('\n') + "\nДанные об узлах не изменены",
+                       this);
+        return;
+    }
     for (QStringList& row : rows) {
         const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
         if (k < 0)

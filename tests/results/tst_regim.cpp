@@ -83,6 +83,8 @@ private slots:
     void baseRefusesDamagedInput();
     void baseWithoutNodeTable();
     void otherFileShown();
+    void baseOfAnotherNetwork_data();
+    void baseOfAnotherNetwork();
     void spoiltCells_data();
     void spoiltCells();
 };
@@ -334,7 +336,8 @@ void TestRegim::baseFromArchivedRegime()
     wd.write("uzl.xml", wd.read("results/uzl.xml"));
     wd.write("regim.xml", wd.read("results/regim.xml"));
     wd.write("regim/march",
-             "<r><Nodes id=\"1\" u=\"112.346\" pl=\"1.23456\" ql=\"2\" pg=\"3\" qg=\"-4\"/></r>");
+             "<r><Nodes id=\"1\" name=\"ПС Северная 110\" unom=\"110\" u=\"112.346\" pl=\"1.23456\" "
+             "ql=\"2\" pg=\"3\" qg=\"-4\"/></r>");
     DialogRecorder rec;
     CDlgRegim w(wd.file("regim/march"), nullptr);
     rec.buttons << Dialogs::Yes;
@@ -408,6 +411,56 @@ void TestRegim::otherFileShown()
     QCOMPARE(column(nodes(w), 0), (QStringList{"7", "8"}));
     QCOMPARE(w.currentNode(), QString("7"));
     QCOMPARE(column(lines(w), 0), QStringList{"9"});
+}
+
+// A regime whose node 3 is another network's (name or nominal voltage as
+// the writer stores it): "Базовый" says what differs and writes nothing.
+void TestRegim::baseOfAnotherNetwork_data()
+{
+    QTest::addColumn<QByteArray>("regimeNode"); // replaces name and unom of node 3
+    QTest::addColumn<QByteArray>("uzlUnom");    // Unom of node 3 in uzl.xml
+    QTest::addColumn<QString>("differs");       // empty: saved
+    QTest::newRow("name and voltage") << QByteArray("name=\"Узел 3\" unom=\"10\"") << QByteArray("110")
+                                      << "3 ПС Луговая 110 кВ: в режиме 'Узел 3', 10 кВ";
+    QTest::newRow("voltage") << QByteArray("name=\"ПС Луговая 110 кВ\" unom=\"35\"") << QByteArray("110")
+                             << "3 ПС Луговая 110 кВ: в режиме 'ПС Луговая 110 кВ', 35 кВ";
+    QTest::newRow("15.3 kV written 15") << QByteArray("name=\"ПС Луговая 110 кВ\" unom=\"15\"")
+                                        << QByteArray("15.3") << "";
+}
+
+void TestRegim::baseOfAnotherNetwork()
+{
+    QFETCH(QByteArray, regimeNode);
+    QFETCH(QByteArray, uzlUnom);
+    QFETCH(QString, differs);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("../../demo/regim/2025-01-normal", "regim/other"));
+    QByteArray regime = wd.read("regim/other");
+    const QByteArray node3 = "name=\"ПС Луговая 110 кВ\" unom=\"110\"";
+    QVERIFY(regime.contains(node3));
+    QVERIFY(wd.write("regim/other", regime.replace(node3, regimeNode)));
+    QByteArray uzl = wd.read("uzl.xml");
+    const QByteArray uzl3 = "name=\"ПС Луговая 110 кВ\" raion=\"1\" type=\"\" Unom=\"110\"";
+    QVERIFY(uzl.contains(uzl3));
+    QVERIFY(wd.write("uzl.xml", uzl.replace(uzl3, QByteArray(uzl3).replace("\"110\"", "\"" + uzlUnom + "\""))));
+    uzl = wd.read("uzl.xml");
+    DialogRecorder rec;
+    CDlgRegim* w = new CDlgRegim(wd.file("regim/other"), nullptr);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
+    if (differs.isEmpty()) {
+        QCOMPARE(rec.texts().last(), QString("Данные режима сохранены в информации об узлах"));
+    } else {
+        QCOMPARE(rec.titles().last(), QString("Ошибка"));
+        QCOMPARE(rec.texts().last(), "Режим не соответствует узлам сети: отличающихся узлов - 1\n" + differs
+                                         + "\nДанные об узлах не изменены");
+        QCOMPARE(wd.read("uzl.xml"), uzl);
+        QVERIFY(!wd.exists("uzl.bak"));
+    }
+    w->close();
 }
 
 // The demo's archived regime with one cell of node 3 spoilt, opened as
