@@ -330,6 +330,16 @@ void TestCompare::spoiltCells()
     // The rest is compared as before.
     if (page == nodePage)
         QVERIFY(text.contains("keyLink=1\""));
+    // The regime's own pages name the cell too and show the element blank.
+    rec.dialogs.clear();
+    QTest::mouseClick(c.button("View2"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(rec.texts()[0].contains(named));
+    QVERIFY(rec.texts()[0].endsWith("Элементы с такими ячейками показаны без данных"));
+    const QString own = c.page(page == nodePage ? "Данные о режиме 2 по узлам" : "Данные о режиме 2 по ветвям");
+    const QString blank = "<td> </td><td> </td><td> </td><td> </td><td> </td>";
+    QVERIFY2(own.contains((page == nodePage ? QString("Заречная") : QString("ВЛ 1-2")) + "</a></td>" + blank),
+             qPrintable(own));
 }
 
 VELMOR_TEST_MAIN_GUI(TestCompare)
