@@ -39,14 +39,17 @@ SxToolSettings SxToolSettings::read()
 {
     SxToolSettings s;
     const ShablonTable rows = ReadShablonXML("sxtool", attrs(), "sxtool");
+    NumberCells cells("sxtool.xml");
     for (const QStringList& r : rows) {
         bool err = false;
         s.color << DiagramScene::getColorFromRgbString(cell(r, 1), &err);
-        // Sizes in scene units: what is no whole number draws nothing (0),
-        // and none may outgrow the diagram.
-        auto size = [&r](int col) {
-            int v = 0;
-            wholeCell(cellRef(r, col), v);
+        cells.row("класс " + cell(r, 0));
+        // Sizes in scene units: what is no whole number is named and draws
+        // nothing (0), and none may outgrow the diagram.
+        auto size = [&](int col) {
+            const int v = cells.whole(r, col, attrs());
+            if (std::abs(v) > sxWholeLimit)
+                cells.refuse(attrs()[col], cell(r, col), QStringLiteral("Слишком большое число"));
             return qBound(-sxWholeLimit, v, sxWholeLimit);
         };
         s.wBus << size(2);
@@ -56,6 +59,8 @@ SxToolSettings SxToolSettings::read()
         s.hTr2 << size(6);
         s.wTr3 << size(7);
     }
+    if (!cells.clean())
+        Dialogs::warning(badNumbersText(cells.bad(), QStringLiteral("Такие размеры взяты равными 0"), false));
     return s;
 }
 

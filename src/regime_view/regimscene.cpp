@@ -1,5 +1,6 @@
 #include "regimscene.h"
 
+#include "dialogs.h"
 #include "readmodel.h"
 #include "readregim.h"
 #include "sxemafile.h"
@@ -53,11 +54,20 @@ RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
     for (int i = 0; i < 14; ++i)
         m_ClassBound[i] = bound[i];
     m_pParent = parent;
-    const ShablonTable rows = ReadShablonXML("sxtool", {"unom", "color", "s_line"}, "sxtool");
+    const QStringList attrs = {"unom", "color", "s_line"};
+    const ShablonTable rows = ReadShablonXML("sxtool", attrs, "sxtool");
+    NumberCells cells("sxtool.xml");
     for (const QStringList& r : rows) {
         m_ColorU.append(getColorFromRgbString(r.value(1)));
-        m_SLine.append(toInt(r.value(2)));
+        cells.row("класс " + r.value(0));
+        const int w = cells.whole(r, 2, attrs);
+        if (std::abs(w) > sxWholeLimit)
+            cells.refuse(attrs[2], r.value(2), QStringLiteral("Слишком большое число"));
+        m_SLine.append(qBound(-sxWholeLimit, w, sxWholeLimit));
     }
+    // A line width that is no number is 0: the user should know why.
+    if (!cells.clean())
+        Dialogs::warning(badNumbersText(cells.bad(), QStringLiteral("Такие размеры взяты равными 0"), false));
 }
 
 RegimScene::~RegimScene()

@@ -221,6 +221,8 @@ private slots:
     void regimeNotWhole_data();
     void regimeNotWhole();
     void linesTakeWidthOfRegimeShown();
+    void drawingSettingsCells_data();
+    void drawingSettingsCells();
     void absurdCellsAreRefused();
     void steadyStateFromTheWindow();
     void panels();
@@ -1259,6 +1261,44 @@ void TestRegimShow::linesTakeWidthOfRegimeShown()
     QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
     QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_dWidth,
              double(s->m_SLine.value(s->voltageClass(10))));
+}
+
+// A width of the drawing settings: a comma is the point, anything else is
+// named by each diagram window when it opens.
+void TestRegimShow::drawingSettingsCells_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("width"); // -1: named
+    QTest::newRow("comma") << QByteArray("3,0") << 3;
+    QTest::newRow("x") << QByteArray("x") << -1;
+    QTest::newRow("fraction") << QByteArray("2.5") << -1;
+    QTest::newRow("1e999") << QByteArray("1e999") << -1;
+}
+
+void TestRegimShow::drawingSettingsCells()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, width);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QByteArray t = wd.read("sxtool.xml");
+    const QByteArray first = "<sxtool unom=\"0\" color=\"rgb(0,100,200)\" w_bus=\"60\" h_bus=\"6\" s_line=\"1\"";
+    QVERIFY(t.contains(first));
+    QVERIFY(wd.write("sxtool.xml", t.replace(first, QByteArray(first).replace("s_line=\"1\"", "s_line=\"" + text + "\""))));
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    Window w;
+    const QStringList named = rec.texts().filter("sxtool.xml");
+    if (width >= 0) {
+        QCOMPARE(named, QStringList());
+        QCOMPARE(w->m_pScene->m_SLine.value(0), width);
+        return;
+    }
+    const QString box = "в файле sxtool.xml: класс 0, столбец s_line = \"" + QString(text)
+                        + "\"\nВсего ячеек, не читаемых как число: 1\nТакие размеры взяты равными 0";
+    QCOMPARE(named.size(), 2);
+    for (const QString& n : named)
+        QVERIFY2(n.endsWith(box), qPrintable(n));
 }
 
 VELMOR_TEST_MAIN_GUI(TestRegimShow)
