@@ -1,5 +1,7 @@
 #include "readregim.h"
 
+#include "vocabulary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,8 @@ typedef QVector<double> ReadRegim::*NumList;
 // an archived copy.
 QString shownName(const QString& path)
 {
+    if (!Velmor_PATH.isEmpty() && path.startsWith(Velmor_PATH))
+        return path.mid(Velmor_PATH.size());
     const QFileInfo f(path);
     const QString dir = f.dir().dirName();
     return dir == QLatin1String("regim") ? dir + "/" + f.fileName() : f.fileName();
