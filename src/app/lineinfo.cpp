@@ -30,6 +30,13 @@ QStringList lineInfoRows(const ReadRegim& r)
         row += "<td align='center'><a href = \"keyLink=" + htmlEscape(r.idV[j].left(32)) + "\">" +
                htmlEscape(r.nameV[j]) + spanEnd + "</a></td>";
         row += "<td>" + htmlEscape(r.Node1[j]) + " - " + htmlEscape(r.Node2[j]) + "</td>";
+        // A line whose cells are no numbers has no values to show.
+        if (!r.lineOk(j)) {
+            for (int c = 2; c < captions.size(); ++c)
+                row += "<td> </td>";
+            rows << row + "</tr>";
+            continue;
+        }
         row += fixed(r.ptk1[j], 2) + fixed(r.qtk1[j], 2) + fixed(r.tok1[j], 1) + fixed(r.dp[j], 3) +
                fixed(r.dq[j], 1) + fixed(r.qvl[j], 1);
         row += general(r.wptk[j]) + general(r.wqtk[j]) + general(r.wdp[j]) + general(r.wdq[j]);
@@ -59,6 +66,8 @@ void Velmor::slot_LineInfo()
         BusyScope busy;
         ReadRegim* regim = new ReadRegim(Velmor_PATH + "regim.xml");
         const QStringList rows = lineInfoRows(*regim);
+        if (!regim->bad.isEmpty())
+            Dialogs::warning(badNumbersText(regim->bad, "Ветви с такими ячейками показаны без данных", false));
         delete regim;
         written = HtmlBody(lineInfoTitle, QString(), rows);
     }

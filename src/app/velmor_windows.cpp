@@ -292,6 +292,10 @@ void Velmor::slot_Sx_Convert()
         Dialogs::warning(why + kept);
         return;
     }
+    if (!graph.m_Bad.isEmpty()) {
+        Dialogs::warning(badNumbersText(graph.m_Bad, kept.trimmed(), false));
+        return;
+    }
     graph.CalcGraph();
     if (!graph.hasElements()) {
         Dialogs::warning("Ни один узел сети не имеет координат в coord.xml." + kept);

@@ -1,6 +1,10 @@
 #include "readregim.h"
 
+#include "vocabulary.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QtGlobal>
@@ -11,19 +15,15 @@ namespace {
 
 typedef QVector<double> ReadRegim::*NumList;
 
-double number(const QStringRef& text)
+// The file as the user finds it: "regim.xml", or "regim/" and the name of
+// an archived copy.
+QString shownName(const QString& path)
 {
-    return ReadRegim::valueOf(text);
-}
-
-int truncated(const QStringRef& text)
-{
-    const double v = std::trunc(number(text));
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
+    if (!Velmor_PATH.isEmpty() && path.startsWith(Velmor_PATH))
+        return path.mid(Velmor_PATH.size());
+    const QFileInfo f(path);
+    const QString dir = f.dir().dirName();
+    return dir == QLatin1String("regim") ? dir + "/" + f.fileName() : f.fileName();
 }
 
 const QHash<QString, NumList>& nodeNumbers()
@@ -53,6 +53,8 @@ const QHash<QString, NumList>& lineNumbers()
 
 ReadRegim::ReadRegim(const QString& path)
 {
+    NumberCells cells(shownName(path));
+    m_cells = &cells;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QXmlStreamReader xml(&file);
@@ -66,6 +68,8 @@ ReadRegim::ReadRegim(const QString& path)
         }
         damaged = xml.hasError();
     }
+    m_cells = nullptr;
+    bad = cells.bad();
     nUzl = nNodes = id.size();
     nVtv = nLines = idV.size();
 }
@@ -74,9 +78,16 @@ ReadRegim::~ReadRegim() = default;
 
 double ReadRegim::valueOf(const QStringRef& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    numberCell(text, v);
+    return v;
+}
+
+bool ReadRegim::sameUnom(double network, double regime)
+{
+    const int d = network > 15 ? 0 : 1;
+    return QString::number(network == 0 ? 0.0 : network, 'f', d)
+           == QString::number(regime == 0 ? 0.0 : regime, 'f', d);
 }
 
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
@@ -87,6 +98,10 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
     tip_uzl.append(0);
     id.append(QString());
     name.append(QString());
+    nodeBad.append(0);
+    // The row is named after all attributes are seen: "id" may come last.
+    const int before = m_cells->bad().size();
+    m_cells->row(QStringLiteral("узел ") + attrs.value(QLatin1String("id")).toString());
 
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringRef n = a.name();
@@ -96,13 +111,14 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
         } else if (n == QLatin1String("name")) {
             name[k] = a.value().toString();
         } else if (n == QLatin1String("tip_uzl")) {
-            tip_uzl[k] = truncated(a.value());
+            tip_uzl[k] = m_cells->whole(a.value(), n.toString());
         } else {
             const auto it = nodeNumbers().constFind(n.toString());
             if (it != nodeNumbers().cend())
-                (this->*it.value())[k] = number(a.value());
+                (this->*it.value())[k] = m_cells->number(a.value(), n.toString());
         }
     }
+    nodeBad[k] = m_cells->bad().size() > before;
 }
 
 void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
@@ -114,6 +130,9 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
     nameV.append(QString());
     Node1.append(QString());
     Node2.append(QString());
+    lineBad.append(0);
+    const int before = m_cells->bad().size();
+    m_cells->row(QStringLiteral("ветвь ") + attrs.value(QLatin1String("id")).toString());
 
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringRef n = a.name();
@@ -129,7 +148,8 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
         } else {
             const auto it = lineNumbers().constFind(n.toString());
             if (it != lineNumbers().cend())
-                (this->*it.value())[j] = number(a.value());
+                (this->*it.value())[j] = m_cells->number(a.value(), n.toString());
         }
     }
+    lineBad[j] = m_cells->bad().size() > before;
 }

@@ -3,6 +3,8 @@
 // copy of it): per-node and per-line lists in file order. Every window that
 // shows or analyses a regime reads the file through this class only.
 
+#include "tablestore.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringRef>
@@ -13,12 +15,13 @@ class QXmlStreamAttributes;
 class ReadRegim {
 public:
     // path: the complete file path. A file that cannot be opened leaves the
-    // object empty; an XML error keeps what stood before it. No message.
+    // object empty; an XML error keeps what stood before it. No message:
+    // cells it cannot read are in bad, and their elements are marked.
     explicit ReadRegim(const QString& path);
     ~ReadRegim();
 
-    // A number attribute's text as the reader takes it: anything that is
-    // not a finite number is 0.
+    // A number attribute's text as the reader takes it (numberCell: a comma
+    // is the point); what it cannot read is 0 here and named in bad.
     static double valueOf(const QStringRef& text);
 
     int nUzl = 0;              // node entries ("Nodes" elements)
@@ -63,8 +66,21 @@ public:
     // True when reading stopped at an XML error (a cut-off file); the
     // entries before it are kept.
     bool damaged = false;
+    // Every number cell that is not a number of ours, with the file as the
+    // user knows it ("regim.xml", "regim/зима") and the element ("узел 3",
+    // "ветвь 101"); an element with such a cell has no values to show.
+    QVector<BadNumber> bad;
+    QVector<char> nodeBad; // per node
+    QVector<char> lineBad; // per line
+    // True when a network node of nominal voltage network is the regime's
+    // node of nominal voltage regime, as the writer stores it: above 15 kV
+    // without decimals, so a 15.3 kV node written "15" is the same.
+    static bool sameUnom(double network, double regime);
+    bool nodeOk(int k) const { return k >= 0 && k < nodeBad.size() && !nodeBad[k]; }
+    bool lineOk(int j) const { return j >= 0 && j < lineBad.size() && !lineBad[j]; }
 
 private:
     void addNode(const QXmlStreamAttributes& attrs);
     void addLine(const QXmlStreamAttributes& attrs);
+    NumberCells* m_cells = nullptr; // while the constructor reads
 };

@@ -30,6 +30,110 @@ struct Kind {
     ShablonTable SxemaLin::*rows;
 };
 
+// How a number cell of the file is checked.
+enum class Check { Place, Number, Whole };
+
+struct CheckedCell {
+    int col;
+    Check check;
+};
+
+// The number cells of each kind, by attribute list position; "points" is
+// checked part by part.
+const QVector<CheckedCell>& checkedCells(const QString& elem)
+{
+    using C = CheckedCell;
+    static const QVector<C> node = {{SxNodeCol::x, Check::Place},   {SxNodeCol::y, Check::Place},
+                                    {SxNodeCol::w, Check::Place},   {SxNodeCol::h, Check::Place},
+                                    {SxNodeCol::xkt, Check::Place}, {SxNodeCol::ykt, Check::Place}};
+    static const QVector<C> line = {{SxLineCol::xkt, Check::Place}, {SxLineCol::ykt, Check::Place}};
+    static const QVector<C> transf = {
+        {SxTransfCol::x, Check::Place},       {SxTransfCol::y, Check::Place},
+        {SxTransfCol::w, Check::Place},       {SxTransfCol::h, Check::Place},
+        {SxTransfCol::u_vn, Check::Number},   {SxTransfCol::u_nn, Check::Number},
+        {SxTransfCol::rotate, Check::Place},  {SxTransfCol::type, Check::Whole},
+        {SxTransfCol::xkt, Check::Place},     {SxTransfCol::ykt, Check::Place}};
+    static const QVector<C> transf3 = {
+        {SxTransf3Col::x, Check::Place},      {SxTransf3Col::y, Check::Place},
+        {SxTransf3Col::w, Check::Place},      {SxTransf3Col::h, Check::Place},
+        {SxTransf3Col::u_vn, Check::Number},  {SxTransf3Col::u_sn, Check::Number},
+        {SxTransf3Col::u_nn, Check::Number},  {SxTransf3Col::rotate, Check::Place},
+        {SxTransf3Col::type, Check::Whole},   {SxTransf3Col::xkt, Check::Place},
+        {SxTransf3Col::ykt, Check::Place}};
+    static const QVector<C> text = {{SxTextCol::x, Check::Place},
+                                    {SxTextCol::y, Check::Place},
+                                    {SxTextCol::size, Check::Whole},
+                                    {SxTextCol::rotate, Check::Place}};
+    static const QVector<C> none;
+    return elem == QLatin1String("Node")      ? node
+           : elem == QLatin1String("Line")    ? line
+           : elem == QLatin1String("Transf")  ? transf
+           : elem == QLatin1String("Transf_3") ? transf3
+           : elem == QLatin1String("static-text") ? text
+                                              : none;
+}
+
+const QString tooLarge = QStringLiteral("Слишком большое число");
+
+void checkPlace(NumberCells& cells, const QString& text, const QString& column)
+{
+    double v = 0;
+    if (numberCell(text, v) == CellNumber::Bad)
+        cells.number(text, column);
+    else if (std::fabs(v) > sxPlaceLimit)
+        cells.refuse(column, text, tooLarge);
+}
+
+// The row as the user finds it on the diagram.
+QString rowName(const QString& elem, const QStringList& row, int n)
+{
+    if (elem == QLatin1String("Node"))
+        return "узел " + row.value(SxNodeCol::key);
+    if (elem == QLatin1String("Line"))
+        return "линия " + row.value(SxLineCol::key);
+    if (elem == QLatin1String("Transf"))
+        return "трансформатор " + row.value(SxTransfCol::key);
+    if (elem == QLatin1String("Transf_3"))
+        return "трансформатор " + row.value(SxTransf3Col::key);
+    return "текст " + QString::number(n);
+}
+
+// True when every number cell of the row can be drawn; the others are
+// kept in cells.
+bool rowReadable(NumberCells& cells, const QString& elem, const QStringList& attrs,
+                 const QStringList& row, int n)
+{
+    const int before = cells.bad().size();
+    cells.row(rowName(elem, row, n));
+    for (const CheckedCell& c : checkedCells(elem)) {
+        const QString text = row.value(c.col);
+        if (c.check == Check::Place) {
+            checkPlace(cells, text, attrs[c.col]);
+        } else if (c.check == Check::Whole) {
+            if (std::abs(cells.whole(text, attrs[c.col])) > sxPlaceLimit)
+                cells.refuse(attrs[c.col], text, tooLarge);
+        } else {
+            cells.number(text, attrs[c.col]);
+        }
+    }
+    if (elem == QLatin1String("Line")) {
+        const QString points = row.value(SxLineCol::points);
+        for (const QString& part : points.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList xy = part.split(',');
+            if (xy.size() != 2) {
+                cells.refuse(attrs[SxLineCol::points], part, QStringLiteral("Не точка"));
+                break;
+            }
+            const int was = cells.bad().size();
+            for (const QString& t : xy)
+                checkPlace(cells, t.isEmpty() ? QStringLiteral("?") : t, attrs[SxLineCol::points]);
+            if (cells.bad().size() > was)
+                break;
+        }
+    }
+    return cells.bad().size() == before;
+}
+
 // File order of the element kinds.
 const Kind kinds[] = {
     {QStringLiteral("Node"), &attrSxNode, &SxemaLin::nodes},
@@ -48,6 +152,8 @@ ReadSxem::ReadSxem(bool warnDamaged)
     if (!file.open(QIODevice::ReadOnly))
         return;
     QXmlStreamReader xml(&file);
+    NumberCells cells(fileName);
+    int texts = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -61,7 +167,13 @@ ReadSxem::ReadSxem(bool warnDamaged)
         for (const Kind& k : kinds) {
             if (name != k.elem)
                 continue;
-            (this->*k.rows).append(xmlRow(a, *k.attrs));
+            const QStringList row = xmlRow(a, *k.attrs);
+            if (k.elem == QLatin1String("static-text"))
+                ++texts;
+            // A cell that is no number of a place would draw the element
+            // somewhere else, or far out of sight.
+            if (rowReadable(cells, k.elem, *k.attrs, row, texts))
+                (this->*k.rows).append(row);
             break;
         }
     }
@@ -73,16 +185,24 @@ ReadSxem::ReadSxem(bool warnDamaged)
     } else {
         status = SxemaRead::Ok;
     }
+    bad = cells.bad();
+    if (!bad.isEmpty() && warnDamaged)
+        Dialogs::warning(badNumbersText(bad, QStringLiteral("Элементы с такими ячейками не показаны на схеме"),
+                                        false));
 }
 
 int sxWhole(const QStringList& row, int col)
 {
-    return qBound(-sxWholeLimit, cellInt(row, col), sxWholeLimit);
+    double v = 0;
+    numberCell(cellRef(row, col), v);
+    return int(qBound(double(-sxWholeLimit), std::trunc(v), double(sxWholeLimit)));
 }
 
 double sxReal(const QStringList& row, int col)
 {
-    return cellDouble(row, col);
+    double v = 0;
+    numberCell(cellRef(row, col), v);
+    return v;
 }
 
 QVector<QPointF> sxPathPoints(const QString& text)
@@ -92,9 +212,9 @@ QVector<QPointF> sxPathPoints(const QString& text)
         const QStringList xy = part.split(',');
         if (xy.size() != 2)
             continue;
-        const float x = xy[0].toFloat(), y = xy[1].toFloat();
-        if (std::isfinite(x) && std::isfinite(y))
-            pts.append(QPointF(x, y));
+        double x = 0, y = 0;
+        if (numberCell(xy[0], x) == CellNumber::Number && numberCell(xy[1], y) == CellNumber::Number)
+            pts.append(QPointF(float(x), float(y)));
     }
     return pts;
 }

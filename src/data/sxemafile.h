@@ -29,11 +29,15 @@ enum : int { x, y, w, h, u_vn, u_sn, u_nn, key, key2, key3, rotate, type, xkt, y
 namespace SxTextCol { enum : int { x, y, name, color, font, size, rotate, Count }; }
 
 // Cells of a diagram row as both diagram windows read them, so both draw an
-// element at the same place. Whole-number cells (sizes, turns, kinds, font
-// sizes) are cut toward zero and held within +-sxWholeLimit: an absurd cell
-// cannot wrap into a negative size. Real cells and path points take nothing
-// that is not a finite number (a cell reads as 0, a point is dropped).
+// element at the same place. Every cell goes through numberCell (a comma is
+// the point). Whole-number cells (sizes, turns, kinds, font sizes) are cut
+// toward zero and held within +-sxWholeLimit: an absurd cell cannot wrap
+// into a negative size. Real cells and path points take nothing that is not
+// a finite number (a cell reads as 0, a point is dropped). ReadSxem refuses
+// a file row whose places, sizes or turns lie beyond +-sxPlaceLimit, so
+// these limits only hold the rows the editor makes itself.
 constexpr int sxWholeLimit = 1000000;
+constexpr double sxPlaceLimit = 1e6;
 int sxWhole(const QStringList& row, int col);
 double sxReal(const QStringList& row, int col);
 // "x,y x,y ...": parts of exactly two numbers, in single precision.
@@ -58,11 +62,15 @@ enum class SxemaRead {
 
 // Velmor_PATH + "Sxema_base.xml" as it stands when constructed. Rows are
 // found by element name at any depth; cells are trimmed, absent ones "".
-// A reader that re-reads the file again and again warns only once itself.
+// A row with a number cell that is no number, a place or size beyond
+// +-sxPlaceLimit, or a kind or font size that is no whole number is left
+// out and its cells are in bad, named in one box. A reader that re-reads
+// the file again and again warns only once itself.
 class ReadSxem : public SxemaLin {
 public:
     explicit ReadSxem(bool warnDamaged = true);
     SxemaRead status = SxemaRead::Missing;
+    QVector<BadNumber> bad;
     // The diagram scenes paint their background from this text, not from the
     // file's own colour.
     QString sceneBackground = QStringLiteral("RGB(0,0,0)");

@@ -74,7 +74,8 @@ QString DiagramScene::guidBranch() const
     int best = 0;
     bool first = true;
     for (const QStringList& r : m_Vtv) {
-        const int v = cell(r, VtvCol::id).toInt();
+        int v = 0;
+        wholeCell(cellRef(r, VtvCol::id), v);
         best = first ? v : qMax(best, v);
         first = false;
     }
@@ -91,11 +92,16 @@ QString DiagramScene::guidNode() const
         best = first ? v : qMax(best, v);
         first = false;
     };
+    const auto whole = [](const QStringList& r, int col) {
+        int v = 0;
+        wholeCell(cellRef(r, col), v);
+        return v;
+    };
     for (const QStringList& r : m_Uzl)
-        take(cell(r, UzlCol::number).toInt());
+        take(whole(r, UzlCol::number));
     for (const QStringList& r : m_Vtv) {
-        take(cell(r, VtvCol::NB).toInt());
-        take(cell(r, VtvCol::NE).toInt());
+        take(whole(r, VtvCol::NB));
+        take(whole(r, VtvCol::NE));
     }
     return QString::number(qMax(best + 1, 0));
 }

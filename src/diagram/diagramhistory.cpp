@@ -655,8 +655,12 @@ void DiagramScene::rebuildModel()
         m_NodeIndex[number] = r;
         m_NodeName << cell(row, UzlCol::name);
         m_NodeType << cell(row, UzlCol::type).toInt();
-        m_NodeUnom << cellDouble(row, UzlCol::Unom);
-        nodeOfInt[number.toInt()] = r;
+        double unom = 0;
+        int n = 0;
+        numberCell(cellRef(row, UzlCol::Unom), unom);
+        wholeCell(number, n);
+        m_NodeUnom << unom;
+        nodeOfInt[n] = r;
     }
     m_NodeNum0 = m_NodeNum;
     m_NodeIndex0 = m_NodeIndex;
@@ -675,9 +679,14 @@ void DiagramScene::rebuildModel()
         ids << cell(row, VtvCol::id);
         m_BranchIndex[ids.last()] = j;
         m_BranchName << cell(row, VtvCol::name);
-        m_BranchKT << cellDouble(row, VtvCol::TR1);
-        m_BranchNB[j] = nodeOfInt.value(cell(row, VtvCol::NB).toInt(), -1);
-        m_BranchNE[j] = nodeOfInt.value(cell(row, VtvCol::NE).toInt(), -1);
+        double kt = 0;
+        int nb = 0, ne = 0;
+        numberCell(cellRef(row, VtvCol::TR1), kt);
+        wholeCell(cellRef(row, VtvCol::NB), nb);
+        wholeCell(cellRef(row, VtvCol::NE), ne);
+        m_BranchKT << kt;
+        m_BranchNB[j] = nodeOfInt.value(nb, -1);
+        m_BranchNE[j] = nodeOfInt.value(ne, -1);
         m_BranchNBNum << QString();
     }
     setBranchIds(ids);

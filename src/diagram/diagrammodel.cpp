@@ -157,15 +157,18 @@ bool DiagramScene::CalcModel()
     m_NodeType.clear();
     QHash<int, int> nodeOfInt;
     const int N = m_Uzl.size();
+    // A node number or voltage that is no number would draw another network.
+    NumberCells uzlCells("uzl.xml");
     for (int i = 0; i < N; ++i) {
         const QStringList& r = m_Uzl[i];
         const QString number = cell(r, UzlCol::number);
         m_NodeNum.append(number);
         m_NodeIndex[number] = i;
-        nodeOfInt[number.toInt()] = i;
+        uzlCells.row("узел " + number);
+        nodeOfInt[uzlCells.whole(r, UzlCol::number, attrUzl)] = i;
         m_NodeName.append(cell(r, UzlCol::name));
         m_NodeType.append(cell(r, UzlCol::type).toInt());
-        m_NodeUnom.append(cellDouble(r, UzlCol::Unom));
+        m_NodeUnom.append(uzlCells.number(r, UzlCol::Unom, attrUzl));
     }
     m_NodeNum0 = m_NodeNum;
     m_NodeIndex0 = m_NodeIndex;
@@ -177,15 +180,23 @@ bool DiagramScene::CalcModel()
     const int M = m_Vtv.size();
     QVector<int> nbInt(M), neInt(M);
     QStringList ids;
+    NumberCells vtvCells("vtv.xml");
     for (int j = 0; j < M; ++j) {
         const QStringList& r = m_Vtv[j];
         const QString id = cell(r, VtvCol::id);
         ids.append(id);
         m_BranchIndex[id] = j;
         m_BranchName.append(cell(r, VtvCol::name));
-        nbInt[j] = cell(r, VtvCol::NB).toInt();
-        neInt[j] = cell(r, VtvCol::NE).toInt();
-        m_BranchKT.append(cellDouble(r, VtvCol::TR1));
+        vtvCells.row("ветвь " + id);
+        nbInt[j] = vtvCells.whole(r, VtvCol::NB, attrVtv);
+        neInt[j] = vtvCells.whole(r, VtvCol::NE, attrVtv);
+        m_BranchKT.append(vtvCells.number(r, VtvCol::TR1, attrVtv));
+    }
+    if (!uzlCells.clean() || !vtvCells.clean()) {
+        Dialogs::message(Dialogs::Icon::Critical, "Ошибка",
+                         badNumbersText(uzlCells.bad() + vtvCells.bad(),
+                                        QStringLiteral("Схема не построена"), false));
+        return true;
     }
     setBranchIds(ids);
     m_BranchId0 = m_BranchId;

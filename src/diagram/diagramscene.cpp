@@ -39,16 +39,28 @@ SxToolSettings SxToolSettings::read()
 {
     SxToolSettings s;
     const ShablonTable rows = ReadShablonXML("sxtool", attrs(), "sxtool");
+    NumberCells cells("sxtool.xml");
     for (const QStringList& r : rows) {
         bool err = false;
         s.color << DiagramScene::getColorFromRgbString(cell(r, 1), &err);
-        s.wBus << cell(r, 2).toInt();
-        s.hBus << cell(r, 3).toInt();
-        s.sLine << cell(r, 4).toInt();
-        s.wTr2 << cell(r, 5).toInt();
-        s.hTr2 << cell(r, 6).toInt();
-        s.wTr3 << cell(r, 7).toInt();
+        cells.row("класс " + cell(r, 0));
+        // Sizes in scene units: what is no whole number is named and draws
+        // nothing (0), and none may outgrow the diagram.
+        auto size = [&](int col) {
+            const int v = cells.whole(r, col, attrs());
+            if (std::abs(v) > sxWholeLimit)
+                cells.refuse(attrs()[col], cell(r, col), QStringLiteral("Слишком большое число"));
+            return qBound(-sxWholeLimit, v, sxWholeLimit);
+        };
+        s.wBus << size(2);
+        s.hBus << size(3);
+        s.sLine << size(4);
+        s.wTr2 << size(5);
+        s.hTr2 << size(6);
+        s.wTr3 << size(7);
     }
+    if (!cells.clean())
+        Dialogs::warning(badNumbersText(cells.bad(), QStringLiteral("Такие размеры взяты равными 0"), false));
     return s;
 }
 
@@ -147,9 +159,14 @@ QColor DiagramScene::getColorFromRgbString(const QString& text, bool* error)
             *error = true;
         return QColor(0, 0, 0);
     }
+    // A part that is no whole number is 0, as the diagram's own
+    // "RGB(0,0,0)" background relies on.
+    int c[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i)
+        wholeCell(parts[i], c[i]);
     if (error)
         *error = false;
-    return QColor(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), 255);
+    return QColor(c[0], c[1], c[2], 255);
 }
 
 bool DiagramScene::isItemChange(int type) const

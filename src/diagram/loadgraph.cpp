@@ -5,6 +5,7 @@
 #include "tablestore.h"
 
 #include <QtMath>
+#include <cmath>
 
 namespace {
 
@@ -52,41 +53,65 @@ void LoadGraph::ReadNet(int withCoord)
     const ShablonTable nodes = ReadShablonXML("uzl", {"number", "name", "Unom", "type"}, "Node",
                                              &m_NodesRead);
     m_Nodes.resize(nodes.size());
+    m_Bad.clear();
+    NumberCells uzl("uzl.xml");
     QHash<int, QVector<int>> rowsOfNumber;
     for (int i = 0; i < nodes.size(); ++i) {
         Node& n = m_Nodes[i];
         n.numText = cell(nodes[i], 0);
-        n.number = n.numText.toInt();
-        n.unom = cellDouble(nodes[i], 2);
+        uzl.row("узел " + n.numText);
+        n.number = uzl.whole(nodes[i], 0, {"number", "name", "Unom"});
+        n.unom = uzl.number(nodes[i], 2, {"number", "name", "Unom"});
         m_NodeOfNumber[n.number] = i;
         rowsOfNumber[n.number].append(i);
     }
+    m_Bad += uzl.bad();
     if (withCoord == 1) {
         const ShablonTable coord = readCoord(&m_CoordRead);
+        NumberCells cells("coord.xml");
         for (const QStringList& c : coord) {
-            for (int i : rowsOfNumber.value(cell(c, CoordCol::number).toInt())) {
-                m_Nodes[i].x = cellDouble(c, CoordCol::Xk) * 50;
-                m_Nodes[i].y = cellDouble(c, CoordCol::Yk) * 50;
-                m_Nodes[i].len = cellDouble(c, CoordCol::Bus_H) * 5;
+            cells.row("узел " + cell(c, CoordCol::number));
+            const int number = cells.whole(c, CoordCol::number, attrCoord);
+            // In drawing units; a place past a million units is no place on
+            // a diagram and would overflow the generator's whole numbers.
+            auto place = [&](int col, double step) {
+                const double v = cells.number(c, col, attrCoord) * step;
+                if (std::fabs(v) > sxPlaceLimit) {
+                    cells.refuse(attrCoord[col], cell(c, col), QStringLiteral("Слишком большое число"));
+                    return 0.0;
+                }
+                return v;
+            };
+            const double x = place(CoordCol::Xk, 50), y = place(CoordCol::Yk, 50);
+            const double len = place(CoordCol::Bus_H, 5);
+            for (int i : rowsOfNumber.value(number)) {
+                m_Nodes[i].x = x;
+                m_Nodes[i].y = y;
+                m_Nodes[i].len = len;
             }
         }
+        m_Bad += cells.bad();
     }
 
     const ShablonTable br = ReadShablonXML("vtv", {"id", "name", "NB", "NE", "TR1"}, "Branch",
                                           &m_BranchesRead);
     m_Branches.resize(br.size());
+    NumberCells vtv("vtv.xml");
+    const QStringList vtvAttrs = {"id", "name", "NB", "NE", "TR1"};
     for (int j = 0; j < br.size(); ++j) {
         Branch& b = m_Branches[j];
         b.id = cell(br[j], 0);
-        b.nb = cell(br[j], 2).toInt();
-        b.ne = cell(br[j], 3).toInt();
-        b.ratio = cellDouble(br[j], 4);
+        vtv.row("ветвь " + b.id);
+        b.nb = vtv.whole(br[j], 2, vtvAttrs);
+        b.ne = vtv.whole(br[j], 3, vtvAttrs);
+        b.ratio = vtv.number(br[j], 4, vtvAttrs);
         b.rowNB = m_NodeOfNumber.value(b.nb, -1);
         b.rowNE = m_NodeOfNumber.value(b.ne, -1);
         const double us = b.rowNB >= 0 ? m_Nodes[b.rowNB].unom : 0;
         const double ue = b.rowNE >= 0 ? m_Nodes[b.rowNE].unom : 0;
         b.unom = us > 0 ? qMax(us, ue) : ue;
     }
+    m_Bad += vtv.bad();
 
     // Adjacency: per node the branches starting there, then those ending
     // there, each in branch order.

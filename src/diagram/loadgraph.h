@@ -26,6 +26,9 @@ public:
     TableRead m_NodesRead = TableRead::Ok;
     TableRead m_CoordRead = TableRead::Ok;
     TableRead m_BranchesRead = TableRead::Ok;
+    // Number cells of those tables that are not numbers of ours, or places
+    // beyond the diagram's limit: no diagram is to be made from them.
+    QVector<BadNumber> m_Bad;
 
     // Voltage class of the generator's own eight bounds.
     int classOf(double U) const;

@@ -171,8 +171,9 @@ void CRegimShow::ViewComboChanged(int mode)
     BusyScope busy;
     m_iVid = mode;
     m_pScene->clear();
-    m_pScene->AddGraph_();
+    // Line widths follow the voltage class the regime gives: read it first.
     m_pScene->ReadRegim_();
+    m_pScene->AddGraph_();
     m_pScene->ShowW(mode);
     tellRegime();
     const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);

@@ -1,5 +1,6 @@
 #include "regimscene.h"
 
+#include "dialogs.h"
 #include "readmodel.h"
 #include "readregim.h"
 #include "sxemafile.h"
@@ -15,11 +16,13 @@
 #include <QXmlStreamReader>
 
 namespace {
+// A whole cell of the drawing settings or a colour part; what is no whole
+// number is 0.
 int toInt(const QString& s)
 {
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    return ok ? v : 0;
+    int v = 0;
+    wholeCell(s, v);
+    return qBound(-sxWholeLimit, v, sxWholeLimit);
 }
 
 double real(const QStringList& row, int col)
@@ -55,11 +58,20 @@ RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
     // lists a long line in every leaf it crosses: a fixed depth keeps the
     // first painting of a large diagram linear, as in the editor.
     setBspTreeDepth(8);
-    const ShablonTable rows = ReadShablonXML("sxtool", {"unom", "color", "s_line"}, "sxtool");
+    const QStringList attrs = {"unom", "color", "s_line"};
+    const ShablonTable rows = ReadShablonXML("sxtool", attrs, "sxtool");
+    NumberCells cells("sxtool.xml");
     for (const QStringList& r : rows) {
         m_ColorU.append(getColorFromRgbString(r.value(1)));
-        m_SLine.append(toInt(r.value(2)));
+        cells.row("класс " + r.value(0));
+        const int w = cells.whole(r, 2, attrs);
+        if (std::abs(w) > sxWholeLimit)
+            cells.refuse(attrs[2], r.value(2), QStringLiteral("Слишком большое число"));
+        m_SLine.append(qBound(-sxWholeLimit, w, sxWholeLimit));
     }
+    // A line width that is no number is 0: the user should know why.
+    if (!cells.clean())
+        Dialogs::warning(badNumbersText(cells.bad(), QStringLiteral("Такие размеры взяты равными 0"), false));
 }
 
 RegimScene::~RegimScene()
@@ -180,12 +192,13 @@ void RegimScene::ReadRegionClr()
 }
 
 namespace {
-// A nominal voltage as the regime file writes it.
-QString unomText(double unom)
+QString kV(double unom)
 {
-    return QString::number(unom == 0 ? 0.0 : unom, 'f', unom > 15 ? 0 : 1);
+    return QString::number(unom, 'g', 6) + " кВ";
 }
-}
+
+const int shownExamples = 3;
+} // namespace
 
 void RegimScene::ReadRegim_()
 {
@@ -196,26 +209,38 @@ void RegimScene::ReadRegim_()
                                 + QString::number(file.size())
                           : QString();
     const ReadRegim r(path);
+    // 0: no regime node; 1: this network's; 2: another network's or one
+    // without readable values.
+    QVector<char> state(m_nNodes, 0);
     m_NodeHasRegime.fill(0);
     m_BranchHasRegime.fill(0);
-    int otherUnom = 0;
+    int nOther = 0;
     QStringList examples;
     for (int i = 0; i < r.id.size(); ++i) {
         const auto it = m_NodeIndex.constFind(r.id[i]);
         if (it == m_NodeIndex.constEnd())
             continue;
         const int k = it.value();
-        // Values of another network's node would be drawn as this one's.
-        if (unomText(r.unom.value(i)) != unomText(m_NodeUnom[k])) {
-            if (!m_NodeHasRegime[k]) {
-                ++otherUnom;
-                if (examples.size() < 3)
-                    examples << r.id[i] + " " + m_NodeName[k];
+        // A node of another network would be drawn with that network's
+        // values: the number alone does not make it this one.
+        const bool same = ReadRegim::sameUnom(m_NodeUnom[k], r.unom.value(i))
+                          && r.name.value(i).trimmed() == m_NodeName[k].trimmed();
+        if (!same) {
+            if (state[k] != 2) {
+                ++nOther;
+                if (examples.size() < shownExamples)
+                    examples << r.id[i] + " " + m_NodeName[k] + ": в режиме '" + r.name.value(i) + "', "
+                                    + kV(r.unom.value(i));
             }
-            m_NodeHasRegime[k] = 2;
+            state[k] = 2;
             continue;
         }
-        m_NodeHasRegime[k] = 1;
+        // Cells it cannot read are named below; the node shows no values.
+        if (!r.nodeOk(i)) {
+            state[k] = 2;
+            continue;
+        }
+        state[k] = 1;
         m_NodeU[k] = r.u.value(i);
         m_NodeAngle[k] = r.s.value(i);
         m_NodePg[k] = r.pg.value(i);
@@ -232,7 +257,9 @@ void RegimScene::ReadRegim_()
         if (it == m_BranchIndex.constEnd())
             continue;
         const int k = it.value();
-        m_BranchHasRegime[k] = 1;
+        m_BranchHasRegime[k] = r.lineOk(i) ? 1 : 2;
+        if (!r.lineOk(i))
+            continue;
         m_BranchP[k] = r.ptk1.value(i);
         m_BranchQ[k] = r.qtk1.value(i);
         m_BranchWP[k] = r.wptk.value(i);
@@ -252,33 +279,45 @@ void RegimScene::ReadRegim_()
     int nMissing = 0;
     QStringList missing;
     for (int k = 0; k < m_nNodes; ++k) {
-        if (m_NodeHasRegime[k] == 0) {
+        if (state[k] == 0) {
             ++nMissing;
-            if (missing.size() < 3)
+            if (missing.size() < shownExamples)
                 missing << m_pModel->numberText[size_t(k)] + " " + m_NodeName[k];
         }
-        if (m_NodeHasRegime[k] == 2)
-            m_NodeHasRegime[k] = 0;
+        m_NodeHasRegime[k] = state[k] == 1;
     }
+    // A branch the regime does not list was added after the calculation.
+    int nNoBranch = 0;
+    QStringList noBranch;
     for (int j = 0; j < m_nBranches; ++j) {
+        if (m_BranchHasRegime[j] == 0) {
+            ++nNoBranch;
+            if (noBranch.size() < shownExamples)
+                noBranch << "ветвь " + m_BranchId[j] + " " + m_BranchName[j];
+        }
         const int a = m_BranchNode1[j], b = m_BranchNode2[j];
-        if ((a >= 0 && !m_NodeHasRegime[a]) || (b >= 0 && !m_NodeHasRegime[b]))
+        if (m_BranchHasRegime[j] != 1 || (a >= 0 && !m_NodeHasRegime[a])
+            || (b >= 0 && !m_NodeHasRegime[b]))
             m_BranchHasRegime[j] = 0;
     }
+    QStringList note;
     if (!exists) {
-        m_RegimNote = QStringLiteral("Нет файла режима regim.xml: режимные параметры не показаны");
+        note << QStringLiteral("Нет файла режима regim.xml: режимные параметры не показаны");
     } else if (r.damaged) {
-        m_RegimNote = "Файл поврежден -" + path
-                      + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines);
-    } else if (nMissing + otherUnom > 0) {
-        m_RegimNote = QString("Режим не соответствует сети схемы: узлов без режима - %1, с другим Uном - %2 "
-                              "(например: %3)")
-                          .arg(nMissing)
-                          .arg(otherUnom)
-                          .arg((missing.mid(0, otherUnom > 0 ? 2 : 3) + examples).mid(0, 3).join("; "));
-    } else {
-        m_RegimNote.clear();
+        note << "Файл поврежден -" + path
+                    + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines);
+    } else if (nMissing + nOther + nNoBranch > 0) {
+        note << QString("Режим не соответствует сети схемы: узлов без режима - %1, отличающихся от "
+                        "узлов сети - %2, ветвей без режима - %3")
+                    .arg(nMissing)
+                    .arg(nOther)
+                    .arg(nNoBranch);
+        note << (examples + missing + noBranch).mid(0, shownExamples);
     }
+    if (exists && !r.bad.isEmpty())
+        note << badNumbersText(r.bad, QStringLiteral("Элементы с такими ячейками показаны без данных"),
+                               false);
+    m_RegimNote = note.join('\n');
     ShowW(0);
 }
 
@@ -331,7 +370,7 @@ void RegimScene::AddGraph_()
         m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
 
     const ReadSxem sx(!m_bDamagedShown);
-    if (sx.status == SxemaRead::Damaged)
+    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
 

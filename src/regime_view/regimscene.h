@@ -63,12 +63,14 @@ public:
     QObject* m_pParent = nullptr;
     QStringList m_OffList;
     ReadModel* m_pModel = nullptr;
-    // A damaged diagram file is reported at the first build only.
+    // A damaged diagram file, or one with rows refused, is reported at the
+    // first build only.
     bool m_bDamagedShown = false;
 
     // Which elements the last read regime gives values for: a node it lists
-    // with the network's nominal voltage, a branch it lists whose end nodes
-    // have values. The others are drawn as having no data.
+    // with the network's number, nominal voltage and name and with readable
+    // cells, a branch it lists with readable cells whose end nodes have
+    // values. The others are drawn as having no data.
     bool nodeHasRegime(int k) const { return k >= 0 && k < m_NodeHasRegime.size() && m_NodeHasRegime[k]; }
     bool branchHasRegime(int k) const
     {

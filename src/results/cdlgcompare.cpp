@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readregim.h"
+#include "tablestore.h"
 #include "vocabulary.h"
 
 #include <QDir>
@@ -79,6 +80,10 @@ QStringList comparedRows(const ReadRegim& r1, const ReadRegim& r2, bool nodes,
     for (int i = 0; i < ids.size(); ++i) {
         const int k = partners.value(ids[i].left(32), -1);
         if (k < 0)
+            continue;
+        // An element without readable values in either regime has nothing
+        // to compare; its cells were named when the regime was read.
+        if (nodes ? !r1.nodeOk(i) || !r2.nodeOk(k) : !r1.lineOk(i) || !r2.lineOk(k))
             continue;
         QString cells;
         bool deviates = false;
@@ -184,7 +189,7 @@ void CDlgCompare::slot_View2()
 }
 
 ReadRegim* CDlgCompare::readRegim(const QString& name, const QString& emptyText,
-                                  const QString& emptyTitle)
+                                  const QString& emptyTitle, const QString& badOutcome)
 {
     const QString path = Velmor_PATH + "regim/" + name;
     ReadRegim* r = new ReadRegim(path);
@@ -199,6 +204,8 @@ ReadRegim* CDlgCompare::readRegim(const QString& name, const QString& emptyText,
         delete r;
         return nullptr;
     }
+    if (!r->bad.isEmpty())
+        Dialogs::warning(badNumbersText(r->bad, badOutcome, false), "Предупреждение", this);
     return r;
 }
 
@@ -208,7 +215,8 @@ void CDlgCompare::ViewHtml(int k)
     auto busy = std::make_unique<BusyScope>();
     const QString name = k == 1 ? m_sRegim1 : m_sRegim2;
     releaseRegims();
-    m_pRegim1 = readRegim(name, QString(), "Нет данных для вывода");
+    m_pRegim1 = readRegim(name, QString(), "Нет данных для вывода",
+                          "Элементы с такими ячейками показаны без данных");
     if (!m_pRegim1)
         return;
     const ReadRegim& r = *m_pRegim1;
@@ -222,7 +230,7 @@ void CDlgCompare::ViewHtml(int k)
     for (int i = 0; i < r.nNodes; ++i) {
         QString row = whiteRow + nameCell(r.id[i].left(32), r.name[i]);
         for (double v : {r.u[i], r.pg[i], r.qg[i], r.pl[i], r.ql[i]})
-            row += valueCell(fixed(v, 2));
+            row += valueCell(r.nodeOk(i) ? fixed(v, 2) : QStringLiteral(" "));
         rows << row + "</tr>\n";
     }
     rows << "</table>\n";
@@ -238,7 +246,7 @@ void CDlgCompare::ViewHtml(int k)
     for (int j = 0; j < r.nLines; ++j) {
         QString row = whiteRow + nameCell(r.idV[j].left(32), r.nameV[j]);
         for (double v : {r.ptk1[j], r.qtk1[j], r.tok1[j], r.dp[j], r.dq[j]})
-            row += valueCell(fixed(v, 2));
+            row += valueCell(r.lineOk(j) ? fixed(v, 2) : QStringLiteral(" "));
         rows << row + "</tr>\n";
     }
     rows << "</table>\n";
@@ -261,10 +269,13 @@ void CDlgCompare::slot_Compare()
         return;
     }
     releaseRegims();
-    m_pRegim1 = readRegim(m_sRegim1, "Режим-1. Нет данных для сравнения", "Предупреждение");
+    const QString notCompared = QStringLiteral("Элементы с такими ячейками не сравниваются");
+    m_pRegim1 = readRegim(m_sRegim1, "Режим-1. Нет данных для сравнения", "Предупреждение",
+                          notCompared);
     if (!m_pRegim1)
         return;
-    m_pRegim2 = readRegim(m_sRegim2, "Режим-2. Нет данных для сравнения", "Предупреждение");
+    m_pRegim2 = readRegim(m_sRegim2, "Режим-2. Нет данных для сравнения", "Предупреждение",
+                          notCompared);
     if (!m_pRegim2) {
         releaseRegims();
         return;

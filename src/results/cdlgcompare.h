@@ -33,7 +33,10 @@ private:
     void ViewHtml(int k);
     // Reads an archived regime; null (with the message given) when it holds
     // no nodes or did not read whole.
-    ReadRegim* readRegim(const QString& name, const QString& emptyText, const QString& emptyTitle);
+    // Says what the user must know of the file (empty, cut, cells that are
+    // no numbers: badOutcome says what becomes of them); null when unusable.
+    ReadRegim* readRegim(const QString& name, const QString& emptyText, const QString& emptyTitle,
+                         const QString& badOutcome);
     void releaseRegims();
 
     QWidget* m_pParent = nullptr;

@@ -44,6 +44,18 @@ QColor typeColour(int code)
 
 const QString headerStyle = QStringLiteral("::section{Background-color:rgb(190,190,190)}");
 
+// The values of an element whose cells the regime file does not give as
+// numbers: none shown, grey as on the regime diagram.
+Cell* noData()
+{
+    Cell* c = new Cell(QString());
+    c->setBackground(QColor(150, 150, 150));
+    c->setToolTip(QStringLiteral("Нет данных"));
+    return c;
+}
+
+const QString shownWithout = QStringLiteral("Элементы с такими ячейками показаны без данных");
+
 } // namespace
 
 CDlgRegim::CDlgRegim(QString path, QWidget* parent) : QDialog(parent)
@@ -114,6 +126,13 @@ void CDlgRegim::slot_loadReg()
     NodesTbl->setRowCount(0);
     NodesTbl->setRowCount(r.nNodes);
     for (int i = 0; i < r.nNodes; ++i) {
+        if (!r.nodeOk(i)) {
+            NodesTbl->setItem(i, 0, new Cell(r.id[i]));
+            NodesTbl->setItem(i, 2, new Cell(r.name[i]));
+            for (int c : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11})
+                NodesTbl->setItem(i, c, noData());
+            continue;
+        }
         NodesTbl->setItem(i, 0, new Cell(r.id[i]));
         NodesTbl->setItem(i, 1, new Cell(QString::number(r.tip_uzl[i])));
         NodesTbl->setItem(i, 2, new Cell(r.name[i]));
@@ -149,6 +168,8 @@ void CDlgRegim::slot_loadReg()
         Dialogs::warning("Файл поврежден -" + m_sPath
                              + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines),
                          "Предупреждение", this);
+    if (!r.bad.isEmpty())
+        Dialogs::warning(badNumbersText(r.bad, shownWithout, false), "Предупреждение", this);
 }
 
 void CDlgRegim::slot_Change_Row(int row, int)
@@ -184,6 +205,11 @@ void CDlgRegim::slot_Change_Row(int row, int)
         Cell* name = new Cell(k >= 0 ? r.name[k] : QString());
         name->setForeground(QColor(Qt::blue));
         LineTbl->setItem(row, 3, name);
+        if (!r.lineOk(j)) {
+            for (int c = 4; c <= 10; ++c)
+                LineTbl->setItem(row, c, noData());
+            continue;
+        }
         LineTbl->setItem(row, 4, number(sign * r.ptk1[j], 2));
         LineTbl->setItem(row, 5, number(sign * r.qtk1[j], 2));
         LineTbl->setItem(row, 6, number(r.tok1[j], 0));
@@ -276,6 +302,17 @@ void CDlgRegim::slot_BaseReg()
         Dialogs::warning("Нет данных режима в файле -" + m_sPath);
         return;
     }
+    // A node without its values would take 0 kV or garbage into the data of
+    // the next calculation.
+    QVector<BadNumber> nodeCells;
+    for (const BadNumber& b : m_pRegim->bad)
+        if (b.row.startsWith(QStringLiteral("узел ")))
+            nodeCells.append(b);
+    if (!nodeCells.isEmpty()) {
+        Dialogs::error(badNumbersText(nodeCells, QStringLiteral("Данные об узлах не изменены"), false),
+                       this);
+        return;
+    }
     if (MsgBox("Сохранить режим в качестве базового?", "Сохранение"))
         return;
     TableRead status = TableRead::Ok;
@@ -285,6 +322,28 @@ void CDlgRegim::slot_BaseReg()
     if (status == TableRead::Damaged)
         return;
     const ReadRegim& r = *m_pRegim;
+    // A node of another network under the same number would take that
+    // network's voltage and powers.
+    QStringList differ;
+    for (const QStringList& row : qAsConst(rows)) {
+        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        if (k < 0)
+            continue;
+        double unom = 0;
+        const bool read = numberCell(cellRef(row, UzlCol::Unom), unom) != CellNumber::Bad;
+        if (read && ReadRegim::sameUnom(unom, r.unom[k])
+            && cell(row, UzlCol::name).trimmed() == r.name[k].trimmed())
+            continue;
+        differ << cell(row, UzlCol::number) + " " + cell(row, UzlCol::name) + ": в режиме '" + r.name[k]
+                      + "', " + QString::number(r.unom[k], 'g', 6) + " кВ";
+    }
+    if (!differ.isEmpty()) {
+        Dialogs::error(QString("Режим не соответствует узлам сети: отличающихся узлов - %1\n")
+                               .arg(differ.size())
+                           + differ.mid(0, 3).join('\n') + "\nДанные об узлах не изменены",
+                       this);
+        return;
+    }
     for (QStringList& row : rows) {
         const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
         if (k < 0)

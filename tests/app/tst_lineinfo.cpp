@@ -32,6 +32,8 @@ private slots:
     void pageFromTheButton();
     void noRegimeGivesHeaderOnly();
     void queuedClickRunsOnce();
+    void spoiltCell_data();
+    void spoiltCell();
 };
 
 void TestLineInfo::rowsOfTheLines()
@@ -121,6 +123,49 @@ void TestLineInfo::queuedClickRunsOnce()
     QCoreApplication::processEvents();
     QCOMPARE(reportNames(rec), QStringList{"Информация по участкам сети"});
 }
+
+// One cell of line 7 spoilt: a comma is the point; anything else is named
+// and the line's row shows no values.
+void TestLineInfo::spoiltCell_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("comma") << QByteArray("12,346") << false;
+    QTest::newRow("x") << QByteArray("x") << true;
+    QTest::newRow("nan") << QByteArray("nan") << true;
+    QTest::newRow("1e999") << QByteArray("1e999") << true;
+}
+
+void TestLineInfo::spoiltCell()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, named);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("regim.xml", QByteArray(regim).replace("ptk1=\"12.346\"", "ptk1=\"" + text + "\""));
+    QDir(wd.path()).mkdir("net");
+    QDir(wd.path()).mkdir("html");
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    rec.clear();
+    QTest::mouseClick(w.form()->Reg_View_Ulimit, Qt::LeftButton);
+    QCOMPARE(reportNames(rec), QStringList{"Информация по участкам сети"});
+    const QString page = QString::fromUtf8(wd.read("html/Информация по участкам сети.html"));
+    if (!named) {
+        QCOMPARE(rec.count(), 0);
+        QVERIFY(page.contains("<td>1 - 2</td><td>12.35</td><td>-3.46</td>"));
+        return;
+    }
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.texts()[0], "Не число в файле regim.xml: ветвь 7, столбец ptk1 = \"" + QString(text)
+                                 + "\"\nВсего ячеек, не читаемых как число: 1\n"
+                                   "Ветви с такими ячейками показаны без данных");
+    QVERIFY(page.contains("<td>1 - 2</td><td> </td><td> </td>"));
+    QVERIFY(!page.contains("67.9"));
+    QVERIFY(page.contains("<td>0.70</td><td>5.0</td>"));
+}
+
 
 VELMOR_TEST_MAIN_GUI(TestLineInfo)
 #include "tst_lineinfo.moc"

@@ -14,6 +14,8 @@ private slots:
     void cutOffFileKeepsCompleteElements();
     void emptyResults_data();
     void emptyResults();
+    void numberCells_data();
+    void numberCells();
 };
 
 namespace {
@@ -110,10 +112,19 @@ void TestReadRegim::missingAndOddAttributes()
     // Kinds are counted separately, in file order, nested or not.
     QCOMPARE(r.id, (QVector<QString>{"5", "", "", "5", "7"}));
     QCOMPARE(r.idV, (QVector<QString>{"A", "B", "A"}));
-    // Truncated toward zero; out of range clamps instead of overflowing.
-    QCOMPARE(r.tip_uzl, (QVector<int>{-2, 1, 0, 0, INT_MAX}));
-    // Not a number, or not a finite one, reads as 0.
+    // A fraction or a code past int is no node type: 0, and named.
+    QCOMPARE(r.tip_uzl, (QVector<int>{0, 0, 0, 0, 0}));
+    // Not a number, or not a finite one, reads as 0 and is named.
     QCOMPARE(r.u, (QVector<double>{0, 10.4, 6.3, 110.5, 0}));
+    QCOMPARE(r.nodeBad, (QVector<char>{1, 1, 0, 0, 1}));
+    QCOMPARE(r.lineBad, (QVector<char>{0, 0, 1}));
+    QStringList named;
+    for (const BadNumber& b : r.bad)
+        named << b.row + " " + b.column + "=" + b.text;
+    QCOMPARE(named, (QStringList{"узел 5 tip_uzl=-2.7", "узел 5 u=abc", "узел  tip_uzl=1.9",
+                                 "ветвь A ptk1=nan", "ветвь A qtk1=inf",
+                                 "узел 7 tip_uzl=99999999999"}));
+    QCOMPARE(r.bad.first().file, QString("regim/quirks.xml"));
     QCOMPARE(r.s[0], 12.5);
     QCOMPARE(r.pl[1], 2.0);
     QCOMPARE(r.ptk1, (QVector<double>{1.5, 0, 0}));
@@ -173,6 +184,111 @@ void TestReadRegim::emptyResults()
     QVERIFY(!r.damaged);
     checkSizes(r);
     QVERIFY(r.uzlIndex.isEmpty() && r.vtvIndex.isEmpty());
+}
+
+// Every number column of both element kinds, in the current file and in an
+// archived copy: a comma is the point, anything else is named with file,
+// element and column, and only its own element loses its values.
+void TestReadRegim::numberCells_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("elem");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: named
+    const QStringList nodeCols = {"unom", "u", "s", "pg", "qg", "pl", "ql",
+                                  "dPxx", "dQxx", "WPxx", "WQxx", "tip_uzl"};
+    const QStringList lineCols = {"unom", "ptk1", "qtk1", "tok1", "dp", "dq", "qvl",
+                                  "duvl", "kz", "wptk", "wqtk", "wdp", "wdq"};
+    const double bad = qQNaN();
+    const QVector<QPair<QString, double>> texts = {
+        {"114,06", 114.06}, {"x", bad}, {"nan", bad}, {"1e999", bad}, {"1e308", bad}};
+    for (const QString& file : {QString("regim.xml"), QString("regim/bad")}) {
+        for (const QString& c : nodeCols)
+            for (const auto& t : texts) {
+                // A node type is a whole number: the comma's fraction is named.
+                const double v = c == "tip_uzl" && !qIsNaN(t.second) ? bad : t.second;
+                QTest::addRow("%s Nodes %s %s", qPrintable(file), qPrintable(c), qPrintable(t.first))
+                    << file << "Nodes" << c << t.first << v;
+            }
+        for (const QString& c : lineCols)
+            for (const auto& t : texts)
+                QTest::addRow("%s Lines %s %s", qPrintable(file), qPrintable(c), qPrintable(t.first))
+                    << file << "Lines" << c << t.first << t.second;
+    }
+    QTest::newRow("node type with comma, whole") << "regim.xml" << "Nodes" << "tip_uzl" << "-2,0" << -2.0;
+}
+
+void TestReadRegim::numberCells()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, elem);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    TestWorkDir wd;
+    const bool node = elem == "Nodes";
+    QString nodes = "  <Nodes id=\"1\" name=\"А\" unom=\"110\" u=\"115.5\"/>\n"
+                    "  <Nodes id=\"3\" name=\"Б\" unom=\"110\" u=\"112.25\" pl=\"5\"/>\n";
+    QString lines = "  <Lines id=\"L1\" Node1=\"1\" Node2=\"3\" unom=\"110\" ptk1=\"5.5\"/>\n"
+                    "  <Lines id=\"L2\" Node1=\"3\" Node2=\"1\" unom=\"110\" ptk1=\"-5.5\"/>\n";
+    // The spoilt cell stands on the second element of its kind.
+    const QString spoilt = QString(" %1=\"%2\"/>").arg(column, text);
+    if (node) {
+        const int at = nodes.lastIndexOf("/>");
+        nodes.replace(at, 2, spoilt);
+    } else {
+        const int at = lines.lastIndexOf("/>");
+        lines.replace(at, 2, spoilt);
+    }
+    // A repeated attribute is no XML: drop the original of a spoilt one.
+    for (QString* part : {&nodes, &lines}) {
+        QStringList rows = part->split('\n');
+        QString& last = rows[1];
+        const QString key = " " + column + "=\"";
+        if (last.count(key) == 2)
+            last.remove(last.indexOf(key), last.indexOf('"', last.indexOf(key) + key.size()) + 1
+                                               - last.indexOf(key));
+        *part = rows.join('\n');
+    }
+    wd.write(file, ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<estimated_regim>\n" + nodes + lines
+                    + "</estimated_regim>\n").toUtf8());
+    DialogRecorder rec;
+    ReadRegim r(Velmor_PATH + file);
+    QCOMPARE(rec.dialogs.size(), 0);
+    QCOMPARE(r.nUzl, 2);
+    QCOMPARE(r.nVtv, 2);
+    checkSizes(r);
+    // The other element of the kind and the other kind keep their values.
+    QCOMPARE(r.u[0], 115.5);
+    QCOMPARE(r.ptk1[0], 5.5);
+    QVERIFY(r.nodeOk(0) && r.lineOk(0));
+    if (!qIsNaN(value)) {
+        QVERIFY2(r.bad.isEmpty(), qPrintable(badNumberLine(r.bad.value(0))));
+        QVERIFY(r.nodeOk(1) && r.lineOk(1));
+        if (node && column == "tip_uzl")
+            QCOMPARE(r.tip_uzl[1], int(value));
+        else if (node)
+            QCOMPARE((column == "unom" ? r.unom : column == "u" ? r.u : column == "s" ? r.s
+                      : column == "pg" ? r.pg : column == "qg" ? r.qg : column == "pl" ? r.pl
+                      : column == "ql" ? r.ql : column == "dPxx" ? r.dPxx : column == "dQxx" ? r.dQxx
+                      : column == "WPxx" ? r.WPxx : r.WQxx)[1], value);
+        else
+            QCOMPARE((column == "unom" ? r.unomV : column == "ptk1" ? r.ptk1 : column == "qtk1" ? r.qtk1
+                      : column == "tok1" ? r.tok1 : column == "dp" ? r.dp : column == "dq" ? r.dq
+                      : column == "qvl" ? r.qvl : column == "duvl" ? r.duvl : column == "kz" ? r.kz
+                      : column == "wptk" ? r.wptk : column == "wqtk" ? r.wqtk : column == "wdp" ? r.wdp
+                      : r.wdq)[1], value);
+        return;
+    }
+    QCOMPARE(r.bad.size(), 1);
+    const BadNumber& b = r.bad.first();
+    QCOMPARE(b.file, file);
+    QCOMPARE(b.row, node ? QString("узел 3") : QString("ветвь L2"));
+    QCOMPARE(b.column, column);
+    QCOMPARE(b.text, text);
+    QVERIFY(node ? !r.nodeOk(1) && r.lineOk(1) : r.nodeOk(1) && !r.lineOk(1));
+    QVERIFY(badNumberLine(b).contains(file));
 }
 
 VELMOR_TEST_MAIN_CORE(TestReadRegim)

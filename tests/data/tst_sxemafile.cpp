@@ -58,6 +58,8 @@ private slots:
     void damagedFileWarnsAndKeepsRowsBefore();
     void failedWriteKeepsDiagram();
     void controlCharactersDropped();
+    void numberCells_data();
+    void numberCells();
 };
 
 void TestSxemaFile::roundTripAndLayout()
@@ -222,6 +224,106 @@ void TestSxemaFile::controlCharactersDropped()
     QCOMPARE(back.status, SxemaRead::Ok);
     QCOMPARE(back.texts.value(0).value(SxTextCol::name), "ab\tc" + emoji);
     QCOMPARE(back.background, QString("rgb(1,2,3)"));
+}
+
+// Every number column of every element kind: a comma is the point; a text,
+// "nan", "1e999" and a place beyond a million units are named with the
+// element and column, and only their row is left out.
+void TestSxemaFile::numberCells_data()
+{
+    QTest::addColumn<QString>("elem");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: refused
+    const double no = qQNaN();
+    const struct {
+        const char* elem;
+        QStringList whole;  // kinds and font sizes
+        QStringList real;   // places, sizes, turns, voltages
+    } kinds[] = {
+        {"Node", {}, {"x", "y", "w", "h", "xkt", "ykt"}},
+        {"Line", {}, {"xkt", "ykt"}},
+        {"Transf", {"type"}, {"x", "y", "w", "h", "u_vn", "u_nn", "rotate", "xkt", "ykt"}},
+        {"Transf_3", {"type"}, {"x", "y", "w", "h", "u_vn", "u_sn", "u_nn", "rotate", "xkt", "ykt"}},
+        {"static-text", {"size"}, {"x", "y", "rotate"}},
+    };
+    for (const auto& k : kinds) {
+        for (const QString& c : k.real + k.whole) {
+            const bool whole = k.whole.contains(c);
+            const bool voltage = c.startsWith("u_");
+            const QVector<QPair<QString, double>> texts = {
+                {"12,5", whole ? no : 12.5}, {"x", no}, {"nan", no}, {"1e999", no},
+                // A voltage is no place: only numbers past 1e9 are refused.
+                {"2e6", voltage ? 2e6 : no}, {"-1e6", -1e6}};
+            for (const auto& t : texts)
+                QTest::addRow("%s %s %s", k.elem, qPrintable(c), qPrintable(t.first))
+                    << k.elem << c << t.first << t.second;
+        }
+    }
+    for (const auto& t : QVector<QPair<QString, double>>{{"1,5 2,5", 2}, {"1,5,2,5", no},
+                                                         {"100,200 x,5", no}, {"0,0 2e6,0", no},
+                                                         {"0,0 nan,1", no}, {"0,0 1e999,1", no},
+                                                         {"0,0  10,10 ", 10}})
+        QTest::addRow("Line points %s", qPrintable(t.first)) << "Line" << "points" << t.first << t.second;
+}
+
+void TestSxemaFile::numberCells()
+{
+    QFETCH(QString, elem);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const QStringList& attrs = elem == "Node" ? attrSxNode : elem == "Line" ? attrSxLine
+                               : elem == "Transf" ? attrSxTransf : elem == "Transf_3" ? attrSxTransf3
+                                                                               : attrSxText;
+    const SxemaLin sample = sampleRecord();
+    QStringList row = elem == "Node" ? sample.nodes[0] : elem == "Line" ? sample.lines[0]
+                      : elem == "Transf" ? sample.transf[0] : elem == "Transf_3" ? sample.transf3[0]
+                                                                                  : sample.texts[0];
+    const int col = attrs.indexOf(column);
+    QVERIFY(col >= 0);
+    row[col] = text;
+    QString doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OS_sxemes>\n"
+                  "  <Node x=\"1\" y=\"2\" w=\"3\" h=\"4\" key=\"9\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>\n  <"
+                  + elem;
+    for (int j = 0; j < attrs.size(); ++j)
+        doc += " " + attrs[j] + "=\"" + row[j].toHtmlEscaped() + "\"";
+    doc += "/>\n</OS_sxemes>\n";
+    TestWorkDir wd;
+    QVERIFY(wd.write("Sxema_base.xml", doc.toUtf8()));
+    DialogRecorder rec;
+    ReadSxem r;
+    QCOMPARE(r.status, SxemaRead::Ok);
+    const ShablonTable& rows = elem == "Node" ? r.nodes : elem == "Line" ? r.lines
+                               : elem == "Transf" ? r.transf : elem == "Transf_3" ? r.transf3 : r.texts;
+    const int others = elem == "Node" ? 1 : 0;
+    QCOMPARE(r.nodes.first()[SxNodeCol::key], QString("9"));
+    if (!qIsNaN(value)) {
+        QCOMPARE(rec.count(), 0);
+        QVERIFY(r.bad.isEmpty());
+        QCOMPARE(rows.size(), others + 1);
+        if (column == "points") {
+            const QVector<QPointF> pts = sxPathPoints(rows.last()[col]);
+            QCOMPARE(pts.size(), 2);
+            QCOMPARE(pts[1].x(), value);
+        } else if (column == "type" || column == "size") {
+            QCOMPARE(sxWhole(rows.last(), col), int(value));
+        } else {
+            QCOMPARE(sxReal(rows.last(), col), value);
+        }
+        return;
+    }
+    QCOMPARE(rows.size(), others);
+    QCOMPARE(r.bad.size(), 1);
+    const BadNumber& b = r.bad.first();
+    QCOMPARE(b.file, QString("Sxema_base.xml"));
+    QCOMPARE(b.column, column);
+    QVERIFY2(b.row.endsWith(elem == "static-text" ? QString("текст 1") : row[attrs.indexOf("key")]),
+             qPrintable(b.row));
+    // Named once, in one box.
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.texts()[0], badNumberLine(b) + "\nВсего ячеек, не читаемых как число: 1\n"
+                                                "Элементы с такими ячейками не показаны на схеме");
 }
 
 VELMOR_TEST_MAIN_CORE(TestSxemaFile)

@@ -47,6 +47,10 @@ private slots:
     void generatorThreeWinding();
     void generatorClasses();
     void generatorFromMainWindow();
+    void editorNumberCells_data();
+    void editorNumberCells();
+    void generatorNumberCells_data();
+    void generatorNumberCells();
 };
 
 void TestAutoDraw::threeWindingGroup()
@@ -330,6 +334,128 @@ void TestAutoDraw::generatorFromMainWindow()
                                        "Данные сохранены",
                                        "Сформирована графическая схема. Откройте ее в редакторе"}));
     QCOMPARE(ReadSxem().lines.size(), 1);
+}
+
+// The node and branch cells the editor builds its model from: a comma is the
+// point; anything else is named and the model is not built (nothing can
+// then be saved over the diagram or the tables).
+void TestAutoDraw::editorNumberCells_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("attr");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("built");
+    QTest::newRow("Unom comma") << "uzl" << "Unom" << "110,0" << true;
+    QTest::newRow("TR1 comma") << "vtv" << "TR1" << "0,5" << true;
+    QTest::newRow("Unom x") << "uzl" << "Unom" << "x" << false;
+    QTest::newRow("number fraction") << "uzl" << "number" << "2.5" << false;
+    QTest::newRow("NB 1e999") << "vtv" << "NB" << "1e999" << false;
+    QTest::newRow("TR1 nan") << "vtv" << "TR1" << "nan" << false;
+}
+
+void TestAutoDraw::editorNumberCells()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, attr);
+    QFETCH(QString, text);
+    QFETCH(bool, built);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeNet({{"1", 110}, {"2", 110}}, {{"L", "1", "2"}});
+    QByteArray b = wd.read(table + ".xml");
+    const int row = table == "uzl" ? b.indexOf("<Node ", b.indexOf("<Node ") + 1) : b.indexOf("<Branch ");
+    const int at = b.indexOf(" " + attr.toUtf8() + "=\"", row) + attr.size() + 3;
+    QVERIFY(row > 0 && at > row);
+    b.replace(at, b.indexOf('"', at) - at, text.toUtf8());
+    QVERIFY(wd.write(table + ".xml", b));
+    SceneHost h(0);
+    QCOMPARE(h.rejected, !built);
+    // Other boxes name the catalogues this small network lacks.
+    const QStringList named = rec.texts().filter(" в файле ");
+    if (built) {
+        QCOMPARE(named, QStringList());
+        QCOMPARE(attr == "Unom" ? h.scene->m_NodeUnom.value(1) : h.scene->m_BranchKT.value(0),
+                 attr == "Unom" ? 110.0 : 0.5);
+        return;
+    }
+    QCOMPARE(named.size(), 1);
+    QCOMPARE(rec.titles()[rec.texts().indexOf(named[0])], QString("Ошибка"));
+    QVERIFY2(named[0].contains(" в файле " + table + ".xml: "
+                               + (table == "uzl" ? QString("узел ") : QString("ветвь L"))),
+             qPrintable(named[0]));
+    QVERIFY(named[0].contains("столбец " + attr + " = \"" + text + "\""));
+    QVERIFY(named[0].endsWith("\nСхема не построена"));
+}
+
+// One cell of coord.xml or of the tables the generator reads spoilt, the
+// diagram asked for from the main window: a comma is the point; anything
+// else is named and no diagram is made.
+void TestAutoDraw::generatorNumberCells_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("x"); // of node 2; empty: refused
+    QTest::newRow("Xk comma") << "coord" << 1 << "4,5" << "225";
+    QTest::newRow("Yk comma") << "coord" << 2 << "2,5" << "125";
+    QTest::newRow("Bus_H comma") << "coord" << 3 << "8,0" << "40";
+    for (int c : {1, 2, 3})
+        for (const char* t : {"x", "nan", "1e999", "3e5"})
+            QTest::addRow("%s %s", qPrintable(attrCoord[c]), t) << "coord" << c << t << "";
+    QTest::newRow("number fraction") << "coord" << 0 << "2.5" << "";
+    QTest::newRow("Unom x") << "uzl" << 2 << "x" << "";
+    QTest::newRow("NE nan") << "vtv" << 3 << "nan" << "";
+}
+
+void TestAutoDraw::generatorNumberCells()
+{
+    QFETCH(QString, table);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(QString, x);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeNet({{"1", 110}, {"2", 110}}, {{"L", "1", "2"}});
+    QStringList second{"2", "4", "2", "4"};
+    if (table == "coord")
+        second[column] = text;
+    writeCoord({{"1", "2", "2", "4"}, second});
+    if (table != "coord") {
+        // Node 2, or the one branch.
+        const QString attr = table == "uzl" ? "Unom" : "NE";
+        QByteArray b = wd.read(table + ".xml");
+        const int row = table == "uzl" ? b.indexOf("<Node ", b.indexOf("<Node ") + 1) : b.indexOf("<Branch ");
+        QVERIFY(row > 0);
+        const int at = b.indexOf(attr.toUtf8() + "=\"", row) + attr.size() + 2;
+        QVERIFY(at > attr.size() + 2);
+        b.replace(at, b.indexOf('"', at) - at, text.toUtf8());
+        QVERIFY(wd.write(table + ".xml", b));
+    }
+    Velmor main;
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    auto* button = main.findChild<QPushButton*>("Sx_Convert");
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!x.isEmpty()) {
+        QCOMPARE(rec.texts().last(), QString("Сформирована графическая схема. Откройте ее в редакторе"));
+        const ReadSxem r;
+        QCOMPARE(r.nodes.size(), 2);
+        QCOMPARE(r.nodes[1][SxNodeCol::key], QString("2"));
+        QCOMPARE(r.nodes[1][column == 2 ? SxNodeCol::y : column == 3 ? SxNodeCol::w : SxNodeCol::x], x);
+        return;
+    }
+    QCOMPARE(rec.count(), 2);
+    const QString box = rec.texts().last();
+    const QString file = table + ".xml";
+    QVERIFY2(box.contains(" в файле " + file + ": "), qPrintable(box));
+    QVERIFY2(box.contains(", столбец " + (table == "coord" ? attrCoord[column]
+                                          : table == "uzl" ? QString("Unom") : QString("NE"))
+                          + " = \"" + text + "\""),
+             qPrintable(box));
+    QVERIFY(box.endsWith("\nГрафическая схема не сформирована, существующая схема не изменена"));
+    QVERIFY(!wd.exists("Sxema_base.xml"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestAutoDraw)

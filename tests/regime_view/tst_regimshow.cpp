@@ -220,7 +220,10 @@ private slots:
     void damagedDiagramReportedOnce();
     void regimeNotWhole_data();
     void regimeNotWhole();
-    void absurdCellsAreHeld();
+    void linesTakeWidthOfRegimeShown();
+    void drawingSettingsCells_data();
+    void drawingSettingsCells();
+    void absurdCellsAreRefused();
     void steadyStateFromTheWindow();
     void panels();
     void opensWithinTheScreen_data();
@@ -795,14 +798,42 @@ void TestRegimShow::regimeNotWhole_data()
                                         "tr3 T3a VN"}
                          << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0"} << QStringList();
     // Node 3 at 35 kV in the regime and node 6 missing: both, and the
-    // branches at them, have no data.
+    // branches at them, have no data; the box says what differs.
+    const QString notThis = "Режим не соответствует сети схемы: узлов без режима - %1, отличающихся от "
+                            "узлов сети - %2, ветвей без режима - %3\n";
+    const QString node3 = "3 ПС Южная 10 с очень длинным названием: в режиме ";
+    const QStringList twoBranches{"P=18.50 -J 4.3", "P=5.00 +J 1.0"};
     QTest::newRow("foreign")
         << "foreign" << "Предупреждение"
-        << "Режим не соответствует сети схемы: узлов без режима - 1, с другим Uном - 1 (например: 6 Поселок 10; "
-           "3 ПС Южная 10 с очень длинным названием)"
+        << notThis.arg(1).arg(1).arg(0) + node3 + "'ПС Южная 10 с очень длинным названием', 35 кВ\n6 Поселок 10"
         << QStringList{"bus 3", "bus 6", "line L5", "tr2 T2"}
-        << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"}
-        << QStringList{"P=18.50 -J 4.3", "P=5.00 +J 1.0"};
+        << QStringList{"U=115.3Угол=-3.1", "U=116.0Угол=0.0", "U=36.2Угол=-181.0"} << twoBranches;
+    // Number and voltage alike, the name another network's.
+    QTest::newRow("other name") << "other name" << "Предупреждение"
+                                << notThis.arg(0).arg(1).arg(0) + node3 + "'Узел 3', 10 кВ"
+                                << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
+    // A cell that is no number: named, and its node has no data.
+    QTest::newRow("nan") << "nan" << "Предупреждение"
+                         << "Не число в файле regim.xml: узел 3, столбец u = \"nan\"\nВсего ячеек, не "
+                            "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                         << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
+    QTest::newRow("kz inf") << "kz inf" << "Предупреждение"
+                            << "Не число в файле regim.xml: ветвь L1, столбец kz = \"inf\"\nВсего ячеек, не "
+                               "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                            << QStringList{"line L1"} << allLabels
+                            << QStringList{"P=0.00 +J 0.0", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // A comma is the point: the regime is whole.
+    QTest::newRow("comma") << "comma" << "" << "" << QStringList() << allLabels
+                           << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // The writer keeps no decimals above 15 kV: a 15.3 kV node written
+    // "15" is this network's.
+    QTest::newRow("15.3 kV") << "15.3 kV" << "" << "" << QStringList() << allLabels
+                             << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // A line added after the calculation: counted, drawn without data.
+    QTest::newRow("new line") << "new line" << "Предупреждение"
+                              << notThis.arg(0).arg(0).arg(1) + "ветвь L5 КЛ 10 Южная-Поселок"
+                              << QStringList{"line L5"} << allLabels
+                              << QStringList{"P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
     QTest::newRow("missing") << "missing" << "Информация"
                              << "Нет файла режима regim.xml: режимные параметры не показаны"
                              << QStringList{"bus 1", "bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line L1",
@@ -824,10 +855,28 @@ void TestRegimShow::regimeNotWhole()
     if (regime == "cut") {
         text.truncate(text.indexOf("<Nodes id=\"4\"") + 20);
     } else if (regime == "foreign") {
-        text.replace("name=\"ПС Южная 10\" unom=\"10\"", "name=\"ПС Южная 10\" unom=\"35\"");
+        text.replace("названием\" unom=\"10\"", "названием\" unom=\"35\"");
         const int at = text.indexOf("  <Nodes id=\"6\"");
         text.remove(at, text.indexOf('\n', at) + 1 - at);
+    } else if (regime == "other name") {
+        text.replace("name=\"ПС Южная 10 с очень длинным названием\"", "name=\"Узел 3\"");
+    } else if (regime == "nan") {
+        text.replace("u=\"9.4\"", "u=\"nan\"");
+    } else if (regime == "kz inf") {
+        text.replace("kz=\"0.456\"", "kz=\"inf\"");
+    } else if (regime == "comma") {
+        text.replace("u=\"115.26\"", "u=\"115,26\"");
+    } else if (regime == "15.3 kV") {
+        QByteArray uzl = wd.read("uzl.xml");
+        QVERIFY(uzl.contains("названием\" raion=\"2\" type=\"\" Unom=\"10\""));
+        QVERIFY(wd.write("uzl.xml", uzl.replace("названием\" raion=\"2\" type=\"\" Unom=\"10\"",
+                                                "названием\" raion=\"2\" type=\"\" Unom=\"15.3\"")));
+        text.replace("названием\" unom=\"10\"", "названием\" unom=\"15\"");
+    } else if (regime == "new line") {
+        const int at = text.indexOf("  <Lines id=\"L5\"");
+        text.remove(at, text.indexOf('\n', at) + 1 - at);
     }
+    QVERIFY(regime == "whole" || regime == "missing" || text != fixtureBytes("regime_view/regim.xml"));
     if (regime == "missing")
         QVERIFY(QFile::remove(wd.file("regim.xml")));
     else
@@ -861,7 +910,7 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(noDataElements(s), noData);
     // Said once while the file stays as it is.
     QCOMPARE(rec.texts(), expected);
-    if (!noData.isEmpty()) {
+    if (!noData.isEmpty() && noData.first().startsWith("bus ")) {
     // The look: dotted grey, no fill, whatever the colour rules gave.
     BussItem* bus = byKey<BussItem>(s, RegimItem::Bus, noData.first().mid(4));
     QVERIFY(bus);
@@ -887,51 +936,53 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(l1->m_Color, White);
 }
 
-// Cells that no editor writes are held to sizes that cannot wrap, and both
-// diagram windows read them alike.
-void TestRegimShow::absurdCellsAreHeld()
+// Cells that are no numbers, or places and sizes beyond a million scene
+// units, are named once by each diagram window and their rows are drawn by
+// neither (a bus at x="1e30" used to vanish); a comma is the point.
+void TestRegimShow::absurdCellsAreRefused()
 {
     TestWorkDir wd;
     QVERIFY(fillRegimeDir(wd));
     QByteArray d = fixtureBytes("regime_view/Sxema_base.xml");
-    d.replace("<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\"");
-    d.replace("<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\"");
-    d.replace("points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\"");
-    d.replace("w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"0\" type=\"0\"",
-              "w=\"99999999999\" h=\"inf\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"-1e30\" type=\"7e9\"");
-    d.replace("size=\"12\" rotate=\"0\"", "size=\"1e12\" rotate=\"4e9\"");
+    const QVector<QPair<QByteArray, QByteArray>> spoilt = {
+        {"<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\""},
+        {"<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\""},
+        {"<Node x=\"400\" y=\"300\"", "<Node x=\"2e6\" y=\"300\""},
+        {"<Node x=\"-30\" y=\"300\"", "<Node x=\"-30,5\" y=\"300\""},
+        {"<Node x=\"1700\" y=\"700\"", "<Node x=\"1e30\" y=\"700\""},
+        {"points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\""},
+        {"w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"0\" type=\"0\"",
+         "w=\"99999999999\" h=\"inf\" u_vn=\"110\" u_nn=\"10\" key=\"T2\" rotate=\"-1e30\" type=\"7e9\""},
+        {"size=\"12\" rotate=\"0\"", "size=\"12.5\" rotate=\"4e9\""}};
+    for (const auto& p : spoilt) {
+        QVERIFY(d.contains(p.first));
+        d.replace(p.first, p.second);
+    }
     QVERIFY(wd.write("Sxema_base.xml", d));
     DialogRecorder rec;
     CGraph_DMS editor("Edit", nullptr);
     const Places drawn = editorPlaces(editor.scene());
     Window w;
     const Places shown = regimePlaces(w->m_pScene);
-    // The editor also draws the rows whose key the network lacks.
-    auto changed = [](const QStringList& all) {
+    const QString named = "Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\"\n"
+                          "Всего ячеек, не читаемых как число: 13\n"
+                          "Элементы с такими ячейками не показаны на схеме";
+    QCOMPARE(rec.texts().count(named), 2);
+    auto refused = [](const QStringList& all) {
         QStringList out;
         for (const QString& e : all)
-            for (const char* start : {"bus 1 ", "bus 2 ", "line L1 ", "tr2 T2 ", "text "})
+            for (const char* start : {"bus 1 ", "bus 2 ", "bus 3 ", "bus 6 ", "line L1 ", "tr2 T2 ", "text "})
                 if (e.startsWith(start))
                     out << e;
         return out;
     };
-    QCOMPARE(changed(shown.elements), changed(drawn.elements));
-    QCOMPARE(changed(shown.elements).size(), 5);
+    QCOMPARE(refused(drawn.elements), QStringList());
+    QCOMPARE(refused(shown.elements), QStringList());
     RegimScene* s = w->m_pScene;
-    BussItem* b1 = byKey<BussItem>(s, RegimItem::Bus, "1");
-    QCOMPARE(b1->rect(), QRectF(0, 0, 1000000, -1000000));
-    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "2")->pos(), QPointF(0, 0));
-    VLKLs_Item* l1 = byKey<VLKLs_Item>(s, RegimItem::Line, "L1");
-    QCOMPARE(l1->path().elementCount(), 2);
-    QCOMPARE(QPointF(l1->path().elementAt(1)), QPointF(460, 100));
-    Transf2s* t2 = byKey<Transf2s>(s, RegimItem::Transf2, "T2");
-    QCOMPARE(t2->m_iWidth, 1000000);
-    QCOMPARE(t2->m_iHeight, 0);
-    QCOMPARE(t2->rotation(), -1000000.0);
-    QCOMPARE(t2->m_iType, 1000000);
-    const auto texts = itemsOf<RegimTextItem>(s, RegimItem::Text);
-    QCOMPARE(texts.size(), 1);
-    QCOMPARE(texts[0]->rotation(), 1000000.0);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "4")->pos(), QPointF(-30.5, 300));
+    QVERIFY(byKey<VLKLs_Item>(s, RegimItem::Line, "L5"));
+    // The scene keeps to what is drawn.
+    QVERIFY(s->sceneRect().right() < 1e5);
 }
 
 void TestRegimShow::steadyStateFromTheWindow()
@@ -1187,6 +1238,70 @@ void TestRegimShow::mainWindowOpensIt()
     QVERIFY(!second->isVisible());
     delete second.data();
     QVERIFY(!main.m_pRegimShow);
+}
+
+// The window opened before the first calculation and rebuilt after it:
+// each line takes the width of its class in the regime now shown, not in
+// the one read a rebuild earlier (none: every line 1 px).
+void TestRegimShow::linesTakeWidthOfRegimeShown()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QVERIFY(QFile::remove(wd.file("regim.xml")));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    const int thin = s->m_SLine.value(0);
+    const int wide = s->m_SLine.value(s->voltageClass(110));
+    QVERIFY(wide != thin);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(thin));
+    QVERIFY(wd.copyFixture("regime_view/regim.xml", "regim.xml"));
+    w->m_pVidCombo->setCurrentIndex(1);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    w->m_pVidCombo->setCurrentIndex(0);
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_dWidth,
+             double(s->m_SLine.value(s->voltageClass(10))));
+}
+
+// A width of the drawing settings: a comma is the point, anything else is
+// named by each diagram window when it opens.
+void TestRegimShow::drawingSettingsCells_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("width"); // -1: named
+    QTest::newRow("comma") << QByteArray("3,0") << 3;
+    QTest::newRow("x") << QByteArray("x") << -1;
+    QTest::newRow("fraction") << QByteArray("2.5") << -1;
+    QTest::newRow("1e999") << QByteArray("1e999") << -1;
+}
+
+void TestRegimShow::drawingSettingsCells()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, width);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    QByteArray t = wd.read("sxtool.xml");
+    const QByteArray first = "<sxtool unom=\"0\" color=\"rgb(0,100,200)\" w_bus=\"60\" h_bus=\"6\" s_line=\"1\"";
+    QVERIFY(t.contains(first));
+    QVERIFY(wd.write("sxtool.xml", t.replace(first, QByteArray(first).replace("s_line=\"1\"", "s_line=\"" + text + "\""))));
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    Window w;
+    const QStringList named = rec.texts().filter("sxtool.xml");
+    if (width >= 0) {
+        QCOMPARE(named, QStringList());
+        QCOMPARE(w->m_pScene->m_SLine.value(0), width);
+        return;
+    }
+    const QString box = "в файле sxtool.xml: класс 0, столбец s_line = \"" + QString(text)
+                        + "\"\nВсего ячеек, не читаемых как число: 1\nТакие размеры взяты равными 0";
+    QCOMPARE(named.size(), 2);
+    for (const QString& n : named)
+        QVERIFY2(n.endsWith(box), qPrintable(n));
 }
 
 VELMOR_TEST_MAIN_GUI(TestRegimShow)

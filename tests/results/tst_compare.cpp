@@ -71,6 +71,8 @@ private slots:
     void refusedComparisons();
     void queuedClicksRunOnce_data();
     void queuedClicksRunOnce();
+    void spoiltCells_data();
+    void spoiltCells();
 };
 
 void TestCompare::listAndChoice()
@@ -296,6 +298,78 @@ void TestCompare::queuedClicksRunOnce()
     QCoreApplication::processEvents();
     QCOMPARE(rec.count("report"), 2);
 }
+
+// One cell of the second regime spoilt: a comma compares as the point; any
+// other text is named once and its element is left out of the pages.
+void TestCompare::spoiltCells_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("named"); // empty: no box
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("shown"); // empty: the element is not on the page
+    const QByteArray u = "name=\"Заречная\" unom=\"35\" u=\"36\"";
+    const QByteArray tok = "tok1=\"170.1\"";
+    const QString nodeRow = "<a href=\"keyLink=2\">Заречная</a></td>" + cells({"36.2<br>36.0"});
+    const QString lineRow = "<a href=\"keyLink=101\">ВЛ 1-2</a></td>"
+                            + cells({" ", " ", " ", " ", "168.1<br>170.1"});
+    QTest::newRow("u comma") << u << QByteArray(u).replace("\"36\"", "\"36,0\"") << "" << nodePage << nodeRow;
+    for (const char* t : {"x", "nan", "1e999"})
+        QTest::addRow("u %s", t) << u << QByteArray(u).replace("\"36\"", "\"" + QByteArray(t) + "\"")
+                                 << QString("в файле regim/After: узел 2, столбец u = \"%1\"").arg(t)
+                                 << nodePage << "";
+    QTest::newRow("tok1 comma") << tok << QByteArray("tok1=\"170,1\"") << "" << linePage << lineRow;
+    for (const char* t : {"x", "inf", "-1e10"})
+        QTest::addRow("tok1 %s", t) << tok << "tok1=\"" + QByteArray(t) + "\""
+                                    << QString("в файле regim/After: ветвь 101, столбец tok1 = \"%1\"").arg(t)
+                                    << linePage << "";
+}
+
+void TestCompare::spoiltCells()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, named);
+    QFETCH(QString, page);
+    QFETCH(QString, shown);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    Window c(wd);
+    QByteArray after = wd.read("regim/After");
+    QVERIFY(after.contains(from));
+    QVERIFY(wd.write("regim/After", after.replace(from, to)));
+    c.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(c.w));
+    c.choose(1, "base");
+    c.choose(2, "After");
+    QTest::mouseClick(c.button("OKButt"), Qt::LeftButton);
+    QCOMPARE(rec.count("report"), 2);
+    const QString text = c.page(page);
+    if (named.isEmpty()) {
+        QCOMPARE(rec.count(), 0);
+        QVERIFY2(text.contains(shown), qPrintable(text));
+        return;
+    }
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    QVERIFY2(rec.texts()[0].contains(named), qPrintable(rec.texts()[0]));
+    QVERIFY(rec.texts()[0].endsWith("Элементы с такими ячейками не сравниваются"));
+    QVERIFY(!text.contains(page == nodePage ? "keyLink=2\"" : "keyLink=101\""));
+    // The rest is compared as before.
+    if (page == nodePage)
+        QVERIFY(text.contains("keyLink=1\""));
+    // The regime's own pages name the cell too and show the element blank.
+    rec.dialogs.clear();
+    QTest::mouseClick(c.button("View2"), Qt::LeftButton);
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(rec.texts()[0].contains(named));
+    QVERIFY(rec.texts()[0].endsWith("Элементы с такими ячейками показаны без данных"));
+    const QString own = c.page(page == nodePage ? "Данные о режиме 2 по узлам" : "Данные о режиме 2 по ветвям");
+    const QString blank = "<td> </td><td> </td><td> </td><td> </td><td> </td>";
+    QVERIFY2(own.contains((page == nodePage ? QString("Заречная") : QString("ВЛ 1-2")) + "</a></td>" + blank),
+             qPrintable(own));
+}
+
 
 VELMOR_TEST_MAIN_GUI(TestCompare)
 #include "tst_compare.moc"

@@ -1,4 +1,5 @@
 #include "cdlgregim.h"
+#include "nettables.h"
 #include "safefile.h"
 #include "tablestore.h"
 #include "testsupport.h"
@@ -82,6 +83,10 @@ private slots:
     void baseRefusesDamagedInput();
     void baseWithoutNodeTable();
     void otherFileShown();
+    void baseOfAnotherNetwork_data();
+    void baseOfAnotherNetwork();
+    void spoiltCells_data();
+    void spoiltCells();
 };
 
 void TestRegim::nodeTable()
@@ -331,7 +336,8 @@ void TestRegim::baseFromArchivedRegime()
     wd.write("uzl.xml", wd.read("results/uzl.xml"));
     wd.write("regim.xml", wd.read("results/regim.xml"));
     wd.write("regim/march",
-             "<r><Nodes id=\"1\" u=\"112.346\" pl=\"1.23456\" ql=\"2\" pg=\"3\" qg=\"-4\"/></r>");
+             "<r><Nodes id=\"1\" name=\"ПС Северная 110\" unom=\"110\" u=\"112.346\" pl=\"1.23456\" "
+             "ql=\"2\" pg=\"3\" qg=\"-4\"/></r>");
     DialogRecorder rec;
     CDlgRegim w(wd.file("regim/march"), nullptr);
     rec.buttons << Dialogs::Yes;
@@ -405,6 +411,144 @@ void TestRegim::otherFileShown()
     QCOMPARE(column(nodes(w), 0), (QStringList{"7", "8"}));
     QCOMPARE(w.currentNode(), QString("7"));
     QCOMPARE(column(lines(w), 0), QStringList{"9"});
+}
+
+// A regime whose node 3 is another network's (name or nominal voltage as
+// the writer stores it): "Базовый" says what differs and writes nothing.
+void TestRegim::baseOfAnotherNetwork_data()
+{
+    QTest::addColumn<QByteArray>("regimeNode"); // replaces name and unom of node 3
+    QTest::addColumn<QByteArray>("uzlUnom");    // Unom of node 3 in uzl.xml
+    QTest::addColumn<QString>("differs");       // empty: saved
+    QTest::newRow("name and voltage") << QByteArray("name=\"Узел 3\" unom=\"10\"") << QByteArray("110")
+                                      << "3 ПС Луговая 110 кВ: в режиме 'Узел 3', 10 кВ";
+    QTest::newRow("voltage") << QByteArray("name=\"ПС Луговая 110 кВ\" unom=\"35\"") << QByteArray("110")
+                             << "3 ПС Луговая 110 кВ: в режиме 'ПС Луговая 110 кВ', 35 кВ";
+    QTest::newRow("15.3 kV written 15") << QByteArray("name=\"ПС Луговая 110 кВ\" unom=\"15\"")
+                                        << QByteArray("15.3") << "";
+}
+
+void TestRegim::baseOfAnotherNetwork()
+{
+    QFETCH(QByteArray, regimeNode);
+    QFETCH(QByteArray, uzlUnom);
+    QFETCH(QString, differs);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("../../demo/regim/2025-01-normal", "regim/other"));
+    QByteArray regime = wd.read("regim/other");
+    const QByteArray node3 = "name=\"ПС Луговая 110 кВ\" unom=\"110\"";
+    QVERIFY(regime.contains(node3));
+    QVERIFY(wd.write("regim/other", regime.replace(node3, regimeNode)));
+    QByteArray uzl = wd.read("uzl.xml");
+    const QByteArray uzl3 = "name=\"ПС Луговая 110 кВ\" raion=\"1\" type=\"\" Unom=\"110\"";
+    QVERIFY(uzl.contains(uzl3));
+    QVERIFY(wd.write("uzl.xml", uzl.replace(uzl3, QByteArray(uzl3).replace("\"110\"", "\"" + uzlUnom + "\""))));
+    uzl = wd.read("uzl.xml");
+    DialogRecorder rec;
+    CDlgRegim* w = new CDlgRegim(wd.file("regim/other"), nullptr);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
+    if (differs.isEmpty()) {
+        QCOMPARE(rec.texts().last(), QString("Данные режима сохранены в информации об узлах"));
+    } else {
+        QCOMPARE(rec.titles().last(), QString("Ошибка"));
+        QCOMPARE(rec.texts().last(), "Режим не соответствует узлам сети: отличающихся узлов - 1\n" + differs
+                                         + "\nДанные об узлах не изменены");
+        QCOMPARE(wd.read("uzl.xml"), uzl);
+        QVERIFY(!wd.exists("uzl.bak"));
+    }
+    w->close();
+}
+
+// The demo's archived regime with one cell of node 3 spoilt, opened as
+// "Анализ архивного режима" opens it: a comma is the point everywhere;
+// anything else is named once, node 3 shows no values, and "Базовый"
+// names the cell and leaves uzl.xml as it was.
+void TestRegim::spoiltCells_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // empty: named
+    QTest::newRow("u comma") << "u" << "114,06" << "114.06";
+    QTest::newRow("u nan") << "u" << "nan" << "";
+    QTest::newRow("u x") << "u" << "x" << "";
+    QTest::newRow("u 1e999") << "u" << "1e999" << "";
+    QTest::newRow("pl 1e308") << "pl" << "1e308" << "";
+    QTest::newRow("s inf") << "s" << "inf" << "";
+    QTest::newRow("unom comma") << "unom" << "110,0" << "114.06";
+}
+
+void TestRegim::spoiltCells()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("../../demo/regim/2025-01-normal", "regim/bad"));
+    QByteArray regime = wd.read("regim/bad");
+    const QByteArray node3 = "<Nodes id=\"3\" name=\"ПС Луговая 110 кВ\" unom=\"110\" u=\"114.06\" "
+                             "s=\"-0.98\" dPxx=\"0.0138\" dQxx=\"0.07\"";
+    QVERIFY(regime.contains(node3));
+    QByteArray spoilt = node3;
+    const QByteArray key = " " + column.toUtf8() + "=\"";
+    if (spoilt.contains(key)) {
+        const int at = spoilt.indexOf(key) + key.size();
+        spoilt.replace(at, spoilt.indexOf('"', at) - at, text.toUtf8());
+    } else {
+        spoilt += key + text.toUtf8() + "\"";
+    }
+    regime.replace(node3, spoilt);
+    QVERIFY(wd.write("regim/bad", regime));
+    const QByteArray uzl = wd.read("uzl.xml");
+
+    DialogRecorder rec;
+    CDlgRegim* w = new CDlgRegim(wd.file("regim/bad"), nullptr);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTableWidget* t = nodes(*w);
+    const int row = 2;
+    QCOMPARE(t->item(row, 0)->text(), QString("3"));
+    if (!shown.isEmpty()) {
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(t->item(row, 4)->text(), shown);
+    } else {
+        // Named once, with the file as the user knows it.
+        QCOMPARE(rec.count(), 1);
+        QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+        QVERIFY2(rec.texts()[0].contains(" в файле regim/bad: узел 3, столбец " + column + " = \""
+                                         + text + "\""),
+                 qPrintable(rec.texts()[0]));
+        QVERIFY(rec.texts()[0].contains("Всего ячеек, не читаемых как число: 1"));
+        // No value of node 3 is shown, its name and number are.
+        QCOMPARE(rowTexts(t, row).mid(3), QString(",,,,,,,,").split(','));
+        QCOMPARE(background(t, row, 4), QColor(150, 150, 150));
+        QCOMPARE(t->item(row, 2)->text(), QString("ПС Луговая 110 кВ"));
+        // The other nodes keep theirs.
+        QCOMPARE(t->item(1, 4)->text(), QString("114.39"));
+    }
+
+    // "Базовый", clicked as the user clicks it.
+    rec.dialogs.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
+    if (!shown.isEmpty()) {
+        QCOMPARE(rec.texts().last(), QString("Данные режима сохранены в информации об узлах"));
+        const ShablonTable n = ReadShablonXML("uzl", attrUzl, "Node");
+        QCOMPARE(n[2][UzlCol::number], QString("3"));
+        QCOMPARE(n[2][UzlCol::U], QString("114.06"));
+    } else {
+        QCOMPARE(rec.count(), 1);
+        QCOMPARE(rec.titles(), QStringList{"Ошибка"});
+        QVERIFY(rec.texts()[0].contains("regim/bad: узел 3, столбец " + column));
+        QVERIFY(rec.texts()[0].endsWith("Данные об узлах не изменены"));
+        QCOMPARE(wd.read("uzl.xml"), uzl);
+        QVERIFY(!wd.exists("uzl.bak"));
+    }
+    w->close();
 }
 
 VELMOR_TEST_MAIN_GUI(TestRegim)
