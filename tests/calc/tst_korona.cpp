@@ -247,8 +247,12 @@ void TestKorona::periodShare_data()
     QTest::newRow("on, 8") << "1" << "8" << 0.08;
     QTest::newRow("on, empty") << "1" << "" << -1.0;
     QTest::newRow("on, text") << "1" << "восемь" << -1.0;
-    QTest::newRow("off, 8.5 reads as before") << "0" << "8.5" << 0.0;
-    QTest::newRow("off, empty reads as before") << "0" << "" << 0.0;
+    // Without corona losses the share is read by the same rule and used by
+    // nothing; a cell it cannot take leaves the default and stops nothing.
+    QTest::newRow("off, 8.5") << "0" << "8.5" << 0.085;
+    QTest::newRow("off, 8,5") << "0" << "8,5" << 0.085;
+    QTest::newRow("off, empty") << "0" << "" << 0.08;
+    QTest::newRow("off, text") << "0" << "восемь" << 0.08;
     QTest::newRow("off, 7") << "0" << "7" << 0.07;
 }
 
