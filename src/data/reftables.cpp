@@ -32,7 +32,13 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || xml.name() != elem)
+        if (!xml.isStartElement())
+            continue;
+        if (!xmlAttributeNamesOk(xml.attributes())) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
+        if (xml.name() != elem)
             continue;
         rows.append(xmlRow(xml.attributes(), attrs, defaultText));
     }
