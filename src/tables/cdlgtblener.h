@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "tablestore.h"
 #include "ui_cdlgtblener.h"
 
 class QTableWidgetItem;
@@ -59,4 +60,7 @@ private:
     int m_Writes = 0;
     double m_TgFi = 0.5;
     double m_Kz = 0.8;
+    // Settings cells "tgfi" and "kz" that are no number: the recalculation
+    // that needs one is refused, naming it.
+    QVector<BadNumber> m_TgFiBad, m_KzBad;
 };
