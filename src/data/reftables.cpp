@@ -94,12 +94,15 @@ ReadKatTR::ReadKatTR()
 ReadRaion::ReadRaion()
 {
     const QVector<QStringList> rows = readRefRows("region.xml", "region", attrRegion, "0");
+    NumberCells cells(QStringLiteral("region.xml"));
     int count = 0;
     for (const QStringList& r : rows) {
-        print.push_back(toInt(r[RegCol::print]));
+        cells.row("район " + r[RegCol::number]);
+        print.push_back(cells.whole(r, RegCol::print, attrRegion));
         number.push_back(r[RegCol::number]);
         name.push_back(r[RegCol::name]);
         color.push_back(r[RegCol::color]);
         numberIndex[r[RegCol::number]] = count++;
     }
+    badNumbers = cells.bad();
 }

@@ -4,6 +4,8 @@
 // column positions, element names and the loaders that turn the catalogues
 // and the district list into numbers with a lookup by key.
 
+#include "tablestore.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -76,6 +78,8 @@ public:
     std::vector<QString> color;  // "rgb(r,g,b)"
     std::vector<int> print;      // 1: admitted to the loss reports
     std::map<QString, int> numberIndex;
+    // "print" cells that are no whole number (read as 0).
+    QVector<BadNumber> badNumbers;
 };
 
 // The row reader behind the loaders, for other reference readers: rows of

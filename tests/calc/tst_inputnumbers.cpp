@@ -1,5 +1,6 @@
 #include "c_urtask.h"
 #include "helper_taskfiles.h"
+#include "lossmethods.h"
 #include "readmodel.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -157,6 +158,8 @@ private slots:
     void demoDistrictWithoutLoadEnergiesNamed();
     void nodeNumbers_data();
     void nodeNumbers();
+    void everyColumnOfTheEngineFiles_data();
+    void everyColumnOfTheEngineFiles();
     void damagedTableStops_data();
     void damagedTableStops();
     void directCallsRefuse_data();
@@ -812,6 +815,174 @@ void TestInputNumbers::nodeNumbers()
              qPrintable(texts.join('\n')));
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
     QCOMPARE(wd.read("CDU.txt"), QByteArray("прежний файл"));
+}
+
+namespace {
+
+// Every number the model holds, in one list, for comparing two models.
+QVector<double> modelNumbers(const ReadModel& m)
+{
+    QVector<double> out;
+    for (const std::vector<double>* v :
+         {&m.Unom, &m.U, &m.Qmax, &m.Qmin, &m.Gsch, &m.Bsch, &m.Pn, &m.Pg, &m.Qn, &m.Qg, &m.WPn,
+          &m.WQn, &m.WPg, &m.WQg, &m.R, &m.X, &m.BC, &m.GC, &m.TR1, &m.TR2, &m.UnomV, &m.L, &m.S,
+          &m.Uoth})
+        for (double d : *v)
+            out << d;
+    for (const std::vector<int>* v : {&m.number, &m.NB, &m.NE, &m.otkl, &m.Sint})
+        for (int i : *v)
+            out << i;
+    return out;
+}
+
+// The table of each list file kind as writeAll writes it, and its mode.
+int listMode(const QString& file)
+{
+    return file == "calcnets.xml" ? 20 : file == "lineotkl.xml" ? 21 : 22;
+}
+
+} // namespace
+
+void TestInputNumbers::everyColumnOfTheEngineFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("point"); // the value with a point, or a whole number
+    QTest::addColumn<QString>("text");  // what the cell holds
+    struct Kind {
+        QString file;
+        QStringList columns;
+        QStringList whole; // columns of whole numbers
+    };
+    const QList<Kind> kinds = {
+        {"uzl.xml",
+         {"number", "Unom", "U", "Pn", "Qn", "Pg", "Qg", "Qmin", "Qmax", "Gsch", "Bsch", "WPn",
+          "WQn", "WPg", "WQg", "otkl", "UVN"},
+         {"number"}},
+        {"vtv.xml",
+         {"NB", "NE", "R", "X", "GC", "BC", "TR1", "TR2", "Unom", "L", "S", "Uoth"},
+         {"NB", "NE"}},
+        {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"}, {}},
+        {"kat_lin.xml", {"S"}, {}},
+        {"distrkor.xml", {"d4"}, {}},
+        {"region.xml", {"print"}, {"print"}},
+        {"calcnets.xml", {"kzap", "day", "temp"}, {}},
+        {"lineotkl.xml", {"Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"},
+         {"Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"}},
+        {"revers.xml", {"enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"},
+         {"Date1", "Hour1", "Date2", "Hour2"}},
+        {"taskparam.xml",
+         {"print", "pQreg", "korPn", "korQn", "period", "year", "kz", "temp", "kfor", "useKf",
+          "Tay", "useTay", "kholi", "tgfi", "dPLin", "dPtr", "dPxx", "Izol", "Korona"},
+         {"print", "period", "year", "useKf", "useTay", "Izol", "Korona"}},
+    };
+    for (const Kind& k : kinds)
+        for (const QString& c : k.columns) {
+            const bool whole = k.whole.contains(c);
+            // Values each column can take, so that only the writing differs.
+            QString point = whole ? "1" : "0.5";
+            if (c == "number" || c == "NE")
+                point = "30";
+            else if (c == "NB")
+                point = "10";
+            else if (c == "year")
+                point = "2024";
+            else if (c == "period")
+                point = "3";
+            else if (c == "day")
+                point = "29.5";
+            else if (c == "kzap")
+                point = "0.65";
+            const QString comma = whole ? point + ",0" : QString(point).replace('.', ',');
+            const QString tag = k.file + " " + c;
+            QTest::addRow("%s, comma", qPrintable(tag)) << k.file << c << point << comma;
+            for (const char* bad : {"x", "nan", "1e999", "2e9"})
+                QTest::addRow("%s, %s", qPrintable(tag), bad) << k.file << c << point << bad;
+        }
+}
+
+// Every number column of every file the engine reads: a comma is the point,
+// anything else is named by file, row and column.
+void TestInputNumbers::everyColumnOfTheEngineFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, column);
+    QFETCH(QString, point);
+    QFETCH(QString, text);
+    const bool comma = text.contains(',');
+    // The row whose cell is changed: the third node (its branch follows a
+    // new number), the second branch, the first row of the others.
+    auto changes = [&](const QString& value) {
+        Changes c;
+        if (file == "uzl.xml")
+            c[file][2][column] = value;
+        else if (file == "vtv.xml")
+            c[file][1][column] = value;
+        else if (file != "taskparam.xml" && file != "distrkor.xml")
+            c[file][0][column] = value;
+        return c;
+    };
+    const Row settings{{"Korona", file == "korona.xml" || file == "distrkor.xml" ? "1" : "0"},
+                       {"Izol", file == "kat_lin.xml" ? "1" : "0"}};
+    auto prepare = [&](TestWorkDir& wd, const QString& value) {
+        Row s = settings;
+        if (file == "taskparam.xml")
+            s[column] = value;
+        writeAll(wd, changes(value), s);
+        if (file == "distrkor.xml")
+            TaskFiles::writeTable(wd, "distrkor.xml", "DistrKor", "Distr", {Row{{"d4", value}}});
+    };
+
+    if (file == "uzl.xml" || file == "vtv.xml") {
+        QVector<double> numbers;
+        for (const QString& value : {point, text}) {
+            TestWorkDir wd;
+            prepare(wd, value);
+            DialogRecorder rec;
+            const ReadModel m;
+            if (value == text && !comma) {
+                QCOMPARE(m.badNumbers.size(), 1);
+                const BadNumber& b = m.badNumbers[0];
+                QCOMPARE(b.file, file);
+                QCOMPARE(b.column, column);
+                QCOMPARE(b.text, text);
+                return;
+            }
+            QCOMPARE(m.badNumbers.size(), 0);
+            numbers << modelNumbers(m);
+        }
+        QCOMPARE(numbers.mid(numbers.size() / 2), numbers.mid(0, numbers.size() / 2));
+        return;
+    }
+
+    TestWorkDir wd;
+    prepare(wd, text);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    if (file == "calcnets.xml" || file == "lineotkl.xml" || file == "revers.xml")
+        QVERIFY(LossMethods::prereadList(*t, listMode(file)));
+    if (comma) {
+        QVERIFY2(t->badNumbers.isEmpty(), qPrintable(badNumberLine(t->badNumbers.value(0))));
+        QVERIFY2(t->settingsOk(), qPrintable(t->settingsError));
+        return;
+    }
+    if (file == "distrkor.xml") {
+        // The share of the period is a setting of the corona losses.
+        QCOMPARE(t->settingsError,
+                 "Неверная доля потерь на корону за период Апрель в distrkor.xml: \"" + text + "\"");
+        return;
+    }
+    if (file == "taskparam.xml" && (column == "period" || column == "year")) {
+        // Checked with their ranges.
+        QVERIFY(!t->settingsOk());
+        QVERIFY2(t->settingsError.contains(text), qPrintable(t->settingsError));
+        return;
+    }
+    bool named = false;
+    for (const BadNumber& b : t->badNumbers)
+        named = named || (b.file == file && b.column == column && b.text == text);
+    QVERIFY2(named, qPrintable(t->badNumbers.isEmpty() ? QString("none")
+                                                       : badNumberLine(t->badNumbers[0])));
 }
 
 VELMOR_TEST_MAIN_CORE(TestInputNumbers)
