@@ -638,7 +638,9 @@ void TestInputNumbers::demoSteadyStateWithCoronaAndInsulation_data()
     QTest::newRow("corona, comma") << corona << "korona.xml" << "dl=\"28.4\"" << "dl=\"28,4\""
                                    << QString();
     QTest::newRow("insulation, comma") << izol << "kat_lin.xml" << "S=\"95\" KL=\"1\""
-                                       << "S=\"95,0\" KL=\"1\"" << QString();
+                                       << "S=\"95,0\" KL=\"1,0\"" << QString();
+    QTest::newRow("insulation, voltage with a comma")
+        << izol << "kat_lin.xml" << "Unom=\"10\" S=\"95\"" << "Unom=\"10,0\" S=\"95\"" << QString();
     const QString tail = "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\n"
                          "Расчет не выполнен";
     QTest::newRow("corona, length x")
@@ -863,7 +865,7 @@ void TestInputNumbers::everyColumnOfTheEngineFiles_data()
          {"NB", "NE", "R", "X", "GC", "BC", "TR1", "TR2", "Unom", "L", "S", "Uoth"},
          {"NB", "NE"}},
         {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"}, {}},
-        {"kat_lin.xml", {"S"}, {}},
+        {"kat_lin.xml", {"Unom", "S", "KL"}, {"KL"}},
         {"distrkor.xml", {"d4"}, {}},
         {"region.xml", {"print"}, {"print"}},
         {"calcnets.xml", {"kzap", "day", "temp"}, {}},
