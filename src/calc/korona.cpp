@@ -68,9 +68,21 @@ void C_URtask::CalcKorona()
     QVector<QVector<double>> num(rows.size(), QVector<double>(KorCol::Count));
     for (int n = 0; n < rows.size(); ++n)
         for (int col : {KorCol::urab, KorCol::otkl, KorCol::S, KorCol::konstr, KorCol::dl,
-                        KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3})
-            num[n][col] = tableNumber("korona.xml", "линия " + cell(rows[n], KorCol::name),
-                                      attrKor[col], cell(rows[n], col));
+                        KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3}) {
+            const QString row = "линия " + cell(rows[n], KorCol::name);
+            const QString text = cell(rows[n], col);
+            num[n][col] = tableNumber("korona.xml", row, attrKor[col], text);
+            // A construction, a count of circuits and the weather shares
+            // are whole numbers: "1.5" is none of them.
+            const bool whole = col == KorCol::konstr || col == KorCol::npl || col == KorCol::w1
+                               || col == KorCol::w2 || col == KorCol::w3;
+            int w = 0;
+            double d = 0;
+            if (whole && numberCell(text, d) == CellNumber::Number
+                && wholeCell(text, w) != CellNumber::Number)
+                badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
+                                   QStringLiteral("Не целое число")});
+        }
     if (badNumbers.size() > badBefore) {
         if (!constructing)
             refuseBadNumbers(badNumbers.mid(badBefore));

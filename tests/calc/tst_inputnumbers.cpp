@@ -281,6 +281,9 @@ void TestInputNumbers::cellWithoutNumberStops_data()
     QTest::newRow("settings switch, fraction")
         << 2 << Changes() << Row{{"Korona", "0.5"}}
         << QStringList{"Не целое число в файле taskparam.xml: строка 1, столбец Korona = \"0.5\""};
+    QTest::newRow("corona construction, fraction")
+        << 2 << Changes{{"korona.xml", {{0, Row{{"konstr", "1.5"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{"Не целое число в файле korona.xml: линия ВЛ К, столбец konstr = \"1.5\""};
     QTest::newRow("district flag")
         << 2 << Changes{{"region.xml", {{1, Row{{"print", "nan"}}}}}} << Row()
         << QStringList{head + "region.xml: район 2, столбец print = \"nan\""};
@@ -864,7 +867,8 @@ void TestInputNumbers::everyColumnOfTheEngineFiles_data()
         {"vtv.xml",
          {"NB", "NE", "R", "X", "GC", "BC", "TR1", "TR2", "Unom", "L", "S", "Uoth"},
          {"NB", "NE"}},
-        {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"}, {}},
+        {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"},
+         {"konstr", "npl", "w1", "w2", "w3"}},
         {"kat_lin.xml", {"Unom", "S", "KL"}, {"KL"}},
         {"distrkor.xml", {"d4"}, {}},
         {"region.xml", {"print"}, {"print"}},
