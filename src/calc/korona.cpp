@@ -72,10 +72,9 @@ void C_URtask::CalcKorona()
             const QString row = "линия " + cell(rows[n], KorCol::name);
             const QString text = cell(rows[n], col);
             num[n][col] = tableNumber("korona.xml", row, attrKor[col], text);
-            // A construction, a count of circuits and the weather shares
-            // are whole numbers: "1.5" is none of them.
-            const bool whole = col == KorCol::konstr || col == KorCol::npl || col == KorCol::w1
-                               || col == KorCol::w2 || col == KorCol::w3;
+            // A construction and a count of circuits are whole numbers:
+            // "1.5" is neither. A weather share is taken as written.
+            const bool whole = col == KorCol::konstr || col == KorCol::npl;
             int w = 0;
             double d = 0;
             if (whole && numberCell(text, d) == CellNumber::Number
@@ -110,9 +109,9 @@ void C_URtask::CalcKorona()
         const int k = whole(v[KorCol::konstr]);
         const double L = v[KorCol::dl];
         const int npl = whole(v[KorCol::npl]);
-        const int w1 = whole(v[KorCol::w1]);
-        const int w2 = whole(v[KorCol::w2]);
-        const int w3 = whole(v[KorCol::w3]);
+        const double w1 = v[KorCol::w1];
+        const double w2 = v[KorCol::w2];
+        const double w3 = v[KorCol::w3];
 
         const double Un = Uk > 180 ? 220.0 : (Uk > 135 ? 154.0 : 110.0);
         const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
@@ -134,7 +133,7 @@ void C_URtask::CalcKorona()
                                    + " - нет данных для района по погоде "
                                    + QString::number(RaionKor) + ", потери не рассчитаны";
             } else {
-                const int f = 100 - w1 - w2 - w3;
+                const double f = 100 - w1 - w2 - w3;
                 E = (c.fair * f + c.rain * w1 + c.snow * w2 + c.frost * w3) * 0.01 * Le * Ku
                     * kDistr;
             }

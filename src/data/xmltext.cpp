@@ -41,12 +41,24 @@ bool nameChar(uint c)
 
 bool xmlName(const QStringRef& name)
 {
-    if (name.isEmpty())
+    const int n = name.size();
+    if (n == 0)
         return false;
-    const QVector<uint> points = name.toUcs4();
-    for (int i = 0; i < points.size(); ++i)
-        if (!(i == 0 ? nameStartChar(points[i]) : nameChar(points[i])))
+    const QChar* p = name.unicode();
+    for (int i = 0; i < n; ++i) {
+        uint c = p[i].unicode();
+        const bool first = i == 0;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !p[i + 1].isLowSurrogate())
+                return false;
+            c = QChar::surrogateToUcs4(p[i], p[i + 1]);
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
             return false;
+        }
+        if (!(first ? nameStartChar(c) : nameChar(c)))
+            return false;
+    }
     return true;
 }
 

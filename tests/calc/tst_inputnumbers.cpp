@@ -710,7 +710,7 @@ void TestInputNumbers::demoSteadyStateWithCoronaAndInsulation()
         return;
     for (QString& text : texts)
         text.replace(wd.path(), QString());
-    QCOMPARE(texts.value(0), box);
+    QCOMPARE(texts, QStringList{box});
     const QString line = box.contains("\n") ? box.section('\n', 0, 0)
                                             : "Файл " + file + " поврежден, расчет не выполнен";
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
@@ -868,7 +868,7 @@ void TestInputNumbers::everyColumnOfTheEngineFiles_data()
          {"NB", "NE", "R", "X", "GC", "BC", "TR1", "TR2", "Unom", "L", "S", "Uoth"},
          {"NB", "NE"}},
         {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"},
-         {"konstr", "npl", "w1", "w2", "w3"}},
+         {"konstr", "npl"}},
         {"kat_lin.xml", {"Unom", "S", "KL"}, {"KL"}},
         {"distrkor.xml", {"d4"}, {}},
         {"region.xml", {"print"}, {"print"}},

@@ -69,6 +69,10 @@ void TestKorona::oneLine_data()
     QTest::newRow("weather shares 10, 5, 2")
         << line("110", "120", "0", "10", "0", "10", "5", "2") << "3"
         << (0.013 * 83 + 0.017 * 10 + 0.04 * 5 + 0.69 * 2) * 0.01 * 10 * 0.08 << 3;
+    // A share with a fraction is taken as written, with a comma as well.
+    QTest::newRow("weather share 12,5")
+        << line("110", "120", "0", "10", "0", "12,5", "5", "2") << "3"
+        << (0.013 * 80.5 + 0.017 * 12.5 + 0.04 * 5 + 0.69 * 2) * 0.01 * 10 * 0.08 << 3;
     QTest::newRow("shares over 100: negative fair weight")
         << line("110", "120", "0", "10", "0", "60", "30", "20") << "3"
         << (0.013 * -10 + 0.017 * 60 + 0.04 * 30 + 0.69 * 20) * 0.01 * 10 * 0.08 << 3;
