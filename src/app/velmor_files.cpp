@@ -14,6 +14,7 @@
 #include "vocabulary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace {
@@ -167,10 +168,17 @@ void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool
     }
     // The working file stays as it was unless the whole copy is good.
     if (arxiv) {
+        // A copy with no record is an empty archive, as the program saves it.
         ArxivRead status = ArxivRead::Ok;
-        parseArxivXML(data, &status);
-        if (status != ArxivRead::Ok) {
+        ArxivUnreadable unreadable;
+        parseArxivXML(data, &status, false, nullptr, &unreadable,
+                      "arxives/" + QFileInfo(path).fileName());
+        if (status == ArxivRead::Damaged || status == ArxivRead::Missing) {
             Dialogs::error("Файл поврежден, архив не изменен -" + path);
+            return;
+        }
+        if (!unreadable.cells.isEmpty()) {
+            Dialogs::error(badNumbersText(unreadable.cells, "Архив не изменен", false));
             return;
         }
     } else if (!wellFormed(data)) {

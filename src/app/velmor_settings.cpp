@@ -21,20 +21,30 @@ const QStringList toolAttrs = {"print", "pQreg", "korPn", "korQn", "period", "ye
                                "dPLin", "dPtr", "dPxx", "Izol", "Korona", "Ntab", "NaviW",
                                "Model"};
 
+// The settings row read by the tables' rule: a decimal comma is the point,
+// an empty cell is 0, a cell that is none is kept in cells and its field
+// keeps the form's value.
 struct ToolRow {
     const QStringList& row;
+    NumberCells& cells;
     QString text(const char* name) const { return row.value(toolAttrs.indexOf(QLatin1String(name))); }
-    int integer(const char* name) const
+    bool integer(const char* name, int& value) const
     {
-        bool ok = false;
-        const int v = text(name).toInt(&ok);
-        return ok ? v : 0;
+        const int before = cells.bad().size();
+        const int v = cells.whole(text(name), QLatin1String(name));
+        if (cells.bad().size() > before)
+            return false;
+        value = v;
+        return true;
     }
-    double number(const char* name) const
+    bool number(const char* name, double& value) const
     {
-        bool ok = false;
-        const double v = text(name).toDouble(&ok);
-        return ok ? v : 0.0;
+        const int before = cells.bad().size();
+        const double v = cells.number(text(name), QLatin1String(name));
+        if (cells.bad().size() > before)
+            return false;
+        value = v;
+        return true;
     }
 };
 
@@ -59,36 +69,63 @@ void Velmor::ReadTools()
     // Without a settings row the form's defaults stand; the file comes with
     // the first save.
     if (!rows.isEmpty()) {
-        const ToolRow t{rows.first()};
-        ui->URprint->setValue(t.integer("print"));
-        ui->Qreg->setValue(truncated(t.number("pQreg"), ui->Qreg->minimum(), ui->Qreg->maximum()));
-        ui->kPn->setValue(t.number("korPn"));
-        ui->kQn->setValue(t.number("korQn"));
+        NumberCells cells(QStringLiteral("taskparam.xml"));
+        cells.row(QStringLiteral("строка 1"));
+        const ToolRow t{rows.first(), cells};
+        int i = 0;
+        double d = 0;
+        if (t.integer("print", i))
+            ui->URprint->setValue(i);
+        if (t.number("pQreg", d))
+            ui->Qreg->setValue(truncated(d, ui->Qreg->minimum(), ui->Qreg->maximum()));
+        if (t.number("korPn", d))
+            ui->kPn->setValue(d);
+        if (t.number("korQn", d))
+            ui->kQn->setValue(d);
         // A period outside the list has no meaning: keep the form's one.
-        const int period = t.integer("period");
-        if (period >= 0 && period < Period.size()) {
-            m_Period = period;
+        if (t.integer("period", i) && i >= 0 && i < Period.size()) {
+            m_Period = i;
             ui->MonthCombo->setCurrentIndex(m_Period);
         }
-        ui->Period->setValue(t.integer("year"));
-        ui->kZn->setValue(t.number("kz"));
-        ui->TempMec->setValue(t.number("temp"));
-        ui->Kf2->setValue(t.number("kfor"));
-        ui->Tay->setValue(truncated(t.number("Tay"), ui->Tay->minimum(), ui->Tay->maximum()));
-        ui->kHoliday->setValue(t.number("kholi"));
-        ui->TgFi->setValue(t.number("tgfi"));
-        ui->dPLin->setValue(truncated(t.number("dPLin"), ui->dPLin->minimum(), ui->dPLin->maximum()));
-        ui->dPtr->setValue(truncated(t.number("dPtr"), ui->dPtr->minimum(), ui->dPtr->maximum()));
-        ui->dPxx->setValue(truncated(t.number("dPxx"), ui->dPxx->minimum(), ui->dPxx->maximum()));
-        p_Iz = t.integer("Izol");
-        p_Kor = t.integer("Korona");
-        ui->spinTab->setValue(t.integer("Ntab"));
-        ui->spinNavi->setValue(t.integer("NaviW"));
+        if (t.integer("year", i))
+            ui->Period->setValue(i);
+        if (t.number("kz", d))
+            ui->kZn->setValue(d);
+        if (t.number("temp", d))
+            ui->TempMec->setValue(d);
+        if (t.number("kfor", d))
+            ui->Kf2->setValue(d);
+        if (t.number("Tay", d))
+            ui->Tay->setValue(truncated(d, ui->Tay->minimum(), ui->Tay->maximum()));
+        if (t.number("kholi", d))
+            ui->kHoliday->setValue(d);
+        if (t.number("tgfi", d))
+            ui->TgFi->setValue(d);
+        if (t.number("dPLin", d))
+            ui->dPLin->setValue(truncated(d, ui->dPLin->minimum(), ui->dPLin->maximum()));
+        if (t.number("dPtr", d))
+            ui->dPtr->setValue(truncated(d, ui->dPtr->minimum(), ui->dPtr->maximum()));
+        if (t.number("dPxx", d))
+            ui->dPxx->setValue(truncated(d, ui->dPxx->minimum(), ui->dPxx->maximum()));
+        if (t.integer("Izol", i))
+            p_Iz = i;
+        if (t.integer("Korona", i))
+            p_Kor = i;
+        if (t.integer("Ntab", i))
+            ui->spinTab->setValue(i);
+        if (t.integer("NaviW", i))
+            ui->spinNavi->setValue(i);
         m_Model = t.text("Model");
-        ui->pKf2->setChecked(t.integer("useKf") != 0);
-        ui->pTay->setChecked(t.integer("useTay") != 0);
+        if (t.integer("useKf", i))
+            ui->pKf2->setChecked(i != 0);
+        if (t.integer("useTay", i))
+            ui->pTay->setChecked(i != 0);
         ui->checkIzol->setChecked(p_Iz != 0);
         ui->checkKorona->setChecked(p_Kor != 0);
+        if (!cells.clean())
+            Dialogs::warning(badNumbersText(cells.bad(),
+                                            QStringLiteral("Для них оставлены значения формы"),
+                                            false));
     }
     NaviW = ui->spinNavi->value();
     statusText();

@@ -31,18 +31,18 @@ const QStringList settingsAttrs = {"print", "pQreg", "korPn", "korQn", "period",
 const double settingsDefaults[] = {1, 50, 1.0, 1.0, 0, 2023, 0.70, 15.0, 1.20, 0,
                                    560, 0, 0.80, 0.40, 0, 0, 0, 0, 0};
 
-// A whole number written in decimal ("7", "7.0"); false for anything else.
+// A whole number by the tables' rule ("7", "7.0", "7,0"); false for
+// anything else.
 bool wholeNumber(const QString& text, int& value)
 {
-    bool ok = false;
-    value = text.toInt(&ok);
-    if (ok)
-        return true;
-    const double d = text.toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 2e9)
-        return false;
-    value = int(d);
-    return true;
+    return wholeCell(text, value) == CellNumber::Number;
+}
+
+// Settings of whole numbers whose value the task takes as it stands (the
+// period and the year have checks of their own).
+bool wholeSetting(int k)
+{
+    return k == 0 || k == 9 || k == 11 || k == 17 || k == 18;
 }
 
 // Modes whose calculation or export takes the network from "uzl.xml" and
@@ -67,11 +67,18 @@ bool isLossMode(int mode)
     }
 }
 
-// Tables whose numbers only the loss modes take (corona and insulation).
+// Tables whose numbers only the corona and insulation losses take.
 bool lossOnlyTable(const QString& file)
 {
     return file == "korona.xml" || file == "kat_lin.xml" || file == "vtv.xml"
            || file == "distrkor.xml";
+}
+
+// Modes whose pages carry the corona and insulation losses of the task: the
+// loss methods and every steady state (its structure of losses).
+bool showsCoronaAndInsulation(int mode)
+{
+    return isLossMode(mode) || mode == 1 || mode == 2 || mode == 3;
 }
 
 } // namespace
@@ -123,6 +130,12 @@ void C_URtask::getini()
             absent << settingsAttrs[k];
         } else {
             value[k] = tableNumber("taskparam.xml", "строка 1", settingsAttrs[k], text[k]);
+            // Switches and the print level are whole numbers: "1.5" is none.
+            int w = 0;
+            if (wholeSetting(k) && numberCell(text[k], value[k]) == CellNumber::Number
+                && wholeCell(text[k], w) != CellNumber::Number)
+                badNumbers.append({"taskparam.xml", "строка 1", settingsAttrs[k], text[k],
+                                   "Не целое число"});
         }
     }
     if (table.isEmpty())
@@ -131,7 +144,7 @@ void C_URtask::getini()
         taskLog << "В настройках расчета нет параметров " + absent.join(", ")
                        + ", приняты значения по умолчанию";
 
-    // Integers as the settings tab writes them; a fraction is cut off.
+    // Integers as the settings tab writes them (a fraction was named).
     auto whole = [&](int k) {
         return int(qBound(double(INT_MIN), value[k], double(INT_MAX)));
     };
@@ -204,7 +217,17 @@ void C_URtask::getini()
         raionKor << zero11;
         raionNumber << cell(r, 0);
         raionName << cell(r, 1);
-        raionPrint << cell(r, 2);
+        // The flag as a whole number ("1,0" is 1), empty as it stands.
+        const QString flag = cell(r, 2).trimmed();
+        int w = 0;
+        double d = 0;
+        const CellNumber n = wholeCell(flag, w);
+        if (n == CellNumber::Bad)
+            badNumbers.append({"region.xml", "район " + cell(r, 0), "print", flag,
+                               numberCell(flag, d) == CellNumber::Number
+                                   ? QStringLiteral("Не целое число")
+                                   : QString()});
+        raionPrint << (n == CellNumber::Number ? QString::number(w) : flag);
     }
 
     status = TableRead::Ok;
@@ -214,20 +237,16 @@ void C_URtask::getini()
         damagedTables << "distrkor.xml";
     if (!distr.isEmpty() && settingsOk()) {
         const QString share = cell(distr.first(), period).trimmed();
-        if (Korona != 1) {
-            kDistr = share.toInt() / 100.0;
-        } else {
-            // The corona losses of the period are this share of the year's:
-            // "8.5" is 8.5 %, and a share that is not a number cannot be
-            // taken for 0.
-            double v = 0;
-            if (numberCell(share, v) == CellNumber::Number && v >= 0) {
-                kDistr = v / 100.0;
-            } else {
-                settingsError = "Неверная доля потерь на корону за период " + Period[period]
-                                + " в distrkor.xml: \"" + share + "\"";
-                taskLog << settingsError;
-            }
+        // The corona losses of the period are this share of the year's:
+        // "8.5" is 8.5 %, and a share that is not a number cannot be taken
+        // for 0. Without corona losses nothing uses it.
+        double v = 0;
+        if (numberCell(share, v) == CellNumber::Number && v >= 0) {
+            kDistr = v / 100.0;
+        } else if (Korona == 1) {
+            settingsError = "Неверная доля потерь на корону за период " + Period[period]
+                            + " в distrkor.xml: \"" + share + "\"";
+            taskLog << settingsError;
         }
     }
 
@@ -430,7 +449,7 @@ int C_URtask::mainUR(int mode_, QString name)
         // has named the file).
         QStringList damaged;
         for (const QString& file : damagedTables)
-            if (isLossMode(mode) || !lossOnlyTable(file))
+            if (showsCoronaAndInsulation(mode) || !lossOnlyTable(file))
                 damaged << file;
         for (const QString& file : damaged)
             taskLog << "Файл " + file + " поврежден, расчет не выполнен";
@@ -443,7 +462,8 @@ int C_URtask::mainUR(int mode_, QString name)
         QVector<BadNumber> bad;
         const bool working = calculatesFromWorkingTables(mode);
         for (const BadNumber& b : badNumbers)
-            if ((isLossMode(mode) || !lossOnlyTable(b.file)) && !(working && b.file == "vtv.xml"))
+            if ((showsCoronaAndInsulation(mode) || !lossOnlyTable(b.file))
+                && !(working && b.file == "vtv.xml"))
                 bad << b;
         if (working)
             bad += pModel->badNumbers;
@@ -461,9 +481,9 @@ int C_URtask::mainUR(int mode_, QString name)
         QStringList notes;
         if (calculatesFromWorkingTables(mode)) {
             if (!LossMethods::hasEnergies(*pModel))
-                none << "В сети нет энергий узлов за расчетный период (WPn, WPg)";
+                none << "В сети нет энергий нагрузки узлов за расчетный период (WPn, WQn)";
             else if (!LossMethods::districtsWithoutEnergies(*this, *pModel).isEmpty())
-                notes << "Нет энергий узлов за расчетный период в районах: "
+                notes << "Нет энергий нагрузки узлов за расчетный период (WPn, WQn) в районах: "
                              + LossMethods::districtsWithoutEnergies(*this, *pModel).join(", ");
         } else {
             for (const auto& scheme : schemeModels) {
@@ -472,10 +492,10 @@ int C_URtask::mainUR(int mode_, QString name)
                     continue;
                 if (!LossMethods::hasEnergies(md))
                     none << "В расчетной схеме " + scheme.first
-                                + " нет энергий узлов за расчетный период (WPn, WPg)";
+                                + " нет энергий нагрузки узлов за расчетный период (WPn, WQn)";
                 else if (!LossMethods::districtsWithoutEnergies(*this, md).isEmpty())
                     notes << "Расчетная схема " + scheme.first
-                                 + ": нет энергий узлов за расчетный период в районах: "
+                                 + ": нет энергий нагрузки узлов за расчетный период (WPn, WQn) в районах: "
                                  + LossMethods::districtsWithoutEnergies(*this, md).join(", ");
             }
         }

@@ -71,14 +71,30 @@ void C_URtask::CalcIzol()
         taskLog << "Файл kat_lin.xml поврежден, потери в изоляции не рассчитаны";
         return;
     }
+    // A cable is found by its voltage as a number ("10", "10.0" and "10,0"
+    // are one voltage) and its mark.
+    auto voltageKey = [](double U, const QString& mark) {
+        return QString::number(U, 'g', 17) + "-" + mark;
+    };
     QHash<QString, int> cableIndex;
     QVector<int> cableSection;
     for (const QStringList& r : kat) {
-        if (cell(r, LinCol::KL) != "1")
+        const QString row = "марка " + cell(r, LinCol::name);
+        int kl = 0;
+        const CellNumber klCell = wholeCell(cell(r, LinCol::KL), kl);
+        if (klCell == CellNumber::Bad) {
+            double d = 0;
+            badNumbers.append({"kat_lin.xml", row, "KL", cell(r, LinCol::KL).trimmed(),
+                               numberCell(cell(r, LinCol::KL), d) == CellNumber::Number
+                                   ? QStringLiteral("Не целое число")
+                                   : QString()});
             continue;
-        cableIndex.insert(cell(r, LinCol::Unom) + "-" + cell(r, LinCol::name), cableSection.size());
-        const double S = tableNumber("kat_lin.xml", "марка " + cell(r, LinCol::name), "S",
-                                     cell(r, LinCol::S));
+        }
+        if (kl != 1)
+            continue;
+        const double U = tableNumber("kat_lin.xml", row, "Unom", cell(r, LinCol::Unom));
+        cableIndex.insert(voltageKey(U, cell(r, LinCol::name)), cableSection.size());
+        const double S = tableNumber("kat_lin.xml", row, "S", cell(r, LinCol::S));
         cableSection << int(qBound(-1e9, S, 1e9));
     }
 
@@ -117,7 +133,7 @@ void C_URtask::CalcIzol()
         if (district < 0)
             continue;
 
-        const auto it = cableIndex.constFind(cell(r, VtvCol::Unom) + "-" + cell(r, VtvCol::Info));
+        const auto it = cableIndex.constFind(voltageKey(Uk, cell(r, VtvCol::Info)));
         if (it == cableIndex.constEnd())
             continue;
         const int sBand = sectionBand(cableSection[it.value()]);

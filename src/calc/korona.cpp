@@ -68,9 +68,20 @@ void C_URtask::CalcKorona()
     QVector<QVector<double>> num(rows.size(), QVector<double>(KorCol::Count));
     for (int n = 0; n < rows.size(); ++n)
         for (int col : {KorCol::urab, KorCol::otkl, KorCol::S, KorCol::konstr, KorCol::dl,
-                        KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3})
-            num[n][col] = tableNumber("korona.xml", "линия " + cell(rows[n], KorCol::name),
-                                      attrKor[col], cell(rows[n], col));
+                        KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3}) {
+            const QString row = "линия " + cell(rows[n], KorCol::name);
+            const QString text = cell(rows[n], col);
+            num[n][col] = tableNumber("korona.xml", row, attrKor[col], text);
+            // A construction and a count of circuits are whole numbers:
+            // "1.5" is neither. A weather share is taken as written.
+            const bool whole = col == KorCol::konstr || col == KorCol::npl;
+            int w = 0;
+            double d = 0;
+            if (whole && numberCell(text, d) == CellNumber::Number
+                && wholeCell(text, w) != CellNumber::Number)
+                badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
+                                   QStringLiteral("Не целое число")});
+        }
     if (badNumbers.size() > badBefore) {
         if (!constructing)
             refuseBadNumbers(badNumbers.mid(badBefore));
@@ -98,9 +109,9 @@ void C_URtask::CalcKorona()
         const int k = whole(v[KorCol::konstr]);
         const double L = v[KorCol::dl];
         const int npl = whole(v[KorCol::npl]);
-        const int w1 = whole(v[KorCol::w1]);
-        const int w2 = whole(v[KorCol::w2]);
-        const int w3 = whole(v[KorCol::w3]);
+        const double w1 = v[KorCol::w1];
+        const double w2 = v[KorCol::w2];
+        const double w3 = v[KorCol::w3];
 
         const double Un = Uk > 180 ? 220.0 : (Uk > 135 ? 154.0 : 110.0);
         const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
@@ -122,7 +133,7 @@ void C_URtask::CalcKorona()
                                    + " - нет данных для района по погоде "
                                    + QString::number(RaionKor) + ", потери не рассчитаны";
             } else {
-                const int f = 100 - w1 - w2 - w3;
+                const double f = 100 - w1 - w2 - w3;
                 E = (c.fair * f + c.rain * w1 + c.snow * w2 + c.frost * w3) * 0.01 * Le * Ku
                     * kDistr;
             }

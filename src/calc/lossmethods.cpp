@@ -47,6 +47,12 @@ bool fillFactorOk(C_URtask& task)
     return false;
 }
 
+bool wholeColumn(const QString& column)
+{
+    return column.startsWith(QLatin1String("Date")) || column.startsWith(QLatin1String("Hour"))
+           || column.startsWith(QLatin1String("Min"));
+}
+
 const ModeList* modeList(int mode)
 {
     static const ModeList schemes{"calcnets", {"key", "sxema", "kzap", "day", "temp"}, "netsx",
@@ -100,9 +106,17 @@ bool prereadList(C_URtask& task, int mode)
         const QString rowName = schemes ? "схема " + cell(row, 1)
                                         : "строка " + QString::number(r + 1);
         const int badBefore = task.badNumbers.size();
-        for (const QString& column : list->numbers)
-            task.tableNumber(list->name + ".xml", rowName, column,
-                             cell(row, list->attrs.indexOf(column)));
+        for (const QString& column : list->numbers) {
+            const QString text = cell(row, list->attrs.indexOf(column));
+            task.tableNumber(list->name + ".xml", rowName, column, text);
+            // Days, hours and minutes count whole: "1.5" is no day.
+            double v = 0;
+            int w = 0;
+            if (wholeColumn(column) && numberCell(text, v) == CellNumber::Number
+                && ::wholeCell(text, w) != CellNumber::Number)
+                task.badNumbers.append({list->name + ".xml", rowName, column, text.trimmed(),
+                                        QStringLiteral("Не целое число")});
+        }
         if (!schemes)
             continue;
         // A fill factor or days the period cannot hold would give losses of
@@ -143,7 +157,7 @@ bool hasEnergies(const ReadModel& md, const QString& district)
 {
     for (int k = 0; k < md.nUzl; ++k)
         if ((district.isNull() || md.raion[size_t(k)] == district)
-            && (md.WPn[size_t(k)] != 0 || md.WPg[size_t(k)] != 0))
+            && (md.WPn[size_t(k)] != 0 || md.WQn[size_t(k)] != 0))
             return true;
     return false;
 }
@@ -190,12 +204,10 @@ bool readList(C_URtask& task, const QString& name, const QStringList& attrs,
 
 bool wholeCell(const QStringList& row, int col, int& value)
 {
-    const double v = listNumber(row, col);
-    if (!std::isfinite(v) || std::fabs(v) > 1e6) {
+    if (::wholeCell(cell(row, col), value) == CellNumber::Bad || std::abs(value) > 1000000) {
         value = 0;
         return false;
     }
-    value = int(v);
     return true;
 }
 

@@ -38,6 +38,8 @@ struct ModeList {
     QStringList numbers; // columns read as numbers
 };
 const ModeList* modeList(int mode);
+// Columns of the lists that hold whole numbers (days, hours, minutes).
+bool wholeColumn(const QString& column);
 
 // Network file of a row of "calcnets" (without ".xml").
 QString schemeFileName(const QStringList& row);
@@ -49,17 +51,19 @@ bool prereadList(C_URtask& task, int mode);
 
 // Modes whose loads come from the period's energies of the nodes.
 bool needsEnergies(int mode);
-// Whether any node (of district, when not null) has an energy of the period.
+// Whether any node (of district, when not null) has a load energy of the
+// period (WPn or WQn): the shares of the methods are shares of the loads, and
+// a metered generation is no load.
 bool hasEnergies(const ReadModel& md, const QString& district = QString());
-// Names of the reported districts that have nodes but no energies.
+// Names of the reported districts that have nodes but no load energies.
 QStringList districtsWithoutEnergies(const C_URtask& task, const ReadModel& md);
 
 // A number cell of a list by the tables' rule (an unreadable one was
 // refused before the method ran).
 double listNumber(const QStringList& row, int col);
 
-// Whole number of a list cell; an empty or unreadable cell reads 0. False
-// for a value no period can hold.
+// Whole number of a list cell by the tables' rule; an empty cell reads 0.
+// False for a cell that is no whole number or a value no period can hold.
 bool wholeCell(const QStringList& row, int col, int& value);
 
 // Tells the window that regime number of total is under way, under the

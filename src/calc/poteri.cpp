@@ -38,6 +38,21 @@ bool isTotal(const QStringList& row)
 
 using RowKey = QPair<QString, QString>;
 
+// A cell of a loss row the task wrote itself, read by the tables' rule.
+double rowValue(const QStringList& row, int k)
+{
+    double v = 0;
+    numberCell(cell(row, k), v);
+    return v;
+}
+
+int rowWhole(const QStringList& row, int k)
+{
+    int v = 0;
+    wholeCell(cell(row, k), v);
+    return v;
+}
+
 RowKey keyOf(const QStringList& row)
 {
     return qMakePair(row.value(1), row.value(2));
@@ -52,7 +67,7 @@ void rowToEnergy(QStringList& row, double T, double tau)
     for (int k = 3; k <= 15; ++k) {
         if (k == 10 || k == 12 || k == 14)
             continue;
-        const double v = cellDouble(row, k);
+        const double v = rowValue(row, k);
         if (v == 0)
             continue;
         if (k <= 5)
@@ -150,16 +165,16 @@ void C_URtask::SumPotEn(double T, double tau)
                 while (q.size() < 14)
                     q << QString();
                 for (int c = 3; c <= 13; ++c)
-                    q[c] = fix7(cellDouble(q, c) + cellDouble(r, c));
+                    q[c] = fix7(rowValue(q, c) + rowValue(r, c));
             }
             continue;
         }
         int anchor = n;
         if (isNetworkRow(r)) {
             if (!isTotal(r)) {
-                const int cls = r.value(2).toInt();
+                const int cls = rowWhole(r, 2);
                 for (int k : networkRows) {
-                    if (isTotal(potSum[k]) || potSum[k].value(2).toInt() > cls) {
+                    if (isTotal(potSum[k]) || rowWhole(potSum[k], 2) > cls) {
                         anchor = k;
                         break;
                     }
@@ -229,7 +244,7 @@ void C_URtask::PrintPotEn()
                                 fix3(dPLin), fix3(dPtr), fix3(dPLin + dPtr), fix3(dPxx),
                                 QString(), QString(), fix3(dPxx), fix3(add), fix3(add), fix3(add),
                                 QString()};
-        auto at = [&L](int k) { return cellDouble(L, k); };
+        auto at = [&L](int k) { return rowValue(L, k); };
         const QStringList newTotal{"Всего по сети", "itog", "0",
                                    fix3(at(3) + dPLin), fix3(at(4) + dPtr),
                                    fix3(at(5) + dPLin + dPtr), fix3(at(6)),
@@ -250,11 +265,11 @@ void C_URtask::PrintPotEn()
 
     for (const QStringList& row : potRows) {
         const QString open = isTotal(row) ? tdBold : tdCenter;
-        const double share = cellDouble(row, 11) * 0.01;
+        const double share = rowValue(row, 11) * 0.01;
         QStringList cells;
         cells << trWhite << open + htmlEscape(row.value(0)) + spanEnd;
         for (int k = 3; k <= 13; ++k) {
-            const double v = cellDouble(row, k);
+            const double v = rowValue(row, k);
             QString text = open;
             if (v != 0)
                 text += fix3(v);

@@ -14,12 +14,21 @@ namespace {
 
 struct Parsed {
     QVector<RaionPoter> records;
-    // Per record: "period" and "type" stood there as integers.
+    // Per record: "period" and "type" stood there as whole numbers.
     QVector<bool> keyGiven;
+    // Per record: the cells of it that are no number.
+    QVector<QVector<BadNumber>> bad;
     bool damaged = false;
     // The record the error cut off before its end; not among the records.
     QVector<RaionPoter> cut;
 };
+
+// Columns of attrArx that hold numbers: the losses, the input and the two
+// deliveries.
+bool numberColumn(int k)
+{
+    return k >= 3;
+}
 
 Parsed parse(const QByteArray& data, bool keepEmpty)
 {
@@ -29,10 +38,12 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         if (open && !keepEmpty && p.records.last().rows.isEmpty()) {
             p.records.removeLast();
             p.keyGiven.removeLast();
+            p.bad.removeLast();
         }
         open = false;
     };
 
+    int recordNo = 0;
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -43,25 +54,49 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes a = xml.attributes();
+        // A name the reader let through would leave its column empty.
+        if (!xmlAttributeNamesOk(a)) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
         if (xml.name() == QLatin1String("PoteriEn")) {
             close();
             RaionPoter r;
-            bool periodOk = false, typeOk = false;
-            if (a.hasAttribute("period"))
-                r.period = a.value("period").trimmed().toInt(&periodOk);
-            if (a.hasAttribute("year"))
-                r.year = a.value("year").trimmed().toInt();
-            if (a.hasAttribute("type"))
-                r.type = a.value("type").trimmed().toInt(&typeOk);
+            NumberCells cells{QString()};
+            cells.row("запись " + QString::number(++recordNo));
+            auto key = [&](const char* name, int& value) {
+                if (!a.hasAttribute(QLatin1String(name)))
+                    return false;
+                const QStringRef text = a.value(QLatin1String(name));
+                const int before = cells.bad().size();
+                const int v = cells.whole(text, QLatin1String(name));
+                if (cells.bad().size() > before || text.trimmed().isEmpty())
+                    return false;
+                value = v;
+                return true;
+            };
+            const bool periodOk = key("period", r.period);
+            key("year", r.year);
+            const bool typeOk = key("type", r.type);
             p.records.append(r);
             p.keyGiven.append(periodOk && typeOk);
+            p.bad.append(cells.bad());
             open = true;
         } else if (xml.name() == QLatin1String("RaionU") && open) {
             QStringList row;
             row.reserve(attrArx.size());
-            for (const QString& n : attrArx)
-                row << a.value(n).trimmed().toString();
-            p.records.last().rows.append(row);
+            RaionPoter& r = p.records.last();
+            NumberCells cells{QString()};
+            cells.row("запись " + QString::number(recordNo) + ", строка "
+                      + QString::number(r.rows.size() + 1));
+            for (int k = 0; k < attrArx.size(); ++k) {
+                const QStringRef text = a.value(attrArx[k]).trimmed();
+                if (numberColumn(k))
+                    cells.number(text, attrArx[k]);
+                row << text.toString();
+            }
+            p.bad.last() += cells.bad();
+            r.rows.append(row);
         }
     }
     p.damaged = xml.hasError();
@@ -69,10 +104,17 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
     if (open && p.damaged) {
         p.cut.append(p.records.takeLast());
         p.keyGiven.removeLast();
+        p.bad.removeLast();
         open = false;
     }
     close();
     return p;
+}
+
+// No record at all: nothing but white space.
+bool blank(const QByteArray& data)
+{
+    return data.trimmed().isEmpty();
 }
 
 bool readFile(const QString& path, QByteArray& data)
@@ -89,23 +131,49 @@ void damagedFile(const QString& path)
     Dialogs::error("Файл поврежден, архив не изменен -" + path);
 }
 
+bool refuseUnreadable(const Parsed& p, const QString& file)
+{
+    QVector<BadNumber> all;
+    for (const QVector<BadNumber>& cells : p.bad)
+        for (BadNumber b : cells) {
+            b.file = file;
+            all << b;
+        }
+    if (all.isEmpty())
+        return false;
+    Dialogs::error(badNumbersText(all, QStringLiteral("Архив не изменен"), false));
+    return true;
+}
+
 } // namespace
 
 QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, bool keepEmpty,
-                                  QVector<RaionPoter>* cut)
+                                  QVector<RaionPoter>* cut, ArxivUnreadable* unreadable,
+                                  const QString& file)
 {
-    const Parsed p = parse(data, keepEmpty);
+    const bool none = blank(data);
+    const Parsed p = none ? Parsed() : parse(data, keepEmpty);
     if (status)
-        *status = data.isEmpty() ? ArxivRead::Empty
-                  : p.damaged    ? ArxivRead::Damaged
-                                 : ArxivRead::Ok;
+        *status = none ? ArxivRead::Empty : p.damaged ? ArxivRead::Damaged : ArxivRead::Ok;
     if (cut)
         *cut = p.cut;
+    if (unreadable) {
+        *unreadable = ArxivUnreadable();
+        for (int k = 0; k < p.bad.size(); ++k) {
+            if (p.bad[k].isEmpty())
+                continue;
+            unreadable->records << k;
+            for (BadNumber b : p.bad[k]) {
+                b.file = file;
+                unreadable->cells << b;
+            }
+        }
+    }
     return p.records;
 }
 
 QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
-                                 QVector<RaionPoter>* cut)
+                                 QVector<RaionPoter>* cut, ArxivUnreadable* unreadable)
 {
     QByteArray data;
     if (!readFile(path, data)) {
@@ -113,9 +181,18 @@ QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
             *status = ArxivRead::Missing;
         if (cut)
             cut->clear();
+        if (unreadable)
+            *unreadable = ArxivUnreadable();
         return {};
     }
-    return parseArxivXML(data, status, false, cut);
+    return parseArxivXML(data, status, false, cut, unreadable, QFileInfo(path).fileName());
+}
+
+double arxivNumber(const QStringList& row, int col)
+{
+    double v = 0;
+    numberCell(cell(row, col), v);
+    return v;
 }
 
 QString arxivRecordName(const RaionPoter& r)
@@ -165,11 +242,14 @@ int SaveArxiv()
         Dialogs::warning("Отсутствует файл -" + potPath);
         return 1;
     }
-    const Parsed pot = parse(potData, true);
+    const Parsed pot = blank(potData) ? Parsed() : parse(potData, true);
     if (pot.damaged || pot.records.size() > 1) {
         damagedFile(potPath);
         return 1;
     }
+    // A number that is none would be archived as 0.
+    if (refuseUnreadable(pot, "poteri.xml"))
+        return 1;
     if (pot.records.isEmpty() || !pot.keyGiven[0] || pot.records[0].period < 0
         || pot.records[0].period >= Period.size() || pot.records[0].type < 0
         || pot.records[0].type >= TaskDescr.size()) {
@@ -192,7 +272,7 @@ int SaveArxiv()
         Dialogs::warning("Отсутствует файл -" + arxPath);
         return 1;
     }
-    if (!exists || arxData.isEmpty()) {
+    if (!exists || blank(arxData)) {
         if (!writeFileSafely(arxPath, potData)) {
             Dialogs::warning("Невозможно создать файл -" + arxPath);
             return 1;
@@ -204,6 +284,9 @@ int SaveArxiv()
         damagedFile(arxPath);
         return 1;
     }
+    // Its records are matched by their keys and written back whole.
+    if (refuseUnreadable(arx, "arxivpot.xml"))
+        return 1;
 
     const QString question = "Сохранить данные последнего расчета в архив? "
                              + QString("Расчетный период: %1 %2 г. Расчет проведен %3")

@@ -21,19 +21,36 @@ enum class ArxivRead {
     Ok,
     Missing, // cannot be opened; no records
     Damaged, // XML error; the records before it are returned
-    Empty    // 0 bytes: an archive that holds nothing yet
+    Empty    // no record at all (0 bytes or white space): an archive that holds nothing yet
+};
+
+// The cells of a file of the format that are no number (period, year and
+// type as whole numbers, the losses and energies of the rows), and which of
+// the returned records hold them. Such a record is read with 0 there, so
+// nothing may be summed or archived from it.
+struct ArxivUnreadable {
+    QVector<BadNumber> cells;
+    QVector<int> records; // indexes into the returned records, ascending
 };
 
 // Reads a file of the format. Records without rows are dropped, as every
 // rewrite of the archive drops them. Only whole records are returned: one
 // that an XML error cut off before its end goes to cut (when given).
-// No message is shown.
+// No message is shown; unreadable (when given) gets the cells named by the
+// file's name.
 QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status = nullptr,
-                                 QVector<RaionPoter>* cut = nullptr);
+                                 QVector<RaionPoter>* cut = nullptr,
+                                 ArxivUnreadable* unreadable = nullptr);
 
-// The same for a document already in memory.
+// The same for a document already in memory; file names it in unreadable.
 QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status = nullptr,
-                                  bool keepEmpty = false, QVector<RaionPoter>* cut = nullptr);
+                                  bool keepEmpty = false, QVector<RaionPoter>* cut = nullptr,
+                                  ArxivUnreadable* unreadable = nullptr,
+                                  const QString& file = QString());
+
+// A number cell of an archived row by the tables' rule (0 for one that is
+// none: the readers above name those).
+double arxivNumber(const QStringList& row, int col);
 
 // "Март 2024 г. (method caption)": a record as the user knows it.
 QString arxivRecordName(const RaionPoter& r);

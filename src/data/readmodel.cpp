@@ -1,11 +1,22 @@
 #include "readmodel.h"
 
+#include "cducard.h"
 #include "nettables.h"
 #include "tablestore.h"
 #include "vocabulary.h"
 
 #include <QSet>
 #include <climits>
+
+namespace {
+constexpr int allNines(int digits)
+{
+    return digits <= 0 ? 0 : allNines(digits - 1) * 10 + 9;
+}
+} // namespace
+
+// The widest node number a card's field holds.
+const int ReadModel::maxNodeNumber = allNines(CduCard::fieldWidth);
 
 namespace {
 
@@ -51,16 +62,28 @@ double ReadModel::branchNumber(const Row& row, int col)
     return rowNumber(row, col, false);
 }
 
-// Node numbers are whole numbers in decimal; anything else reads 0.
+// Node numbers are positive whole numbers that fit the card field of a
+// node; anything else is named (and reads 0). An empty cell is left to the
+// data checks, as a node number below one.
 template <class Row>
 int ReadModel::keyNumber(const Row& row, int col, bool node)
 {
     const QStringRef text = cellRef(row, col);
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    if (ok || text.isEmpty())
-        return ok ? v : 0;
-    noteBadNumber(row, col, node);
+    int v = 0;
+    const CellNumber n = wholeCell(text, v);
+    if (n == CellNumber::Empty)
+        return 0;
+    if (n == CellNumber::Number && v >= 1 && v <= maxNodeNumber)
+        return v;
+    BadNumber b = node ? BadNumber{m_nodeFile, "узел " + cell(row, UzlCol::number),
+                                   attrUzl[col], text.toString()}
+                       : BadNumber{m_branchFile, "ветвь " + cell(row, VtvCol::id),
+                                   attrVtv[col], text.toString()};
+    double d = 0;
+    if (numberCell(text, d) == CellNumber::Number)
+        b.what = "Неверный номер узла (допустимо целое от 1 до " + QString::number(maxNodeNumber)
+                 + ")";
+    badNumbers.append(b);
     return 0;
 }
 

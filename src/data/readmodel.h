@@ -84,6 +84,10 @@ public:
     // order; the calculation refuses a model with any.
     QVector<BadNumber> badNumbers;
 
+    // The largest node number: a positive whole number as wide as the node
+    // field of a card (8 digits).
+    static const int maxNodeNumber;
+
     // Row of a node number / branch id, or -1.
     int uzlRow(int nodeNumber) const;
     int vtvRow(const QString& branchId) const;

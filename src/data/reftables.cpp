@@ -35,7 +35,13 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
     QXmlStreamReader xml(&file);
     while (!xml.atEnd()) {
         xml.readNext();
-        if (!xml.isStartElement() || xml.name() != elem)
+        if (!xml.isStartElement())
+            continue;
+        if (!xmlAttributeNamesOk(xml.attributes())) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
+        if (xml.name() != elem)
             continue;
         rows.append(xmlRow(xml.attributes(), attrs, defaultText));
     }
@@ -111,12 +117,15 @@ ReadKatTR::ReadKatTR()
 ReadRaion::ReadRaion()
 {
     const QVector<QStringList> rows = readRefRows("region.xml", "region", attrRegion, "0");
+    NumberCells cells(QStringLiteral("region.xml"));
     int count = 0;
     for (const QStringList& r : rows) {
-        print.push_back(toInt(r[RegCol::print]));
+        cells.row("район " + r[RegCol::number]);
+        print.push_back(cells.whole(r, RegCol::print, attrRegion));
         number.push_back(r[RegCol::number]);
         name.push_back(r[RegCol::name]);
         color.push_back(r[RegCol::color]);
         numberIndex[r[RegCol::number]] = count++;
     }
+    badNumbers = cells.bad();
 }

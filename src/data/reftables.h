@@ -86,6 +86,8 @@ public:
     std::vector<QString> color;  // "rgb(r,g,b)"
     std::vector<int> print;      // 1: admitted to the loss reports
     std::map<QString, int> numberIndex;
+    // "print" cells that are no whole number (read as 0).
+    QVector<BadNumber> badNumbers;
 };
 
 // A catalogue row as a message names it: its mark and voltage class.

@@ -35,7 +35,14 @@ void readRows(QXmlStreamReader& xml, const QString& path, const QString& elem,
 {
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == elem)
+        if (!xml.isStartElement())
+            continue;
+        // A name the reader let through would leave its column empty.
+        if (!xmlAttributeNamesOk(xml.attributes())) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
+        if (xml.name() == elem)
             onRow(xml);
     }
     const bool damaged = xml.hasError();

@@ -21,7 +21,56 @@ int validAt(const QString& s, int i)
     return allowedBmp(c.unicode()) ? 1 : 0;
 }
 
+// The name characters of XML 1.0 (fifth edition), by code point.
+bool nameStartChar(uint c)
+{
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z')
+           || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+           || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+           || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD)
+           || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool nameChar(uint c)
+{
+    return nameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool xmlName(const QStringRef& name)
+{
+    const int n = name.size();
+    if (n == 0)
+        return false;
+    const QChar* p = name.unicode();
+    for (int i = 0; i < n; ++i) {
+        uint c = p[i].unicode();
+        const bool first = i == 0;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !p[i + 1].isLowSurrogate())
+                return false;
+            c = QChar::surrogateToUcs4(p[i], p[i + 1]);
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+        if (!(first ? nameStartChar(c) : nameChar(c)))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool xmlAttributeNamesOk(const QXmlStreamAttributes& a)
+{
+    for (const QXmlStreamAttribute& at : a)
+        if (!xmlName(at.qualifiedName()))
+            return false;
+    return true;
+}
 
 QString xmlSafeText(const QString& text)
 {

@@ -20,3 +20,8 @@ QStringList xmlRow(const QXmlStreamAttributes& a, const QStringList& attrs,
 // Opens an indented document with the root element and the stamp every
 // table file carries ("created" now, "modeling_authority").
 void startStampedDocument(QXmlStreamWriter& xml, const QString& rootElem);
+
+// Whether every attribute of a start element has a name XML 1.0 allows. The
+// toolkit's reader takes a control character inside a name ("B\vC") without
+// an error, and such a column would read as empty.
+bool xmlAttributeNamesOk(const QXmlStreamAttributes& a);

@@ -358,26 +358,54 @@ QString readRichText(QXmlStreamReader& xml)
     return decodeEscapes(text);
 }
 
-// "BC12" -> column 55, row 12; false for anything else.
+// The largest row and column of a sheet: a reference past them is none of
+// a workbook's, and a number read past them would overflow on the way.
+constexpr int maxSheetRow = 1048576;
+constexpr int maxSheetCol = 16384;
+
+// "BC12" -> column 55, row 12; false for anything else, a row or column
+// past the sheet's included.
 bool parseRef(const QStringRef& ref, int& row, int& col)
 {
     int i = 0;
     int c = 0;
     while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
         c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-        if (c > 16384)
+        if (c > maxSheetCol)
             return false;
         ++i;
     }
     if (i == 0 || i == ref.size())
         return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1)
+    int r = 0;
+    for (; i < ref.size(); ++i) {
+        const ushort d = ref[i].unicode();
+        if (d < '0' || d > '9')
+            return false;
+        r = r * 10 + (d - '0');
+        if (r > maxSheetRow)
+            return false;
+    }
+    if (r < 1)
         return false;
     row = r;
     col = c;
     return true;
+}
+
+// A row number as a whole number of the sheet, or 0.
+int sheetRow(const QStringRef& text)
+{
+    int r = 0;
+    for (const QChar ch : text) {
+        const ushort d = ch.unicode();
+        if (d < '0' || d > '9')
+            return 0;
+        r = r * 10 + (d - '0');
+        if (r > maxSheetRow)
+            return 0;
+    }
+    return r;
 }
 
 QString idAttribute(const QXmlStreamAttributes& attrs)
@@ -590,17 +618,23 @@ bool XlsxReader::readSheet(int index, XlsxSheet& out)
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("row")) {
-            bool ok = false;
-            const int r = xml.attributes().value("r").toInt(&ok);
-            row = ok && r > 0 ? r : row + 1;
+            const QXmlStreamAttributes a = xml.attributes();
+            const int r = a.hasAttribute("r") ? sheetRow(a.value("r").trimmed()) : row + 1;
+            if (r < 1 || r > maxSheetRow) {
+                d->error = QStringLiteral("row out of the sheet in ") + d->parts[index];
+                out = XlsxSheet();
+                return false;
+            }
+            row = r;
             col = 0;
         } else if (xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes a = xml.attributes();
             int r = row;
             int c = col + 1;
-            if (a.hasAttribute("r") && !parseRef(a.value("r"), r, c)) {
-                r = row;
-                c = col + 1;
+            if ((a.hasAttribute("r") && !parseRef(a.value("r"), r, c)) || c > maxSheetCol) {
+                d->error = QStringLiteral("cell reference out of the sheet in ") + d->parts[index];
+                out = XlsxSheet();
+                return false;
             }
             if (r < 1)
                 r = 1;

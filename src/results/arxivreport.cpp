@@ -1,6 +1,7 @@
 #include "arxivreport.h"
 
 #include "htmlbody.h"
+#include "lossarchive.h"
 #include "vocabulary.h"
 #include "xlsxbook.h"
 
@@ -88,7 +89,7 @@ int sumMarkedRows(const QVector<RaionPot>& records, ShablonTable& table)
             after = at;
             QVector<double>& s = sums[key];
             for (int c = ArxPotLin; c <= ArxOtpusk; ++c)
-                s[c] += cellDouble(row, c);
+                s[c] += arxivNumber(row, c);
         }
     }
     int n = 0;
@@ -210,6 +211,7 @@ private:
 
 double rounded3(double v)
 {
+    // Our own text of the number, not a file's.
     return QString::number(v, 'f', 3).toDouble();
 }
 
@@ -254,10 +256,10 @@ void shortForm(Book& b, int sheet, const ShablonTable& table, int n)
         b.w.writeText(sheet, row, 2, cell(r, ArxName), b.side(total));
         for (int c = ArxPotLin; c <= ArxOtpusk; ++c)
             b.w.writeText(sheet, row, c, cell(r, c), b.side(total));
-        const double input = cellDouble(r, ArxPostup) * 0.01;
+        const double input = arxivNumber(r, ArxPostup) * 0.01;
         b.w.writeText(sheet, row + 1, 2, QString(), b.foot(total));
         for (int c = ArxPotLin; c <= ArxPotSum; ++c) {
-            const double v = cellDouble(r, c);
+            const double v = arxivNumber(r, c);
             const QString share =
                 input > 0 && v > 0 ? QString::number(v / input, 'f', 2) + " %" : QString();
             b.w.writeText(sheet, row + 1, c, share, b.foot(total));
@@ -286,9 +288,9 @@ void fullForm(Book& b, int sheet, const ShablonTable& table, int n)
     for (int j = 0; j < n; ++j) {
         const QStringList& r = table[j];
         const bool total = cell(r, ArxUnom) == "0";
-        const double lin = cellDouble(r, ArxPotLin), tr = cellDouble(r, ArxPotTr);
-        const double xx = cellDouble(r, ArxPotXx), iz = cellDouble(r, ArxPotIz);
-        const double kor = cellDouble(r, ArxPotKor), sum = cellDouble(r, ArxPotSum);
+        const double lin = arxivNumber(r, ArxPotLin), tr = arxivNumber(r, ArxPotTr);
+        const double xx = arxivNumber(r, ArxPotXx), iz = arxivNumber(r, ArxPotIz);
+        const double kor = arxivNumber(r, ArxPotKor), sum = arxivNumber(r, ArxPotSum);
         const double a = std::pow(0.108 * lin, 2) + std::pow(0.108 * tr, 2);
         const double bb = 0.0016 * xx * xx + 0.02 * (iz * iz + kor * kor);
         const double lo[8] = {0.892 * lin, 0.892 * tr, lin + tr - std::sqrt(a), 0.96 * xx,
@@ -303,12 +305,12 @@ void fullForm(Book& b, int sheet, const ShablonTable& table, int n)
         b.w.writeText(sheet, row + 2, 2, QString(), b.foot(total));
         for (int c = ArxPotLin; c <= ArxPotSum; ++c) {
             b.w.writeNumber(sheet, row, c, rounded3(lo[c - ArxPotLin]), b.side(total));
-            b.w.writeNumber(sheet, row + 1, c, cellDouble(r, c), b.side(total));
+            b.w.writeNumber(sheet, row + 1, c, arxivNumber(r, c), b.side(total));
             b.w.writeNumber(sheet, row + 2, c, rounded3(hi[c - ArxPotLin]), b.foot(total));
         }
         for (int c = ArxPostup; c <= ArxOtpusk; ++c) {
             b.w.writeText(sheet, row, c, QString(), b.side(total));
-            b.w.writeNumber(sheet, row + 1, c, cellDouble(r, c), b.side(total));
+            b.w.writeNumber(sheet, row + 1, c, arxivNumber(r, c), b.side(total));
             b.w.writeText(sheet, row + 2, c, QString(), b.foot(total));
         }
     }

@@ -26,7 +26,7 @@ QVector<RaionPot> fromArchive(const QVector<RaionPoter>& in)
         for (QStringList& row : r.rows) {
             while (row.size() < ArxColumns)
                 row << QString();
-            if (cellDouble(row, ArxPotxSum) == 0)
+            if (arxivNumber(row, ArxPotxSum) == 0)
                 row[ArxPotxSum] = row[ArxPotXx];
         }
         out << r;
@@ -63,7 +63,10 @@ CDlgArxiv::CDlgArxiv(QWidget* parent) : QDialog(parent)
     connect(ShowExcel, SIGNAL(clicked()), this, SLOT(slot_showExcel()));
     LoadArxiv();
     tableWidget->verticalHeader()->hide();
-    spinBox->setValue(pYear.toInt());
+    // The main window's own text of its year; none gives the box's lowest.
+    int year = 0;
+    wholeCell(pYear, year);
+    spinBox->setValue(year);
 }
 
 // The main window clears its pointer to this window itself.
@@ -98,7 +101,17 @@ void CDlgArxiv::ReadArxiv()
 {
     ArxivRead status = ArxivRead::Ok;
     QVector<RaionPoter> cut;
-    m_Arxiv += fromArchive(ReadArxivXML(arxivPath(), &status, &cut));
+    ArxivUnreadable unreadable;
+    QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
+    // A record with a number that is none would be summed as 0: it is named
+    // and not listed (nor deleted: the file keeps it as it is).
+    for (int k = unreadable.records.size() - 1; k >= 0; --k)
+        records.removeAt(unreadable.records[k]);
+    if (!unreadable.cells.isEmpty())
+        Dialogs::warning(badNumbersText(unreadable.cells,
+                                        QStringLiteral("Записи с такими ячейками не показаны"),
+                                        false));
+    m_Arxiv += fromArchive(records);
     // The whole records before the error are listed; nothing will be written
     // from them, and the one the error cut off is named, never summed. The
     // reader cannot go on past the error, so whatever follows it is unseen.
@@ -258,7 +271,8 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     // archives while this window is open): delete from what is there now,
     // and never rewrite a file that did not read whole.
     ArxivRead status = ArxivRead::Ok;
-    const QVector<RaionPot> now = fromArchive(ReadArxivXML(arxivPath(), &status));
+    ArxivUnreadable unreadable;
+    const QVector<RaionPot> now = fromArchive(ReadArxivXML(arxivPath(), &status, nullptr, &unreadable));
     if (status == ArxivRead::Damaged) {
         clearMarks();
         Dialogs::error("Файл поврежден, архив не изменен -" + arxivPath());
@@ -271,14 +285,22 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
         Dialogs::warning("Отсутствует файл -" + arxivPath());
         return false;
     }
-    QVector<RaionPot> kept;
+    // Records not listed (their numbers cannot be read) are never chosen.
+    // Records whose numbers cannot be read are not listed: never chosen,
+    // kept in the file as they are.
+    QVector<RaionPot> kept, listed;
     kept.reserve(now.size());
-    for (const RaionPot& r : now)
-        if (!chosen(r))
-            kept << r;
+    for (int k = 0; k < now.size(); ++k) {
+        const bool unlisted = unreadable.records.contains(k);
+        if (unlisted || !chosen(now[k])) {
+            kept << now[k];
+            if (!unlisted)
+                listed << now[k];
+        }
+    }
     if (kept.size() == now.size()) {
         // Someone else removed them already.
-        m_Arxiv = now;
+        m_Arxiv = listed;
         slot_MetodComboChanged(0);
         Dialogs::warning("Не выбраны данные для удаления");
         return false;
@@ -291,6 +313,8 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
         clearMarks();
         return false;
     }
+    m_Arxiv = listed;
+    slot_MetodComboChanged(0);
     return true;
 }
 

@@ -20,11 +20,13 @@ const QString styleWhite = QStringLiteral("QLabel { background-color : white; co
 // Upper bounds (kV, excluded) of the classes of U_view but the last.
 const double classBounds[] = {8, 12, 17, 25, 42, 80, 130, 180, 250, 400};
 
+// A cell of the node table by the tables' rule; one that is none counts 0
+// here (the node check names it).
 double numberOf(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    numberCell(text, v);
+    return v;
 }
 
 // Energies are whole MWh; halves go away from zero.
@@ -138,12 +140,13 @@ void CDlgTblEner::LoadNodes()
                                                {QStringLiteral("tgfi"), QStringLiteral("kz")},
                                                QStringLiteral("Params"));
     if (!params.isEmpty()) {
-        m_TgFi = cellDouble(params.first(), 0);
-        m_Kz = cellDouble(params.first(), 1);
-        if (!std::isfinite(m_TgFi))
-            m_TgFi = 0;
-        if (!std::isfinite(m_Kz))
-            m_Kz = 0;
+        NumberCells tgfi(QStringLiteral("taskparam.xml")), kz(QStringLiteral("taskparam.xml"));
+        tgfi.row(QStringLiteral("строка 1"));
+        kz.row(QStringLiteral("строка 1"));
+        m_TgFi = tgfi.number(params.first(), 0, {QStringLiteral("tgfi"), QStringLiteral("kz")});
+        m_Kz = kz.number(params.first(), 1, {QStringLiteral("tgfi"), QStringLiteral("kz")});
+        m_TgFiBad = tgfi.bad();
+        m_KzBad = kz.bad();
     }
     slot_ShowCounter();
     Change_Data();
@@ -206,6 +209,10 @@ void CDlgTblEner::Change_Data()
 
 void CDlgTblEner::slot_CalcQ()
 {
+    if (!m_TgFiBad.isEmpty()) {
+        Dialogs::warning(badNumbersText(m_TgFiBad, QStringLiteral("Энергии не пересчитаны"), false));
+        return;
+    }
     beginWrites();
     for (int r = 0; r < tableWgt->rowCount(); ++r)
         if (m_grid->text(r, UzlCol::Q) == QLatin1String("1"))
@@ -218,6 +225,10 @@ void CDlgTblEner::slot_Shablon()
     if (MsgBox(QStringLiteral("Пересчитать все энергии по шаблону?"),
                QStringLiteral("Пересчет энергий")))
         return;
+    if (!m_KzBad.isEmpty()) {
+        Dialogs::warning(badNumbersText(m_KzBad, QStringLiteral("Энергии не пересчитаны"), false));
+        return;
+    }
     const double f = TmRas * m_Kz * 24;
     beginWrites();
     for (int r = 0; r < tableWgt->rowCount(); ++r) {

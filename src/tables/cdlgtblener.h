@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "tablestore.h"
 #include "ui_cdlgtblener.h"
 
 class BusyScope;
@@ -62,4 +63,7 @@ private:
     std::unique_ptr<BusyScope> m_busy;
     double m_TgFi = 0.5;
     double m_Kz = 0.8;
+    // Settings cells "tgfi" and "kz" that are no number: the recalculation
+    // that needs one is refused, naming it.
+    QVector<BadNumber> m_TgFiBad, m_KzBad;
 };

@@ -7,6 +7,7 @@
 #include "nettables.h"
 #include "tablefiles.h"
 #include "tablegrid.h"
+#include "tablestore.h"
 #include "vocabulary.h"
 #include "xlsxbook.h"
 
@@ -22,11 +23,16 @@ constexpr int MaxListedProblems = 10;
 const int importedColumns[] = {UzlCol::WPn, UzlCol::WQn, UzlCol::WPg, UzlCol::WQg,
                                UzlCol::Pn,  UzlCol::Qn,  UzlCol::Pg,  UzlCol::Qg};
 
-bool numberText(const QString& text)
+// What is wrong with a workbook cell by the tables' rule, or "" for a number.
+QString cellProblem(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v);
+    double v = 0;
+    if (numberCell(text, v) == CellNumber::Number)
+        return QString();
+    BadNumber b{QString(), QString(), QString(), text};
+    return badNumberLine(b).startsWith(QStringLiteral("Слишком большое"))
+               ? QStringLiteral("слишком большое число")
+               : QStringLiteral("не число");
 }
 } // namespace
 
@@ -52,8 +58,8 @@ void CDlgTblEner::slot_Export()
         // A node number that is no whole number keeps its text, so that an
         // import still finds the node.
         const QString num = m_grid->text(r, UzlCol::number);
-        bool whole = false;
-        const int id = num.toInt(&whole, 10);
+        int id = 0;
+        const bool whole = wholeCell(num, id) == CellNumber::Number && QString::number(id) == num;
         if (whole)
             w.writeNumber(sheet, n, 1, id);
         else
@@ -101,10 +107,14 @@ void CDlgTblEner::slot_Import()
             QString problem;
             if (parts[k].isEmpty())
                 problem = "нет значения в столбце \"" + headers[k] + "\"";
-            else if (!numberText(parts[k]))
-                problem = "в столбце \"" + headers[k] + "\" не число: \"" + parts[k] + "\"";
-            if (problem.isEmpty())
+            else if (!cellProblem(parts[k]).isEmpty())
+                problem = "в столбце \"" + headers[k] + "\" " + cellProblem(parts[k]) + ": \""
+                          + parts[k] + "\"";
+            // A decimal comma is the point: the table keeps the point.
+            if (problem.isEmpty()) {
+                parts[k].replace(QLatin1Char(','), QLatin1Char('.'));
                 continue;
+            }
             if (++problemCount <= MaxListedProblems)
                 problems << "строка " + QString::number(sheetRow) + ": " + problem;
         }

@@ -345,7 +345,8 @@ void TestFileCommands::loadArchiveOrDiagram_data()
     QTest::addColumn<QString>("good");
     QTest::addColumn<QString>("damaged");
     QTest::addColumn<QString>("done");
-    QTest::addColumn<QString>("fault"); // "", "missing", "damaged", "empty", "unwritable"
+    // "", "missing", "damaged", "empty", "blank", "unwritable", "not a number"
+    QTest::addColumn<QString>("fault");
     const QStringList faults = {"", "missing", "damaged", "empty", "unwritable"};
     for (const QString& f : faults) {
         const QString tag = f.isEmpty() ? QString("loaded") : f;
@@ -356,6 +357,13 @@ void TestFileCommands::loadArchiveOrDiagram_data()
             << "Sx_Load" << "sxema" << "Sxema_base.xml" << "sxema/Sxema_base.xml"
             << "sxema/cut.xml" << "Загружен новая схема" << f;
     }
+    // A copy with no record is an empty archive, as the program saves one.
+    QTest::newRow("archive blank") << "Model_Load_A" << "arxives" << "arxivpot.xml"
+                                   << "archive/arxivpot.xml" << "archive/arxivpot_cut.xml"
+                                   << "Загружен новый архив" << "blank";
+    QTest::newRow("archive not a number")
+        << "Model_Load_A" << "arxives" << "arxivpot.xml" << "archive/arxivpot.xml"
+        << "archive/arxivpot_huge.xml" << "Загружен новый архив" << "not a number";
 }
 
 void TestFileCommands::loadArchiveOrDiagram()
@@ -373,10 +381,12 @@ void TestFileCommands::loadArchiveOrDiagram()
     const QByteArray old = "<?xml version=\"1.0\"?>\n<Old/>\n";
     wd.write(target, old);
     const QString chosen = folder + "/copy.xml";
-    if (fault == "damaged")
+    if (fault == "damaged" || fault == "not a number")
         QVERIFY(wd.copyFixture(damaged, chosen));
     else if (fault == "empty")
         wd.write(chosen, QByteArray());
+    else if (fault == "blank")
+        wd.write(chosen, QByteArray("\n"));
     else
         QVERIFY(wd.copyFixture(good, chosen));
     rec.clear();
@@ -393,7 +403,8 @@ void TestFileCommands::loadArchiveOrDiagram()
 
     const QStringList said = rec.texts().mid(1);
     QCOMPARE(said.size(), 1);
-    if (fault.isEmpty()) {
+    const bool emptyArchive = target == "arxivpot.xml" && (fault == "empty" || fault == "blank");
+    if (fault.isEmpty() || emptyArchive) {
         QCOMPARE(wd.read(target), wd.read(chosen));
         QCOMPARE(said.first(), done);
         QCOMPARE(rec.titles().at(1), QString("Информация"));
@@ -406,6 +417,11 @@ void TestFileCommands::loadArchiveOrDiagram()
         QCOMPARE(rec.titles().at(1), QString("Предупреждение"));
     } else if (fault == "unwritable") {
         QCOMPARE(said.first(), "Невозможно создать файл -" + wd.file(target));
+        QCOMPARE(rec.titles().at(1), QString("Ошибка"));
+    } else if (fault == "not a number") {
+        QCOMPARE(said.first(), QString("Слишком большое число в файле arxives/copy.xml: запись 2, "
+                                       "строка 1, столбец postup = \"2e9\"\nВсего ячеек, не "
+                                       "читаемых как число: 1\nАрхив не изменен"));
         QCOMPARE(rec.titles().at(1), QString("Ошибка"));
     } else {
         QVERIFY2(said.first().startsWith("Файл поврежден"), qPrintable(said.first()));

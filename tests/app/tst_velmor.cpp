@@ -259,16 +259,36 @@ void TestVelmor::storedValuesEdgeCases_data()
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("range cut") << "pQreg=\"50.9\"" << "Qreg" << "50" << "pQreg=50";
-    QTest::newRow("year below range") << "year=\"2019\"" << "Period" << "2020" << "year=2020";
-    QTest::newRow("missing NaviW") << "year=\"2023\"" << "spinNavi" << "100" << "NaviW=100";
-    QTest::newRow("flag above 1") << "useKf=\"2\"" << "pKf2" << "1" << "useKf=1";
-    QTest::newRow("text is zero") << "print=\"abc\"" << "URprint" << "0" << "print=0";
-    QTest::newRow("huge losses") << "dPLin=\"1e12\"" << "dPLin" << "999999999" << "dPLin=999999999";
-    QTest::newRow("period out of list") << "period=\"13\"" << "MonthCombo" << "0" << "period=0";
-    QTest::newRow("negative period") << "period=\"-1\"" << "MonthCombo" << "0" << "period=0";
-    QTest::newRow("page") << "Ntab=\"4\"" << "tabMain1" << "4" << "Ntab=4";
-    QTest::newRow("page out of range") << "Ntab=\"9\"" << "tabMain1" << "7" << "Ntab=7";
+    QTest::addColumn<QString>("named"); // the box's first line, or empty for none
+    QTest::newRow("range cut") << "pQreg=\"50.9\"" << "Qreg" << "50" << "pQreg=50" << QString();
+    QTest::newRow("year below range") << "year=\"2019\"" << "Period" << "2020" << "year=2020"
+                                      << QString();
+    QTest::newRow("missing NaviW") << "year=\"2023\"" << "spinNavi" << "100" << "NaviW=100"
+                                   << QString();
+    QTest::newRow("flag above 1") << "useKf=\"2\"" << "pKf2" << "1" << "useKf=1" << QString();
+    QTest::newRow("comma") << "kz=\"0,65\"" << "kZn" << "0.65" << "kz=0.65" << QString();
+    QTest::newRow("whole written with a fraction") << "Ntab=\"4,0\"" << "tabMain1" << "4"
+                                                   << "Ntab=4" << QString();
+    // A cell that is none is named; the field keeps the form's value.
+    QTest::newRow("text") << "print=\"abc\"" << "URprint" << "1" << "print=1"
+                          << "Не число в файле taskparam.xml: строка 1, столбец print = \"abc\"";
+    QTest::newRow("fraction of a whole") << "print=\"1.5\"" << "URprint" << "1" << "print=1"
+                                         << "Не целое число в файле taskparam.xml: строка 1, "
+                                            "столбец print = \"1.5\"";
+    QTest::newRow("nan") << "kz=\"nan\"" << "kZn" << "0.7" << "kz=0.70"
+                         << "Не число в файле taskparam.xml: строка 1, столбец kz = \"nan\"";
+    QTest::newRow("huge losses") << "dPLin=\"1e12\"" << "dPLin" << "0" << "dPLin=0"
+                                 << "Слишком большое число в файле taskparam.xml: строка 1, столбец "
+                                    "dPLin = \"1e12\"";
+    QTest::newRow("past double") << "dPLin=\"1e999\"" << "dPLin" << "0" << "dPLin=0"
+                                 << "Не число в файле taskparam.xml: строка 1, столбец dPLin = "
+                                    "\"1e999\"";
+    QTest::newRow("period out of list") << "period=\"13\"" << "MonthCombo" << "0" << "period=0"
+                                        << QString();
+    QTest::newRow("negative period") << "period=\"-1\"" << "MonthCombo" << "0" << "period=0"
+                                     << QString();
+    QTest::newRow("page") << "Ntab=\"4\"" << "tabMain1" << "4" << "Ntab=4" << QString();
+    QTest::newRow("page out of range") << "Ntab=\"9\"" << "tabMain1" << "7" << "Ntab=7" << QString();
 }
 
 void TestVelmor::storedValuesEdgeCases()
@@ -277,15 +297,22 @@ void TestVelmor::storedValuesEdgeCases()
     QFETCH(QString, widget);
     QFETCH(QString, shown);
     QFETCH(QString, saved);
+    QFETCH(QString, named);
     TestWorkDir wd;
     DialogRecorder rec;
     wd.write("taskparam.xml", params(stored));
     Velmor w;
+    QCOMPARE(rec.texts(), named.isEmpty() ? QStringList()
+                                          : QStringList{named + "\nВсего ячеек, не читаемых как "
+                                                                "число: 1\nДля них оставлены "
+                                                                "значения формы"});
     QObject* o = w.findChild<QObject*>(widget);
     QVERIFY(o);
     QString value;
     if (auto* spin = qobject_cast<QSpinBox*>(o))
         value = QString::number(spin->value());
+    else if (auto* dspin = qobject_cast<QDoubleSpinBox*>(o))
+        value = QString::number(dspin->value());
     else if (auto* check = qobject_cast<QCheckBox*>(o))
         value = check->isChecked() ? "1" : "0";
     else if (auto* combo = qobject_cast<QComboBox*>(o))
@@ -298,7 +325,8 @@ void TestVelmor::storedValuesEdgeCases()
     if (widget == "MonthCombo")
         QCOMPARE(TmRas, 31);
     w.form()->SaveToolButt->click();
-    QVERIFY(elementAttributes(wd.read("taskparam.xml"), "Params").contains(saved));
+    QVERIFY2(elementAttributes(wd.read("taskparam.xml"), "Params").contains(saved),
+             qPrintable(elementAttributes(wd.read("taskparam.xml"), "Params").join(' ')));
 }
 
 void TestVelmor::failedSaveKeepsSettings()

@@ -176,7 +176,8 @@ void TestCduTask::unreadableRefusedBeforeCards_data()
                               << "Не число в файле uzl.xml: узел 20, столбец Pn = \"1e999\"";
     QTest::newRow("negative node number")
         << "uzl.xml" << QByteArray("number=\"20\"") << QByteArray("number=\"-20\"")
-        << "Номер узла -20 не целое положительное число, в карту ЦДУ не записывается";
+        << "Неверный номер узла (допустимо целое от 1 до 99999999) в файле uzl.xml: узел -20, "
+           "столбец number = \"-20\"";
 }
 
 void TestCduTask::unreadableRefusedBeforeCards()

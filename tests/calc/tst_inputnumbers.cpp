@@ -1,5 +1,6 @@
 #include "c_urtask.h"
 #include "helper_taskfiles.h"
+#include "lossmethods.h"
 #include "readmodel.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -87,6 +88,17 @@ void writeAll(TestWorkDir& wd, const Changes& changes, const Row& settings = Row
                                   changes));
     TaskFiles::writeTable(wd, "tranzit.xml", "Nodes", "Node",
                           changed("tranzit.xml", {Row{{"number", "30"}}}, changes));
+    TaskFiles::writeTable(wd, "kat_lin.xml", "katalog_wire", "Wire",
+                          changed("kat_lin.xml",
+                                  {Row{{"name", "ААБ-3х95"}, {"Unom", "10"}, {"S", "95"},
+                                       {"KL", "1"}, {"R", "0.32"}, {"X", "0.08"}, {"B", "0"}}},
+                                  changes));
+    if (changes.contains("region.xml"))
+        TaskFiles::writeTable(wd, "region.xml", "Regions", "region",
+                              changed("region.xml",
+                                      {Row{{"number", "1"}, {"name", "Северный РЭС"}, {"print", "1"}},
+                                       Row{{"number", "2"}, {"name", "Южный РЭС"}, {"print", "1"}}},
+                                      changes));
     TaskFiles::writeTable(wd, "korona.xml", "Kors", "korona",
                           changed("korona.xml",
                                   {Row{{"name", "ВЛ К"}, {"raion", "1"}, {"urab", "115"},
@@ -139,6 +151,15 @@ private slots:
     void cellWithoutNumberStops_data();
     void cellWithoutNumberStops();
     void unusedTableDoesNotStop();
+    void demoSteadyStateWithCoronaAndInsulation_data();
+    void demoSteadyStateWithCoronaAndInsulation();
+    void demoWithoutLoadEnergiesStops_data();
+    void demoWithoutLoadEnergiesStops();
+    void demoDistrictWithoutLoadEnergiesNamed();
+    void nodeNumbers_data();
+    void nodeNumbers();
+    void everyColumnOfTheEngineFiles_data();
+    void everyColumnOfTheEngineFiles();
     void damagedTableStops_data();
     void damagedTableStops();
     void directCallsRefuse_data();
@@ -244,6 +265,31 @@ void TestInputNumbers::cellWithoutNumberStops_data()
     QTest::newRow("corona line")
         << 12 << Changes{{"korona.xml", {{0, Row{{"dl", "десять"}}}}}} << Row{{"Korona", "1"}}
         << QStringList{head + "korona.xml: линия ВЛ К, столбец dl = \"десять\""};
+    QTest::newRow("corona line, steady state")
+        << 2 << Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{head + "korona.xml: линия ВЛ К, столбец dl = \"x\""};
+    QTest::newRow("corona line, regime of the diagram")
+        << 1 << Changes{{"korona.xml", {{0, Row{{"npl", "1e999"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{head + "korona.xml: линия ВЛ К, столбец npl = \"1e999\""};
+    QTest::newRow("corona line, magnitude")
+        << 2 << Changes{{"korona.xml", {{0, Row{{"S", "1.5e9"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{"Слишком большое число в файле korona.xml: линия ВЛ К, столбец S = "
+                       "\"1.5e9\""};
+    QTest::newRow("cable section, steady state")
+        << 2 << Changes{{"kat_lin.xml", {{0, Row{{"S", "x"}}}}}} << Row{{"Izol", "1"}}
+        << QStringList{head + "kat_lin.xml: марка ААБ-3х95, столбец S = \"x\""};
+    QTest::newRow("settings switch, fraction")
+        << 2 << Changes() << Row{{"Korona", "0.5"}}
+        << QStringList{"Не целое число в файле taskparam.xml: строка 1, столбец Korona = \"0.5\""};
+    QTest::newRow("corona construction, fraction")
+        << 2 << Changes{{"korona.xml", {{0, Row{{"konstr", "1.5"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{"Не целое число в файле korona.xml: линия ВЛ К, столбец konstr = \"1.5\""};
+    QTest::newRow("district flag")
+        << 2 << Changes{{"region.xml", {{1, Row{{"print", "nan"}}}}}} << Row()
+        << QStringList{head + "region.xml: район 2, столбец print = \"nan\""};
+    QTest::newRow("outage list, half an hour")
+        << 21 << Changes{{"lineotkl.xml", {{0, Row{{"Hour1", "0,5"}}}}}} << Row()
+        << QStringList{"Не целое число в файле lineotkl.xml: строка 1, столбец Hour1 = \"0,5\""};
     QTest::newRow("design scheme list")
         << 20 << Changes{{"calcnets.xml", {{0, Row{{"kzap", "abc"}}}}}} << Row()
         << QStringList{head + "calcnets.xml: схема sx1, столбец kzap = \"abc\""};
@@ -282,17 +328,16 @@ void TestInputNumbers::cellWithoutNumberStops()
     QCOMPARE(log.mid(at, lines.size()), lines);
 }
 
-// The corona list counts only for the loss modes; a steady state is
+// A variant list counts only for its own method; a steady state is
 // calculated whatever it holds.
 void TestInputNumbers::unusedTableDoesNotStop()
 {
     TestWorkDir wd;
-    writeAll(wd, Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}},
-                         {"revers.xml", {{0, Row{{"enerP", "x"}}}}}},
-             Row{{"Korona", "1"}});
+    writeAll(wd, Changes{{"revers.xml", {{0, Row{{"enerP", "x"}}}}},
+                         {"lineotkl.xml", {{0, Row{{"Hour1", "x"}}}}}});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
-    QCOMPARE(t->mainUR(1, ""), 0);
+    QCOMPARE(t->mainUR(2, ""), 0);
     QCOMPARE(rec.texts(), QStringList());
 }
 
@@ -314,6 +359,12 @@ void TestInputNumbers::damagedTableStops_data()
     QTest::newRow("corona lines, empty file") << 21 << "korona.xml" << true << corona;
     QTest::newRow("corona split") << 11 << "distrkor.xml" << false << corona;
     QTest::newRow("cable catalogue") << 12 << "kat_lin.xml" << false << izol;
+    QTest::newRow("corona lines, steady state") << 2 << "korona.xml" << false << corona;
+    QTest::newRow("corona lines, empty file, steady state") << 2 << "korona.xml" << true << corona;
+    QTest::newRow("corona split, empty file, steady state")
+        << 2 << "distrkor.xml" << true << corona;
+    QTest::newRow("corona split, short-circuit currents") << 3 << "distrkor.xml" << false << corona;
+    QTest::newRow("cable catalogue, steady state") << 2 << "kat_lin.xml" << true << izol;
     QTest::newRow("winding catalogue") << 0 << "kat_tr.xml" << false << Row();
     QTest::newRow("design schemes") << 20 << "calcnets.xml" << false << Row();
     QTest::newRow("design schemes, empty file") << 10 << "calcnets.xml" << true << Row();
@@ -418,14 +469,14 @@ void TestInputNumbers::noEnergiesStop_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("line");
-    const QString network = "В сети нет энергий узлов за расчетный период (WPn, WPg), расчет "
-                            "потерь невозможен";
+    const QString network = "В сети нет энергий нагрузки узлов за расчетный период (WPn, WQn), "
+                            "расчет потерь невозможен";
     for (int mode : {12, 21, 22, 23})
         QTest::addRow("mode %d", mode) << mode << network;
     QTest::newRow("design schemes")
         << 20
-        << "В расчетной схеме sx1 нет энергий узлов за расчетный период (WPn, WPg), расчет потерь "
-           "невозможен";
+        << "В расчетной схеме sx1 нет энергий нагрузки узлов за расчетный период (WPn, WQn), "
+           "расчет потерь невозможен";
 }
 
 // A method that takes its loads from the energies of the period says it
@@ -436,11 +487,12 @@ void TestInputNumbers::noEnergiesStop()
     QFETCH(QString, line);
     TestWorkDir wd;
     const Row none{{"WPn", ""}, {"WQn", "0"}};
-    writeAll(wd, Changes{{"uzl.xml", {{0, Row{{"WPg", "0"}}}, {1, none}, {2, none}}}});
+    // The slack's metered generation (WPg) stays: it is no load.
+    writeAll(wd, Changes{{"uzl.xml", {{1, none}, {2, none}}}});
     if (mode == 20)
         QVERIFY(wd.write("net/sx1.xml",
                          QString::fromUtf8(wd.read("net/sx1.xml"))
-                             .replace(QRegularExpression(" WP[ng]=\"[0-9]+\""), "")
+                             .replace(QRegularExpression(" W[PQ]n=\"[0-9]+\""), "")
                              .toUtf8()));
     QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
     DialogRecorder rec;
@@ -463,7 +515,8 @@ void TestInputNumbers::districtWithoutEnergiesNamed()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(12, ""), 0);
-    const QString note = "Нет энергий узлов за расчетный период в районах: Южный РЭС";
+    const QString note =
+        "Нет энергий нагрузки узлов за расчетный период (WPn, WQn) в районах: Южный РЭС";
     const QString page = QString::fromUtf8(
         wd.read("html/Расчет потерь электроэнергии методом средних нагрузок.html"));
     QVERIFY2(page.contains("<caption><h3 align = 'left'>" + note + "</h3></caption>"),
@@ -542,6 +595,400 @@ void TestInputNumbers::schemeFillFactorAndDays()
     for (const QString& l : lines)
         QVERIFY2(log.contains(l), qPrintable(log.join('\n')));
     QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+}
+
+namespace {
+
+// The demo working directory with one attribute of a file's rows changed by
+// a regular expression (all rows when row is empty).
+bool demoWith(TestWorkDir& wd, const QString& file, const QString& pattern, const QString& to)
+{
+    if (!wd.copyFixture("../../demo", "."))
+        return false;
+    if (file.isEmpty())
+        return true;
+    const QString text = QString::fromUtf8(wd.read(file));
+    QString changed = text;
+    changed.replace(QRegularExpression(pattern), to);
+    return changed != text && wd.write(file, changed.toUtf8());
+}
+
+// The demo's nodes with every load energy (WPn, WQn) of district, or of all
+// districts when it is empty, set to 0; generation stays.
+QByteArray demoNodesWithoutLoadEnergies(const QByteArray& uzl, const QString& district)
+{
+    QStringList lines = QString::fromUtf8(uzl).split('\n');
+    for (QString& l : lines) {
+        if (!l.contains("<Node ") || (!district.isEmpty() && !l.contains(" raion=\"" + district + "\"")))
+            continue;
+        l.replace(QRegularExpression(" WPn=\"[^\"]*\""), " WPn=\"0\"");
+        l.replace(QRegularExpression(" WQn=\"[^\"]*\""), " WQn=\"0\"");
+    }
+    return lines.join('\n').toUtf8();
+}
+
+} // namespace
+
+void TestInputNumbers::demoSteadyStateWithCoronaAndInsulation_data()
+{
+    QTest::addColumn<QString>("settings"); // what taskparam.xml's Izol="0" Korona="0" becomes
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("box"); // empty: calculated as with the point
+    const QString corona = "Izol=\"0\" Korona=\"1\"";
+    const QString izol = "Izol=\"1\" Korona=\"0\"";
+    QTest::newRow("corona, comma") << corona << "korona.xml" << "dl=\"28.4\"" << "dl=\"28,4\""
+                                   << QString();
+    QTest::newRow("insulation, comma") << izol << "kat_lin.xml" << "S=\"95\" KL=\"1\""
+                                       << "S=\"95,0\" KL=\"1,0\"" << QString();
+    QTest::newRow("insulation, voltage with a comma")
+        << izol << "kat_lin.xml" << "Unom=\"10\" S=\"95\"" << "Unom=\"10,0\" S=\"95\"" << QString();
+    const QString tail = "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\n"
+                         "Расчет не выполнен";
+    QTest::newRow("corona, length x")
+        << corona << "korona.xml" << "dl=\"28.4\"" << "dl=\"x\""
+        << "Не число в файле korona.xml: линия ВЛ 110 кВ Центральная - Северная, столбец dl = "
+           "\"x\"" + tail;
+    QTest::newRow("corona, cut file")
+        << corona << "korona.xml" << "</kors>\\s*$" << "" << "Файл поврежден -korona.xml";
+    QTest::newRow("corona, 0-byte file")
+        << corona << "korona.xml" << "^[\\s\\S]*$" << "" << "Файл поврежден -korona.xml";
+    QTest::newRow("corona split, 0-byte file")
+        << corona << "distrkor.xml" << "^[\\s\\S]*$" << "" << "Файл поврежден -distrkor.xml";
+    QTest::newRow("insulation, cable section x")
+        << izol << "kat_lin.xml" << "ААБл-3х95\" Unom=\"10\" S=\"95\""
+        << "ААБл-3х95\" Unom=\"10\" S=\"x\""
+        << "Не число в файле kat_lin.xml: марка ААБл-3х95, столбец S = \"x\"" + tail;
+    QTest::newRow("insulation, 0-byte catalogue")
+        << izol << "kat_lin.xml" << "^[\\s\\S]*$" << "" << "Файл поврежден -kat_lin.xml";
+}
+
+// "Расчет УР" on the demo with corona or insulation losses on: a comma is
+// the point; a cell, or a corona or insulation table, that cannot be read
+// stops the regime as the loss methods stop, with nothing replaced.
+void TestInputNumbers::demoSteadyStateWithCoronaAndInsulation()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, file);
+    QFETCH(QString, pattern);
+    QFETCH(QString, to);
+    QFETCH(QString, box);
+    QVector<QStringList> pointRows;
+    {
+        TestWorkDir wd;
+        QVERIFY(demoWith(wd, "taskparam.xml", "Izol=\"0\" Korona=\"0\"", settings));
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(2, ""), 0);
+        pointRows = t->potRows;
+        // The corona or insulation column of the network total is filled.
+        const QStringList total = pointRows.last();
+        QCOMPARE(total.value(0), QString("Всего по сети"));
+        QVERIFY(total.value(settings == "Izol=\"1\" Korona=\"0\"" ? 7 : 8).toDouble() > 0);
+    }
+    TestWorkDir wd;
+    QVERIFY(demoWith(wd, "taskparam.xml", "Izol=\"0\" Korona=\"0\"", settings));
+    {
+        const QString text = QString::fromUtf8(wd.read(file));
+        QString changed = text;
+        changed.replace(QRegularExpression(pattern), to);
+        QVERIFY(changed != text);
+        QVERIFY(wd.write(file, changed.toUtf8()));
+    }
+    if (box.isEmpty()) {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(2, ""), 0);
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(t->potRows, pointRows);
+        return;
+    }
+    QStringList texts, log;
+    runStopsKeepingEarlier(wd, 2, true, texts, log);
+    if (QTest::currentTestFailed())
+        return;
+    for (QString& text : texts)
+        text.replace(wd.path(), QString());
+    QCOMPARE(texts, QStringList{box});
+    const QString line = box.contains("\n") ? box.section('\n', 0, 0)
+                                            : "Файл " + file + " поврежден, расчет не выполнен";
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+}
+
+void TestInputNumbers::demoWithoutLoadEnergiesStops_data()
+{
+    QTest::addColumn<int>("mode");
+    for (int mode : {12, 21, 22, 23})
+        QTest::addRow("mode %d", mode) << mode;
+}
+
+// The demo's slack and plants keep their metered generation (WPg); with no
+// load energy anywhere a method of energies has nothing to share out.
+void TestInputNumbers::demoWithoutLoadEnergiesStops()
+{
+    QFETCH(int, mode);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    QVERIFY(wd.write("uzl.xml", demoNodesWithoutLoadEnergies(wd.read("uzl.xml"), QString())));
+    QVERIFY(QString::fromUtf8(wd.read("uzl.xml")).contains("WPg=\"28067\""));
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), 1);
+    const QString line = "В сети нет энергий нагрузки узлов за расчетный период (WPn, WQn), "
+                         "расчет потерь невозможен";
+    QCOMPARE(rec.texts(), QStringList{line});
+    QVERIFY(fileLines(wd, "task.log").contains(line));
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+}
+
+// District 3 of the demo without load energies is named, though its node 27
+// keeps a generation of 520 MWh.
+void TestInputNumbers::demoDistrictWithoutLoadEnergiesNamed()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    QVERIFY(wd.write("uzl.xml", demoNodesWithoutLoadEnergies(wd.read("uzl.xml"), "3")));
+    QVERIFY(QString::fromUtf8(wd.read("uzl.xml")).contains("WPg=\"520\""));
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(12, ""), 0);
+    const QString note =
+        "Нет энергий нагрузки узлов за расчетный период (WPn, WQn) в районах: Заречный РЭС";
+    QVERIFY(fileLines(wd, "task.log").contains(note));
+    const QString page = QString::fromUtf8(
+        wd.read("html/Расчет потерь электроэнергии методом средних нагрузок.html"));
+    QVERIFY(page.contains("<caption><h3 align = 'left'>" + note + "</h3></caption>"));
+}
+
+void TestInputNumbers::nodeNumbers_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line"); // empty: calculated
+    const QString wrong = "Неверный номер узла (допустимо целое от 1 до 99999999) в файле ";
+    QTest::newRow("widest") << 2 << "uzl.xml" << 2 << "number" << "99999999" << QString();
+    QTest::newRow("written with a fraction") << 12 << "uzl.xml" << 2 << "number" << "30,0"
+                                             << QString();
+    QTest::newRow("one past the card field")
+        << 2 << "uzl.xml" << 2 << "number" << "100000000"
+        << wrong + "uzl.xml: узел 100000000, столбец number = \"100000000\"";
+    QTest::newRow("negative")
+        << 12 << "uzl.xml" << 2 << "number" << "-30" << wrong + "uzl.xml: узел -30, столбец number = \"-30\"";
+    QTest::newRow("fraction")
+        << 1 << "vtv.xml" << 1 << "NE" << "30.5" << wrong + "vtv.xml: ветвь 2, столбец NE = \"30.5\"";
+    QTest::newRow("past any magnitude")
+        << 3 << "vtv.xml" << 0 << "NB" << "1e12"
+        << "Слишком большое число в файле vtv.xml: ветвь 1, столбец NB = \"1e12\"";
+    QTest::newRow("card export") << 7777 << "uzl.xml" << 0 << "number" << "0"
+                                 << wrong + "uzl.xml: узел 0, столбец number = \"0\"";
+}
+
+// A node number is a positive whole number that fits a card's field; any
+// other stops the calculation and names the cell.
+void TestInputNumbers::nodeNumbers()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, file);
+    QFETCH(int, row);
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    Changes c{{file, {{row, Row{{column, text}}}}}};
+    // The branches follow the renumbered node.
+    if (file == "uzl.xml" && row == 2 && line.isEmpty())
+        c.insert("vtv.xml", {{1, Row{{"NE", text}}}});
+    writeAll(wd, c);
+    if (line.isEmpty()) {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(mode, ""), 0);
+        QCOMPARE(rec.texts(), QStringList());
+        return;
+    }
+    QVERIFY(wd.write("CDU.txt", "прежний файл"));
+    QStringList texts, log;
+    runStopsKeepingEarlier(wd, mode, false, texts, log);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(texts.value(0).startsWith(line + "\nВсего ячеек, не читаемых как число: "),
+             qPrintable(texts.join('\n')));
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+    QCOMPARE(wd.read("CDU.txt"), QByteArray("прежний файл"));
+}
+
+namespace {
+
+// Every number the model holds, in one list, for comparing two models.
+QVector<double> modelNumbers(const ReadModel& m)
+{
+    QVector<double> out;
+    for (const std::vector<double>* v :
+         {&m.Unom, &m.U, &m.Qmax, &m.Qmin, &m.Gsch, &m.Bsch, &m.Pn, &m.Pg, &m.Qn, &m.Qg, &m.WPn,
+          &m.WQn, &m.WPg, &m.WQg, &m.R, &m.X, &m.BC, &m.GC, &m.TR1, &m.TR2, &m.UnomV, &m.L, &m.S,
+          &m.Uoth})
+        for (double d : *v)
+            out << d;
+    for (const std::vector<int>* v : {&m.number, &m.NB, &m.NE, &m.otkl, &m.Sint})
+        for (int i : *v)
+            out << i;
+    return out;
+}
+
+// The table of each list file kind as writeAll writes it, and its mode.
+int listMode(const QString& file)
+{
+    return file == "calcnets.xml" ? 20 : file == "lineotkl.xml" ? 21 : 22;
+}
+
+} // namespace
+
+void TestInputNumbers::everyColumnOfTheEngineFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("point"); // the value with a point, or a whole number
+    QTest::addColumn<QString>("text");  // what the cell holds
+    struct Kind {
+        QString file;
+        QStringList columns;
+        QStringList whole; // columns of whole numbers
+    };
+    const QList<Kind> kinds = {
+        {"uzl.xml",
+         {"number", "Unom", "U", "Pn", "Qn", "Pg", "Qg", "Qmin", "Qmax", "Gsch", "Bsch", "WPn",
+          "WQn", "WPg", "WQg", "otkl", "UVN"},
+         {"number"}},
+        {"vtv.xml",
+         {"NB", "NE", "R", "X", "GC", "BC", "TR1", "TR2", "Unom", "L", "S", "Uoth"},
+         {"NB", "NE"}},
+        {"korona.xml", {"urab", "otkl", "S", "konstr", "dl", "npl", "w1", "w2", "w3"},
+         {"konstr", "npl"}},
+        {"kat_lin.xml", {"Unom", "S", "KL"}, {"KL"}},
+        {"distrkor.xml", {"d4"}, {}},
+        {"region.xml", {"print"}, {"print"}},
+        {"calcnets.xml", {"kzap", "day", "temp"}, {}},
+        {"lineotkl.xml", {"Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"},
+         {"Date1", "Hour1", "Min1", "Date2", "Hour2", "Min2"}},
+        {"revers.xml", {"enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"},
+         {"Date1", "Hour1", "Date2", "Hour2"}},
+        {"taskparam.xml",
+         {"print", "pQreg", "korPn", "korQn", "period", "year", "kz", "temp", "kfor", "useKf",
+          "Tay", "useTay", "kholi", "tgfi", "dPLin", "dPtr", "dPxx", "Izol", "Korona"},
+         {"print", "period", "year", "useKf", "useTay", "Izol", "Korona"}},
+    };
+    for (const Kind& k : kinds)
+        for (const QString& c : k.columns) {
+            const bool whole = k.whole.contains(c);
+            // Values each column can take, so that only the writing differs.
+            QString point = whole ? "1" : "0.5";
+            if (c == "number" || c == "NE")
+                point = "30";
+            else if (c == "NB")
+                point = "10";
+            else if (c == "year")
+                point = "2024";
+            else if (c == "period")
+                point = "3";
+            else if (c == "day")
+                point = "29.5";
+            else if (c == "kzap")
+                point = "0.65";
+            const QString comma = whole ? point + ",0" : QString(point).replace('.', ',');
+            const QString tag = k.file + " " + c;
+            QTest::addRow("%s, comma", qPrintable(tag)) << k.file << c << point << comma;
+            for (const char* bad : {"x", "nan", "1e999", "2e9"})
+                QTest::addRow("%s, %s", qPrintable(tag), bad) << k.file << c << point << bad;
+        }
+}
+
+// Every number column of every file the engine reads: a comma is the point,
+// anything else is named by file, row and column.
+void TestInputNumbers::everyColumnOfTheEngineFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, column);
+    QFETCH(QString, point);
+    QFETCH(QString, text);
+    const bool comma = text.contains(',');
+    // The row whose cell is changed: the third node (its branch follows a
+    // new number), the second branch, the first row of the others.
+    auto changes = [&](const QString& value) {
+        Changes c;
+        if (file == "uzl.xml")
+            c[file][2][column] = value;
+        else if (file == "vtv.xml")
+            c[file][1][column] = value;
+        else if (file != "taskparam.xml" && file != "distrkor.xml")
+            c[file][0][column] = value;
+        return c;
+    };
+    const Row settings{{"Korona", file == "korona.xml" || file == "distrkor.xml" ? "1" : "0"},
+                       {"Izol", file == "kat_lin.xml" ? "1" : "0"}};
+    auto prepare = [&](TestWorkDir& wd, const QString& value) {
+        Row s = settings;
+        if (file == "taskparam.xml")
+            s[column] = value;
+        writeAll(wd, changes(value), s);
+        if (file == "distrkor.xml")
+            TaskFiles::writeTable(wd, "distrkor.xml", "DistrKor", "Distr", {Row{{"d4", value}}});
+    };
+
+    if (file == "uzl.xml" || file == "vtv.xml") {
+        QVector<double> numbers;
+        for (const QString& value : {point, text}) {
+            TestWorkDir wd;
+            prepare(wd, value);
+            DialogRecorder rec;
+            const ReadModel m;
+            if (value == text && !comma) {
+                QCOMPARE(m.badNumbers.size(), 1);
+                const BadNumber& b = m.badNumbers[0];
+                QCOMPARE(b.file, file);
+                QCOMPARE(b.column, column);
+                QCOMPARE(b.text, text);
+                return;
+            }
+            QCOMPARE(m.badNumbers.size(), 0);
+            numbers << modelNumbers(m);
+        }
+        QCOMPARE(numbers.mid(numbers.size() / 2), numbers.mid(0, numbers.size() / 2));
+        return;
+    }
+
+    TestWorkDir wd;
+    prepare(wd, text);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    if (file == "calcnets.xml" || file == "lineotkl.xml" || file == "revers.xml")
+        QVERIFY(LossMethods::prereadList(*t, listMode(file)));
+    if (comma) {
+        QVERIFY2(t->badNumbers.isEmpty(), qPrintable(badNumberLine(t->badNumbers.value(0))));
+        QVERIFY2(t->settingsOk(), qPrintable(t->settingsError));
+        return;
+    }
+    if (file == "distrkor.xml") {
+        // The share of the period is a setting of the corona losses.
+        QCOMPARE(t->settingsError,
+                 "Неверная доля потерь на корону за период Апрель в distrkor.xml: \"" + text + "\"");
+        return;
+    }
+    if (file == "taskparam.xml" && (column == "period" || column == "year")) {
+        // Checked with their ranges.
+        QVERIFY(!t->settingsOk());
+        QVERIFY2(t->settingsError.contains(text), qPrintable(t->settingsError));
+        return;
+    }
+    bool named = false;
+    for (const BadNumber& b : t->badNumbers)
+        named = named || (b.file == file && b.column == column && b.text == text);
+    QVERIFY2(named, qPrintable(t->badNumbers.isEmpty() ? QString("none")
+                                                       : badNumberLine(t->badNumbers[0])));
 }
 
 VELMOR_TEST_MAIN_CORE(TestInputNumbers)

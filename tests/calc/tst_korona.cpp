@@ -69,6 +69,10 @@ void TestKorona::oneLine_data()
     QTest::newRow("weather shares 10, 5, 2")
         << line("110", "120", "0", "10", "0", "10", "5", "2") << "3"
         << (0.013 * 83 + 0.017 * 10 + 0.04 * 5 + 0.69 * 2) * 0.01 * 10 * 0.08 << 3;
+    // A share with a fraction is taken as written, with a comma as well.
+    QTest::newRow("weather share 12,5")
+        << line("110", "120", "0", "10", "0", "12,5", "5", "2") << "3"
+        << (0.013 * 80.5 + 0.017 * 12.5 + 0.04 * 5 + 0.69 * 2) * 0.01 * 10 * 0.08 << 3;
     QTest::newRow("shares over 100: negative fair weight")
         << line("110", "120", "0", "10", "0", "60", "30", "20") << "3"
         << (0.013 * -10 + 0.017 * 60 + 0.04 * 30 + 0.69 * 20) * 0.01 * 10 * 0.08 << 3;
@@ -247,8 +251,12 @@ void TestKorona::periodShare_data()
     QTest::newRow("on, 8") << "1" << "8" << 0.08;
     QTest::newRow("on, empty") << "1" << "" << -1.0;
     QTest::newRow("on, text") << "1" << "восемь" << -1.0;
-    QTest::newRow("off, 8.5 reads as before") << "0" << "8.5" << 0.0;
-    QTest::newRow("off, empty reads as before") << "0" << "" << 0.0;
+    // Without corona losses the share is read by the same rule and used by
+    // nothing; a cell it cannot take leaves the default and stops nothing.
+    QTest::newRow("off, 8.5") << "0" << "8.5" << 0.085;
+    QTest::newRow("off, 8,5") << "0" << "8,5" << 0.085;
+    QTest::newRow("off, empty") << "0" << "" << 0.08;
+    QTest::newRow("off, text") << "0" << "восемь" << 0.08;
     QTest::newRow("off, 7") << "0" << "7" << 0.07;
 }
 

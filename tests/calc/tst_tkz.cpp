@@ -511,7 +511,11 @@ void TestTkz::failuresWriteNoPage_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("box");
     QTest::newRow("input: branch to a missing node") << 7 << 1 << "Ошибка при вводе исходной информации";
-    QTest::newRow("checks: node number 0") << 0 << 2 << "Ошибка при контроле исходной информации";
+    QTest::newRow("input: node number 0")
+        << 0 << 1
+        << "Неверный номер узла (допустимо целое от 1 до 99999999) в файле uzl.xml: узел 0, "
+           "столбец number = \"0\"\nВсего ячеек, не читаемых как число: 2 (подробности в "
+           "task.log)\nРасчет не выполнен";
 }
 
 void TestTkz::failuresWriteNoPage()

@@ -210,8 +210,9 @@ void TestCduExport::notReadBackRefused_data()
     QTest::addColumn<QString>("NB");       // of the branch
     QTest::addColumn<double>("U");         // set on the model of node 1; 0 keeps it
     QTest::addColumn<QString>("message");
+    // The model reader names "-5" itself and holds 0 in its place.
     QTest::newRow("negative node") << "-5" << "-5" << 0.0
-        << "Номер узла -5 не целое положительное число, в карту ЦДУ не записывается";
+        << "Номер узла 0 не целое положительное число, в карту ЦДУ не записывается";
     QTest::newRow("node 0") << "0" << "2" << 0.0
         << "Номер узла 0 не целое положительное число, в карту ЦДУ не записывается";
     QTest::newRow("U of 1e15 kV") << "1" << "1" << 1e15

@@ -22,6 +22,10 @@ private slots:
     void exactLayout();
     void onlyWholeRecordsRead_data();
     void onlyWholeRecordsRead();
+    void numberCells_data();
+    void numberCells();
+    void blankArchiveIsEmpty_data();
+    void blankArchiveIsEmpty();
 };
 
 namespace {
@@ -182,8 +186,29 @@ void TestLossArchive::refusals_data()
                             << "poteri.xml" << "Ошибка";
     QTest::newRow("type absent") << poteriDoc({"period=\"12\" year=\"2023\""}) << arx << wrong
                                  << "poteri.xml" << "Ошибка";
-    QTest::newRow("period not a number") << poteriDoc({"period=\"март\" year=\"2023\" type=\"0\""})
-                                         << arx << wrong << "poteri.xml" << "Ошибка";
+    const QString tail = "\nВсего ячеек, не читаемых как число: 1\nАрхив не изменен";
+    QTest::newRow("period not a number")
+        << poteriDoc({"period=\"март\" year=\"2023\" type=\"0\""}) << arx
+        << "Не число в файле poteri.xml: запись 1, столбец period = \"март\"" + tail << ""
+        << "Ошибка";
+    QTest::newRow("period with a fraction")
+        << poteriDoc({"period=\"2.5\" year=\"2023\" type=\"0\""}) << arx
+        << "Не целое число в файле poteri.xml: запись 1, столбец period = \"2.5\"" + tail << ""
+        << "Ошибка";
+    QTest::newRow("year past int")
+        << poteriDoc({"period=\"2\" year=\"1e999\" type=\"0\""}) << arx
+        << "Не число в файле poteri.xml: запись 1, столбец year = \"1e999\"" + tail << ""
+        << "Ошибка";
+    QTest::newRow("loss not a number")
+        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""}).replace("pot_sum=\"5.0000000\"",
+                                                                       "pot_sum=\"nan\"")
+        << arx << "Не число в файле poteri.xml: запись 1, строка 1, столбец pot_sum = \"nan\"" + tail
+        << "" << "Ошибка";
+    QTest::newRow("archived energy past any magnitude")
+        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""}) << "archive/arxivpot_huge.xml"
+        << "Слишком большое число в файле arxivpot.xml: запись 2, строка 1, столбец postup = "
+           "\"2e9\"" + tail
+        << "" << "Ошибка";
     QTest::newRow("no record") << poteriDoc({}) << arx << wrong << "poteri.xml" << "Ошибка";
 }
 
@@ -204,7 +229,7 @@ void TestLossArchive::refusals()
     DialogRecorder rec;
     rec.buttons << Dialogs::Yes;
     QCOMPARE(SaveArxiv(), 1);
-    QCOMPARE(rec.texts(), QStringList{text + wd.file(pathOf)});
+    QCOMPARE(rec.texts(), QStringList{pathOf.isEmpty() ? text : text + wd.file(pathOf)});
     QCOMPARE(rec.titles(), QStringList{title});
     QCOMPARE(wd.exists("arxivpot.xml"), !archive.isEmpty());
     QCOMPARE(wd.read("arxivpot.xml"), before);
@@ -309,6 +334,88 @@ void TestLossArchive::onlyWholeRecordsRead()
     QCOMPARE(st, cutAt == doc.size() ? ArxivRead::Ok : ArxivRead::Damaged);
     if (!left.isEmpty())
         QCOMPARE(arxivRecordName(left[0]), "Март 2024 г. (" + TaskDescr[0] + ")");
+}
+
+void TestLossArchive::numberCells_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line"); // empty: read as the number with a point
+    const QStringList numbers = attrArx.mid(3);
+    for (const QString& c : QStringList{"period", "year", "type"} + numbers) {
+        const bool key = !numbers.contains(c);
+        const QString row = key ? "запись 1" : "запись 1, строка 1";
+        QTest::addRow("%s comma", qPrintable(c)) << c << (key ? "2,0" : "12,5") << QString();
+        QTest::addRow("%s x", qPrintable(c))
+            << c << "x" << "Не число в файле poteri.xml: " + row + ", столбец " + c + " = \"x\"";
+        QTest::addRow("%s nan", qPrintable(c))
+            << c << "nan" << "Не число в файле poteri.xml: " + row + ", столбец " + c + " = \"nan\"";
+        QTest::addRow("%s 1e999", qPrintable(c))
+            << c << "1e999"
+            << "Не число в файле poteri.xml: " + row + ", столбец " + c + " = \"1e999\"";
+    }
+}
+
+// Every number of the format goes through the tables' rule: a comma is the
+// point, anything else is named by file, record, row and column.
+void TestLossArchive::numberCells()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    const bool key = column == "period" || column == "year" || column == "type";
+    QByteArray doc = poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""});
+    if (key)
+        doc.replace(column.toUtf8() + "=\"" + (column == "period" ? "2" : column == "year" ? "2023" : "0") + "\"",
+                    column.toUtf8() + "=\"" + text.toUtf8() + "\"");
+    else
+        doc.replace("pot_sum=\"5.0000000\"", column.toUtf8() + "=\"" + text.toUtf8() + "\"");
+    ArxivRead st = ArxivRead::Damaged;
+    ArxivUnreadable bad;
+    const QVector<RaionPoter> read = parseArxivXML(doc, &st, false, nullptr, &bad, "poteri.xml");
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(read.size(), 1);
+    if (line.isEmpty()) {
+        QCOMPARE(bad.cells.size(), 0);
+        QCOMPARE(bad.records, QVector<int>());
+        if (key)
+            QCOMPARE(column == "period" ? read[0].period : column == "year" ? read[0].year : read[0].type, 2);
+        else
+            QCOMPARE(arxivNumber(read[0].rows[0], attrArx.indexOf(column)), 12.5);
+        return;
+    }
+    QCOMPARE(bad.records, QVector<int>{0});
+    QCOMPARE(bad.cells.size(), 1);
+    QCOMPARE(badNumberLine(bad.cells[0]), line);
+}
+
+void TestLossArchive::blankArchiveIsEmpty_data()
+{
+    QTest::addColumn<QByteArray>("archive");
+    QTest::newRow("0 bytes") << QByteArray();
+    QTest::newRow("one newline") << QByteArray("\n");
+    QTest::newRow("white space") << QByteArray(" \r\n\t\n");
+}
+
+// An archive with no record at all is an empty one wherever it is read: the
+// next result starts it as a missing archive would.
+void TestLossArchive::blankArchiveIsEmpty()
+{
+    QFETCH(QByteArray, archive);
+    ArxivRead st = ArxivRead::Ok;
+    QCOMPARE(parseArxivXML(archive, &st).size(), 0);
+    QCOMPARE(st, ArxivRead::Empty);
+
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("archive/poteri.xml", "poteri.xml"));
+    QVERIFY(wd.write("arxivpot.xml", archive));
+    st = ArxivRead::Ok;
+    QCOMPARE(ReadArxivXML(wd.file("arxivpot.xml"), &st).size(), 0);
+    QCOMPARE(st, ArxivRead::Empty);
+    DialogRecorder rec;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.dialogs.size(), 0);
+    QCOMPARE(wd.read("arxivpot.xml"), wd.read("poteri.xml"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)

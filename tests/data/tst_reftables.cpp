@@ -17,6 +17,9 @@ private slots:
     void emptyOrMissing();
     void damagedFileNamed();
     void tableInfo();
+    void districtPrintFlag_data();
+    void districtPrintFlag();
+    void malformedAttributeNameDamages();
 };
 
 void TestRefTables::wires()
@@ -242,6 +245,52 @@ void TestRefTables::tableInfo()
     QCOMPARE(attrTR[TrCol::Qx], QString("Qx"));
     QCOMPARE(*regionTable.attrs, attrRegion);
     QCOMPARE(koronaTable.netGroup, QString("Kors"));
+}
+
+void TestRefTables::districtPrintFlag_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("print");
+    QTest::addColumn<QString>("line"); // empty: read
+    QTest::newRow("one") << "1" << 1 << QString();
+    QTest::newRow("comma") << "1,0" << 1 << QString();
+    QTest::newRow("empty") << "" << 0 << QString();
+    QTest::newRow("fraction") << "0.5" << 0
+                              << "Не целое число в файле region.xml: район 7, столбец print = \"0.5\"";
+    QTest::newRow("text") << "да" << 0 << "Не число в файле region.xml: район 7, столбец print = \"да\"";
+    QTest::newRow("nan") << "nan" << 0 << "Не число в файле region.xml: район 7, столбец print = \"nan\"";
+    QTest::newRow("1e999") << "1e999" << 0
+                           << "Не число в файле region.xml: район 7, столбец print = \"1e999\"";
+}
+
+// The districts' print flag is a whole number by the tables' rule.
+void TestRefTables::districtPrintFlag()
+{
+    QFETCH(QString, text);
+    QFETCH(int, print);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    wd.write("region.xml", ("<regions><region number=\"7\" name=\"Р\" print=\"" + text
+                            + "\" color=\"rgb(1,2,3)\"/></regions>").toUtf8());
+    ReadRaion r;
+    QCOMPARE(r.print, std::vector<int>{print});
+    QStringList lines;
+    for (const BadNumber& b : r.badNumbers)
+        lines << badNumberLine(b);
+    QCOMPARE(lines, line.isEmpty() ? QStringList() : QStringList{line});
+}
+
+// An attribute name with a control character inside makes the file damaged
+// instead of an empty column.
+void TestRefTables::malformedAttributeNameDamages()
+{
+    TestWorkDir wd;
+    wd.write("region.xml", "<regions><region number=\"1\" name=\"А\" print=\"1\"/>"
+                           "<region number=\"2\" pr\vint=\"1\"/></regions>");
+    DialogRecorder rec;
+    ReadRaion r;
+    QCOMPARE(r.number, std::vector<QString>{"1"});
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("region.xml")});
 }
 
 VELMOR_TEST_MAIN_CORE(TestRefTables)

@@ -29,6 +29,8 @@ private slots:
     void quickReaderReadsAsXmlReader();
     void quickReaderFileCutAnywhere();
     void quickReaderMangledFiles();
+    void malformedAttributeName_data();
+    void malformedAttributeName();
 };
 
 namespace {
@@ -433,6 +435,53 @@ void TestTableStore::cellNumbers()
     QCOMPARE(cellDouble(row, 0), value);
     QCOMPARE(cellInt(row, 0), whole);
     QCOMPARE(cellDouble(row, 5), 0.0);
+}
+
+void TestTableStore::malformedAttributeName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("rowsBefore"); // rows read before the bad one; -1: the file is good
+    QTest::newRow("vertical tab") << QByteArray("B\vC") << 1;
+    QTest::newRow("control character") << QByteArray("B\x01") << 1;
+    QTest::newRow("next line") << QByteArray("B\xC2\x85") << 1;
+    QTest::newRow("form feed in the root") << QByteArray() << 0;
+    QTest::newRow("Cyrillic name") << QByteArray("\xD0\x91") << -1;
+    QTest::newRow("middle dot") << QByteArray("B\xC2\xB7" "C") << -1;
+}
+
+// A column whose attribute name the toolkit's reader lets through broken
+// would read as empty: the file is damaged, for the quick row reader and the
+// full reader alike.
+void TestTableStore::malformedAttributeName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, rowsBefore);
+    TestWorkDir wd;
+    const QByteArray root = name.isEmpty() ? QByteArray("<Nodes a\fb=\"1\">\n") : QByteArray("<Nodes>\n");
+    const QByteArray attr = name.isEmpty() ? QByteArray("Bsch") : name;
+    wd.write("uzl.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + root
+                            + "  <Node number=\"1\" Bsch=\"2\"/>\n  <Node number=\"2\" " + attr
+                            + "=\"3\"/>\n  <Node number=\"3\"/>\n</Nodes>\n");
+    const bool good = rowsBefore < 0;
+    {
+        DialogRecorder rec;
+        TableRead st = TableRead::Ok;
+        const ShablonTable t = ReadShablonXML("uzl", attrUzl, "Node", &st);
+        QCOMPARE(st, good ? TableRead::Ok : TableRead::Damaged);
+        QCOMPARE(t.size(), good ? 3 : rowsBefore);
+        QCOMPARE(rec.texts(), good ? QStringList() : QStringList{"Файл поврежден -" + wd.file("uzl.xml")});
+    }
+    {
+        DialogRecorder rec;
+        TableRead st = TableRead::Ok;
+        bool quick = true;
+        int rows = 0;
+        readShablonRows("uzl", attrUzl, "Node", [&](const TableRowView&) { ++rows; }, &st, &quick);
+        QCOMPARE(st, good ? TableRead::Ok : TableRead::Damaged);
+        QCOMPARE(rows, good ? 3 : rowsBefore);
+        QVERIFY(!quick);
+        QCOMPARE(rec.texts(), good ? QStringList() : QStringList{"Файл поврежден -" + wd.file("uzl.xml")});
+    }
 }
 
 VELMOR_TEST_MAIN_CORE(TestTableStore)

@@ -15,6 +15,8 @@ private slots:
     void notAWorkbook_data();
     void notAWorkbook();
     void sheetNamesRefused();
+    void rowPastTheSheet_data();
+    void rowPastTheSheet();
     void failedSaveKeepsOldFile();
 };
 
@@ -226,6 +228,28 @@ void TestXlsxBook::failedSaveKeepsOldFile()
     QVERIFY(!w.save(wd.file("book.xlsx")));
     QCOMPARE(wd.read("book.xlsx"), QByteArray("old contents"));
     QCOMPARE(QDir(wd.path()).entryList(QDir::Files), QStringList{"book.xlsx"});
+}
+
+void TestXlsxBook::rowPastTheSheet_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("row number past int") << "xlsx/row_past_int.xlsx";
+    QTest::newRow("row after the sheet's last") << "xlsx/row_past_sheet.xlsx";
+    QTest::newRow("cell reference past int") << "xlsx/cell_past_int.xlsx";
+}
+
+// No row or column number of a workbook is held in an int without a bound:
+// one past the sheet (1048576 rows, 16384 columns) makes the sheet unreadable.
+void TestXlsxBook::rowPastTheSheet()
+{
+    QFETCH(QString, fixture);
+    XlsxReader rd;
+    QVERIFY2(rd.open(fixturePath(fixture)), qPrintable(rd.errorString()));
+    XlsxSheet s;
+    QVERIFY(!rd.readSheet(0, s));
+    QVERIFY(rd.errorString().contains("out of the sheet"));
+    QCOMPARE(s.maxRow, 0);
+    QVERIFY(s.cells.isEmpty());
 }
 
 VELMOR_TEST_MAIN_CORE(TestXlsxBook)

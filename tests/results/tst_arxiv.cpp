@@ -108,6 +108,8 @@ private slots:
     void deleteTickedPeriods();
     void declinedDeletionChangesNothing();
     void eraseYearOfEveryMethod();
+    void unreadableCellNamedNeverSummed_data();
+    void unreadableCellNamedNeverSummed();
     void deletionKeepsRecordsAddedMeanwhile();
     void damagedArchiveIsNeverRewritten();
     void failedRewriteKeepsFileAndList();
@@ -251,7 +253,7 @@ void TestArxiv::reportSumsTickedPeriods()
     QCOMPARE(rec.count("report"), 1);
     QCOMPARE(rec.dialogs.last().text, title0());
 
-    // Sums worked out by hand from the fixture; "abc" and "" count as 0.
+    // Sums worked out by hand from the fixture; "" counts as 0.
     const ShablonTable& t = w.workTable();
     QCOMPARE(t.size(), 4);
     QCOMPARE(t[0].mid(3), (QStringList{"15.000", "3.000", "18.000", "3.000", "0.000", "0.750",
@@ -796,6 +798,57 @@ void TestArxiv::queuedClicksRunOnce()
     postClick(b);
     QCoreApplication::processEvents();
     QCOMPARE(rec.count(kind), 1);
+}
+
+void TestArxiv::unreadableCellNamedNeverSummed_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line"); // empty: the comma is the point
+    QTest::newRow("comma") << "400,0" << QString();
+    QTest::newRow("text") << "abc"
+                          << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"abc\"";
+    QTest::newRow("nan") << "nan"
+                         << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"nan\"";
+    QTest::newRow("1e999") << "1e999"
+                           << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"1e999\"";
+}
+
+// A record holding a number that is none is named once, not listed (so
+// never summed), and kept in the file by a deletion of its year.
+void TestArxiv::unreadableCellNamedNeverSummed()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    QByteArray doc = wd.read("arxivpot.xml");
+    const int at = doc.indexOf("p_sob=\"\"");
+    QVERIFY(at > 0);
+    doc.replace(at, 8, "p_sob=\"" + text.toUtf8() + "\"");
+    wd.write("arxivpot.xml", doc);
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    if (line.isEmpty()) {
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+        tick(w, {0, 1});
+        w.ShowButton->click();
+        QCOMPARE(w.workTable()[0].value(12), QString("800.000"));
+        return;
+    }
+    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1\n"
+                                             "Записи с такими ячейками не показаны"});
+    QCOMPARE(keys(w), QString("0/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    w.DelArxiv->click();
+    QCOMPARE(rec.texts(), (QStringList{"Удалить данные за выбранный год?", "Данные удалены из архива"}));
+    QCOMPARE(keys(w), QString("0/2023/0"));
+    const QVector<RaionPoter> left = ReadArxivXML(wd.file("arxivpot.xml"));
+    QCOMPARE(left.size(), 2);
+    QCOMPARE(left[0].period, 1);
+    QCOMPARE(left[0].rows[0].value(12), text);
 }
 
 VELMOR_TEST_MAIN_GUI(TestArxiv)

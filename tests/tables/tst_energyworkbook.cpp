@@ -132,6 +132,9 @@ private slots:
     void importRefusesBadCells_data();
     void importRefusesBadCells();
     void importMissingOrEmptyWorkbook();
+    void importTakesDecimalComma();
+    void importRowPastTheSheet_data();
+    void importRowPastTheSheet();
     void importPrefersSheetNamedList1();
     void importDeclinedChangesNothing();
 };
@@ -286,10 +289,17 @@ void TestEnergyWorkbook::importRefusesBadCells_data()
                                     << "Данные не загружены: в файле Energy.xlsx\n"
                                        "строка 3: в столбце \"WQ нагрузки, мварч\" не число: \"abc\"\n"
                                        "строка 4: нет значения в столбце \"P генерации, мвт\"";
-    QStringList comma = {"20", "", "1", "2", "3", "4", "1,5", "6", "7", "8"};
-    QTest::newRow("decimal comma") << QVector<QStringList>{good, comma}
-                                   << "Данные не загружены: в файле Energy.xlsx\n"
-                                      "строка 3: в столбце \"P нагрузки, мвт\" не число: \"1,5\"";
+    QStringList twoSeparators = {"20", "", "1", "2", "3", "4", "1,5.2", "6", "7", "8"};
+    QTest::newRow("two separators") << QVector<QStringList>{good, twoSeparators}
+                                    << "Данные не загружены: в файле Energy.xlsx\n"
+                                       "строка 3: в столбце \"P нагрузки, мвт\" не число: \"1,5.2\"";
+    // 2e9 is written as a number cell, the others as text.
+    QTest::newRow("past double, past any magnitude")
+        << QVector<QStringList>{{"20", "", "-1,5e10", "1e999", "2e9", "4", "5", "6", "7", "8"}}
+        << "Данные не загружены: в файле Energy.xlsx\n"
+           "строка 2: в столбце \"WP нагрузки, мвтч\" слишком большое число: \"-1,5e10\"\n"
+           "строка 2: в столбце \"WQ нагрузки, мварч\" не число: \"1e999\"\n"
+           "строка 2: в столбце \"WP генерации, мвтч\" слишком большое число: \"2000000000\"";
     QStringList semicolon = {"20", "РП; аб", "1", "2", "3", "4", "5", "6", "7", "8"};
     QTest::newRow("semicolon") << QVector<QStringList>{good, semicolon}
                                << "Неверный формат xlsx файла\nСтрока 3 листа: в ячейке есть "
@@ -373,6 +383,48 @@ void TestEnergyWorkbook::importDeclinedChangesNothing()
     e.click("ImportButton");
     QCOMPARE(rec.count(), 1);
     QCOMPARE(e.of("12", UzlCol::WPn), QString("1440"));
+}
+
+// A decimal comma in a text cell is the point: the table gets the number
+// with the point.
+void TestEnergyWorkbook::importTakesDecimalComma()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    writeBook(wd, {{"Sheet1", {{"20", "", "1,5", "2", "3", "4", "0,25", "6", "7", "8"}}}});
+    DialogRecorder rec;
+    Win e;
+    rec.buttons << Dialogs::Yes;
+    e.click("ImportButton");
+    QCOMPARE(rec.texts(), QStringList{importQuestion});
+    QCOMPARE(e.imported("20"), (QStringList{"1.5", "2", "3", "4", "0.25", "6", "7", "8"}));
+}
+
+void TestEnergyWorkbook::importRowPastTheSheet_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::newRow("row number past int") << "xlsx/row_past_int.xlsx";
+    QTest::newRow("row after the sheet's last") << "xlsx/row_past_sheet.xlsx";
+    QTest::newRow("cell reference past int") << "xlsx/cell_past_int.xlsx";
+}
+
+// A row or cell number past the sheet is no workbook's: the workbook cannot
+// be read and nothing is taken from it (before, a row number of 2^31 - 1
+// followed by a row without one overflowed).
+void TestEnergyWorkbook::importRowPastTheSheet()
+{
+    QFETCH(QString, fixture);
+    TestWorkDir wd;
+    prepare(wd);
+    QVERIFY(wd.copyFixture(fixture, "Energy.xlsx"));
+    DialogRecorder rec;
+    Win e;
+    const QStringList before = e.imported("12");
+    rec.buttons << Dialogs::Yes;
+    e.click("ImportButton");
+    QCOMPARE(rec.texts(), (QStringList{importQuestion, "Ошибка чтения файла " + wd.file("Energy.xlsx"),
+                                       "Нет доступа к Energy.xlsx или он пустой"}));
+    QCOMPARE(e.imported("12"), before);
 }
 
 VELMOR_TEST_MAIN_GUI(TestEnergyWorkbook)
