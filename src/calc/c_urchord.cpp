@@ -75,7 +75,7 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
     for (int i = 0; i < n; ++i) {
         const int t = c.type[i];
         Node& nd = nodes[size_t(i)];
-        nd = Node{nr.gOwn[i], nr.bOwn[i], c.Pg[i], c.Qg[i], c.Pn[i], c.Qn[i], 1.0 / c.Unom[i],
+        nd = Node{nr.gOwn[i], nr.bOwn[i], c.Pg[i] - c.Pn[i], c.Qg[i] - c.Qn[i], 1.0 / c.Unom[i],
                   outOfCalc(t) || t == -2 ? 2 : t == 1 ? 1 : 0};
         linkStart[size_t(i)] = int(linkTo.size());
         // The transformer turns the neighbour's voltage: folded into the
@@ -109,31 +109,35 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
         keepLargest(std::abs(q) / c.Unom[i], i, bestQ, bestQAt);
     }
     linkStart[size_t(n)] = int(linkTo.size());
+
+    // The forward elimination of the regime's own mismatches.
+    afterP = beforeP;
+    afterQ = beforeQ;
+    for (int j = 0; j < n; ++j)
+        eliminateStep(j, afterP[size_t(j)], afterQ[size_t(j)], afterP.data(), afterQ.data(), 1);
 }
 
-VELMOR_LANES_CLONES
-void C_URchord::forward(Work& w) const
+// Step j's mismatches P, Q reduced by its earlier steps, whose eliminated
+// mismatches are at P[stride·s] and Q[stride·s], and pivoted.
+void C_URchord::eliminateStep(int j, double& P, double& Q, const double* p, const double* q, int stride) const
 {
     const auto& fp = nr.first;
-    const int* r = fp.rows.data();
-    const double* f = fp.factors.data();
-    double* P = w.D.data();
-    double* Q = P + L;
-    for (int s = 0; s < n; ++s) {
-        const bool hOn = r[0] != 0, lOn = r[1] != 0;
-        const int np = r[2];
-        r += 3;
-        const double h = f[0], jd = f[1], l = f[2];
-        f += 3;
-        V ps = hOn ? at(P, s) / h : V{};
-        V qs = lOn ? (at(Q, s) - ps * jd) / l : V{};
-        at(P, s) = ps;
-        at(Q, s) = qs;
-        for (int kb = 0; kb < np; ++kb, ++r, f += 4) {
-            at(P, *r) -= f[0] * ps + f[1] * qs;
-            at(Q, *r) -= f[2] * ps + f[3] * qs;
-        }
+    for (int k = fp.inStart[j]; k < fp.inStart[j + 1]; ++k) {
+        const int s = fp.inFrom[k];
+        const double* f = fp.factors.data() + fp.inFactor[k];
+        reduce(P, f[0], p[stride * s], f[1], q[stride * s]);
+        reduce(Q, f[2], p[stride * s], f[3], q[stride * s]);
     }
+    const int* r = fp.rows.data() + fp.rowAt[j];
+    const double* f = fp.factors.data() + fp.factorAt[j];
+    if (r[0] != 0)
+        P /= f[0];
+    else
+        P = 0;
+    if (r[1] != 0)
+        pivotQ(Q, P, f[1], f[2]);
+    else
+        Q = 0;
 }
 
 VELMOR_LANES_CLONES
@@ -141,10 +145,9 @@ void C_URchord::backSubstitute(Work& w) const
 {
     const auto& fp = nr.first;
     const auto* diag = fp.diag.data();
-    const double* P = w.D.data();
-    const double* Q = P + L;
-    double* XP = w.X.data();
-    double* XQ = XP + L;
+    // The step of each elimination step replaces its mismatches.
+    double* P = w.D.data();
+    double* Q = P + L;
     const int* ec = fp.entCol.data();
     const double* b = fp.ent.data();
     const int* start = fp.entStart.data();
@@ -155,19 +158,17 @@ void C_URchord::backSubstitute(Work& w) const
     double* im = re + L;
     for (int s = n - 1; s >= 0; --s) {
         const int from = start[s], to = start[s + 1];
-        V u{}, a{};
-        if (diag[s].L != 0) {
-            u = at(Q, s);
-            for (int e = from; e < to; ++e)
-                u -= b[4 * e + 2] * at(XP, ec[e]) + b[4 * e + 3] * at(XQ, ec[e]);
+        // Both rows' sums in one pass over the blocks.
+        V su{}, sa{};
+        for (int e = from; e < to; ++e) {
+            const V xs = at(P, ec[e]), xu = at(Q, ec[e]);
+            su += b[4 * e + 2] * xs + b[4 * e + 3] * xu;
+            sa += b[4 * e] * xs + b[4 * e + 1] * xu;
         }
-        if (diag[s].H != 0) {
-            a = at(P, s) - diag[s].N * u;
-            for (int e = from; e < to; ++e)
-                a -= b[4 * e] * at(XP, ec[e]) + b[4 * e + 1] * at(XQ, ec[e]);
-        }
-        at(XP, s) = a;
-        at(XQ, s) = u;
+        const V u = diag[s].L != 0 ? at(Q, s) - su : V{};
+        const V a = diag[s].H != 0 ? at(P, s) - diag[s].N * u - sa : V{};
+        at(P, s) = a;
+        at(Q, s) = u;
         // The node's step taken, its voltage's components for the sweep.
         const int i = order[s];
         const V sn = at(S, i) += a;
@@ -179,57 +180,74 @@ void C_URchord::backSubstitute(Work& w) const
 }
 
 VELMOR_LANES_CLONES
-void C_URchord::mismatches(Work& w, const int* node, const double* pn, const double* qn, double* sum) const
+void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* qn, double* sum) const
 {
+    const auto& fp = nr.first;
     const double* re = w.Ri.data();
     const double* im = re + L;
     const double* U = w.Us.data();
-    double largestP[L] = {}, largestQ[L] = {}, all[L] = {};
-    const int* rank = nr.rank.data();
+    V largestP{}, largestQ{}, all{};
     double* P = w.D.data();
     double* Q = P + L;
+    const int* order = c.order.data();
     const int* to = linkTo.data();
     const double* lg = linkG.data();
     const double* lx = linkX.data();
-    for (int i = 0; i < n; ++i) {
+    const int* in = fp.inStart.data();
+    const int* inFrom = fp.inFrom.data();
+    const int* inFactor = fp.inFactor.data();
+    const double* factors = fp.factors.data();
+    const int* rows = fp.rows.data();
+    const int* rowAt = fp.rowAt.data();
+    const int* factorAt = fp.factorAt.data();
+    for (int j = 0; j < n; ++j) {
+        const int i = order[j];
         const Node& nd = nodes[size_t(i)];
-        V& dp = at(P, rank[i]);
-        V& dq = at(Q, rank[i]);
-        if (nd.kind == 2) {
-            dp = dq = V{};
-            continue;
-        }
-        V s1{}, s2{};
-        for (int e = linkStart[size_t(i)], end = linkStart[size_t(i) + 1]; e < end; ++e) {
-            const double g = lg[e], x = lx[e];
-            const V rj = at(re, to[e]);
-            const V ij = at(im, to[e]);
-            s1 += g * rj + x * ij;
-            s2 += x * rj - g * ij;
-        }
-        const V ri = at(re, i), ii = at(im, i), ui = at(U, i);
-        const V p = ui * ui * nd.g - (ri * s1 - ii * s2);
-        // Given power less load less the injection, as the iteration forms it.
-        dp = (nd.pg - nd.pn) - p;
-        V q{};
-        if (nd.kind == 0) {
-            q = ui * ui * nd.b - (ii * s1 + ri * s2);
-            dq = (nd.qg - nd.qn) - q;
-        } else {
-            dq = V{};
-        }
-        for (int k = 0; k < L; ++k) {
-            if (node[k] == i) {
-                dp[k] = nd.pg - pn[k] - p[k];
-                if (nd.kind == 0)
-                    dq[k] = nd.qg - qn[k] - q[k];
+        V dp{}, dq{};
+        if (nd.kind != 2) {
+            V s1{}, s2{};
+            for (int e = linkStart[size_t(i)], end = linkStart[size_t(i) + 1]; e < end; ++e) {
+                const double g = lg[e], x = lx[e];
+                const V rj = at(re, to[e]);
+                const V ij = at(im, to[e]);
+                s1 += g * rj + x * ij;
+                s2 += x * rj - g * ij;
             }
-            const double a = std::abs(dp[k]) * nd.invU, b = std::abs(dq[k]) * nd.invU;
-            largestP[k] = std::max(largestP[k], a);
-            largestQ[k] = std::max(largestQ[k], b);
+            const V ri = at(re, i), ii = at(im, i), ui = at(U, i);
+            const V p = ui * ui * nd.g - (ri * s1 - ii * s2);
+            // Given power less load less the injection, as the iteration
+            // forms it.
+            dp = nd.pgn - p;
+            V q{};
+            if (nd.kind == 0) {
+                q = ui * ui * nd.b - (ii * s1 + ri * s2);
+                dq = nd.qgn - q;
+            }
+            for (int k = 0; k < L; ++k)
+                if (node[k] == i) {
+                    dp[k] = c.Pg[i] - pn[k] - p[k];
+                    if (nd.kind == 0)
+                        dq[k] = c.Qg[i] - qn[k] - q[k];
+                }
+            const V a = (dp < 0 ? -dp : dp) * nd.invU, b = (dq < 0 ? -dq : dq) * nd.invU;
+            largestP = a > largestP ? a : largestP;
+            largestQ = b > largestQ ? b : largestQ;
             // A value not finite stays so in the sum.
-            all[k] += a + b;
+            all += a + b;
         }
+        // The forward elimination of this step, its earlier steps done.
+        for (int k = in[j]; k < in[j + 1]; ++k) {
+            const double* f = factors + inFactor[k];
+            const V ps = at(P, inFrom[k]), qs = at(Q, inFrom[k]);
+            dp -= f[0] * ps + f[1] * qs;
+            dq -= f[2] * ps + f[3] * qs;
+        }
+        const int* r = rows + rowAt[j];
+        const double* f = factors + factorAt[j];
+        dp = r[0] != 0 ? dp / f[0] : V{};
+        dq = r[1] != 0 ? (dq - dp * f[1]) / f[2] : V{};
+        at(P, j) = dp;
+        at(Q, j) = dq;
     }
     for (int k = 0; k < L; ++k)
         sum[k] = std::isfinite(all[k]) ? largestP[k] + largestQ[k] : NAN;
@@ -240,8 +258,11 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
 {
     const auto& fp = nr.first;
     const size_t nl = size_t(n) * L;
-    for (auto* v : {&w.Us, &w.Ri, &w.D, &w.X})
+    for (auto* v : {&w.Us, &w.Ri, &w.D})
         v->assign(2 * nl, 0.0);
+    w.mark.assign(size_t(n), 0);
+    w.changed.clear();
+    double* D = w.D.data();
 
     // Per lane: the test it carries (index -1: none), its loads, the
     // mismatch sum of its last pass.
@@ -250,7 +271,7 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
     Solve solve[L];
     bool more = true;
     // Puts the next test that chord steps may take into lane k, with the
-    // regime's voltages and the mismatches of its first pass.
+    // regime's voltages and the eliminated mismatches of its first pass.
     auto fill = [&](int k) {
         index[k] = -1;
         node[k] = -1;
@@ -286,15 +307,36 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
             for (int j = 0; j < n; ++j) {
                 w.Us[2 * L * j + k] = fp.U[size_t(j)];
                 w.Us[2 * L * j + L + k] = fp.s[size_t(j)];
-                w.D[2 * L * j + k] = beforeP[size_t(j)];
-                w.D[2 * L * j + L + k] = beforeQ[size_t(j)];
+                D[2 * L * j + k] = afterP[size_t(j)];
+                D[2 * L * j + L + k] = afterQ[size_t(j)];
             }
-            w.D[2 * L * nr.rank[i] + k] = p0;
-            w.D[2 * L * nr.rank[i] + L + k] = q0;
+            // Only node i's step and the steps it reduces, in turn, differ
+            // from the regime's own elimination.
+            const int from = nr.rank[i];
+            char* mark = w.mark.data();
+            mark[from] = 1;
+            for (int s = from; s < n; ++s) {
+                if (!mark[s])
+                    continue;
+                mark[s] = 0;
+                w.changed.push_back(s);
+                const int* r = fp.rows.data() + fp.rowAt[s];
+                for (int kb = 0; kb < r[2]; ++kb)
+                    mark[r[3 + kb]] = 1;
+            }
+            for (int j : w.changed) {
+                double P = j == from ? p0 : beforeP[size_t(j)];
+                double Q = j == from ? q0 : beforeQ[size_t(j)];
+                eliminateStep(j, P, Q, D + k, D + L + k, 2 * L);
+                D[2 * L * j + k] = P;
+                D[2 * L * j + L + k] = Q;
+            }
+            w.changed.clear();
             return;
         }
+        // An empty lane steps nowhere.
         for (int j = 0; j < n; ++j)
-            w.D[2 * L * j + k] = w.D[2 * L * j + L + k] = 0;
+            D[2 * L * j + k] = D[2 * L * j + L + k] = 0;
     };
     for (int k = 0; k < L; ++k)
         fill(k);
@@ -302,26 +344,28 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
     for (;;) {
         if (std::all_of(index, index + L, [](int x) { return x < 0; }))
             return;
-        forward(w);
         backSubstitute(w);
         double moved[L];
         for (int k = 0; k < L; ++k)
-            moved[k] = node[k] >= 0 ? std::abs(w.X[2 * L * nr.rank[node[k]] + L + k]) : 0.0;
-        mismatches(w, node, pn, qn, sum);
+            moved[k] = node[k] >= 0 ? std::abs(D[2 * L * nr.rank[node[k]] + L + k]) : 0.0;
+        sweep(w, node, pn, qn, sum);
         for (int k = 0; k < L; ++k) {
-            if (index[k] < 0)
+            if (index[k] < 0) {
+                for (int j = 0; j < n; ++j)
+                    D[2 * L * j + k] = D[2 * L * j + L + k] = 0;
                 continue;
+            }
             Solve& t = solve[k];
             ++t.steps;
             const double now = sum[k];
             bool end = true;
+            const double U = w.Us[2 * L * node[k] + k];
             if (!std::isfinite(now)) {
             } else if (c.eps > now
                        && moved[k] * (now / last[k])
-                              <= dropShare * std::max(std::abs(w.Us[2 * L * node[k] + k] - fp.U[size_t(node[k])]),
-                                                      smallestDrop)) {
+                              <= dropShare * std::max(std::abs(U - fp.U[size_t(node[k])]), smallestDrop)) {
                 t.converged = true;
-                t.Uk = w.Us[2 * L * node[k] + k];
+                t.Uk = U;
             } else if (t.steps < maxSteps && now <= 0.25 * last[k]) {
                 last[k] = now;
                 end = false;

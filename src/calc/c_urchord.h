@@ -27,9 +27,11 @@ public:
     struct Work {
         // Pairs side by side, each by lane. By node: voltage and angle
         // variable, the voltage's two components; by elimination step: the
-        // active and reactive mismatches as they are eliminated, the step by
-        // angle and by voltage.
-        std::vector<double> Us, Ri, D, X;
+        // active and reactive mismatches as they are eliminated, then in
+        // their place the step by angle and by voltage.
+        std::vector<double> Us, Ri, D;
+        std::vector<char> mark;
+        std::vector<int> changed;
     };
 
     // One solve: the regime with dP + j·0.4·dP more load at node. Not
@@ -53,10 +55,10 @@ private:
     const C_URcalc& c;
     const C_URnewton& nr;
     int n;
-    // Per node what the sweep reads: own admittance, given powers, 1/Unom,
-    // which equations it has (0 both, 1 active only, 2 none).
+    // Per node what the sweep reads: own admittance, given power less load,
+    // 1/Unom, which equations it has (0 both, 1 active only, 2 none).
     struct Node {
-        double g, b, pg, qg, pn, qn, invU;
+        double g, b, pgn, qgn, invU;
         int kind;
     };
     std::vector<Node> nodes;
@@ -64,17 +66,20 @@ private:
     // two terms with the transformer folded in.
     std::vector<int> linkStart, linkTo;
     std::vector<double> linkG, linkX;
-    // Mismatches of the solved regime by elimination step; the two largest
-    // mismatches per kV of each kind, with the node of the largest.
-    std::vector<double> beforeP, beforeQ;
+    // Mismatches of the solved regime by elimination step, before and after
+    // the forward elimination; the two largest mismatches per kV of each
+    // kind, with the node of the largest.
+    std::vector<double> beforeP, beforeQ, afterP, afterQ;
     double bestP[2] = {0, 0}, bestQ[2] = {0, 0};
     int bestPAt = -1, bestQAt = -1;
 
-    void forward(Work& w) const;
-    // Also takes the step and the voltages' components that follow.
+    void eliminateStep(int j, double& P, double& Q, const double* p, const double* q, int stride) const;
+    // Takes the step from the eliminated mismatches, leaving it in their
+    // place, and the voltages' components that follow.
     void backSubstitute(Work& w) const;
-    // Sweep at w's voltage components; the mismatches go to Dp, Dq by
-    // step, the sum of the largest per kV of each lane to sum (not finite
-    // when one is not). load: per lane the loaded node and its loads.
-    void mismatches(Work& w, const int* node, const double* pn, const double* qn, double* sum) const;
+    // Sweep at w's voltage components in elimination order, each step's
+    // mismatches eliminated as they come; the sum of the largest mismatches
+    // per kV of each lane to sum (not finite when one is not). Per lane the
+    // loaded node and its loads.
+    void sweep(Work& w, const int* node, const double* pn, const double* qn, double* sum) const;
 };
