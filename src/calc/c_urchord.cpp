@@ -72,12 +72,19 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
     beforeP.assign(size_t(n), 0.0);
     beforeQ.assign(size_t(n), 0.0);
     linkStart.assign(size_t(n) + 1, 0);
-    for (int i = 0; i < n; ++i) {
+    startU.assign(size_t(n), 0.0);
+    startS.assign(size_t(n), 0.0);
+    // Everything by elimination step, which the sweep and the substitution
+    // then read in sequence.
+    for (int step = 0; step < n; ++step) {
+        const int i = c.order[step];
+        startU[size_t(step)] = fp.U[size_t(i)];
+        startS[size_t(step)] = fp.s[size_t(i)];
         const int t = c.type[i];
-        Node& nd = nodes[size_t(i)];
+        Node& nd = nodes[size_t(step)];
         nd = Node{nr.gOwn[i], nr.bOwn[i], c.Pg[i] - c.Pn[i], c.Qg[i] - c.Qn[i], 1.0 / c.Unom[i],
                   outOfCalc(t) || t == -2 ? 2 : t == 1 ? 1 : 0};
-        linkStart[size_t(i)] = int(linkTo.size());
+        linkStart[size_t(step)] = int(linkTo.size());
         // The transformer turns the neighbour's voltage: folded into the
         // branch's two terms, each product of the sweep keeps its form.
         for (int k = nr.linkStart[i]; k < nr.linkStart[i + 1]; ++k) {
@@ -95,7 +102,7 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
                     x = l.t1 * l.x - l.t2 * l.g;
                 }
             }
-            linkTo.push_back(l.j);
+            linkTo.push_back(nr.rank[l.j]);
             linkG.push_back(g);
             linkX.push_back(x);
         }
@@ -103,8 +110,8 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
             continue;
         const double p = c.Pg[i] - c.Pn[i] - fp.Pcalc[i];
         const double q = t == 1 ? 0.0 : c.Qg[i] - c.Qn[i] - fp.Qcalc[i];
-        beforeP[size_t(nr.rank[i])] = p;
-        beforeQ[size_t(nr.rank[i])] = q;
+        beforeP[size_t(step)] = p;
+        beforeQ[size_t(step)] = q;
         keepLargest(std::abs(p) / c.Unom[i], i, bestP, bestPAt);
         keepLargest(std::abs(q) / c.Unom[i], i, bestQ, bestQAt);
     }
@@ -151,7 +158,6 @@ void C_URchord::backSubstitute(Work& w) const
     const int* ec = fp.entCol.data();
     const double* b = fp.ent.data();
     const int* start = fp.entStart.data();
-    const int* order = c.order.data();
     double* U = w.Us.data();
     double* S = U + L;
     double* re = w.Ri.data();
@@ -170,12 +176,11 @@ void C_URchord::backSubstitute(Work& w) const
         at(P, s) = a;
         at(Q, s) = u;
         // The node's step taken, its voltage's components for the sweep.
-        const int i = order[s];
-        const V sn = at(S, i) += a;
-        const V un = at(U, i) += u;
+        const V sn = at(S, s) += a;
+        const V un = at(U, s) += u;
         const V t = un / (1.0 + sn * sn);
-        at(re, i) = t * (1.0 - sn * sn);
-        at(im, i) = t * (2.0 * sn);
+        at(re, s) = t * (1.0 - sn * sn);
+        at(im, s) = t * (2.0 * sn);
     }
 }
 
@@ -189,7 +194,6 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
     V largestP{}, largestQ{}, all{};
     double* P = w.D.data();
     double* Q = P + L;
-    const int* order = c.order.data();
     const int* to = linkTo.data();
     const double* lg = linkG.data();
     const double* lx = linkX.data();
@@ -201,7 +205,7 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
     const int* rowAt = fp.rowAt.data();
     const int* factorAt = fp.factorAt.data();
     for (int j = 0; j < n; ++j) {
-        const int i = order[j];
+        const int i = j;
         const Node& nd = nodes[size_t(i)];
         V dp{}, dq{};
         if (nd.kind != 2) {
@@ -225,9 +229,9 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
             }
             for (int k = 0; k < L; ++k)
                 if (node[k] == i) {
-                    dp[k] = c.Pg[i] - pn[k] - p[k];
+                    dp[k] = c.Pg[size_t(c.order[i])] - pn[k] - p[k];
                     if (nd.kind == 0)
-                        dq[k] = c.Qg[i] - qn[k] - q[k];
+                        dq[k] = c.Qg[size_t(c.order[i])] - qn[k] - q[k];
                 }
             const V a = (dp < 0 ? -dp : dp) * nd.invU, b = (dq < 0 ? -dq : dq) * nd.invU;
             largestP = a > largestP ? a : largestP;
@@ -264,8 +268,8 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
     w.changed.clear();
     double* D = w.D.data();
 
-    // Per lane: the test it carries (index -1: none), its loads, the
-    // mismatch sum of its last pass.
+    // Per lane: the test it carries (index -1: none), the step of its
+    // node, its loads, the mismatch sum of its last pass.
     int index[L], node[L];
     double pn[L], qn[L], last[L], sum[L];
     Solve solve[L];
@@ -299,14 +303,14 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
                 continue;
             }
             index[k] = at;
-            node[k] = i;
+            node[k] = nr.rank[i];
             pn[k] = p;
             qn[k] = q;
             last[k] = first;
             solve[k] = t;
             for (int j = 0; j < n; ++j) {
-                w.Us[2 * L * j + k] = fp.U[size_t(j)];
-                w.Us[2 * L * j + L + k] = fp.s[size_t(j)];
+                w.Us[2 * L * j + k] = startU[size_t(j)];
+                w.Us[2 * L * j + L + k] = startS[size_t(j)];
                 D[2 * L * j + k] = afterP[size_t(j)];
                 D[2 * L * j + L + k] = afterQ[size_t(j)];
             }
@@ -347,7 +351,7 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
         backSubstitute(w);
         double moved[L];
         for (int k = 0; k < L; ++k)
-            moved[k] = node[k] >= 0 ? std::abs(D[2 * L * nr.rank[node[k]] + L + k]) : 0.0;
+            moved[k] = node[k] >= 0 ? std::abs(D[2 * L * node[k] + L + k]) : 0.0;
         sweep(w, node, pn, qn, sum);
         for (int k = 0; k < L; ++k) {
             if (index[k] < 0) {
@@ -363,7 +367,7 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
             if (!std::isfinite(now)) {
             } else if (c.eps > now
                        && moved[k] * (now / last[k])
-                              <= dropShare * std::max(std::abs(U - fp.U[size_t(node[k])]), smallestDrop)) {
+                              <= dropShare * std::max(std::abs(U - startU[size_t(node[k])]), smallestDrop)) {
                 t.converged = true;
                 t.Uk = U;
             } else if (t.steps < maxSteps && now <= 0.25 * last[k]) {

@@ -25,8 +25,8 @@ public:
     C_URchord(const C_URcalc& calc, const C_URnewton& nr);
 
     struct Work {
-        // Pairs side by side, each by lane. By node: voltage and angle
-        // variable, the voltage's two components; by elimination step: the
+        // Pairs side by side, each by lane, by elimination step: the node's
+        // voltage and angle variable, the voltage's two components; the
         // active and reactive mismatches as they are eliminated, then in
         // their place the step by angle and by voltage.
         std::vector<double> Us, Ri, D;
@@ -55,15 +55,17 @@ private:
     const C_URcalc& c;
     const C_URnewton& nr;
     int n;
-    // Per node what the sweep reads: own admittance, given power less load,
+    // The regime by elimination step.
+    std::vector<double> startU, startS;
+    // Per step what the sweep reads of its node: own admittance, given power less load,
     // 1/Unom, which equations it has (0 both, 1 active only, 2 none).
     struct Node {
         double g, b, pgn, qgn, invU;
         int kind;
     };
     std::vector<Node> nodes;
-    // Per node its branches as the sweep needs them: the neighbour and the
-    // two terms with the transformer folded in.
+    // Per step its node's branches as the sweep needs them: the
+    // neighbour's step and the two terms with the transformer folded in.
     std::vector<int> linkStart, linkTo;
     std::vector<double> linkG, linkX;
     // Mismatches of the solved regime by elimination step, before and after
