@@ -73,13 +73,17 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
     beforeQ.assign(size_t(n), 0.0);
     linkStart.assign(size_t(n) + 1, 0);
     startU.assign(size_t(n), 0.0);
-    startS.assign(size_t(n), 0.0);
+    startRe.assign(size_t(n), 0.0);
+    startIm.assign(size_t(n), 0.0);
     // Everything by elimination step, which the sweep and the substitution
     // then read in sequence.
     for (int step = 0; step < n; ++step) {
         const int i = c.order[step];
         startU[size_t(step)] = fp.U[size_t(i)];
-        startS[size_t(step)] = fp.s[size_t(i)];
+        const double s = fp.s[size_t(i)];
+        const double tu = fp.U[size_t(i)] / (1.0 + s * s);
+        startRe[size_t(step)] = tu * (1.0 - s * s);
+        startIm[size_t(step)] = tu * (2.0 * s);
         const int t = c.type[i];
         Node& nd = nodes[size_t(step)];
         nd = Node{nr.gOwn[i], nr.bOwn[i], c.Pg[i] - c.Pn[i], c.Qg[i] - c.Qn[i], 1.0 / c.Unom[i],
@@ -158,8 +162,6 @@ void C_URchord::backSubstitute(Work& w) const
     const int* ec = fp.entCol.data();
     const double* b = fp.ent.data();
     const int* start = fp.entStart.data();
-    double* U = w.Us.data();
-    double* S = U + L;
     double* re = w.Ri.data();
     double* im = re + L;
     for (int s = n - 1; s >= 0; --s) {
@@ -175,10 +177,15 @@ void C_URchord::backSubstitute(Work& w) const
         const V a = diag[s].H != 0 ? at(P, s) - diag[s].N * u - sa : V{};
         at(P, s) = a;
         at(Q, s) = u;
-        // The node's step taken, its voltage's components for the sweep.
-        const V sn = at(S, s) += a;
-        const V un = at(U, s) += u;
-        const V t = un / (1.0 + sn * sn);
+        // The node's step taken: its voltage and angle variable from the
+        // components (tan(theta/2) = sin/(1 + cos)), stepped, and back.
+        const V r = at(re, s), m = at(im, s);
+        const V rr = r * r + m * m;
+        V U;
+        for (int k = 0; k < L; ++k)
+            U[k] = std::sqrt(rr[k]);
+        const V sn = (U > 0 ? m / (U + r) : V{}) + a;
+        const V t = (U + u) / (1.0 + sn * sn);
         at(re, s) = t * (1.0 - sn * sn);
         at(im, s) = t * (2.0 * sn);
     }
@@ -190,7 +197,6 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
     const auto& fp = nr.first;
     const double* re = w.Ri.data();
     const double* im = re + L;
-    const double* U = w.Us.data();
     V largestP{}, largestQ{}, all{};
     double* P = w.D.data();
     double* Q = P + L;
@@ -217,14 +223,15 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
                 s1 += g * rj + x * ij;
                 s2 += x * rj - g * ij;
             }
-            const V ri = at(re, i), ii = at(im, i), ui = at(U, i);
-            const V p = ui * ui * nd.g - (ri * s1 - ii * s2);
+            const V ri = at(re, i), ii = at(im, i);
+            const V uu = ri * ri + ii * ii;
+            const V p = uu * nd.g - (ri * s1 - ii * s2);
             // Given power less load less the injection, as the iteration
             // forms it.
             dp = nd.pgn - p;
             V q{};
             if (nd.kind == 0) {
-                q = ui * ui * nd.b - (ii * s1 + ri * s2);
+                q = uu * nd.b - (ii * s1 + ri * s2);
                 dq = nd.qgn - q;
             }
             for (int k = 0; k < L; ++k)
@@ -262,7 +269,7 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
 {
     const auto& fp = nr.first;
     const size_t nl = size_t(n) * L;
-    for (auto* v : {&w.Us, &w.Ri, &w.D})
+    for (auto* v : {&w.Ri, &w.D})
         v->assign(2 * nl, 0.0);
     w.mark.assign(size_t(n), 0);
     w.changed.clear();
@@ -309,8 +316,8 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
             last[k] = first;
             solve[k] = t;
             for (int j = 0; j < n; ++j) {
-                w.Us[2 * L * j + k] = startU[size_t(j)];
-                w.Us[2 * L * j + L + k] = startS[size_t(j)];
+                w.Ri[2 * L * j + k] = startRe[size_t(j)];
+                w.Ri[2 * L * j + L + k] = startIm[size_t(j)];
                 D[2 * L * j + k] = afterP[size_t(j)];
                 D[2 * L * j + L + k] = afterQ[size_t(j)];
             }
@@ -363,7 +370,8 @@ void C_URchord::run(Work& w, const std::function<bool(int&, int&, double&)>& nex
             ++t.steps;
             const double now = sum[k];
             bool end = true;
-            const double U = w.Us[2 * L * node[k] + k];
+            const double r = w.Ri[2 * L * node[k] + k], m = w.Ri[2 * L * node[k] + L + k];
+            const double U = std::sqrt(r * r + m * m);
             if (!std::isfinite(now)) {
             } else if (c.eps > now
                        && moved[k] * (now / last[k])

@@ -25,11 +25,11 @@ public:
     C_URchord(const C_URcalc& calc, const C_URnewton& nr);
 
     struct Work {
-        // Pairs side by side, each by lane, by elimination step: the node's
-        // voltage and angle variable, the voltage's two components; the
-        // active and reactive mismatches as they are eliminated, then in
-        // their place the step by angle and by voltage.
-        std::vector<double> Us, Ri, D;
+        // Pairs side by side, each by lane, by elimination step: the node
+        // voltage's two components; the active and reactive mismatches as
+        // they are eliminated, then in their place the step by angle and by
+        // voltage.
+        std::vector<double> Ri, D;
         std::vector<char> mark;
         std::vector<int> changed;
     };
@@ -56,7 +56,7 @@ private:
     const C_URnewton& nr;
     int n;
     // The regime by elimination step.
-    std::vector<double> startU, startS;
+    std::vector<double> startU, startRe, startIm;
     // Per step what the sweep reads of its node: own admittance, given power less load,
     // 1/Unom, which equations it has (0 both, 1 active only, 2 none).
     struct Node {
