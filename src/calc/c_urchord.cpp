@@ -121,6 +121,28 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
     }
     linkStart[size_t(n)] = int(linkTo.size());
 
+    // What each step's elimination and substitution read, in step order:
+    // the pivots' reciprocals, and the factors by which the earlier steps
+    // reduce it, in the order they do.
+    pivots.assign(size_t(n), Pivot());
+    pullFactors.resize(size_t(fp.inStart[size_t(n)]) * 4);
+    for (int j = 0; j < n; ++j) {
+        const int* r = fp.rows.data() + fp.rowAt[j];
+        const double* f = fp.factors.data() + fp.factorAt[j];
+        Pivot& pv = pivots[size_t(j)];
+        pv.hOn = r[0] != 0;
+        pv.lOn = r[1] != 0;
+        pv.invH = pv.hOn ? 1.0 / f[0] : 0.0;
+        pv.jd = f[1];
+        pv.invL = pv.lOn ? 1.0 / f[2] : 0.0;
+        pv.N = fp.diag[size_t(j)].N;
+        pv.subH = fp.diag[size_t(j)].H != 0;
+        pv.subL = fp.diag[size_t(j)].L != 0;
+        for (int k = fp.inStart[j]; k < fp.inStart[j + 1]; ++k)
+            std::copy(fp.factors.begin() + fp.inFactor[k], fp.factors.begin() + fp.inFactor[k] + 4,
+                      pullFactors.begin() + 4 * k);
+    }
+
     // The forward elimination of the regime's own mismatches.
     afterP = beforeP;
     afterQ = beforeQ;
@@ -155,7 +177,6 @@ VELMOR_LANES_CLONES
 void C_URchord::backSubstitute(Work& w) const
 {
     const auto& fp = nr.first;
-    const auto* diag = fp.diag.data();
     // The step of each elimination step replaces its mismatches.
     double* P = w.D.data();
     double* Q = P + L;
@@ -173,8 +194,9 @@ void C_URchord::backSubstitute(Work& w) const
             su += b[4 * e + 2] * xs + b[4 * e + 3] * xu;
             sa += b[4 * e] * xs + b[4 * e + 1] * xu;
         }
-        const V u = diag[s].L != 0 ? at(Q, s) - su : V{};
-        const V a = diag[s].H != 0 ? at(P, s) - diag[s].N * u - sa : V{};
+        const Pivot& pv = pivots[size_t(s)];
+        const V u = pv.subL ? at(Q, s) - su : V{};
+        const V a = pv.subH ? at(P, s) - pv.N * u - sa : V{};
         at(P, s) = a;
         at(Q, s) = u;
         // The node's step taken: its voltage and angle variable from the
@@ -205,11 +227,7 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
     const double* lx = linkX.data();
     const int* in = fp.inStart.data();
     const int* inFrom = fp.inFrom.data();
-    const int* inFactor = fp.inFactor.data();
-    const double* factors = fp.factors.data();
-    const int* rows = fp.rows.data();
-    const int* rowAt = fp.rowAt.data();
-    const int* factorAt = fp.factorAt.data();
+    const double* pull = pullFactors.data();
     for (int j = 0; j < n; ++j) {
         const int i = j;
         const Node& nd = nodes[size_t(i)];
@@ -248,15 +266,14 @@ void C_URchord::sweep(Work& w, const int* node, const double* pn, const double* 
         }
         // The forward elimination of this step, its earlier steps done.
         for (int k = in[j]; k < in[j + 1]; ++k) {
-            const double* f = factors + inFactor[k];
+            const double* f = pull + 4 * k;
             const V ps = at(P, inFrom[k]), qs = at(Q, inFrom[k]);
             dp -= f[0] * ps + f[1] * qs;
             dq -= f[2] * ps + f[3] * qs;
         }
-        const int* r = rows + rowAt[j];
-        const double* f = factors + factorAt[j];
-        dp = r[0] != 0 ? dp / f[0] : V{};
-        dq = r[1] != 0 ? (dq - dp * f[1]) / f[2] : V{};
+        const Pivot& pv = pivots[size_t(j)];
+        dp = pv.hOn ? dp * pv.invH : V{};
+        dq = pv.lOn ? (dq - dp * pv.jd) * pv.invL : V{};
         at(P, j) = dp;
         at(Q, j) = dq;
     }

@@ -75,6 +75,17 @@ private:
     double bestP[2] = {0, 0}, bestQ[2] = {0, 0};
     int bestPAt = -1, bestQAt = -1;
 
+    // Per step: reciprocals of the pivots of its active and reactive rows
+    // and the reactive row's factor by the active mismatch (rows without an
+    // equation eliminate to 0), and what the substitution reads.
+    struct Pivot {
+        double invH = 0, jd = 0, invL = 0, N = 0;
+        bool hOn = false, lOn = false, subH = false, subL = false;
+    };
+    std::vector<Pivot> pivots;
+    // Per entry of the pull order (the first pass's inFrom) its four factors.
+    std::vector<double> pullFactors;
+
     void eliminateStep(int j, double& P, double& Q, const double* p, const double* q, int stride) const;
     // Takes the step from the eliminated mismatches, leaving it in their
     // place, and the voltages' components that follow.
