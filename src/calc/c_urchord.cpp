@@ -13,15 +13,14 @@ constexpr int L = C_URchord::lanes;
 // A chord step leaves the voltage about a fraction of its last move away
 // from the solution, the fraction by which the step cut the mismatch: the
 // steps go on until that remainder is below this share of the drop, so that
-// the drop agrees with the full iteration's to far better than 0.01 %. The
-// drop counts as at least the smallest that gives a current.
+// the drop is settled to far better than 0.01 %. The drop counts as at
+// least the smallest that gives a current.
 const double dropShare = 1e-5;
 const double smallestDrop = 5e-05;
 
-// The lanes of one node or step side by side, each lane rounded as the
-// plain operation rounds it.
-// Each vector of a Work holds two quantities per node or step, their lanes
-// side by side.
+// The lanes of one quantity of a step side by side, each lane rounded as
+// the plain operation rounds it. Each vector of a Work holds two quantities
+// per step, one after the other.
 typedef double V __attribute__((vector_size(8 * L), aligned(8)));
 inline V& at(double* p, int k) { return *reinterpret_cast<V*>(p + 2 * L * k); }
 inline const V& at(const double* p, int k) { return *reinterpret_cast<const V*>(p + 2 * L * k); }
@@ -151,7 +150,7 @@ C_URchord::C_URchord(const C_URcalc& calc, const C_URnewton& newton) : c(calc), 
 }
 
 // Step j's mismatches P, Q reduced by its earlier steps, whose eliminated
-// mismatches are at P[stride·s] and Q[stride·s], and pivoted.
+// mismatches are at p[stride·s] and q[stride·s], and pivoted.
 void C_URchord::eliminateStep(int j, double& P, double& Q, const double* p, const double* q, int stride) const
 {
     const auto& fp = nr.first;

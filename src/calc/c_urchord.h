@@ -34,10 +34,11 @@ public:
         std::vector<int> changed;
     };
 
-    // One solve: the regime with dP + j·0.4·dP more load at node. Not
-    // converged where the chord steps do not settle within maxSteps, each
-    // step at least quartering the mismatch, or where the node is no load
-    // node: left to the full iteration.
+    // One solve: the regime with dP + j·0.4·dP more load at node, to the
+    // solver's tolerance and with the node's voltage settled far below
+    // 0.01 % of its drop. Not converged where the chord steps do not settle
+    // within maxSteps, each step at least quartering the mismatch, or where
+    // the node is no load node: left to the full iteration.
     struct Solve {
         int node = -1;
         double dP = 0;
@@ -57,8 +58,9 @@ private:
     int n;
     // The regime by elimination step.
     std::vector<double> startU, startRe, startIm;
-    // Per step what the sweep reads of its node: own admittance, given power less load,
-    // 1/Unom, which equations it has (0 both, 1 active only, 2 none).
+    // Per step what the sweep reads of its node: own admittance, given
+    // power less load, 1/Unom, which equations it has (0 both, 1 active
+    // only, 2 none).
     struct Node {
         double g, b, pgn, qgn, invU;
         int kind;

@@ -826,6 +826,22 @@ void TestTkz::chordAsNewton()
                                 .arg(exactDrop, 0, 'g', 12)));
     }
     QVERIFY(byChord > 0);
+    // How far the full iteration as it stops is from the exact currents,
+    // and the chord steps from both.
+    double offNewton = 0, offExact = 0, newtonOff = 0;
+    int beyond = 0;
+    for (size_t k = 0; k < newton.currents.size(); ++k) {
+        const double a = chord.currents[k], b = newton.currents[k], x = exact.currents[k];
+        if (b == 0)
+            continue;
+        offNewton = std::max(offNewton, std::fabs(a - b) / b);
+        offExact = std::max(offExact, std::fabs(a - x) / x);
+        newtonOff = std::max(newtonOff, std::fabs(b - x) / x);
+        beyond += !closeCurrent(a, b);
+    }
+    qInfo("%d tests, %d by chord steps; currents off the full iteration's by %.2g at most (%d beyond "
+          "1 A or 0.01 %%), off the exact by %.2g; the full iteration's off the exact by %.2g",
+          int(newton.drops.size()), byChord, offNewton, beyond, offExact, newtonOff);
     QCOMPARE(chord.currents.size(), newton.currents.size());
     for (size_t k = 0; k < newton.currents.size(); ++k) {
         QCOMPARE(chord.currents[k] == 0, newton.currents[k] == 0);
