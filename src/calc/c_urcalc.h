@@ -99,7 +99,7 @@ public:
     bool keepFirstPass = false;
     // With keepFirstPass on: the first pass from the present state made and
     // kept now; the workspace holding it, or null when none can be kept.
-    // Valid until the next solve that starts elsewhere.
+    // Later solves reuse it and leave it as it is.
     const C_URnewton* firstPassHere();
 
 private:
