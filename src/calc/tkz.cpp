@@ -244,7 +244,7 @@ void runPool(int count, int workers, const std::function<Worker()>& makeWorker,
 
 // Whether a drop lies so near a limit that it must be decided as before, by
 // the full iteration: the chord steps settle the drop to about 1e-6 of it,
-// the full iteration stops up to some 3e-4 of it away from the solution.
+// the full iteration stops up to some 1e-3 of it away from the solution.
 bool nearLimit(double dU, double limit)
 {
     return std::fabs(dU - limit) <= 1e-2 * limit;
