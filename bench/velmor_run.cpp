@@ -5,7 +5,8 @@
 // "phase NAME MS" per phase, the iteration's passes on the newton line, then
 // "result N", and exits with the task's (or the import's) result code.
 // VELMOR_TKZ_WORKERS=N sets the workers of the short-circuit test solves
-// (default one per processor).
+// (default one per processor); VELMOR_TKZ_NEWTON=1 solves every short-circuit
+// test by the full iteration, as before the chord steps.
 
 #include "c_urtask.h"
 #include "cduimport.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv)
     // Workers of the short-circuit test solves, to compare with one.
     if (qEnvironmentVariableIsSet("VELMOR_TKZ_WORKERS"))
         task->tkzWorkers = qEnvironmentVariableIntValue("VELMOR_TKZ_WORKERS");
+    // Every short-circuit test by the full iteration, to compare with.
+    task->tkzNewton = qEnvironmentVariableIntValue("VELMOR_TKZ_NEWTON") != 0;
     timeline.switchTo("read");
     const int result = task->mainUR(mode, "");
     timeline.switchTo("end");

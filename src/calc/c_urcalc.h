@@ -97,6 +97,10 @@ public:
     // is kept with the workspace and reused by every later solve that starts
     // from it. The network itself must not change while it is on.
     bool keepFirstPass = false;
+    // With keepFirstPass on: the first pass from the present state made and
+    // kept now; the workspace holding it, or null when none can be kept.
+    // Later solves reuse it and leave it as it is.
+    const C_URnewton* firstPassHere();
 
 private:
     bool checkAndPrepare();

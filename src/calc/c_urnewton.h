@@ -9,7 +9,12 @@
 
 #include <vector>
 
+class C_URchord;
+
 class C_URnewton {
+    // Reads the kept first pass and the links, never changing them.
+    friend class C_URchord;
+
 public:
     explicit C_URnewton(C_URcalc& calc);
 
@@ -58,6 +63,11 @@ public:
     bool startsAtFirst() const { return atFirst(); }
     const std::vector<double>& firstU() const { return first.U; }
     const std::vector<double>& firstS() const { return first.s; }
+
+    // With the first pass kept: makes it at the present state now, without
+    // a step, unless it is kept for this state already; false when the
+    // elimination outgrows its room.
+    bool recordFirstHere();
 
     // Whether it was laid out for the present ordering of calc.
     bool fits(const C_URcalc& calc) const { return n == calc.n && nFill == calc.nFill; }

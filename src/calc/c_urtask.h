@@ -102,10 +102,18 @@ public:
     // Workers of the test solves; 0: one per processor the program may run
     // on. One runs them on the calling thread. Set only to compare with.
     int tkzWorkers = 0;
-    // Test hook, called after each test solve with the tested node, its base
-    // voltage and the solver as the solve left it. With several workers it
-    // is called from theirs, one call at a time, in no set order.
-    std::function<void(int node, double Ub, const C_URcalc& c)> tkzProbe;
+    // Only to compare with: every test solve by the full iteration, none by
+    // chord steps on the base regime's Jacobian.
+    bool tkzNewton = false;
+    // Only to compare with: the tolerance of the test solves; 0 takes their
+    // own.
+    double tkzEps = 0;
+    // Test hook, called after each test solve whose result is taken, with
+    // the tested node, its base and test voltages and, after a full
+    // iteration, the solver as the solve left it (null after chord steps).
+    // With several workers it may be called from theirs, one call at a
+    // time, in no set order.
+    std::function<void(int node, double Ub, double Uk, const C_URcalc* c)> tkzProbe;
     void CalcIzol();
     void CalcKorona();
     void CalcParam();

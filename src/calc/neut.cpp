@@ -786,6 +786,32 @@ bool C_URnewton::atFirst() const
            && std::memcmp(c.type.data(), first.type.data(), nn * sizeof(int)) == 0;
 }
 
+bool C_URnewton::recordFirstHere()
+{
+    if (!first.on)
+        return false;
+    if (atFirst())
+        return true;
+    first.valid = false;
+    // As the first pass of an attempt records it.
+    angles();
+    intoPlan = false;
+    assemble();
+    first.U = c.U;
+    first.s = c.s;
+    first.type = c.type;
+    first.cosA = c.cosA;
+    first.sinA = c.sinA;
+    first.Pcalc = Pcalc;
+    first.Qcalc = Qcalc;
+    recording = true;
+    const bool solved = solve();
+    recording = false;
+    if (solved)
+        recordFirst();
+    return solved;
+}
+
 // Right after an assembly and a successful elimination with recording.
 void C_URnewton::recordFirst()
 {
@@ -1195,6 +1221,18 @@ C_URnewton& C_URcalc::workspace(std::unique_ptr<C_URnewton>& fresh)
     if (!m_newton.p || !m_newton.p->fits(*this))
         m_newton.p.reset(new C_URnewton(*this));
     return *m_newton.p;
+}
+
+const C_URnewton* C_URcalc::firstPassHere()
+{
+    if (!keepWorkspace || !keepFirstPass)
+        return nullptr;
+    std::unique_ptr<C_URnewton> fresh;
+    C_URnewton& nr = workspace(fresh);
+    if (!nr.keepsFirstPass())
+        nr.keepFirstPass(true);
+    nr.prepareCall();
+    return nr.recordFirstHere() ? &nr : nullptr;
 }
 
 void C_URcalc::iterate(int& passes)

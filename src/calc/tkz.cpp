@@ -1,6 +1,7 @@
 // Three-phase short-circuit currents of the load nodes from the voltage
 // response of the load flow to a small test load at each node in turn.
 
+#include "c_urchord.h"
 #include "c_urcalc.h"
 #include "c_urtask.h"
 #include "calcprogress.h"
@@ -18,6 +19,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -88,7 +90,7 @@ bool solvedAsGiven(const C_URcalc& c)
     return c.status == 0 && c.loadDropped.empty();
 }
 
-using Probe = std::function<void(int node, double Ub, const C_URcalc& c)>;
+using Probe = std::function<void(int node, double Ub, double Uk, const C_URcalc* c)>;
 
 // A node to test and its active test load.
 struct Test {
@@ -132,7 +134,7 @@ double testAt(C_URcalc& c, int i, double dP, const NodeState& start, const std::
     solved = solvedAsGiven(c);
     const double Uk = c.U[i];
     if (probe)
-        probe(i, start.U[i], c);
+        probe(i, start.U[i], Uk, &c);
     c.Pn[i] -= dP;
     c.Qn[i] -= 0.4 * dP;
     if (c.log.size() > logSize)
@@ -144,49 +146,50 @@ double testAt(C_URcalc& c, int i, double dP, const NodeState& start, const std::
     return Uk;
 }
 
-// The tests on several workers, each on a copy of the solver at the start
-// state with a workspace of its own, taking short runs of tests in turn.
-// The calling thread only waits and reports the nodes done in node order.
-void runInParallel(const C_URcalc& c, const NodeState& start, const std::vector<int>& generating,
-                   const std::vector<Test>& tests, int workers, const Probe& probe,
-                   std::vector<TestOutcome>& out)
+// A worker's view of the tests: take() hands out the next one (-1 when
+// none is left), finished(k) tells the calling thread that test k is done.
+struct Feed {
+    std::function<int()> take;
+    std::function<void(int)> finished;
+};
+using Worker = std::function<void(Feed&)>;
+
+// Runs the tests 0 .. count-1 on several workers, each made by makeWorker on
+// its own thread and taking tests in turn. The calling thread only waits and
+// hands every finished test to done, in the order they finish. One worker:
+// all on the calling thread.
+void runPool(int count, int workers, const std::function<Worker()>& makeWorker,
+             const std::function<void(int k)>& done)
 {
-    const int count = int(tests.size());
-    // Runs short enough that the workers end together, long enough that
-    // handing them out costs nothing.
-    const int run = std::max(1, std::min(16, count / (workers * 64)));
-    const int runs = (count + run - 1) / run;
+    if (count <= 0)
+        return;
+    if (workers <= 1) {
+        int next = 0;
+        Feed feed{[&next, count]() { return next < count ? next++ : -1; }, done};
+        makeWorker()(feed);
+        return;
+    }
     std::atomic<int> next{0};
     std::mutex m;
     std::condition_variable changed;
-    std::vector<char> runDone(size_t(runs), 0);
+    std::vector<int> finishedTests;
     int finished = 0;
     std::exception_ptr error;
-    std::mutex probeLock;
-    Probe lockedProbe;
-    if (probe)
-        lockedProbe = [&probe, &probeLock](int node, double Ub, const C_URcalc& w) {
-            std::lock_guard<std::mutex> hold(probeLock);
-            probe(node, Ub, w);
-        };
 
     auto work = [&]() {
         try {
-            C_URcalc w(c);
-            w.log.clear();
-            for (int r; (r = next.fetch_add(1)) < runs;) {
-                for (int k = r * run, e = std::min(count, k + run); k < e; ++k) {
-                    bool solved = false;
-                    out[size_t(k)].Uk = testAt(w, tests[size_t(k)].node, tests[size_t(k)].dP, start,
-                                               generating, 0, lockedProbe, solved);
-                    out[size_t(k)].solved = solved;
-                }
-                std::lock_guard<std::mutex> hold(m);
-                runDone[size_t(r)] = 1;
-                changed.notify_one();
-            }
+            Feed feed{[&next, count]() {
+                          const int k = next.fetch_add(1);
+                          return k < count ? k : -1;
+                      },
+                      [&](int k) {
+                          std::lock_guard<std::mutex> hold(m);
+                          finishedTests.push_back(k);
+                          changed.notify_one();
+                      }};
+            makeWorker()(feed);
         } catch (...) {
-            next = runs;
+            next = count;
             std::lock_guard<std::mutex> hold(m);
             if (!error)
                 error = std::current_exception();
@@ -209,19 +212,16 @@ void runInParallel(const C_URcalc& c, const NodeState& start, const std::vector<
         started = 1;
     }
 
-    // Every test once, in node order, as the one worker reports them.
-    int inOrder = 0;  // runs done, counted from the first
-    int reported = 0; // tests
     try {
         std::unique_lock<std::mutex> lock(m);
+        std::vector<int> ready;
         for (;;) {
-            while (inOrder < runs && runDone[size_t(inOrder)])
-                ++inOrder;
-            const int done = std::min(count, inOrder * run);
-            if (done > reported) {
+            if (!finishedTests.empty()) {
+                ready.swap(finishedTests);
                 lock.unlock();
-                while (reported < done)
-                    reportTests(++reported, count);
+                for (int k : ready)
+                    done(k);
+                ready.clear();
                 lock.lock();
                 continue;
             }
@@ -230,8 +230,8 @@ void runInParallel(const C_URcalc& c, const NodeState& start, const std::vector<
             changed.wait(lock);
         }
     } catch (...) {
-        // The workers stop at their next run before the threads go.
-        next = runs;
+        // The workers stop at their next test before the threads go.
+        next = count;
         for (std::thread& t : pool)
             t.join();
         throw;
@@ -240,6 +240,14 @@ void runInParallel(const C_URcalc& c, const NodeState& start, const std::vector<
         t.join();
     if (error)
         std::rethrow_exception(error);
+}
+
+// Whether a drop lies so near a limit that it must be decided as before, by
+// the full iteration: the chord steps settle the drop to about 1e-6 of it,
+// the full iteration stops up to some 1e-3 of it away from the solution.
+bool nearLimit(double dU, double limit)
+{
+    return std::fabs(dU - limit) <= 1e-2 * limit;
 }
 
 } // namespace
@@ -299,7 +307,7 @@ int C_URtask::CalcTKZ()
     const int basePrint = c.print;
     c.print = 0;
     const double baseEps = c.eps;
-    c.eps = testEps;
+    c.eps = tkzEps > 0 ? tkzEps : testEps;
     c.neut();
     dropTestLog();
     if (solvedAsGiven(c)) {
@@ -342,24 +350,110 @@ int C_URtask::CalcTKZ()
     }
 
     UrProbe::mark("tests", true);
-    const int workers = plain ? 1 : std::min(tkzWorkers > 0 ? tkzWorkers : processors(), int(tests.size()));
-    if (workers > 1) {
-        // Each test starts from the start state and puts it back, so the
-        // tests share nothing but that state: every worker takes a copy.
-        std::vector<TestOutcome> out(tests.size());
-        runInParallel(c, start, generating, tests, workers, tkzProbe, out);
-        for (size_t k = 0; k < tests.size(); ++k) {
-            const size_t i = size_t(tests[k].node);
-            Ub[i] = start.U[i];
-            Uk[i] = out[k].Uk;
-            solved[i] = startSolved && out[k].solved;
-        }
+    const int count = int(tests.size());
+    const int workers = plain ? 1 : std::min(tkzWorkers > 0 ? tkzWorkers : processors(), count);
+    std::mutex probeLock;
+    Probe probe;
+    if (tkzProbe)
+        probe = [this, &probeLock](int node, double Ubase, double Utest, const C_URcalc* w) {
+            std::lock_guard<std::mutex> hold(probeLock);
+            tkzProbe(node, Ubase, Utest, w);
+        };
+    // The window hears of every test once, in node order, when its result
+    // is settled.
+    std::vector<char> settled(size_t(count), 0);
+    int reported = 0;
+    auto settle = [&](int k) {
+        settled[size_t(k)] = 1;
+        while (reported < count && settled[size_t(reported)])
+            reportTests(++reported, count);
+    };
+    std::vector<int> byNewton; // tests left to the full iteration
+
+    // The loaded regimes by chord steps on the start state's Jacobian, kept
+    // once and read by every worker; a test whose steps do not settle, or
+    // whose drop lies at a limit, goes to the full iteration below.
+    const C_URnewton* kept = !plain && !tkzNewton && startSolved ? c.firstPassHere() : nullptr;
+    if (kept) {
+        start.putBack(c);
+        const C_URchord chord(c, *kept);
+        std::vector<char> byChord(size_t(count), 0);
+        auto makeWorker = [&]() -> Worker {
+            return [&](Feed& feed) {
+                C_URchord::Work w;
+                auto next = [&](int& at, int& node, double& dP) {
+                    if ((at = feed.take()) < 0)
+                        return false;
+                    node = tests[size_t(at)].node;
+                    dP = tests[size_t(at)].dP;
+                    return true;
+                };
+                chord.run(w, next, [&](int at, const C_URchord::Solve& r) {
+                    const int i = r.node;
+                    bool taken = r.converged;
+                    if (taken) {
+                        const double dU = std::fabs(start.U[i] - r.Uk);
+                        const double cf = c.Unom[i] > classLimit ? 1.1 : 1.0;
+                        const double reportDrop = currentConstant * r.dP * impactFactor * cf / 500.0;
+                        taken = !nearLimit(dU, validDrop) && !nearLimit(dU, anyDrop) && !nearLimit(dU, reportDrop);
+                    }
+                    if (taken) {
+                        Uk[size_t(i)] = r.Uk;
+                        byChord[size_t(at)] = 1;
+                        if (probe)
+                            probe(i, start.U[i], r.Uk, nullptr);
+                    }
+                    feed.finished(at);
+                });
+            };
+        };
+        runPool(count, workers, makeWorker, [&](int k) {
+            if (byChord[size_t(k)]) {
+                const size_t i = size_t(tests[size_t(k)].node);
+                Ub[i] = start.U[i];
+                solved[i] = 1;
+                settle(k);
+            } else {
+                byNewton.push_back(k);
+            }
+        });
+        std::sort(byNewton.begin(), byNewton.end());
     } else {
-        size_t k = 0;
-        for (int i = 0; i < n; ++i) {
-            if (!tested[size_t(i)])
-                continue;
-            const double dP = tests[k++].dP;
+        for (int k = 0; k < count; ++k)
+            byNewton.push_back(k);
+    }
+
+    // Each full test starts from the start state and puts it back, so the
+    // tests share nothing but that state: every worker takes a copy. A few
+    // tests left by the chord steps are not worth the copies.
+    const int left = int(byNewton.size());
+    const int newtonWorkers = kept ? std::min(workers, left / 256) : std::min(workers, left);
+    if (newtonWorkers > 1) {
+        std::vector<TestOutcome> out(static_cast<size_t>(left));
+        auto makeWorker = [&]() -> Worker {
+            return [&](Feed& feed) {
+                C_URcalc w(c);
+                w.log.clear();
+                for (int k; (k = feed.take()) >= 0;) {
+                    const Test& t = tests[size_t(byNewton[size_t(k)])];
+                    bool testSolved = false;
+                    out[size_t(k)].Uk = testAt(w, t.node, t.dP, start, generating, 0, probe, testSolved);
+                    out[size_t(k)].solved = testSolved;
+                    feed.finished(k);
+                }
+            };
+        };
+        runPool(left, newtonWorkers, makeWorker, [&](int k) {
+            const size_t i = size_t(tests[size_t(byNewton[size_t(k)])].node);
+            Ub[i] = start.U[i];
+            Uk[i] = out[size_t(k)].Uk;
+            solved[i] = startSolved && out[size_t(k)].solved;
+            settle(byNewton[size_t(k)]);
+        });
+    } else {
+        for (int k : byNewton) {
+            const int i = tests[size_t(k)].node;
+            const double dP = tests[size_t(k)].dP;
             bool baseSolved = startSolved;
             if (plain) {
                 base.putBack(c);
@@ -376,16 +470,16 @@ int C_URtask::CalcTKZ()
                 c.neut();
                 testSolved = solvedAsGiven(c);
                 Uk[size_t(i)] = c.U[i];
-                if (tkzProbe)
-                    tkzProbe(i, Ub[size_t(i)], c);
+                if (probe)
+                    probe(i, Ub[size_t(i)], Uk[size_t(i)], &c);
                 c.Pn[i] -= dP;
                 c.Qn[i] -= 0.4 * dP;
                 dropTestLog();
             } else {
-                Uk[size_t(i)] = testAt(c, i, dP, start, generating, logSize, tkzProbe, testSolved);
+                Uk[size_t(i)] = testAt(c, i, dP, start, generating, logSize, probe, testSolved);
             }
             solved[size_t(i)] = baseSolved && testSolved;
-            reportTests(int(k), int(tests.size()));
+            settle(k);
         }
     }
     UrProbe::mark("tests", false);

@@ -109,7 +109,12 @@ quint64 bitsOf(double x)
 // the currents, the end state, the logs and the page.
 struct TkzRun {
     QStringList solves; // in node order
+    // Per tested node its base and test voltages and whether the full
+    // iteration solved it (else chord steps did).
+    std::map<int, std::pair<double, double>> drops;
+    std::map<int, bool> byNewton;
     bool probedOnCaller = false;
+    bool probedElsewhere = false;
     QMap<QString, QByteArray> files; // every file written but task.log
     std::vector<double> currents;
     QStringList endState;
@@ -139,7 +144,8 @@ QMap<QString, QByteArray> filesOf(const QString& dir)
     return out;
 }
 
-TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int workers = 1)
+TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int workers = 1,
+             bool newton = false, double eps = 0)
 {
     TkzRun r;
     TestWorkDir wd;
@@ -150,12 +156,20 @@ TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int 
     C_URtask t;
     t.tkzPlain = plain;
     t.tkzWorkers = workers;
+    t.tkzNewton = newton;
+    t.tkzEps = eps;
     std::map<int, QString> solves;
     const std::thread::id caller = std::this_thread::get_id();
-    t.tkzProbe = [&](int node, double Ub, const C_URcalc& c) {
-        r.probedOnCaller = r.probedOnCaller || std::this_thread::get_id() == caller;
-        solves[node] = QString("%1 Ub %2 Uk %3 ").arg(node).arg(bitsOf(Ub)).arg(bitsOf(c.U[node]))
-                       + stateText(c);
+    t.tkzProbe = [&](int node, double Ub, double Uk, const C_URcalc* c) {
+        const bool onCaller = std::this_thread::get_id() == caller;
+        r.probedOnCaller = r.probedOnCaller || onCaller;
+        r.probedElsewhere = r.probedElsewhere || !onCaller;
+        solves[node] = QString("%1 Ub %2 Uk %3 ").arg(node).arg(bitsOf(Ub)).arg(bitsOf(Uk))
+                       + (c ? stateText(*c) : QString("chord"));
+        if (c && c->U[node] != Uk)
+            solves[node] += " (the solver's voltage differs)";
+        r.drops[node] = {Ub, Uk};
+        r.byNewton[node] = c != nullptr;
     };
     r.result = t.mainUR(3, "");
     for (const auto& s : solves)
@@ -177,11 +191,13 @@ TkzRun runTkz(const std::function<bool(TestWorkDir&)>& prepare, bool plain, int 
     return r;
 }
 
-// The networks the fast ways are compared on: "NODES SEED" generated, a
-// reference network by name, or "weak", whose fourth node cannot carry its
-// test load.
+// The networks the fast ways are compared on: "NODES SEED" generated, the
+// demo, a reference network by name, or "weak", whose fourth node cannot
+// carry its test load.
 bool prepareNetwork(TestWorkDir& wd, const QString& network)
 {
+    if (network == "demo")
+        return wd.copyFixture("../../demo", ".");
     if (network == "weak") {
         TaskFiles::copyFixtures(wd);
         TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
@@ -224,6 +240,10 @@ private slots:
     void workersAsOne();
     void progressInNodeOrder_data();
     void progressInNodeOrder();
+    void chordAsNewton_data();
+    void chordAsNewton();
+    void limitsDecidedByFullIteration_data();
+    void limitsDecidedByFullIteration();
 };
 
 void TestTkz::twoNodesByHand_data()
@@ -378,6 +398,8 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
     std::unique_ptr<C_URtask> t(new C_URtask);
     // One worker: the probe hears only the solves of its own thread.
     t->tkzWorkers = 1;
+    int byNewton = 0;
+    t->tkzProbe = [&byNewton](int, double, double, const C_URcalc* c) { byNewton += c != nullptr; };
     const int result = t->mainUR(3, "");
     UrProbe::install(nullptr);
     QCOMPARE(result, 0);
@@ -389,8 +411,10 @@ void TestTkz::limitsGeneratorsAndStiffNodes()
     QCOMPARE(rec.texts(), QStringList{"Коэффициенты коррекции нагрузки не равны 1. Расчет может быть неверным"});
     QCOMPARE(orderings, 1);
     // Tested: 2, 4, 5, 12, 22. The second solve refines the base case, the
-    // third gives the base solution of every test; then one per test.
-    QCOMPARE(solves, 1 + 1 + 1 + 5 + 1);
+    // third gives the base solution of every test; then one per test left to
+    // the full iteration, the others taking chord steps.
+    QVERIFY(byNewton < 5);
+    QCOMPARE(solves, 1 + 1 + 1 + byNewton + 1);
 
     const QString page = QString::fromUtf8(wd.read(pageName));
     QCOMPARE(pageCurrents(page).keys(), QStringList{"2"});
@@ -585,14 +609,15 @@ void TestTkz::usualWayAsPlainWay_data()
 
 void TestTkz::usualWayAsPlainWay()
 {
-    // The usual way keeps one workspace, solves the base once and reuses the
-    // first pass of every test; the plain way does all of it for every node.
+    // The full iteration's usual way keeps one workspace, solves the base
+    // once and reuses the first pass of every test; the plain way does all
+    // of it for every node.
     // Both must give the same bits after every test solve, not only the
     // same rounded page.
     QFETCH(QString, network);
     auto prepare = [network](TestWorkDir& wd) { return prepareNetwork(wd, network); };
     const TkzRun plain = runTkz(prepare, true);
-    const TkzRun usual = runTkz(prepare, false);
+    const TkzRun usual = runTkz(prepare, false, 1, true);
     QCOMPARE(plain.result, 0);
     QCOMPARE(usual.result, 0);
     QVERIFY(plain.solves.size() > 1);
@@ -625,9 +650,10 @@ void TestTkz::workersAsOne_data()
 
 void TestTkz::workersAsOne()
 {
-    // Several workers take the tests in turn, each on a solver of its own;
-    // put together in node order their solves, logs, files and pages are
-    // those of the one worker, bit for bit.
+    // Several workers take the tests in turn, each with lanes of chord steps
+    // of its own, and the full iteration's on solvers of their own; put
+    // together in node order their solves, logs, files and pages are those
+    // of the one worker, bit for bit.
     QFETCH(QString, network);
     QFETCH(int, workers);
     auto prepare = [network](TestWorkDir& wd) { return prepareNetwork(wd, network); };
@@ -636,7 +662,8 @@ void TestTkz::workersAsOne()
     QCOMPARE(one.result, 0);
     QCOMPARE(many.result, 0);
     QVERIFY(one.probedOnCaller);
-    QVERIFY(!many.probedOnCaller);
+    QVERIFY(!one.probedElsewhere);
+    QVERIFY(many.probedElsewhere);
     QVERIFY(one.solves.size() > 1);
     QCOMPARE(many.solves, one.solves);
     QCOMPARE(many.currents.size(), one.currents.size());
@@ -687,7 +714,7 @@ void TestTkz::progressInNodeOrder()
         C_URtask t;
         t.tkzWorkers = w;
         int probed = 0;
-        t.tkzProbe = [&probed](int, double, const C_URcalc&) { ++probed; };
+        t.tkzProbe = [&probed](int, double, double, const C_URcalc*) { ++probed; };
         QCOMPARE(t.mainUR(3, ""), 0);
         QVERIFY(!rec.otherThread);
         steps = rec.steps;
@@ -704,6 +731,205 @@ void TestTkz::progressInNodeOrder()
         expected << QString("Расчет токов короткого замыкания: узел %1 из %2 %1/%2").arg(k).arg(tests);
     QCOMPARE(one, expected);
     QCOMPARE(many, expected);
+}
+
+// Within 1 A or 0.01 % of the full iteration's current, whichever is larger.
+bool closeCurrent(double a, double b)
+{
+    return std::fabs(a - b) <= std::max(1.0, 1e-4 * std::fabs(b));
+}
+
+// A text with its numbers taken out, and the numbers with the size of a
+// unit of their last digit.
+QString withoutNumbers(const QString& text, QList<std::pair<double, double>>* numbers = nullptr)
+{
+    static const QRegularExpression re("-?[0-9]+(\\.[0-9]+)?");
+    QString out;
+    int from = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += text.mid(from, m.capturedStart() - from) + "#";
+        from = m.capturedEnd();
+        if (numbers)
+            *numbers << std::make_pair(m.captured(0).toDouble(), std::pow(10.0, -m.captured(1).size() + (m.captured(1).isEmpty() ? 0 : 1)));
+    }
+    return out + text.mid(from);
+}
+
+// Two printed lines alike but for their figures, each figure within 0.01 %
+// or one unit of its last digit of the other's (the figures printed from
+// values that agree so closely may still round apart), currents within 1 A.
+bool closeLine(const QString& a, const QString& b)
+{
+    QList<std::pair<double, double>> x, y;
+    if (withoutNumbers(a, &x) != withoutNumbers(b, &y) || x.size() != y.size())
+        return false;
+    for (int k = 0; k < x.size(); ++k) {
+        const double unit = y[k].second;
+        if (std::fabs(x[k].first - y[k].first) > std::max(1e-4 * std::fabs(y[k].first), unit) + unit)
+            return false;
+    }
+    return true;
+}
+
+void TestTkz::chordAsNewton_data()
+{
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<int>("workers");
+    QTest::newRow("demo") << "demo" << 1;
+    QTest::newRow("ieee118") << "ieee118" << 1;
+    QTest::newRow("long500, limited steps") << "long500" << 1;
+    QTest::newRow("generated 150") << "150 1" << 1;
+    QTest::newRow("generated 2000, 4 workers") << "2000 3" << 4;
+    QTest::newRow("a test solve that fails") << "weak" << 1;
+    QTest::newRow("a test solve that fails, 3 workers") << "weak" << 3;
+}
+
+void TestTkz::chordAsNewton()
+{
+    // The tests by chord steps on the base regime's Jacobian against the
+    // full iteration of every test as it stops, and as it ends when driven
+    // to 1e-11 (the exact regime): each drop within 0.01 % of the exact one
+    // and of the full iteration's but for that one's own distance from the
+    // exact; each current and log line within 1 A or 0.01 % of one of them;
+    // the same nodes on the page and named as undetermined as the full
+    // iteration's; every other file and the end state bit for bit.
+    QFETCH(QString, network);
+    QFETCH(int, workers);
+    auto prepare = [network](TestWorkDir& wd) { return prepareNetwork(wd, network); };
+    const TkzRun newton = runTkz(prepare, false, 1, true);
+    const TkzRun exact = runTkz(prepare, false, 1, true, 1e-11);
+    const TkzRun chord = runTkz(prepare, false, workers);
+    QCOMPARE(newton.result, 0);
+    QCOMPARE(exact.result, 0);
+    QCOMPARE(chord.result, 0);
+    QVERIFY(newton.drops.size() > 1);
+    QCOMPARE(chord.drops.size(), newton.drops.size());
+    int byChord = 0;
+    for (const auto& [node, d] : newton.drops) {
+        QVERIFY(newton.byNewton.at(node));
+        QVERIFY(chord.drops.count(node));
+        const auto& e = chord.drops.at(node);
+        QCOMPARE(bitsOf(e.first), bitsOf(d.first));
+        if (chord.byNewton.at(node)) {
+            // Left to the full iteration: its very numbers.
+            QCOMPARE(bitsOf(e.second), bitsOf(d.second));
+            continue;
+        }
+        ++byChord;
+        const double dU = std::fabs(d.first - d.second);
+        const double got = std::fabs(e.first - e.second);
+        const double exactDrop = std::fabs(exact.drops.at(node).first - exact.drops.at(node).second);
+        const double unit = 1e-4 * std::max(exactDrop, 5e-05);
+        QVERIFY2(std::fabs(got - exactDrop) <= unit && std::fabs(got - dU) <= unit + std::fabs(dU - exactDrop),
+                 qPrintable(QString("node %1: %2 against %3, exactly %4")
+                                .arg(node)
+                                .arg(got, 0, 'g', 12)
+                                .arg(dU, 0, 'g', 12)
+                                .arg(exactDrop, 0, 'g', 12)));
+    }
+    QVERIFY(byChord > 0);
+    // How far the full iteration as it stops is from the exact currents,
+    // and the chord steps from both.
+    double offNewton = 0, offExact = 0, newtonOff = 0;
+    int beyond = 0;
+    for (size_t k = 0; k < newton.currents.size(); ++k) {
+        const double a = chord.currents[k], b = newton.currents[k], x = exact.currents[k];
+        if (b == 0)
+            continue;
+        offNewton = std::max(offNewton, std::fabs(a - b) / b);
+        offExact = std::max(offExact, std::fabs(a - x) / x);
+        newtonOff = std::max(newtonOff, std::fabs(b - x) / x);
+        beyond += !closeCurrent(a, b);
+    }
+    qInfo("%d tests, %d by chord steps; currents off the full iteration's by %.2g at most (%d beyond "
+          "1 A or 0.01 %%), off the exact by %.2g; the full iteration's off the exact by %.2g",
+          int(newton.drops.size()), byChord, offNewton, beyond, offExact, newtonOff);
+    QCOMPARE(chord.currents.size(), newton.currents.size());
+    for (size_t k = 0; k < newton.currents.size(); ++k) {
+        QCOMPARE(chord.currents[k] == 0, newton.currents[k] == 0);
+        QVERIFY2(closeCurrent(chord.currents[k], newton.currents[k])
+                     || closeCurrent(chord.currents[k], exact.currents[k]),
+                 qPrintable(QString("%1 against %2").arg(chord.currents[k]).arg(newton.currents[k])));
+    }
+    QCOMPARE(chord.taskLog.size(), newton.taskLog.size());
+    for (int k = 0; k < newton.taskLog.size(); ++k)
+        QVERIFY2(closeLine(chord.taskLog[k], newton.taskLog[k]) || closeLine(chord.taskLog[k], exact.taskLog[k]),
+                 qPrintable(chord.taskLog[k] + " / " + newton.taskLog[k]));
+    // The same rows, their currents close; the same notes.
+    const QString page = QString::fromUtf8(chord.page), expected = QString::fromUtf8(newton.page);
+    const QMap<QString, QString> rows = pageCurrents(page), expectedRows = pageCurrents(expected),
+                                 exactRows = pageCurrents(QString::fromUtf8(exact.page));
+    QCOMPARE(rows.keys(), expectedRows.keys());
+    auto closeRow = [](const QString& a, const QString& b) {
+        return std::fabs(a.toDouble() - b.toDouble()) <= std::max(1.0, 1e-4 * b.toDouble()) + 1;
+    };
+    for (const QString& node : expectedRows.keys())
+        QVERIFY2(closeRow(rows[node], expectedRows[node]) || closeRow(rows[node], exactRows.value(node)),
+                 qPrintable(node + ": " + rows[node] + " against " + expectedRows[node]));
+    QCOMPARE(withoutNumbers(page), withoutNumbers(expected));
+    QCOMPARE(page.contains("ТКЗ не определен"), expected.contains("ТКЗ не определен"));
+    QCOMPARE(chord.endState, newton.endState);
+    QCOMPARE(chord.urLog, newton.urLog);
+    QCOMPARE(chord.steadyPage, newton.steadyPage);
+    QCOMPARE(chord.files.keys(), newton.files.keys());
+    for (const QString& name : newton.files.keys())
+        if (name != pageName)
+            QVERIFY2(chord.files[name] == newton.files[name], qPrintable(name));
+    if (network == "weak") {
+        QVERIFY(chord.byNewton.at(3));
+        QVERIFY(chord.taskLog.contains(
+            "* Расчет ТКЗ для Дальний: режим с тестовой нагрузкой не рассчитан, ТКЗ не определен"));
+    }
+}
+
+void TestTkz::limitsDecidedByFullIteration_data()
+{
+    // The drop the node is built to have under its test load (10 kV, 0.5 MW).
+    QTest::addColumn<double>("drop");
+    QTest::addColumn<bool>("byNewton");
+    QTest::newRow("the drop of 500 A") << 578.0346820809249 * 0.5 * 1.13 / 500.0 << true;
+    QTest::newRow("the drop of a valid result") << 0.005 << true;
+    QTest::newRow("the drop of any current") << 5e-05 << true;
+    QTest::newRow("far from every limit") << 0.1 << false;
+}
+
+void TestTkz::limitsDecidedByFullIteration()
+{
+    // A node whose drop lies at a limit of the page or of the log is decided
+    // by the full iteration, the chord steps' rounding being of no weight
+    // there; the others take the chord steps.
+    QFETCH(double, drop);
+    QFETCH(bool, byNewton);
+    const double U1 = 10.5, dP = 0.5;
+    auto dropAt = [&](double r) {
+        return receivingVoltage(U1, 0, 0, r, r) - receivingVoltage(U1, dP, 0.4 * dP, r, r);
+    };
+    double lo = 0, hi = 50;
+    for (int k = 0; k < 200; ++k)
+        (dropAt((lo + hi) / 2) < drop ? lo : hi) = (lo + hi) / 2;
+    const double R = (lo + hi) / 2;
+    QVERIFY(std::fabs(dropAt(R) - drop) <= 1e-9 * drop);
+    auto prepare = [R, U1](TestWorkDir& wd) {
+        TaskFiles::copyFixtures(wd);
+        TaskFiles::writeSettings(wd, {{"temp", "20.0"}});
+        QList<Row> nodes, branches;
+        twoNodes(nodes, branches, 1, 10, U1, R, R, 0, 0, "Узел");
+        // A stiff node beside it, far from every limit, for the chord steps.
+        twoNodes(nodes, branches, 11, 10, U1, 0.5, 0.5, 0, 0, "Сосед");
+        branches << branch(20, 1, 11, 10, 0.001, 0.001);
+        TaskFiles::writeNetwork(wd, nodes, branches);
+        return true;
+    };
+    const TkzRun chord = runTkz(prepare, false);
+    const TkzRun newton = runTkz(prepare, false, 1, true);
+    QCOMPARE(chord.result, 0);
+    // Nodes 2 and 12 by index.
+    QCOMPARE(chord.byNewton.at(1), byNewton);
+    QVERIFY(!chord.byNewton.at(3));
+    QCOMPARE(chord.page, newton.page);
+    QCOMPARE(chord.taskLog.filter("Узел"), newton.taskLog.filter("Узел"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestTkz)
