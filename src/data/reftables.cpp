@@ -53,18 +53,6 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
     return rows;
 }
 
-namespace {
-
-// The district flag is "1" or "0"; anything else is not admitted.
-int toInt(const QString& s)
-{
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    return ok ? v : 0;
-}
-
-} // namespace
-
 QString catalogueRowName(const QStringList& row)
 {
     // Both catalogues keep the mark first and the class second; the

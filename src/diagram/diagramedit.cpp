@@ -713,7 +713,8 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
         const QString far = e[0] == star ? e[1] : e[0];
         for (const QStringList& n : qAsConst(m_Uzl)) {
             if (cell(n, UzlCol::number) == far) {
-                unom[k] = cellDouble(n, UzlCol::Unom);
+                // The editor's model already named a Unom that is no number.
+                numberCell(cellRef(n, UzlCol::Unom), unom[k]);
                 break;
             }
         }

@@ -18,11 +18,12 @@ const QString pageKorona = QStringLiteral("Расчет потерь элект�
 const QString distrName = QStringLiteral("distrkor");
 const QList<int> defaultSplit = {10, 10, 9, 8, 7, 6, 6, 7, 8, 9, 10, 10};
 
+// A share or a code for a whole-number box: "12,5" and "12.5" are 13, not 0.
 int wholeOrZero(const QString& text)
 {
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    return ok ? v : 0;
+    double v = 0;
+    numberCell(text, v);
+    return qRound(qBound(-1e6, v, 1e6));
 }
 
 } // namespace

@@ -21,9 +21,7 @@ bool parseColor(const QString& stored, QColor& color)
         return false;
     int c[3];
     for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        c[i] = parts[i].toInt(&ok, 10);
-        if (!ok)
+        if (wholeCell(parts[i], c[i]) != CellNumber::Number)
             c[i] = 0;
         // A component outside 0..255 gives no colour the cell could show.
         if (c[i] < 0 || c[i] > 255)

@@ -17,9 +17,9 @@ constexpr double DayTolerance = 1e-6;
 
 double numberOf(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    numberCell(text, v);
+    return v;
 }
 
 bool sameDays(double sum)

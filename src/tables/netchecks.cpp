@@ -10,11 +10,13 @@
 #include <cmath>
 
 namespace {
+// A cell by the tables' rule; one that is none counts 0 here (the grid
+// names such cells before a save).
 double number(const QString& text)
 {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok ? v : 0.0;
+    double v = 0;
+    numberCell(text, v);
+    return v;
 }
 } // namespace
 
@@ -30,9 +32,8 @@ QStringList checkNodeRows(const ShablonTable& nodes, const QStringList& branchNB
         const QString tail = n + " " + cell(row, UzlCol::name);
         if (earlier.contains(n))
             out << "Повторяется узел " + tail;
-        bool ok = false;
-        const int num = n.toInt(&ok, 10);
-        if (ok && num < 0)
+        int num = 0;
+        if (wholeCell(n, num) == CellNumber::Number && num < 0)
             out << "Неверный номер узла " + tail;
         if (!ends.contains(n))
             out << "Изолированный узел " + tail;

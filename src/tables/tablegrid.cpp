@@ -40,17 +40,16 @@ namespace {
 constexpr int ChoiceRole = Qt::UserRole + 99;
 constexpr int MaxListedBadCells = 10;
 
+// A cell by the rule every file of ours is read by: "1,5" is 1.5.
 bool numberOf(const QString& text, double* v)
 {
-    bool ok = false;
-    *v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(*v);
+    return numberCell(text, *v) == CellNumber::Number;
 }
 
 bool isNumberText(const QString& text)
 {
     double v = 0;
-    return text.trimmed().isEmpty() || numberOf(text, &v);
+    return numberCell(text, v) != CellNumber::Bad;
 }
 
 // A cell of the grid. A choice cell keeps its index and shows its item (the
@@ -231,9 +230,8 @@ void TableGrid::addChoiceColumn(int col, const QStringList& items,
     } else if (valueIsIndex) {
         const int n = items.size();
         c.indexOf = [n](const QString& text) {
-            bool ok = false;
-            const int i = text.toInt(&ok);
-            return ok && i >= 0 && i < n ? i : 0;
+            int i = 0;
+            return wholeCell(text, i) == CellNumber::Number && i >= 0 && i < n ? i : 0;
         };
     } else {
         c.indexOf = [items](const QString& text) { return qMax(0, items.indexOf(text)); };
@@ -342,9 +340,9 @@ QString TableGrid::text(int row, int col) const
 
 double TableGrid::number(int row, int col) const
 {
-    bool ok = false;
-    const double v = text(row, col).toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    double v = 0;
+    numberCell(text(row, col), v);
+    return v;
 }
 
 void TableGrid::changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change)
@@ -516,9 +514,8 @@ int TableGrid::calcMaxId()
 {
     m_MaxId = 0;
     for (int r = 0; r < m_table->rowCount(); ++r) {
-        bool ok = false;
-        const int v = text(r, m_idCol).toInt(&ok, 10);
-        if (ok && v > m_MaxId)
+        int v = 0;
+        if (wholeCell(text(r, m_idCol), v) == CellNumber::Number && v > m_MaxId)
             m_MaxId = v;
     }
     ++m_MaxId;

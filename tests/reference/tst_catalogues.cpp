@@ -378,7 +378,7 @@ void TestCatalogues::nonNumbersNeverReachTheFile()
 {
     TestWorkDir wd;
     QByteArray text = katLin();
-    text.replace("R=\"0.43\"", "R=\"0,43\"");
+    text.replace("R=\"0.43\"", "R=\"0,43 Ом\"");
     wd.write("kat_lin.xml", text);
     DialogRecorder rec;
     Lin l;
@@ -387,7 +387,7 @@ void TestCatalogues::nonNumbersNeverReachTheFile()
     QCOMPARE(l.w->slot_saveLine(), true);
     QCOMPARE(rec.count(), 1);
     QVERIFY2(rec.texts().first().contains(
-                 "марка \"АС-70/11\", 35 кВ (скрыта фильтром), столбец \"R, Oм/км\": \"0,43\""),
+                 "марка \"АС-70/11\", 35 кВ (скрыта фильтром), столбец \"R, Oм/км\": \"0,43 Ом\""),
              qPrintable(rec.texts().first()));
     QCOMPARE(wd.read("kat_lin.xml"), text);
     // Shown so that it can be mended.

@@ -94,8 +94,9 @@ void TestKorona::constructionsAndWeatherFromTheFile()
     QCOMPARE(k.konstr(1), QString("110ст-1х120"));
     QCOMPARE(k.w->grid()->choiceIndex(2, 5), -1);
     QVERIFY(k.w->grid()->table()->columnWidth(5) >= 105);
-    // The first row's weather, whole numbers only.
-    QCOMPARE(k.spin("spinRain")->value(), 0);
+    // The first row's weather in whole-number boxes: "12.5" shows as 13,
+    // not as 0.
+    QCOMPARE(k.spin("spinRain")->value(), 13);
     QCOMPARE(k.spin("spinSnow")->value(), 5);
     QCOMPARE(k.spin("spinCold")->value(), 2);
     QVERIFY(!k.w->findChild<QGroupBox*>("DistrBox")->isVisibleTo(k.w.get()));
@@ -185,11 +186,12 @@ void TestKorona::monthlySplit()
 {
     TestWorkDir wd;
     wd.write("korona.xml", korona());
-    // 150 is clamped to 99; 7.5 is no whole number; a year other than 100.
+    // 150 is clamped to 99; 7.5 shows as 8 in its whole-number box; a year
+    // other than 100.
     wd.write("distrkor.xml", distr("150", "7.5", "50"));
     DialogRecorder rec;
     Kor k;
-    QCOMPARE(k.months(), (QList<int>{99, 10, 0, 8, 7, 6, 6, 7, 8, 9, 10, 10}));
+    QCOMPARE(k.months(), (QList<int>{99, 10, 8, 8, 7, 6, 6, 7, 8, 9, 10, 10}));
     auto* box = k.w->findChild<QGroupBox*>("DistrBox");
     auto* show = k.w->findChild<QCheckBox*>("DistrButton");
     show->click();

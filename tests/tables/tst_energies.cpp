@@ -426,13 +426,14 @@ void TestEnergies::searchSkipsHiddenNodes()
     QCOMPARE(e.table->currentRow(), e.rowOf("20"));
 }
 
-// "1,5" in a power column was saved as text and then counted as 0 by the
-// calculation; the cell now takes a number or is written empty.
+// "1,5 МВт" in a power column was saved as text and then counted as 0 by
+// the calculation; the cell now takes a number or is written empty. A plain
+// "1,5" is 1.5 to every reader and is no such cell.
 void TestEnergies::powerWithCommaIsNoNumber()
 {
     TestWorkDir wd;
     QByteArray xml = tableXml("Nodes", "Node",
-                              {"number=\"1\" name=\"А\" Unom=\"110\" Pn=\"1,5\" Cnt=\"С-1\"",
+                              {"number=\"1\" name=\"А\" Unom=\"110\" Pn=\"1,5 МВт\" Cnt=\"С-1\"",
                                "number=\"2\" name=\"Б\" Unom=\"110\" Pg=\"3\" Cnt=\"С-2\""});
     wd.write("uzl.xml", xml);
     QVERIFY(wd.copyFixture("tables/ener/taskparam.xml", "taskparam.xml"));
@@ -441,12 +442,12 @@ void TestEnergies::powerWithCommaIsNoNumber()
     e.w->show();
     QVERIFY(QTest::qWaitForWindowActive(e.w.get()));
 
-    // The loaded "1,5" is named before the save; No shows it to be mended,
+    // The loaded "1,5 МВт" is named before the save; No shows it to be mended,
     // though the powers box had the power columns hidden.
     rec.buttons << Dialogs::No;
     QVERIFY(e.w->slot_saveEner());
     QCOMPARE(rec.count(), 1);
-    QVERIFY2(rec.texts().first().contains("\"1,5\""), qPrintable(rec.texts().first()));
+    QVERIFY2(rec.texts().first().contains("\"1,5 МВт\""), qPrintable(rec.texts().first()));
     QCOMPARE(e.table->currentRow(), e.rowOf("1"));
     QCOMPARE(e.table->currentColumn(), int(UzlCol::Pn));
     for (int c = UzlCol::Pn; c <= UzlCol::Qg; ++c)

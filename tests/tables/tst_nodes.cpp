@@ -67,6 +67,7 @@ private slots:
     void editedNumbersAreSavedPlain();
     void editorOpensAtTheCellAsItIs();
     void nonNumbersAreNeverWritten();
+    void commaCellIsANumber();
     void damagedFileAsksBeforeReplacing();
     void sortingKeepsFilterAndCombos();
 };
@@ -466,10 +467,30 @@ void TestNodes::editorOpensAtTheCellAsItIs()
     QCOMPARE(n.cell(0, 8), QString("123456"));
 }
 
+// A stored "1,5" is 1.5 to every reader of the file: the save names no
+// cell and keeps the text.
+void TestNodes::commaCellIsANumber()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", nodesXml({node("1", "110"), node("2", "110", "Pn=\"1,5\"")}));
+    wd.write("vtv.xml", tableXml("Branches", "Branch", {"NB=\"1\" NE=\"2\""}));
+    DialogRecorder rec;
+    Win n;
+    n.w->show();
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QVERIFY(!n.w->slot_saveNodes());
+    for (const QString& t : rec.texts())
+        QVERIFY2(!t.contains("не являются числами"), qPrintable(t));
+    const auto rows = xmlRows(wd.read("uzl.xml"), "Node", {"number", "Pn"});
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1], (QStringList{"2", "1,5"}));
+}
+
 void TestNodes::nonNumbersAreNeverWritten()
 {
     TestWorkDir wd;
-    wd.write("uzl.xml", nodesXml({node("1", "110"), node("2", "11O", "Pn=\"1,5\"")}));
+    wd.write("uzl.xml", nodesXml({node("1", "110"), node("2", "11O", "Pn=\"1,5 МВт\"")}));
     wd.write("vtv.xml", tableXml("Branches", "Branch", {"NB=\"1\" NE=\"2\""}));
     const QByteArray before = wd.read("uzl.xml");
     DialogRecorder rec;
@@ -485,7 +506,7 @@ void TestNodes::nonNumbersAreNeverWritten()
     // Named by the node, with the filter that hides it.
     QVERIFY2(text.contains("узел 2 \"Узел 2\" (скрыта фильтром), столбец \"Uном\": \"11O\""),
              qPrintable(text));
-    QVERIFY2(text.contains("узел 2 \"Узел 2\" (скрыта фильтром), столбец \"Pнагр\": \"1,5\""),
+    QVERIFY2(text.contains("узел 2 \"Узел 2\" (скрыта фильтром), столбец \"Pнагр\": \"1,5 МВт\""),
              qPrintable(text));
     // The first such cell is brought into view to be mended.
     QVERIFY(!n.table->isRowHidden(1));
@@ -498,7 +519,7 @@ void TestNodes::nonNumbersAreNeverWritten()
     QVERIFY(!n.w->slot_saveNodes());
     QCOMPARE(rec.texts().mid(1), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
     QVERIFY(rec.texts().first().contains("\"11O\""));
-    QVERIFY(!rec.texts().first().contains("1,5"));
+    QVERIFY(!rec.texts().first().contains("1,5 МВт"));
     const auto rows = xmlRows(wd.read("uzl.xml"), "Node", {"number", "Unom", "Pn"});
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1], (QStringList{"2", "", "1.5"}));
