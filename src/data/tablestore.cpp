@@ -451,42 +451,6 @@ QString cell(const QStringList& row, int col)
     return col >= 0 && col < row.size() ? row[col] : QString();
 }
 
-namespace {
-
-template <class Text>
-double numberOf(const Text& s)
-{
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    // "inf" and "nan" parse, but no cell of ours means them.
-    return ok && std::isfinite(v) ? v : 0.0;
-}
-
-template <class Text>
-int wholeOf(const Text& s)
-{
-    bool ok = false;
-    const int v = s.toInt(&ok);
-    if (ok)
-        return v;
-    const double d = s.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return 0;
-    // Cut toward zero, held inside the range of int.
-    return int(qBound(double(INT_MIN), d, double(INT_MAX)));
-}
-
-} // namespace
-
-double cellDouble(const QStringList& row, int col)
-{
-    return numberOf(cell(row, col));
-}
-
-int cellInt(const QStringList& row, int col)
-{
-    return wholeOf(cell(row, col));
-}
 
 QStringRef cellRef(const TableRowView& row, int col)
 {
@@ -501,16 +465,6 @@ QStringRef cellRef(const QStringList& row, int col)
 QString cell(const TableRowView& row, int col)
 {
     return cellRef(row, col).toString();
-}
-
-double cellDouble(const TableRowView& row, int col)
-{
-    return numberOf(cellRef(row, col));
-}
-
-int cellInt(const TableRowView& row, int col)
-{
-    return wholeOf(cellRef(row, col));
 }
 
 CellNumber numberCell(const QStringRef& text, double& value)

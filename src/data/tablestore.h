@@ -55,14 +55,9 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
                     const QString& rootElem, const ShablonTable& rows,
                     EmptyTable empty = EmptyTable::Refuse);
 
-// Cell helpers used by every reader of the tables: an empty or unreadable
-// number counts as 0.
-double cellDouble(const QStringList& row, int col);
-int cellInt(const QStringList& row, int col);
+// The text of a cell; empty past the row's end. Numbers go through
+// numberCell below, never the text's own conversions.
 QString cell(const QStringList& row, int col);
-// The same for a row being read, and the cell's text without a copy.
-double cellDouble(const TableRowView& row, int col);
-int cellInt(const TableRowView& row, int col);
 QString cell(const TableRowView& row, int col);
 QStringRef cellRef(const TableRowView& row, int col);
 QStringRef cellRef(const QStringList& row, int col);

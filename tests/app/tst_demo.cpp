@@ -142,17 +142,17 @@ void TestDemo::networkIsConsistent()
     int supply = 0;
     for (const QStringList& n : nodes) {
         QVERIFY2(districts.contains(n[UzlCol::raion]), qPrintable(n[UzlCol::name]));
-        QVERIFY2(!unom.contains(cellInt(n, UzlCol::number)), qPrintable(n[UzlCol::number]));
-        unom[cellInt(n, UzlCol::number)] = cellDouble(n, UzlCol::Unom);
+        QVERIFY2(!unom.contains(cellWhole(n, UzlCol::number)), qPrintable(n[UzlCol::number]));
+        unom[cellWhole(n, UzlCol::number)] = cellNumber(n, UzlCol::Unom);
         classes << n[UzlCol::Unom];
-        consumed += cellDouble(n, UzlCol::WPn);
-        generated += cellDouble(n, UzlCol::WPg);
+        consumed += cellNumber(n, UzlCol::WPn);
+        generated += cellNumber(n, UzlCol::WPg);
         if (n[UzlCol::type] == "БУ") {
             ++supply;
-            QCOMPARE(cellDouble(n, UzlCol::Unom), 110.0);
+            QCOMPARE(cellNumber(n, UzlCol::Unom), 110.0);
         }
         // Loads and their month's energies go together.
-        QCOMPARE(cellDouble(n, UzlCol::Pn) > 0, cellDouble(n, UzlCol::WPn) > 0);
+        QCOMPARE(cellNumber(n, UzlCol::Pn) > 0, cellNumber(n, UzlCol::WPn) > 0);
     }
     QCOMPARE(supply, 1);
     QCOMPARE(classes, (QSet<QString>{"110", "35", "10"}));
@@ -173,21 +173,21 @@ void TestDemo::networkIsConsistent()
         const QString name = b[VtvCol::name];
         QVERIFY2(!ids.contains(b[VtvCol::id]), qPrintable(name));
         ids << b[VtvCol::id];
-        QVERIFY2(unom.contains(cellInt(b, VtvCol::NB)) && unom.contains(cellInt(b, VtvCol::NE)),
+        QVERIFY2(unom.contains(cellWhole(b, VtvCol::NB)) && unom.contains(cellWhole(b, VtvCol::NE)),
                  qPrintable(name));
-        const double ub = unom[cellInt(b, VtvCol::NB)];
-        const double ue = unom[cellInt(b, VtvCol::NE)];
-        const double tr1 = cellDouble(b, VtvCol::TR1);
+        const double ub = unom[cellWhole(b, VtvCol::NB)];
+        const double ue = unom[cellWhole(b, VtvCol::NE)];
+        const double tr1 = cellNumber(b, VtvCol::TR1);
         if (tr1 == 0) {
             // A line: same class at both ends, parameters from its catalogue wire.
             QCOMPARE(ub, ue);
             const QStringList w = wireOf.value(b[VtvCol::Info] + "|" + b[VtvCol::Unom]);
             QVERIFY2(!w.isEmpty(), qPrintable(name));
-            const double len = cellDouble(b, VtvCol::L);
+            const double len = cellNumber(b, VtvCol::L);
             QVERIFY(len > 0);
-            QVERIFY2(qAbs(cellDouble(b, VtvCol::R) - cellDouble(w, 4) * len) < 0.002, qPrintable(name));
-            QVERIFY2(qAbs(cellDouble(b, VtvCol::X) - cellDouble(w, 5) * len) < 0.002, qPrintable(name));
-            QVERIFY(cellDouble(b, VtvCol::BC) <= 0);
+            QVERIFY2(qAbs(cellNumber(b, VtvCol::R) - cellNumber(w, 4) * len) < 0.002, qPrintable(name));
+            QVERIFY2(qAbs(cellNumber(b, VtvCol::X) - cellNumber(w, 5) * len) < 0.002, qPrintable(name));
+            QVERIFY(cellNumber(b, VtvCol::BC) <= 0);
             QCOMPARE(b[VtvCol::S], w[2]);
         } else {
             // A transformer: from the higher voltage, a ratio the checks accept,
@@ -197,11 +197,11 @@ void TestDemo::networkIsConsistent()
             const QStringList t = windingOf.value(b[VtvCol::Info]);
             QVERIFY2(!t.isEmpty(), qPrintable(name));
             QCOMPARE(b[VtvCol::S], t[3]);
-            QVERIFY(cellDouble(b, VtvCol::BC) >= 0);
+            QVERIFY(cellNumber(b, VtvCol::BC) >= 0);
             if (t[2] == "1" && ub == ue)
-                windingsAtNode[cellInt(b, VtvCol::NE)] += 1;
+                windingsAtNode[cellWhole(b, VtvCol::NE)] += 1;
             else if (t[2] != "1")
-                windingsAtNode[cellInt(b, VtvCol::NB)] += 1;
+                windingsAtNode[cellWhole(b, VtvCol::NB)] += 1;
             else
                 ++twoWinding;
         }
@@ -220,7 +220,7 @@ void TestDemo::referenceTables()
     QCOMPARE(split.size(), 1);
     int sum = 0;
     for (int i = 0; i < 12; ++i)
-        sum += cellInt(split[0], i);
+        sum += cellWhole(split[0], i);
     QCOMPARE(sum, 100);
     QCOMPARE(split[0][12], QString("100"));
 
@@ -231,12 +231,12 @@ void TestDemo::referenceTables()
     for (const QStringList& r : sx) {
         QVERIFY2(rgb.match(r[1]).hasMatch(), qPrintable(r[1]));
         for (int c = 2; c < 8; ++c)
-            QVERIFY(cellInt(r, c) > 0);
+            QVERIFY(cellWhole(r, c) > 0);
     }
     const ShablonTable kor = ReadShablonXML("korona", attrKor, "korona");
     QVERIFY(!kor.isEmpty());
     for (const QStringList& r : kor)
-        QVERIFY(cellInt(r, 5) >= 0 && cellInt(r, 5) <= 13);
+        QVERIFY(cellWhole(r, 5) >= 0 && cellWhole(r, 5) <= 13);
     QCOMPARE(m_rec->count(), 0);
 }
 
@@ -256,7 +256,7 @@ void TestDemo::variantListsFitTheNetwork()
     QSet<QString> nodes, generators, branches;
     for (const QStringList& n : ReadShablonXML("uzl", attrUzl, "Node")) {
         nodes << n[UzlCol::number];
-        if (cellDouble(n, UzlCol::WPg) != 0 || cellDouble(n, UzlCol::WQg) != 0)
+        if (cellNumber(n, UzlCol::WPg) != 0 || cellNumber(n, UzlCol::WQg) != 0)
             generators << n[UzlCol::number];
     }
     for (const QStringList& b : ReadShablonXML("vtv", attrVtv, "Branch"))
@@ -269,7 +269,7 @@ void TestDemo::variantListsFitTheNetwork()
     for (const QStringList& r : ReadShablonXML("calcnets", {"key", "sxema", "kzap", "day", "temp"}, "netsx")) {
         QVERIFY2(QFile::exists(m_wd->file("net/" + r[1])), qPrintable(r[1]));
         QVERIFY(r[1].endsWith(".xml"));
-        days[r[0]] += cellDouble(r, 3);
+        days[r[0]] += cellNumber(r, 3);
     }
     QCOMPARE(days.keys().size(), 2);
     QCOMPARE(days.value("1"), 31.0);
@@ -283,18 +283,18 @@ void TestDemo::variantListsFitTheNetwork()
     QVERIFY(otkl.size() >= 3);
     for (const QStringList& r : otkl) {
         QVERIFY2(branches.contains(r[0]), qPrintable(r[0]));
-        const int start = (cellInt(r, 4) - 1) * 1440 + cellInt(r, 5) * 60 + cellInt(r, 6);
-        const int end = (cellInt(r, 7) - 1) * 1440 + cellInt(r, 8) * 60 + cellInt(r, 9);
-        QVERIFY(cellInt(r, 4) >= 1 && cellInt(r, 7) <= 31 && start < end);
+        const int start = (cellWhole(r, 4) - 1) * 1440 + cellWhole(r, 5) * 60 + cellWhole(r, 6);
+        const int end = (cellWhole(r, 7) - 1) * 1440 + cellWhole(r, 8) * 60 + cellWhole(r, 9);
+        QVERIFY(cellWhole(r, 4) >= 1 && cellWhole(r, 7) <= 31 && start < end);
     }
     const ShablonTable rev = ReadShablonXML(
         "revers", {"number", "name", "enerP", "enerQ", "Date1", "Hour1", "Date2", "Hour2"}, "Node");
     QVERIFY(rev.size() >= 2);
     for (const QStringList& r : rev) {
         QVERIFY2(generators.contains(r[0]), qPrintable(r[0]));
-        QVERIFY(cellInt(r, 4) >= 1 && cellInt(r, 6) <= 31);
-        QVERIFY((cellInt(r, 4) - 1) * 24 + cellInt(r, 5) < (cellInt(r, 6) - 1) * 24 + cellInt(r, 7));
-        QVERIFY(cellDouble(r, 2) > 0);
+        QVERIFY(cellWhole(r, 4) >= 1 && cellWhole(r, 6) <= 31);
+        QVERIFY((cellWhole(r, 4) - 1) * 24 + cellWhole(r, 5) < (cellWhole(r, 6) - 1) * 24 + cellWhole(r, 7));
+        QVERIFY(cellNumber(r, 2) > 0);
     }
     const ShablonTable tranzit = ReadShablonXML("tranzit", {"number", "name", "enerP", "enerQ"}, "Node");
     QVERIFY(!tranzit.isEmpty());
@@ -309,11 +309,11 @@ void TestDemo::variantListsFitTheNetwork()
     QVERIFY(graphs.size() >= 3);
     for (const QStringList& g : graphs)
         for (int h = 1; h <= 24; ++h)
-            QVERIFY(cellDouble(g, h) > 0);
+            QVERIFY(cellNumber(g, h) > 0);
     const ShablonTable coord = ReadShablonXML("coord", {"number", "Xk", "Yk", "Bus_H"}, "Coord");
     QCOMPARE(coord.size(), nodes.size() - 2); // the star points have none
     for (const QStringList& c : coord)
-        QVERIFY2(nodes.contains(c[0]) && cellDouble(c, 1) > 0, qPrintable(c[0]));
+        QVERIFY2(nodes.contains(c[0]) && cellNumber(c, 1) > 0, qPrintable(c[0]));
     QCOMPARE(m_rec->count(), 0);
 }
 

@@ -60,9 +60,9 @@ bool writeScattered(TestWorkDir& wd, double spread)
     std::mt19937 draw(7);
     std::uniform_real_distribution<double> share(-spread, spread);
     for (QStringList& row : net.nodes) {
-        if (!row[UzlCol::type].isEmpty() || cellDouble(row, UzlCol::Pg) != 0)
+        if (!row[UzlCol::type].isEmpty() || cellNumber(row, UzlCol::Pg) != 0)
             continue;
-        const double unom = cellDouble(row, UzlCol::Unom);
+        const double unom = cellNumber(row, UzlCol::Unom);
         row[UzlCol::U] = QString::number(unom * (1 + share(draw)), 'f', 3);
     }
     return writeWorkDir(wd.path(), net);

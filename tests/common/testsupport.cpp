@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "tablestore.h"
 
 #include "vocabulary.h"
 
@@ -237,4 +238,18 @@ void postClick(QWidget* target)
                                                             type == QEvent::MouseButtonPress ? Qt::LeftButton
                                                                                              : Qt::NoButton,
                                                             Qt::NoModifier));
+}
+
+double cellNumber(const QStringList& row, int col)
+{
+    double v = 0;
+    numberCell(cellRef(row, col), v);
+    return v;
+}
+
+int cellWhole(const QStringList& row, int col)
+{
+    int v = 0;
+    wholeCell(cellRef(row, col), v);
+    return v;
 }

@@ -90,6 +90,11 @@ public:
 // the program was busy; delivered when events are next processed.
 void postClick(QWidget* target);
 
+// A number cell of a row as the program reads it (numberCell, wholeCell),
+// 0 for one that is none: for tests that look into the files they check.
+double cellNumber(const QStringList& row, int col);
+int cellWhole(const QStringList& row, int col);
+
 // Test entry points: offscreen platform, C locale for numbers.
 void prepareTestEnvironment();
 

@@ -60,8 +60,13 @@ BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& 
         for (int j = 0; j < attrs.size(); ++j)
             cells << cell(row, j);
         for (int j = -1; j <= attrs.size(); ++j)
-            if (cellDouble(row, j) != cellDouble(cells, j) || cellInt(row, j) != cellInt(cells, j))
+        {
+            double a = 0, b = 0;
+            int m = 0, n = 0;
+            if (numberCell(cellRef(row, j), a) != numberCell(cellRef(cells, j), b) || a != b
+                || wholeCell(cellRef(row, j), m) != wholeCell(cellRef(cells, j), n) || m != n)
                 r.numbersDiffer = true;
+        }
         r.rowRows << cells;
     }, &r.rowStatus, &r.quick);
     r.rowBoxes = rec.texts();
@@ -414,27 +419,53 @@ void TestTableStore::msgBox()
 void TestTableStore::cellNumbers_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");  // CellNumber of numberCell
     QTest::addColumn<double>("value");
+    QTest::addColumn<int>("wholeKind"); // CellNumber of wholeCell
     QTest::addColumn<int>("whole");
-    QTest::newRow("empty") << "" << 0.0 << 0;
-    QTest::newRow("point") << "110.5" << 110.5 << 110;
-    QTest::newRow("comma is not a number") << "1,5" << 0.0 << 0;
-    QTest::newRow("text") << "abc" << 0.0 << 0;
-    QTest::newRow("negative") << "-3" << -3.0 << -3;
-    QTest::newRow("infinity") << "inf" << 0.0 << 0;
-    QTest::newRow("not a number") << "nan" << 0.0 << 0;
-    QTest::newRow("beyond int") << "1e20" << 1e20 << 2147483647;
+    const int E = int(CellNumber::Empty), N = int(CellNumber::Number), B = int(CellNumber::Bad);
+    QTest::newRow("empty") << "" << E << 0.0 << E << 0;
+    QTest::newRow("blank") << "  " << E << 0.0 << E << 0;
+    QTest::newRow("point") << " 110.5 " << N << 110.5 << B << 0;
+    QTest::newRow("comma is the point") << "1,5" << N << 1.5 << B << 0;
+    QTest::newRow("whole with a point") << "12.0" << N << 12.0 << N << 12;
+    QTest::newRow("two commas") << "1,2,3" << B << 0.0 << B << 0;
+    QTest::newRow("comma and point") << "1,234.5" << B << 0.0 << B << 0;
+    QTest::newRow("text") << "abc" << B << 0.0 << B << 0;
+    QTest::newRow("unit") << "4.516 Ом" << B << 0.0 << B << 0;
+    QTest::newRow("negative") << "-3" << N << -3.0 << N << -3;
+    QTest::newRow("infinity") << "inf" << B << 0.0 << B << 0;
+    QTest::newRow("not a number") << "nan" << B << 0.0 << B << 0;
+    QTest::newRow("past double") << "1e999" << B << 0.0 << B << 0;
+    QTest::newRow("limit") << "1e9" << N << 1e9 << N << 1000000000;
+    QTest::newRow("past the limit") << "-1.000001e9" << B << 0.0 << B << 0;
+    QTest::newRow("beyond int") << "1e20" << B << 0.0 << B << 0;
 }
 
+// The one rule every number cell of every file is read by.
 void TestTableStore::cellNumbers()
 {
     QFETCH(QString, text);
+    QFETCH(int, kind);
     QFETCH(double, value);
+    QFETCH(int, wholeKind);
     QFETCH(int, whole);
-    const QStringList row{text};
-    QCOMPARE(cellDouble(row, 0), value);
-    QCOMPARE(cellInt(row, 0), whole);
-    QCOMPARE(cellDouble(row, 5), 0.0);
+    double v = -1;
+    QCOMPARE(int(numberCell(text, v)), kind);
+    QCOMPARE(v, value);
+    int w = -1;
+    QCOMPARE(int(wholeCell(text, w)), wholeKind);
+    QCOMPARE(w, whole);
+    // The collecting reader names exactly the cells the rule refuses.
+    NumberCells cells("t.xml");
+    cells.row("строка 1");
+    QCOMPARE(cells.number(text, "a"), value);
+    QCOMPARE(cells.bad().size(), kind == int(CellNumber::Bad) ? 1 : 0);
+    if (!cells.clean())
+        QCOMPARE(badNumberLine(cells.bad().first()),
+                 (QString(text).contains('e') && !text.contains("999") ? "Слишком большое число"
+                                                                       : "Не число")
+                     + QString(" в файле t.xml: строка 1, столбец a = \"") + text.trimmed() + "\"");
 }
 
 void TestTableStore::malformedAttributeName_data()

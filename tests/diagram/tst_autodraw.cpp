@@ -210,7 +210,7 @@ void TestAutoDraw::demoDrawnWhole()
         symbols << t->m_Key << t->m_Key2 << t->m_Key3;
     QCOMPARE(buses.size(), uzl.size() - 2); // the two star points are not buses
     for (const QStringList& b : vtv) {
-        if (cellDouble(b, VtvCol::TR1) == 0)
+        if (cellNumber(b, VtvCol::TR1) == 0)
             QVERIFY2(lines.contains(b[0]), qPrintable(b[0]));
         else
             QVERIFY2(symbols.contains(b[0]), qPrintable(b[0]));
