@@ -254,6 +254,8 @@ private slots:
     void copyReadsAsWholePage_data();
     void copyReadsAsWholePage();
     void typingAtEndGoesAfterWholePage();
+    void keysQueuedWhileTakingInAreDone_data();
+    void keysQueuedWhileTakingInAreDone();
     void numbersStayWhole_data();
     void numbersStayWhole();
     void opensWithinScreen();
@@ -852,6 +854,44 @@ void TestViewHtml::typingAtEndGoesAfterWholePage()
     QCOMPARE(editor(v)->toPlainText(), whole);
     QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(editor(v)->toPlainText(), whole);
+}
+
+void TestViewHtml::keysQueuedWhileTakingInAreDone_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1000 rows") << 1000;
+    QTest::newRow("3000 rows") << 3000;
+}
+
+// Ctrl+A and Ctrl+C typed at normal speed right after the page opens, both
+// waiting in the queue before the later rows are in: after the wait the
+// clipboard holds the whole page, not what it held before.
+void TestViewHtml::keysQueuedWhileTakingInAreDone()
+{
+    QFETCH(int, rows);
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, rows);
+    QVERIFY(v && !v->isComplete());
+
+    QTextEdit plain;
+    plain.document()->setDefaultFont(pageFont());
+    plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    plain.selectAll();
+    plain.copy();
+    const QString expected = QApplication::clipboard()->text();
+    QVERIFY(expected.contains("ТП-" + QString("%1").arg(rows - 1, 4, 10, QChar('0'))));
+
+    QApplication::clipboard()->setText("отчет прошлого расчета");
+    for (int key : {Qt::Key_A, Qt::Key_C}) {
+        const QString text(QChar(key - Qt::Key_A + 1));
+        QCoreApplication::postEvent(editor(v), new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier, text));
+        QCoreApplication::postEvent(editor(v), new QKeyEvent(QEvent::KeyRelease, key, Qt::ControlModifier, text));
+    }
+    QVERIFY(!v->isComplete());
+    QTRY_COMPARE(QApplication::clipboard()->text() != "отчет прошлого расчета", true);
+    QVERIFY(v->isComplete());
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewHtml)

@@ -289,7 +289,8 @@ void CViewHtml::completePage()
 {
     if (isComplete())
         return;
-    BusyScope busy;
+    // The user's next keys (Ctrl+C after Ctrl+A) act on the whole page.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
     // All at once: one insertion costs less than many.
     while (!isComplete())
         takePieces(m_Rest.size() * rowsPerPiece);
