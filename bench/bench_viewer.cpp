@@ -17,9 +17,12 @@
 //   phase open-search MS         a search for the last row
 //   phase open-preview MS        the print preview, painted into a PDF file
 // The phases are measured on a document of their own, beside the viewer.
-//   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf]]
+//   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
 // times the page TITLE of DIR/html (a real report) the same way and can save
-// the viewer as a picture and its print preview as a PDF file.
+// the viewer as a picture and its print preview as a PDF file, or the
+// preview's first three pages and its last as PREVIEW-N.png.
+//   velmor-bench-viewer --write DIR ROWS
+// writes that page of ROWS rows into DIR/html.
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
 // first match of FIND (default a few rows into the second piece, so that the
@@ -39,6 +42,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -89,11 +93,33 @@ QStringList pageRows(int n)
 class PaintingDialogs : public QuietDialogs {
 public:
     QString pdf;
+    // When set, the preview's first pages and its last are saved as
+    // PREFIX-N.png, as the preview dialog shows them.
+    QString pngPrefix;
     void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*, bool landscape) override
     {
         QPrinter printer(QPrinter::ScreenResolution);
         if (landscape)
             printer.setPageOrientation(QPageLayout::Landscape);
+        if (!pngPrefix.isEmpty()) {
+            QPrintPreviewWidget preview(&printer);
+            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
+            preview.setViewMode(QPrintPreviewWidget::SinglePageView);
+            preview.resize(landscape ? QSize(1500, 1080) : QSize(1080, 1500));
+            preview.show();
+            QApplication::processEvents();
+            const int pages = preview.pageCount();
+            std::printf("preview pages %d\n", pages);
+            for (int i = 1; i <= pages; ++i) {
+                if (i > 3 && i < pages)
+                    continue;
+                preview.setCurrentPage(i);
+                preview.fitInView();
+                QApplication::processEvents();
+                preview.grab().save(QString("%1-%2.png").arg(pngPrefix).arg(i));
+            }
+            return;
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         paint(&printer);
@@ -228,6 +254,8 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     bool ok = out.isEmpty() || v->grab().save(out);
     if (!pdf.isEmpty()) {
         painting->pdf = pdf;
+        if (pdf.endsWith(".png"))
+            painting->pngPrefix = pdf.chopped(4);
         v->findChild<QPushButton*>("m_PreviewButton")->click();
         ok = ok && QFile::exists(pdf);
     }
@@ -269,6 +297,12 @@ int main(int argc, char* argv[])
                                 argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
         Dialogs::install(nullptr);
         return rc;
+    }
+    if (argc >= 4 && QString(argv[1]) == "--write") {
+        Velmor_PATH = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + "/";
+        QDir().mkpath(Velmor_PATH + "html");
+        Dialogs::install(nullptr);
+        return HtmlBody(title, QString(), pageRows(QString(argv[3]).toInt())) ? 0 : 1;
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,

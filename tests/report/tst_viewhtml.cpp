@@ -19,7 +19,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -224,6 +227,100 @@ QString pdfOrientation(const QByteArray& pdf)
     return size[0].toDouble() > size[1].toDouble() ? "landscape" : "portrait";
 }
 
+// Paper that keeps what is written on each page and where: the texts drawn
+// as the printer would get them.
+class RecordingPaper : public QPaintDevice {
+public:
+    struct Text {
+        int page;
+        QString text;
+        QPointF at; // in device pixels
+    };
+    QList<Text> texts;
+    int page = 1;
+    QSizeF size{1123, 794}; // A4 landscape at 96 dpi
+
+    QPaintEngine* paintEngine() const override { return &m_Engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return int(size.width());
+        case PdmHeight: return int(size.height());
+        case PdmWidthMM: return int(size.width() * 25.4 / 96);
+        case PdmHeightMM: return int(size.height() * 25.4 / 96);
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(RecordingPaper* paper) : m_Paper(paper) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_Transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            m_Paper->texts << Text{m_Paper->page, item.text(), m_Transform.map(p)};
+        }
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        Type type() const override { return User; }
+
+    private:
+        RecordingPaper* m_Paper;
+        QTransform m_Transform;
+    };
+    mutable Engine m_Engine{this};
+};
+
+// Prints doc as the viewer does on the recording paper; the number of pages.
+int printOn(RecordingPaper& paper, QTextDocument& doc)
+{
+    QPainter p(&paper);
+    printSheets(doc, p, paper.size, 96, leastWidth(doc), [&paper] { ++paper.page; });
+    return paper.page;
+}
+
+// The rows of every table, as [top of its text, bottom of its text).
+QVector<QPair<qreal, qreal>> rowTexts(QTextDocument& doc)
+{
+    QVector<QPair<qreal, qreal>> out;
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            for (int r = 0; r < t->rows(); ++r) {
+                qreal top = 1e9, bottom = -1e9;
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r)
+                        continue;
+                    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                        const QRectF b = lay->blockBoundingRect(it.currentBlock());
+                        top = qMin(top, b.top());
+                        bottom = qMax(bottom, b.bottom());
+                    }
+                }
+                if (bottom > top)
+                    out << qMakePair(top, bottom);
+            }
+    return out;
+}
+
 } // namespace
 
 class TestViewHtml : public QObject {
@@ -261,6 +358,8 @@ private slots:
     void opensWithinScreen();
     void printLaysWideTablesOut_data();
     void printLaysWideTablesOut();
+    void paperRepeatsHeadingsAndKeepsRowsWhole_data();
+    void paperRepeatsHeadingsAndKeepsRowsWhole();
     void renderForInspection();
 };
 
@@ -554,6 +653,70 @@ void TestViewHtml::printLaysWideTablesOut()
     QCOMPARE(brokenNumbers(&copy), QStringList());
     // Shrunk, the text still fills the page's width: nothing is cut off.
     QVERIFY(copy.documentLayout()->documentSize().width() <= qMax(least, paperTextWidth(printer)) + 2 * copy.documentMargin() + 8);
+}
+
+void TestViewHtml::paperRepeatsHeadingsAndKeepsRowsWhole_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("heading");
+    QTest::newRow("steady-state page") << "loss" << QStringList{"Район", "Потери мощности, тыс. кВт", "Отпуск потребителям"};
+    QTest::newRow("long page in pieces") << "long" << QStringList{"Колонка", "13"};
+    QTest::newRow("scaled to the paper") << "wide" << QStringList{"Район", "Потери мощности, тыс. кВт"};
+}
+
+// On paper every page of a table carries its heading rows with their text,
+// no row is cut over a page break, and every page has its number.
+void TestViewHtml::paperRepeatsHeadingsAndKeepsRowsWhole()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, heading);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    const QString title = page == "long" ? longTitle : pageTitle;
+    // Two heading rows over wrapping names (as "Вся сеть-35 кВ"), or a
+    // table the viewer took in as pieces.
+    QVERIFY(HtmlBody(title, "Январь 2025 года",
+                     page == "long" ? longRows(1000) : lossRows(page == "wide" ? 30 : 14, 40)));
+    QPointer<CViewHtml> v = new CViewHtml(title, "html", nullptr);
+    QVERIFY(v && waitComplete(v));
+    std::unique_ptr<QTextDocument> doc(editor(v)->document()->clone());
+
+    RecordingPaper paper;
+    const int pages = printOn(paper, *doc);
+    QVERIFY2(pages >= (page == "long" ? 30 : 2), qPrintable(QString::number(pages)));
+    // Shrunk to the paper's width where the page is wider.
+    if (page == "wide")
+        QVERIFY(leastWidth(*doc) > paper.size.width() - 4 / 2.54 * 96);
+    const qreal margin = 2 / 2.54 * 96;
+    for (int n = 1; n <= pages; ++n) {
+        QStringList top;
+        bool numbered = false;
+        for (const RecordingPaper::Text& t : paper.texts) {
+            if (t.page != n)
+                continue;
+            if (t.at.y() > paper.size.height() - margin)
+                numbered = numbered || t.text == QString::number(n);
+            else if (t.at.y() < margin + 120)
+                top << t.text;
+        }
+        QVERIFY2(numbered, qPrintable(QString("page %1").arg(n)));
+        if (n > 1)
+            for (const QString& h : heading)
+                QVERIFY2(top.join(' ').contains(h), qPrintable(QString("page %1: %2").arg(n).arg(top.join(' '))));
+    }
+
+    // The sheets as printed: no break inside a row's text.
+    const QVector<PaperSheet> sheets = paperSheets(*doc, (paper.size.height() - 2 * margin) / ((paper.size.width() - 2 * margin) / doc->textWidth()));
+    QCOMPARE(sheets.size(), pages);
+    const auto rows = rowTexts(*doc);
+    QVERIFY(rows.size() > (page == "long" ? 1000 : 40));
+    for (int i = 0; i + 1 < sheets.size(); ++i) {
+        QCOMPARE(sheets[i + 1].top, sheets[i].bottom);
+        for (const auto& r : rows)
+            QVERIFY2(!(r.first < sheets[i].bottom && sheets[i].bottom < r.second),
+                     qPrintable(QString("sheet %1 ends at %2 inside %3-%4").arg(i + 1).arg(sheets[i].bottom).arg(r.first).arg(r.second)));
+        QVERIFY(sheets[i + 1].headBottom > sheets[i + 1].headTop);
+    }
 }
 
 void TestViewHtml::renderForInspection()

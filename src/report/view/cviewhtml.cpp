@@ -22,6 +22,7 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QtMath>
+#include <memory>
 
 namespace {
 
@@ -326,28 +327,26 @@ void CViewHtml::OnPrintPreviewClick(bool)
     if (!m_pDocument)
         return;
     completePage();
-    // The editor's current content is printed, edits included.
-    QTextDocument copy;
+    // The editor's current content is printed, edits included; a copy keeps
+    // its formats, the joins of a long table's pieces among them.
+    std::unique_ptr<QTextDocument> copy;
     bool landscape = false;
     qreal least = 0;
     {
         BusyScope busy;
-        copy.setDefaultFont(m_pDocument->defaultFont());
-        // A paragraph kept on one line goes out as "pre", which would come
-        // back in a typewriter font; the copy keeps its lines whole anew.
-        QString html = textEdit->toHtml();
-        html.replace(QRegularExpression("<pre(?=[ >])"), "<p").replace("</pre>", "</p>");
-        copy.setHtml(html);
-        keepNumbersWhole(copy);
+        copy.reset(m_pDocument->clone());
+        copy->setDefaultFont(m_pDocument->defaultFont());
+        keepNumbersWhole(*copy);
         // A table too wide for portrait paper goes on landscape.
         const QPrinter paper(QPrinter::ScreenResolution);
-        least = leastWidth(copy);
+        least = leastWidth(*copy);
         landscape = least > paperTextWidth(paper, QPageLayout::Portrait);
     }
+    QTextDocument* page = copy.get();
     Dialogs::seam().printPreview(
-        [&copy, least](QPrinter* printer) {
+        [page, least](QPrinter* printer) {
             BusyScope busy;
-            printWhole(copy, printer, least);
+            printWhole(*page, printer, least);
         },
         nullptr, landscape);
 }
