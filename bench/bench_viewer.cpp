@@ -15,7 +15,9 @@
 //   phase copy MS lines N of M   Ctrl+A and Ctrl+C typed into the page; N
 //                      lines copied of the M lines of the whole page
 //   phase open-search MS         a search for the last row
-//   phase open-preview MS        the print preview, painted into a PDF file
+//   phase open-pagedown MS       PageDown typed into the page, until painted
+//   phase open-preview MS        the print preview, until it shows its first
+//                                page as the preview dialog does
 // The phases are measured on a document of their own, beside the viewer.
 //   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
 // times the page TITLE of DIR/html (a real report) the same way and can save
@@ -96,11 +98,23 @@ public:
     // When set, the preview's first pages and its last are saved as
     // PREFIX-N.png, as the preview dialog shows them.
     QString pngPrefix;
+    // When set, the preview is shown as the preview dialog shows it, until
+    // its first page is painted.
+    bool onScreen = false;
     void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*, bool landscape) override
     {
         QPrinter printer(QPrinter::ScreenResolution);
         if (landscape)
             printer.setPageOrientation(QPageLayout::Landscape);
+        if (onScreen) {
+            QPrintPreviewWidget preview(&printer);
+            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
+            preview.resize(1000, 800);
+            preview.show();
+            QApplication::processEvents();
+            preview.grab();
+            return;
+        }
         if (!pngPrefix.isEmpty()) {
             QPrintPreviewWidget preview(&printer);
             QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
@@ -228,9 +242,20 @@ int run(int n)
     delete v;
 
     v = openShown();
-    painting->pdf = dir.path() + "/preview.pdf";
+    edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    t.restart();
+    typeKey(edit, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::processEvents();
+    v->grab();
+    std::printf("phase open-pagedown %lld\n", ms(t));
+    delete v;
+
+    v = openShown();
+    painting->onScreen = true;
     t.restart();
     v->findChild<QPushButton*>("m_PreviewButton")->click();
+    painting->onScreen = false;
     std::printf("phase open-preview %lld\n", ms(t));
     delete v;
     return found ? 0 : 1;

@@ -351,6 +351,7 @@ private slots:
     void copyReadsAsWholePage_data();
     void copyReadsAsWholePage();
     void typingAtEndGoesAfterWholePage();
+    void searchAndMovesTakeInOnlyWhatTheyReach();
     void keysQueuedWhileTakingInAreDone_data();
     void keysQueuedWhileTakingInAreDone();
     void numbersStayWhole_data();
@@ -909,7 +910,7 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
 void TestViewHtml::actionsTakeInWholePage_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char* a : {"select all", "copy menu", "type", "paste", "search", "preview"})
+    for (const char* a : {"select all", "copy menu", "type", "paste", "preview"})
         QTest::newRow(a) << QString(a);
 }
 
@@ -937,8 +938,6 @@ void TestViewHtml::actionsTakeInWholePage()
     } else if (action == "paste") {
         QApplication::clipboard()->setText("вставка");
         QTest::keyClick(editor(v), Qt::Key_V, Qt::ControlModifier);
-    } else if (action == "search") {
-        findWith(v, "ТП-0001", "m_ActNext");
     } else {
         v->findChild<QPushButton*>("m_PreviewButton")->click();
         QCOMPARE(rec.count("preview"), 1);
@@ -986,10 +985,6 @@ void TestViewHtml::copyReadsAsWholePage()
     plain.show();
     const QString expected = copyTo(&plain);
     QVERIFY(expected.count('\n') > 14 * rows);
-    if (!to.isEmpty()) {
-        QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(v->isComplete());
-    }
     const QString copied = copyTo(editor(v));
     QVERIFY(v->isComplete());
     QCOMPARE(copied.count('\n'), expected.count('\n'));
@@ -1006,17 +1001,72 @@ void TestViewHtml::typingAtEndGoesAfterWholePage()
     QPointer<CViewHtml> v = openLong(wd, 1000);
     QVERIFY(v && !v->isComplete());
     QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
-    QVERIFY(v->isComplete());
-    const QString whole = editor(v)->toPlainText();
     QTest::keyClicks(editor(v), " 12,5");
-    QCOMPARE(editor(v)->toPlainText(), whole + " 12,5");
-    QVERIFY(whole.endsWith("Итого по сети: 42 участка"));
+    QVERIFY(v->isComplete());
+    const QString typed = editor(v)->toPlainText();
+    QVERIFY(typed.endsWith("Итого по сети: 42 участка 12,5"));
+    QCOMPARE(typed.count("ВЛ 10 кВ ТП-"), 1000);
     // The user's own edit, and only it, can be undone.
     QVERIFY(editor(v)->document()->isUndoAvailable());
     QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor(v)->toPlainText(), whole);
+    QCOMPARE(editor(v)->toPlainText(), typed.chopped(5));
     QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor(v)->toPlainText(), whole);
+    QCOMPARE(editor(v)->toPlainText(), typed.chopped(5));
+}
+
+// Right after opening, a search and the keys that move about take in only
+// the rows they reach: the first and last rows are found and shown, the
+// page is not taken in whole.
+void TestViewHtml::searchAndMovesTakeInOnlyWhatTheyReach()
+{
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, 3000);
+    QVERIFY(v && !v->isComplete());
+    const auto selected = [&] { return editor(v)->textCursor().selectedText(); };
+    findWith(v, "тп-2999", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-2999"));
+    QVERIFY(!v->isComplete());
+    findWith(v, "тп-1500", "m_ActPrev");
+    QCOMPARE(selected(), QString("ТП-1500"));
+    findWith(v, "тп-1499", "m_ActPrev");
+    QCOMPARE(selected(), QString("ТП-1499"));
+    findWith(v, "тп-1501", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-1501"));
+    findWith(v, "нет такого участка", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-1501"));
+    QVERIFY(!v->isComplete());
+
+    // Every row on the screen is in the page, wherever the user goes.
+    QPointer<CViewHtml> w = openLong(wd, 3000);
+    QVERIFY(w && !w->isComplete());
+    QScrollBar* bar = editor(w)->verticalScrollBar();
+    const auto rowsOnScreen = [&] {
+        QStringList names;
+        editor(w)->horizontalScrollBar()->setValue(0);
+        const QRect view = editor(w)->viewport()->rect();
+        for (int y = 10; y < view.height(); y += 10) {
+            const QTextBlock b = editor(w)->cursorForPosition(QPoint(20, y)).block();
+            const QString name = b.text().trimmed();
+            if (name.startsWith("ВЛ 10 кВ ТП-") && !names.contains(name))
+                names << name;
+        }
+        return names;
+    };
+    QTest::keyClick(editor(w), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    QVERIFY(!w->isComplete());
+    QVERIFY(editor(w)->toPlainText().contains("ТП-2999"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editor(w), Qt::Key_PageUp);
+    QVERIFY2(rowsOnScreen().size() >= 5, qPrintable(rowsOnScreen().join(", ")));
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const QStringList middle = rowsOnScreen();
+    QVERIFY2(middle.size() >= 5, qPrintable(middle.join(", ")));
+    QVERIFY(!w->isComplete());
+    // In their order, one after the other.
+    for (int i = 1; i < middle.size(); ++i)
+        QCOMPARE(middle[i].mid(12).toInt(), middle[i - 1].mid(12).toInt() + 1);
 }
 
 void TestViewHtml::keysQueuedWhileTakingInAreDone_data()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextLength>
 #include <QTimer>
 #include <QVector>
@@ -24,8 +25,8 @@ public:
     CViewHtml(QString name, QString type, QWidget* parent = nullptr);
     ~CViewHtml() override;
 
-    // False while the later rows of a long page are still being taken in.
-    bool isComplete() const { return m_Rest.isEmpty() && m_Tail.isEmpty(); }
+    // False while later rows of a long page still wait outside the document.
+    bool isComplete() const { return m_Waiting == 0; }
 
 private slots:
     void OnActNextClick(bool);
@@ -35,7 +36,10 @@ private slots:
 private:
     void FindTextInEditor(bool backward);
     void takeNextPiece();
-    void takePieces(int rows);
+    void takePieces(int first, int last);
+    void holdRest(QTextDocument& sample, const QString& tail);
+    void takeInView();
+    bool mayHold(int piece, const QString& text);
     void completePage();
     QTextTable* lastTable() const;
     void sizeColumns(QTextDocument& sample);
@@ -47,13 +51,20 @@ private:
     QTextDocument* m_pDocument = nullptr;
     QString m_Content;
 
-    // A long page is shown from its first rows; the rest follows piece by
-    // piece from the event loop, every piece with the same column widths.
+    // A long page is shown from its first rows; each later piece waits in
+    // an empty paragraph of about its height (`m_Holders`, null once taken)
+    // until it is scrolled to, searched or the whole page is used, and
+    // pieces follow one by one from the event loop meanwhile. Every piece
+    // has the same column widths.
     QStringList m_Rest;
+    QVector<QTextCursor> m_Holders;
+    QStringList m_SearchText;
+    int m_Waiting = 0;
+    qreal m_RowHeight = 0;
     QString m_PageTag;
     QString m_TableTag;
-    QString m_Tail;
     int m_RowsIn = 0;
+    bool m_InView = false;
     QTimer m_Loader;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;

@@ -52,9 +52,30 @@ bool ReportEdit::continues(const QTextTable* table)
     return table->format().boolProperty(continuesProperty);
 }
 
+namespace {
+// Keys that only move the cursor or the view: the rows they reach come in as
+// they are shown.
+bool onlyMoves(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void ReportEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (!isModifier(e->key()))
+    if (!isModifier(e->key()) && !onlyMoves(e))
         emit aboutToUse();
     QTextEdit::keyPressEvent(e);
 }
