@@ -910,7 +910,7 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
 void TestViewHtml::actionsTakeInWholePage_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char* a : {"select all", "copy menu", "type", "paste", "preview"})
+    for (const char* a : {"copy menu", "type", "paste", "preview"})
         QTest::newRow(a) << QString(a);
 }
 
@@ -923,9 +923,7 @@ void TestViewHtml::actionsTakeInWholePage()
     QPointer<CViewHtml> v = openLong(wd, 1000);
     QVERIFY(v && !v->isComplete());
     BusyWatch watch(editor(v)->document());
-    if (action == "select all") {
-        QTest::keyClick(editor(v), Qt::Key_A, Qt::ControlModifier);
-    } else if (action == "copy menu") {
+    if (action == "copy menu") {
         // The context menu is about to offer "Copy" and "Select All".
         QTimer::singleShot(0, [] {
             if (QWidget* menu = QApplication::activePopupWidget())
@@ -953,18 +951,29 @@ void TestViewHtml::copyReadsAsWholePage_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("to");
-    QTest::newRow("all, 1000 rows") << 1000 << "";
-    QTest::newRow("all, 1321 rows") << 1321 << "";
-    QTest::newRow("top to the total") << 1000 << "Итого";
+    QTest::addColumn<int>("scrolled");
+    QTest::newRow("all, 1000 rows") << 1000 << "" << 0;
+    QTest::newRow("all, 1321 rows") << 1321 << "" << 0;
+    QTest::newRow("all, some rows in") << 3000 << "" << 2;
+    QTest::newRow("all, last rows in") << 3000 << "" << 1;
+    QTest::newRow("top to the total") << 1000 << "Итого" << 0;
 }
 
 void TestViewHtml::copyReadsAsWholePage()
 {
     QFETCH(int, rows);
     QFETCH(QString, to);
+    QFETCH(int, scrolled);
     TestWorkDir wd;
     QPointer<CViewHtml> v = openLong(wd, rows);
     QVERIFY(v && !v->isComplete());
+    // Scrolled to the middle or the end, the rows shown there are in.
+    if (scrolled) {
+        QScrollBar* bar = editor(v)->verticalScrollBar();
+        bar->setValue(bar->maximum() / scrolled);
+        QApplication::processEvents();
+        QVERIFY(!v->isComplete());
+    }
 
     // The plain way: the whole page in one document, copied by the toolkit.
     QTextEdit plain;
@@ -986,7 +995,6 @@ void TestViewHtml::copyReadsAsWholePage()
     const QString expected = copyTo(&plain);
     QVERIFY(expected.count('\n') > 14 * rows);
     const QString copied = copyTo(editor(v));
-    QVERIFY(v->isComplete());
     QCOMPARE(copied.count('\n'), expected.count('\n'));
     QCOMPARE(copied, expected);
     // Only the text reads the pieces as one; the rest of the copy is the editor's.
@@ -1102,7 +1110,6 @@ void TestViewHtml::keysQueuedWhileTakingInAreDone()
     }
     QVERIFY(!v->isComplete());
     QTRY_COMPARE(QApplication::clipboard()->text() != "отчет прошлого расчета", true);
-    QVERIFY(v->isComplete());
     QCOMPARE(QApplication::clipboard()->text(), expected);
     QVERIFY(!QApplication::overrideCursor());
 }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLayout>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
@@ -101,6 +102,8 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
         holdRest(sample, pieces.tail);
+        textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
+        textEdit->wholeCopy = [this](const QTextCursor&) { return wholeCopy(); };
     } else {
         if (isHtml)
             m_pDocument->setHtml(m_Content);
@@ -314,6 +317,7 @@ void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
         c.insertBlock(piece.begin().blockFormat());
         c.insertFragment(QTextDocumentFragment(&piece));
     }
+    m_pDocument->setModified(false);
 }
 
 void CViewHtml::takeNextPiece()
@@ -337,6 +341,7 @@ void CViewHtml::takePieces(int first, int last)
     // The holders [first, last] give way to one fragment of their pieces.
     // The page's changes move the scroll bar: nothing is taken in meanwhile.
     const bool inView = m_InView;
+    const bool wasModified = m_pDocument->isModified();
     m_InView = true;
     QTextCursor c(m_pDocument);
     c.setPosition(m_Holders[first].position());
@@ -378,6 +383,9 @@ void CViewHtml::takePieces(int first, int last)
     if (c.block().text().isEmpty())
         c.setBlockFormat(last + 1 == m_Holders.size() ? closing : gapFormat());
     m_InView = inView;
+    // Only the user's own edits count as changes.
+    if (!wasModified)
+        m_pDocument->setModified(false);
     if (isComplete()) {
         m_Loader.stop();
         m_pDocument->setUndoRedoEnabled(true);
@@ -428,6 +436,61 @@ bool CViewHtml::mayHold(int piece, const QString& text)
         m_SearchText[piece] = looseText(m_Rest[piece]);
     static const QRegularExpression blanks("[ \\t\\r\\n]+");
     return m_SearchText[piece].contains(QString(text).replace(blanks, " "), Qt::CaseInsensitive);
+}
+
+bool CViewHtml::copiesWhole(const QTextCursor& c) const
+{
+    // The whole page as the user got it: its text comes from the pieces,
+    // its markup is the page's own.
+    return !isComplete() && !m_pDocument->isModified() && c.selectionStart() == 0
+           && c.selectionEnd() >= m_pDocument->characterCount() - 1;
+}
+
+QMimeData* CViewHtml::wholeCopy()
+{
+    BusyScope busy(BusyScope::Input::KeepForAfter);
+    QList<QTextTable*> taken;
+    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            if (ReportEdit::continues(t))
+                taken << t;
+    // The waiting pieces read as the page would read them, without a layout.
+    QTextDocument waiting;
+    waiting.setDefaultFont(m_pDocument->defaultFont());
+    QString html = m_PageTag;
+    for (int k = 0; k < m_Holders.size(); ++k)
+        if (!m_Holders[k].isNull())
+            html += m_TableTag + m_Rest[k] + "</table>";
+    waiting.setHtml(html + "</body></html>");
+    QList<QTextTable*> held;
+    for (QTextFrame* f : waiting.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            held << t;
+    const QString raw = m_pDocument->toRawText();
+    const QString heldRaw = waiting.toRawText();
+    if (!m_FirstPiece || taken.size() + held.size() != m_Holders.size())
+        return nullptr;
+    // The pieces one after the other, each from the boundary of its first
+    // cell: as one table has them.
+    QString text = raw.left(m_FirstPiece->lastPosition());
+    int t = 0;
+    int h = 0;
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        const bool isHeld = !m_Holders[k].isNull();
+        const QTextTable* piece = isHeld ? held[h++] : taken[t++];
+        const QString& from = isHeld ? heldRaw : raw;
+        text += from.midRef(piece->firstPosition() - 1, piece->lastPosition() - piece->firstPosition() + 1);
+        if (k + 1 == m_Holders.size()) {
+            // The table's end, then what follows it on the page.
+            text += from.midRef(piece->lastPosition(), 1);
+            const int after = isHeld ? m_Holders[k].position() : piece->lastPosition() + 1;
+            text += raw.midRef(after, m_pDocument->characterCount() - 1 - after);
+        }
+    }
+    auto* mime = new QMimeData;
+    mime->setHtml(m_Content);
+    mime->setText(ReportEdit::plainFromRaw(text));
+    return mime;
 }
 
 void CViewHtml::completePage()

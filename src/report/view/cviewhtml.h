@@ -16,6 +16,7 @@
 
 #include "ui_cviewhtml.h"
 
+class QMimeData;
 class QTextDocument;
 class QTextTable;
 
@@ -41,6 +42,8 @@ private:
     void takeInView();
     bool mayHold(int piece, const QString& text);
     void completePage();
+    bool copiesWhole(const QTextCursor& c) const;
+    QMimeData* wholeCopy();
     QTextTable* lastTable() const;
     void sizeColumns(QTextDocument& sample);
     void fitPiece(QTextTable* table);

@@ -75,7 +75,11 @@ bool onlyMoves(const QKeyEvent* e)
 
 void ReportEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (!isModifier(e->key()) && !onlyMoves(e))
+    // Selecting all and copying all need no row in the page.
+    const bool wholeCopyKey = copiesWhole
+                              && (e == QKeySequence::SelectAll
+                                  || (e == QKeySequence::Copy && copiesWhole(textCursor())));
+    if (!isModifier(e->key()) && !onlyMoves(e) && !wholeCopyKey)
         emit aboutToUse();
     QTextEdit::keyPressEvent(e);
 }
@@ -135,6 +139,11 @@ QString ReportEdit::selectedPageText() const
         from = j.second; // the boundary character of the whole table
     }
     text += raw.midRef(from, end - from);
+    return plainFromRaw(text);
+}
+
+QString ReportEdit::plainFromRaw(QString text)
+{
     // As the document gives its plain text.
     for (QChar& ch : text) {
         switch (ch.unicode()) {
@@ -156,6 +165,8 @@ QString ReportEdit::selectedPageText() const
 
 QMimeData* ReportEdit::createMimeDataFromSelection() const
 {
+    if (copiesWhole && copiesWhole(textCursor()))
+        return wholeCopy(textCursor());
     QMimeData* own = QTextEdit::createMimeDataFromSelection();
     const QTextCursor c = textCursor();
     if (!own || c.hasComplexSelection() || joinsIn(c.selectionStart(), c.selectionEnd()).isEmpty())
