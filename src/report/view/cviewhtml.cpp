@@ -102,6 +102,7 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
         holdRest(sample, pieces.tail);
+        m_SampleHtml = pieces.sample;
         textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
         textEdit->wholeCopy = [this](const QTextCursor&) { return wholeCopy(); };
     } else {
@@ -562,20 +563,35 @@ void CViewHtml::OnPrintPreviewClick(bool)
 {
     if (!m_pDocument)
         return;
-    completePage();
-    // The editor's current content is printed, edits included; a copy keeps
-    // its formats, the joins of a long table's pieces among them.
-    std::unique_ptr<QTextDocument> copy;
+    std::unique_ptr<QTextDocument> copy(new QTextDocument);
     bool landscape = false;
     qreal least = 0;
-    {
+    if (!m_SampleHtml.isEmpty() && !m_pDocument->isModified()) {
+        // A long page as it was filed goes on paper from its file, without
+        // the rows still waiting taken into the window; the sample of its
+        // rows gives the width it needs.
+        BusyScope busy;
+        copy->setDefaultFont(m_pDocument->defaultFont());
+        copy->setHtml(m_Content);
+        keepNumbersWhole(*copy);
+        QTextDocument sample;
+        sample.setDefaultFont(m_pDocument->defaultFont());
+        sample.setHtml(m_SampleHtml);
+        keepNumbersWhole(sample);
+        least = leastWidth(sample);
+    } else {
+        completePage();
+        // The editor's current content is printed, edits included; a copy
+        // keeps its formats, the joins of a long table's pieces among them.
         BusyScope busy;
         copy.reset(m_pDocument->clone());
         copy->setDefaultFont(m_pDocument->defaultFont());
         keepNumbersWhole(*copy);
+        least = leastWidth(*copy);
+    }
+    {
         // A table too wide for portrait paper goes on landscape.
         const QPrinter paper(QPrinter::ScreenResolution);
-        least = leastWidth(*copy);
         landscape = least > paperTextWidth(paper, QPageLayout::Portrait);
     }
     QTextDocument* page = copy.get();

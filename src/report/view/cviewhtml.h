@@ -64,6 +64,7 @@ private:
     QStringList m_SearchText;
     int m_Waiting = 0;
     qreal m_RowHeight = 0;
+    QString m_SampleHtml;
     QString m_PageTag;
     QString m_TableTag;
     int m_RowsIn = 0;

@@ -134,18 +134,31 @@ void tableCuts(QTextDocument& doc, QTextTable* table, Cuts& cuts)
         }
     qreal headBottom = -1;
     qreal tableTop = frame.top();
+    // The row below which a cell from above still reaches, per column.
+    QVector<int> spanned(columns, 0);
     for (int r = 0; r < rows; ++r) {
-        // A row begins at its top rule, above its cells' padding.
+        // A row begins at its top rule, above its cells' padding: read at
+        // the first cell that begins in it.
         qreal top = frame.bottom();
         bool crossed = false;
-        for (int c = 0; c < columns && !crossed; ++c) {
+        bool found = false;
+        for (int c = 0; c < columns; ++c) {
+            if (spanned[c] > r) {
+                crossed = true;
+                continue;
+            }
             const QTextTableCell cell = table->cellAt(r, c);
+            for (int k = c; k < qMin(columns, c + cell.columnSpan()); ++k)
+                spanned[k] = cell.row() + cell.rowSpan();
             if (cell.row() < r) {
                 crossed = true;
-            } else if (cell.column() == c) {
-                const QRectF text = lay->blockBoundingRect(cell.firstCursorPosition().block());
-                top = qMin(top, text.top() - cellTopPadding(table, cell) - border);
+            } else if (!found) {
+                const QTextBlock text = doc.findBlock(cell.firstPosition());
+                top = lay->blockBoundingRect(text).top() - text.blockFormat().topMargin()
+                      - cellTopPadding(table, cell) - border;
+                found = true;
             }
+            c += cell.columnSpan() - 1;
         }
         if (r == 0) {
             tableTop = qMin(tableTop, top);
@@ -236,12 +249,18 @@ void printSheets(QTextDocument& doc, QPainter& p, const QSizeF& page, qreal dpi,
     const qreal margin = 2 / 2.54 * dpi;
     const QSizeF body(page.width() - 2 * margin, page.height() - 2 * margin);
     // Laid out at the paper's width, or at its own least width and shrunk.
-    const qreal width = qMax(body.width() * screenDpi() / dpi, least);
-    const qreal scale = body.width() / width;
+    qreal width = qMax(body.width() * screenDpi() / dpi, least);
+    qreal scale = body.width() / width;
     QTextFrameFormat root = doc.rootFrame()->frameFormat();
     root.setMargin(0);
     doc.rootFrame()->setFrameFormat(root);
     doc.setTextWidth(width);
+    // Wider than it was thought to need: shrunk further, nothing cut off.
+    const qreal laid = doc.documentLayout()->documentSize().width();
+    if (laid > width + 0.5) {
+        width = laid;
+        scale = body.width() / width;
+    }
     const QVector<PaperSheet> sheets = paperSheets(doc, body.height() / scale);
 
     QAbstractTextDocumentLayout* lay = doc.documentLayout();
