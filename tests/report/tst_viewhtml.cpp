@@ -74,7 +74,7 @@ const QString pageTitle = "Расчет установившегося режи�
 const QString longTitle = "Информация по участкам сети";
 
 // A page shaped like the line information report, followed by a total.
-QStringList longRows(int n)
+QStringList longRows(int n, const QString& mark = QString())
 {
     QStringList rows;
     for (int c = 0; c < 14; ++c)
@@ -86,7 +86,7 @@ QStringList longRows(int n)
                + QString("%1").arg(j, 4, 10, QChar('0')) + "</span></p>\n</a></td>";
         for (int c = 1; c < 13; ++c)
             row += "<td>" + QString::number(0.37 * (j % 97) * c * (j % 5 ? 1 : 1000), 'f', 2) + "</td>";
-        row += j % 7 ? "<td>0.4</td>" : "<td align='center'><span><font color='red'>0.9 </font></span></td>";
+        row += j % 7 ? "<td>0.4" + mark + "</td>" : "<td align='center'><span><font color='red'>0.9 </font></span></td>";
         rows << row + "</tr>";
     }
     rows << "</table>\n<p>Итого по сети: 42 участка</p>\n";
@@ -149,10 +149,10 @@ struct BusyWatch {
 };
 
 // A long page in a viewer just shown and active, before its later rows are in.
-CViewHtml* openLong(TestWorkDir& wd, int rows)
+CViewHtml* openLong(TestWorkDir& wd, int rows, const QString& mark = QString())
 {
     QDir().mkpath(wd.file("html"));
-    if (!HtmlBody(longTitle, "", longRows(rows)))
+    if (!HtmlBody(longTitle, "", longRows(rows, mark)))
         return nullptr;
     auto* v = new CViewHtml(longTitle, "html", nullptr);
     v->activateWindow();
@@ -948,11 +948,15 @@ void TestViewHtml::copyReadsAsWholePage_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("scrolled");
-    QTest::newRow("all, 1000 rows") << 1000 << "" << 0;
-    QTest::newRow("all, 1321 rows") << 1321 << "" << 0;
-    QTest::newRow("all, some rows in") << 3000 << "" << 2;
-    QTest::newRow("all, last rows in") << 3000 << "" << 1;
-    QTest::newRow("top to the total") << 1000 << "Итого" << 0;
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "";
+    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "";
+    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "";
+    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "";
+    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "";
+    // Markup the quick reading of rows does not know: the toolkit reads them.
+    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>";
+    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>";
 }
 
 void TestViewHtml::copyReadsAsWholePage()
@@ -960,8 +964,9 @@ void TestViewHtml::copyReadsAsWholePage()
     QFETCH(int, rows);
     QFETCH(QString, to);
     QFETCH(int, scrolled);
+    QFETCH(QString, mark);
     TestWorkDir wd;
-    QPointer<CViewHtml> v = openLong(wd, rows);
+    QPointer<CViewHtml> v = openLong(wd, rows, mark);
     QVERIFY(v && !v->isComplete());
     // Scrolled to the middle or the end, the rows shown there are in.
     if (scrolled) {

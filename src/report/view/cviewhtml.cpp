@@ -101,6 +101,7 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
             sample.setTextWidth(width() - chromeWidth());
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
+        learnRowsText(pieces, sample);
         holdRest(sample, pieces.tail);
         m_SampleHtml = pieces.sample;
         textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
@@ -447,6 +448,39 @@ bool CViewHtml::copiesWhole(const QTextCursor& c) const
            && c.selectionEnd() >= m_pDocument->characterCount() - 1;
 }
 
+namespace {
+
+// A table's text from the boundary of its first cell to its last cell.
+QString tableText(const QString& raw, const QTextTable* t)
+{
+    return ReportEdit::plainFromRaw(raw.mid(t->firstPosition() - 1, t->lastPosition() - t->firstPosition() + 1));
+}
+
+} // namespace
+
+void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
+{
+    // Rows read straight from the markup are trusted once they read as the
+    // toolkit reads the first piece and the sample.
+    QTextTable* sampled = nullptr;
+    for (QTextFrame* f : sample.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            sampled = t;
+    if (!m_FirstPiece || !sampled)
+        return;
+    const QString first = tableText(m_pDocument->toRawText(), m_FirstPiece);
+    const QString spread = tableText(sample.toRawText(), sampled);
+    for (bool trailing : {false, true}) {
+        QString a, b;
+        if (rowsText(pieces.firstRows, trailing, &a) && a == first && rowsText(pieces.sampleRows, trailing, &b)
+            && b == spread) {
+            m_RowsReadable = true;
+            m_TrailingBlank = trailing;
+            return;
+        }
+    }
+}
+
 QMimeData* CViewHtml::wholeCopy()
 {
     BusyScope busy(BusyScope::Input::KeepForAfter);
@@ -455,42 +489,45 @@ QMimeData* CViewHtml::wholeCopy()
         if (auto* t = qobject_cast<QTextTable*>(f))
             if (ReportEdit::continues(t))
                 taken << t;
-    // The waiting pieces read as the page would read them, without a layout.
-    QTextDocument waiting;
-    waiting.setDefaultFont(m_pDocument->defaultFont());
-    QString html = m_PageTag;
-    for (int k = 0; k < m_Holders.size(); ++k)
-        if (!m_Holders[k].isNull())
-            html += m_TableTag + m_Rest[k] + "</table>";
-    waiting.setHtml(html + "</body></html>");
-    QList<QTextTable*> held;
-    for (QTextFrame* f : waiting.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            held << t;
-    const QString raw = m_pDocument->toRawText();
-    const QString heldRaw = waiting.toRawText();
-    if (!m_FirstPiece || taken.size() + held.size() != m_Holders.size())
+    int waiting = 0;
+    for (const QTextCursor& h : m_Holders)
+        waiting += h.isNull() ? 0 : 1;
+    if (!m_FirstPiece || taken.size() + waiting != m_Holders.size())
         return nullptr;
+    const QString raw = m_pDocument->toRawText();
+    const int end = m_pDocument->characterCount() - 1;
     // The pieces one after the other, each from the boundary of its first
     // cell: as one table has them.
-    QString text = raw.left(m_FirstPiece->lastPosition());
+    QString text = ReportEdit::plainFromRaw(raw.left(m_FirstPiece->lastPosition()));
+    QTextDocument piece;
     int t = 0;
-    int h = 0;
     for (int k = 0; k < m_Holders.size(); ++k) {
-        const bool isHeld = !m_Holders[k].isNull();
-        const QTextTable* piece = isHeld ? held[h++] : taken[t++];
-        const QString& from = isHeld ? heldRaw : raw;
-        text += from.midRef(piece->firstPosition() - 1, piece->lastPosition() - piece->firstPosition() + 1);
-        if (k + 1 == m_Holders.size()) {
+        const bool last = k + 1 == m_Holders.size();
+        if (m_Holders[k].isNull()) {
+            const QTextTable* table = taken[t++];
+            text += tableText(raw, table);
+            if (last)
+                text += ReportEdit::plainFromRaw(raw.mid(table->lastPosition(), end - table->lastPosition()));
+            continue;
+        }
+        QString rows;
+        if (!(m_RowsReadable && rowsText(m_Rest[k], m_TrailingBlank, &rows))) {
+            // Each piece on its own: one document of them all grows slower.
+            piece.setHtml(m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
+            for (QTextFrame* f : piece.rootFrame()->childFrames())
+                if (auto* pt = qobject_cast<QTextTable*>(f))
+                    rows = tableText(piece.toRawText(), pt);
+        }
+        text += rows;
+        if (last) {
             // The table's end, then what follows it on the page.
-            text += from.midRef(piece->lastPosition(), 1);
-            const int after = isHeld ? m_Holders[k].position() : piece->lastPosition() + 1;
-            text += raw.midRef(after, m_pDocument->characterCount() - 1 - after);
+            const int after = m_Holders[k].position();
+            text += QLatin1Char('\n') + ReportEdit::plainFromRaw(raw.mid(after, end - after));
         }
     }
     auto* mime = new QMimeData;
     mime->setHtml(m_Content);
-    mime->setText(ReportEdit::plainFromRaw(text));
+    mime->setText(text);
     return mime;
 }
 

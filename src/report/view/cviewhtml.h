@@ -44,6 +44,7 @@ private:
     void completePage();
     bool copiesWhole(const QTextCursor& c) const;
     QMimeData* wholeCopy();
+    void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
     QTextTable* lastTable() const;
     void sizeColumns(QTextDocument& sample);
     void fitPiece(QTextTable* table);
@@ -69,6 +70,8 @@ private:
     QString m_TableTag;
     int m_RowsIn = 0;
     bool m_InView = false;
+    bool m_RowsReadable = false;
+    bool m_TrailingBlank = false;
     QTimer m_Loader;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;
