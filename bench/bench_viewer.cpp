@@ -8,8 +8,8 @@
 //   phase layout MS    laying that document out at the viewer's width
 //   rows N shown MS    the viewer from its construction until it has been
 //                      painted and its event loop is free again
-//   phase complete MS  then, until every row is in the viewer's document and
-//                      laid out, with the longest time the event loop waited
+//   phase complete MS  then every row taken into the viewer's document at
+//                      once (as typing into the page does), until painted
 //   phase search MS    one search from the top to the last row
 // Then, each on a viewer just opened and shown, as a user acts at once:
 //   phase copy MS lines N of M   Ctrl+A and Ctrl+C typed into the page; N
@@ -200,16 +200,11 @@ int run(int n)
     QApplication::processEvents();
     std::printf("rows %d shown %lld\n", n, ms(t));
     std::fflush(stdout);
-    // The later rows come in from the event loop while the page is shown.
-    qint64 longest = 0;
-    QElapsedTimer step;
-    while (!v->isComplete()) {
-        step.start();
-        QApplication::processEvents();
-        longest = qMax(longest, step.elapsed());
-    }
-    v->findChild<QTextEdit*>("textEdit")->document()->documentLayout()->documentSize();
-    std::printf("phase complete %lld longest-step %lld\n", ms(t), longest);
+    // Every row taken in at once, as typing into the page does.
+    v->completePage();
+    QApplication::processEvents();
+    v->grab();
+    std::printf("phase complete %lld\n", ms(t));
 
     // Searching for the last row's name walks the whole page.
     v->findChild<QLineEdit*>("m_ValueFind")->setText("ТП-" + QString::number(n - 1) + "\n");
@@ -273,8 +268,7 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     v->grab();
     QApplication::processEvents();
     std::printf("page shown %lld\n", ms(t));
-    while (!v->isComplete())
-        QApplication::processEvents();
+    v->completePage();
     std::printf("page complete %lld\n", ms(t));
     bool ok = out.isEmpty() || v->grab().save(out);
     if (!pdf.isEmpty()) {
@@ -296,8 +290,7 @@ int render(const QString& out, int n, QString find)
     if (!HtmlBody(title, QString(), pageRows(n)))
         return 1;
     CViewHtml* v = new CViewHtml(title, "html", nullptr);
-    while (!v->isComplete())
-        QApplication::processEvents();
+    v->completePage();
     v->findChild<QLineEdit*>("m_ValueFind")->setText(find);
     v->findChild<QPushButton*>("m_ActNext")->click();
     QApplication::processEvents();

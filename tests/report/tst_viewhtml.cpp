@@ -162,10 +162,11 @@ CViewHtml* openLong(TestWorkDir& wd, int rows, const QString& mark = QString())
     return v;
 }
 
+// The whole page taken in, as the user's use of it takes it in.
 bool waitComplete(CViewHtml* v)
 {
-    for (int i = 0; i < 10000 && !v->isComplete(); ++i)
-        QApplication::processEvents();
+    QApplication::processEvents();
+    v->completePage();
     return v->isComplete();
 }
 

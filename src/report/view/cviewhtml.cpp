@@ -121,11 +121,9 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     show();
     keepFrameOnScreen();
     if (!isComplete()) {
-        connect(&m_Loader, &QTimer::timeout, this, &CViewHtml::takeNextPiece);
         // What comes into view is taken in before it is painted.
         connect(textEdit->verticalScrollBar(), &QScrollBar::valueChanged, this, &CViewHtml::takeInView);
         connect(textEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CViewHtml::takeInView);
-        m_Loader.start(0);
     }
 }
 
@@ -322,22 +320,6 @@ void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
     m_pDocument->setModified(false);
 }
 
-void CViewHtml::takeNextPiece()
-{
-    // Every insertion makes the document look through all its tables again:
-    // the pieces taken at once grow with the page, so that this stays a
-    // small share of the work.
-    int first = 0;
-    while (first < m_Holders.size() && m_Holders[first].isNull())
-        ++first;
-    int last = first;
-    const int most = qMax(1, m_RowsIn / 100 / rowsPerPiece);
-    while (last + 1 < m_Holders.size() && !m_Holders[last + 1].isNull() && last + 1 - first < most)
-        ++last;
-    if (first < m_Holders.size())
-        takePieces(first, last);
-}
-
 void CViewHtml::takePieces(int first, int last)
 {
     // The holders [first, last] give way to one fragment of their pieces.
@@ -388,10 +370,8 @@ void CViewHtml::takePieces(int first, int last)
     // Only the user's own edits count as changes.
     if (!wasModified)
         m_pDocument->setModified(false);
-    if (isComplete()) {
-        m_Loader.stop();
+    if (isComplete())
         m_pDocument->setUndoRedoEnabled(true);
-    }
 }
 
 void CViewHtml::takeInView()

@@ -28,6 +28,8 @@ public:
 
     // False while later rows of a long page still wait outside the document.
     bool isComplete() const { return m_Waiting == 0; }
+    // Takes every waiting row in, as the user's use of the whole page does.
+    void completePage();
 
 private slots:
     void OnActNextClick(bool);
@@ -36,12 +38,10 @@ private slots:
 
 private:
     void FindTextInEditor(bool backward);
-    void takeNextPiece();
     void takePieces(int first, int last);
     void holdRest(QTextDocument& sample, const QString& tail);
     void takeInView();
     bool mayHold(int piece, const QString& text);
-    void completePage();
     bool copiesWhole(const QTextCursor& c) const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
@@ -57,9 +57,8 @@ private:
 
     // A long page is shown from its first rows; each later piece waits in
     // an empty paragraph of about its height (`m_Holders`, null once taken)
-    // until it is scrolled to, searched or the whole page is used, and
-    // pieces follow one by one from the event loop meanwhile. Every piece
-    // has the same column widths.
+    // until it is scrolled to, searched or the whole page is used. Every
+    // piece has the same column widths.
     QStringList m_Rest;
     QVector<QTextCursor> m_Holders;
     QStringList m_SearchText;
@@ -72,7 +71,6 @@ private:
     bool m_InView = false;
     bool m_RowsReadable = false;
     bool m_TrailingBlank = false;
-    QTimer m_Loader;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;
 };
