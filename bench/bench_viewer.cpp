@@ -8,18 +8,23 @@
 //   phase layout MS    laying that document out at the viewer's width
 //   rows N shown MS    the viewer from its construction until it has been
 //                      painted and its event loop is free again
-//   phase complete MS  then, until every row is in the viewer's document and
-//                      laid out, with the longest time the event loop waited
+//   phase complete MS  then every row taken into the viewer's document at
+//                      once (as typing into the page does), until painted
 //   phase search MS    one search from the top to the last row
 // Then, each on a viewer just opened and shown, as a user acts at once:
 //   phase copy MS lines N of M   Ctrl+A and Ctrl+C typed into the page; N
 //                      lines copied of the M lines of the whole page
 //   phase open-search MS         a search for the last row
-//   phase open-preview MS        the print preview, painted into a PDF file
+//   phase open-pagedown MS       PageDown typed into the page, until painted
+//   phase open-preview MS        the print preview, until it shows its first
+//                                page as the preview dialog does
 // The phases are measured on a document of their own, beside the viewer.
-//   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf]]
+//   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
 // times the page TITLE of DIR/html (a real report) the same way and can save
-// the viewer as a picture and its print preview as a PDF file.
+// the viewer as a picture and its print preview as a PDF file, or the
+// preview's first three pages and its last as PREVIEW-N.png.
+//   velmor-bench-viewer --write DIR ROWS
+// writes that page of ROWS rows into DIR/html.
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
 // first match of FIND (default a few rows into the second piece, so that the
@@ -39,6 +44,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -89,11 +95,45 @@ QStringList pageRows(int n)
 class PaintingDialogs : public QuietDialogs {
 public:
     QString pdf;
+    // When set, the preview's first pages and its last are saved as
+    // PREFIX-N.png, as the preview dialog shows them.
+    QString pngPrefix;
+    // When set, the preview is shown as the preview dialog shows it, until
+    // its first page is painted.
+    bool onScreen = false;
     void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*, bool landscape) override
     {
         QPrinter printer(QPrinter::ScreenResolution);
         if (landscape)
             printer.setPageOrientation(QPageLayout::Landscape);
+        if (onScreen) {
+            QPrintPreviewWidget preview(&printer);
+            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
+            preview.resize(1000, 800);
+            preview.show();
+            QApplication::processEvents();
+            preview.grab();
+            return;
+        }
+        if (!pngPrefix.isEmpty()) {
+            QPrintPreviewWidget preview(&printer);
+            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
+            preview.setViewMode(QPrintPreviewWidget::SinglePageView);
+            preview.resize(landscape ? QSize(1500, 1080) : QSize(1080, 1500));
+            preview.show();
+            QApplication::processEvents();
+            const int pages = preview.pageCount();
+            std::printf("preview pages %d\n", pages);
+            for (int i = 1; i <= pages; ++i) {
+                if (i > 3 && i < pages)
+                    continue;
+                preview.setCurrentPage(i);
+                preview.fitInView();
+                QApplication::processEvents();
+                preview.grab().save(QString("%1-%2.png").arg(pngPrefix).arg(i));
+            }
+            return;
+        }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         paint(&printer);
@@ -160,16 +200,11 @@ int run(int n)
     QApplication::processEvents();
     std::printf("rows %d shown %lld\n", n, ms(t));
     std::fflush(stdout);
-    // The later rows come in from the event loop while the page is shown.
-    qint64 longest = 0;
-    QElapsedTimer step;
-    while (!v->isComplete()) {
-        step.start();
-        QApplication::processEvents();
-        longest = qMax(longest, step.elapsed());
-    }
-    v->findChild<QTextEdit*>("textEdit")->document()->documentLayout()->documentSize();
-    std::printf("phase complete %lld longest-step %lld\n", ms(t), longest);
+    // Every row taken in at once, as typing into the page does.
+    v->completePage();
+    QApplication::processEvents();
+    v->grab();
+    std::printf("phase complete %lld\n", ms(t));
 
     // Searching for the last row's name walks the whole page.
     v->findChild<QLineEdit*>("m_ValueFind")->setText("ТП-" + QString::number(n - 1) + "\n");
@@ -202,9 +237,20 @@ int run(int n)
     delete v;
 
     v = openShown();
-    painting->pdf = dir.path() + "/preview.pdf";
+    edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    t.restart();
+    typeKey(edit, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::processEvents();
+    v->grab();
+    std::printf("phase open-pagedown %lld\n", ms(t));
+    delete v;
+
+    v = openShown();
+    painting->onScreen = true;
     t.restart();
     v->findChild<QPushButton*>("m_PreviewButton")->click();
+    painting->onScreen = false;
     std::printf("phase open-preview %lld\n", ms(t));
     delete v;
     return found ? 0 : 1;
@@ -222,12 +268,13 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     v->grab();
     QApplication::processEvents();
     std::printf("page shown %lld\n", ms(t));
-    while (!v->isComplete())
-        QApplication::processEvents();
+    v->completePage();
     std::printf("page complete %lld\n", ms(t));
     bool ok = out.isEmpty() || v->grab().save(out);
     if (!pdf.isEmpty()) {
         painting->pdf = pdf;
+        if (pdf.endsWith(".png"))
+            painting->pngPrefix = pdf.chopped(4);
         v->findChild<QPushButton*>("m_PreviewButton")->click();
         ok = ok && QFile::exists(pdf);
     }
@@ -243,8 +290,7 @@ int render(const QString& out, int n, QString find)
     if (!HtmlBody(title, QString(), pageRows(n)))
         return 1;
     CViewHtml* v = new CViewHtml(title, "html", nullptr);
-    while (!v->isComplete())
-        QApplication::processEvents();
+    v->completePage();
     v->findChild<QLineEdit*>("m_ValueFind")->setText(find);
     v->findChild<QPushButton*>("m_ActNext")->click();
     QApplication::processEvents();
@@ -269,6 +315,12 @@ int main(int argc, char* argv[])
                                 argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString());
         Dialogs::install(nullptr);
         return rc;
+    }
+    if (argc >= 4 && QString(argv[1]) == "--write") {
+        Velmor_PATH = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + "/";
+        QDir().mkpath(Velmor_PATH + "html");
+        Dialogs::install(nullptr);
+        return HtmlBody(title, QString(), pageRows(QString(argv[3]).toInt())) ? 0 : 1;
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,

@@ -56,6 +56,7 @@ class TestBusy : public QObject {
 private slots:
     void inputWaitsForNothing_data();
     void inputWaitsForNothing();
+    void queuedInputKeptForAfter();
     void waitCursorWhileBusy();
     void boxOfTheWorkAnswers();
     void progressAfterDelay_data();
@@ -98,6 +99,40 @@ void TestBusy::inputWaitsForNothing()
     input(x);
     QCoreApplication::processEvents();
     QCOMPARE(happened(), 1);
+}
+
+// Taking in what the user is about to use: his queued keys and clicks wait
+// and are done after it, in order; inside a calculation they still drop.
+void TestBusy::queuedInputKeptForAfter()
+{
+    Window x;
+    QVERIFY(QTest::qWaitForWindowActive(&x.w));
+    x.edit->setFocus();
+    QSignalSpy clicked(x.button, &QPushButton::clicked);
+    {
+        BusyScope busy(BusyScope::Input::KeepForAfter);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        postKey(x.edit, Qt::Key_1, "1");
+        postKey(x.edit, Qt::Key_2, "2");
+        postClick(x.button);
+        QCOMPARE(x.edit->text(), QString());
+    }
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCoreApplication::processEvents();
+    QCOMPARE(x.edit->text(), QString("12"));
+    QCOMPARE(clicked.count(), 1);
+
+    {
+        BusyScope calculation;
+        {
+            BusyScope takeIn(BusyScope::Input::KeepForAfter);
+            postKey(x.edit, Qt::Key_3, "3");
+            postClick(x.button);
+        }
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(x.edit->text(), QString("12"));
+    QCOMPARE(clicked.count(), 1);
 }
 
 void TestBusy::waitCursorWhileBusy()

@@ -19,7 +19,10 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -71,7 +74,7 @@ const QString pageTitle = "Расчет установившегося режи�
 const QString longTitle = "Информация по участкам сети";
 
 // A page shaped like the line information report, followed by a total.
-QStringList longRows(int n)
+QStringList longRows(int n, const QString& mark = QString())
 {
     QStringList rows;
     for (int c = 0; c < 14; ++c)
@@ -83,7 +86,7 @@ QStringList longRows(int n)
                + QString("%1").arg(j, 4, 10, QChar('0')) + "</span></p>\n</a></td>";
         for (int c = 1; c < 13; ++c)
             row += "<td>" + QString::number(0.37 * (j % 97) * c * (j % 5 ? 1 : 1000), 'f', 2) + "</td>";
-        row += j % 7 ? "<td>0.4</td>" : "<td align='center'><span><font color='red'>0.9 </font></span></td>";
+        row += j % 7 ? "<td>0.4" + mark + "</td>" : "<td align='center'><span><font color='red'>0.9 </font></span></td>";
         rows << row + "</tr>";
     }
     rows << "</table>\n<p>Итого по сети: 42 участка</p>\n";
@@ -146,10 +149,10 @@ struct BusyWatch {
 };
 
 // A long page in a viewer just shown and active, before its later rows are in.
-CViewHtml* openLong(TestWorkDir& wd, int rows)
+CViewHtml* openLong(TestWorkDir& wd, int rows, const QString& mark = QString())
 {
     QDir().mkpath(wd.file("html"));
-    if (!HtmlBody(longTitle, "", longRows(rows)))
+    if (!HtmlBody(longTitle, "", longRows(rows, mark)))
         return nullptr;
     auto* v = new CViewHtml(longTitle, "html", nullptr);
     v->activateWindow();
@@ -159,10 +162,11 @@ CViewHtml* openLong(TestWorkDir& wd, int rows)
     return v;
 }
 
+// The whole page taken in, as the user's use of it takes it in.
 bool waitComplete(CViewHtml* v)
 {
-    for (int i = 0; i < 10000 && !v->isComplete(); ++i)
-        QApplication::processEvents();
+    QApplication::processEvents();
+    v->completePage();
     return v->isComplete();
 }
 
@@ -224,6 +228,100 @@ QString pdfOrientation(const QByteArray& pdf)
     return size[0].toDouble() > size[1].toDouble() ? "landscape" : "portrait";
 }
 
+// Paper that keeps what is written on each page and where: the texts drawn
+// as the printer would get them.
+class RecordingPaper : public QPaintDevice {
+public:
+    struct Text {
+        int page;
+        QString text;
+        QPointF at; // in device pixels
+    };
+    QList<Text> texts;
+    int page = 1;
+    QSizeF size{1123, 794}; // A4 landscape at 96 dpi
+
+    QPaintEngine* paintEngine() const override { return &m_Engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return int(size.width());
+        case PdmHeight: return int(size.height());
+        case PdmWidthMM: return int(size.width() * 25.4 / 96);
+        case PdmHeightMM: return int(size.height() * 25.4 / 96);
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(RecordingPaper* paper) : m_Paper(paper) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyTransform)
+                m_Transform = state.transform();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            m_Paper->texts << Text{m_Paper->page, item.text(), m_Transform.map(p)};
+        }
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        Type type() const override { return User; }
+
+    private:
+        RecordingPaper* m_Paper;
+        QTransform m_Transform;
+    };
+    mutable Engine m_Engine{this};
+};
+
+// Prints doc as the viewer does on the recording paper; the number of pages.
+int printOn(RecordingPaper& paper, QTextDocument& doc)
+{
+    QPainter p(&paper);
+    printSheets(doc, p, paper.size, 96, leastWidth(doc), [&paper] { ++paper.page; });
+    return paper.page;
+}
+
+// The rows of every table, as [top of its text, bottom of its text).
+QVector<QPair<qreal, qreal>> rowTexts(QTextDocument& doc)
+{
+    QVector<QPair<qreal, qreal>> out;
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            for (int r = 0; r < t->rows(); ++r) {
+                qreal top = 1e9, bottom = -1e9;
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r)
+                        continue;
+                    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                        const QRectF b = lay->blockBoundingRect(it.currentBlock());
+                        top = qMin(top, b.top());
+                        bottom = qMax(bottom, b.bottom());
+                    }
+                }
+                if (bottom > top)
+                    out << qMakePair(top, bottom);
+            }
+    return out;
+}
+
 } // namespace
 
 class TestViewHtml : public QObject {
@@ -254,11 +352,16 @@ private slots:
     void copyReadsAsWholePage_data();
     void copyReadsAsWholePage();
     void typingAtEndGoesAfterWholePage();
+    void searchAndMovesTakeInOnlyWhatTheyReach();
+    void keysQueuedWhileTakingInAreDone_data();
+    void keysQueuedWhileTakingInAreDone();
     void numbersStayWhole_data();
     void numbersStayWhole();
     void opensWithinScreen();
     void printLaysWideTablesOut_data();
     void printLaysWideTablesOut();
+    void paperRepeatsHeadingsAndKeepsRowsWhole_data();
+    void paperRepeatsHeadingsAndKeepsRowsWhole();
     void renderForInspection();
 };
 
@@ -554,6 +657,70 @@ void TestViewHtml::printLaysWideTablesOut()
     QVERIFY(copy.documentLayout()->documentSize().width() <= qMax(least, paperTextWidth(printer)) + 2 * copy.documentMargin() + 8);
 }
 
+void TestViewHtml::paperRepeatsHeadingsAndKeepsRowsWhole_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QStringList>("heading");
+    QTest::newRow("steady-state page") << "loss" << QStringList{"Район", "Потери мощности, тыс. кВт", "Отпуск потребителям"};
+    QTest::newRow("long page in pieces") << "long" << QStringList{"Колонка", "13"};
+    QTest::newRow("scaled to the paper") << "wide" << QStringList{"Район", "Потери мощности, тыс. кВт"};
+}
+
+// On paper every page of a table carries its heading rows with their text,
+// no row is cut over a page break, and every page has its number.
+void TestViewHtml::paperRepeatsHeadingsAndKeepsRowsWhole()
+{
+    QFETCH(QString, page);
+    QFETCH(QStringList, heading);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    const QString title = page == "long" ? longTitle : pageTitle;
+    // Two heading rows over wrapping names (as "Вся сеть-35 кВ"), or a
+    // table the viewer took in as pieces.
+    QVERIFY(HtmlBody(title, "Январь 2025 года",
+                     page == "long" ? longRows(1000) : lossRows(page == "wide" ? 30 : 14, 40)));
+    QPointer<CViewHtml> v = new CViewHtml(title, "html", nullptr);
+    QVERIFY(v && waitComplete(v));
+    std::unique_ptr<QTextDocument> doc(editor(v)->document()->clone());
+
+    RecordingPaper paper;
+    const int pages = printOn(paper, *doc);
+    QVERIFY2(pages >= (page == "long" ? 30 : 2), qPrintable(QString::number(pages)));
+    // Shrunk to the paper's width where the page is wider.
+    if (page == "wide")
+        QVERIFY(leastWidth(*doc) > paper.size.width() - 4 / 2.54 * 96);
+    const qreal margin = 2 / 2.54 * 96;
+    for (int n = 1; n <= pages; ++n) {
+        QStringList top;
+        bool numbered = false;
+        for (const RecordingPaper::Text& t : paper.texts) {
+            if (t.page != n)
+                continue;
+            if (t.at.y() > paper.size.height() - margin)
+                numbered = numbered || t.text == QString::number(n);
+            else if (t.at.y() < margin + 120)
+                top << t.text;
+        }
+        QVERIFY2(numbered, qPrintable(QString("page %1").arg(n)));
+        if (n > 1)
+            for (const QString& h : heading)
+                QVERIFY2(top.join(' ').contains(h), qPrintable(QString("page %1: %2").arg(n).arg(top.join(' '))));
+    }
+
+    // The sheets as printed: no break inside a row's text.
+    const QVector<PaperSheet> sheets = paperSheets(*doc, (paper.size.height() - 2 * margin) / ((paper.size.width() - 2 * margin) / doc->textWidth()));
+    QCOMPARE(sheets.size(), pages);
+    const auto rows = rowTexts(*doc);
+    QVERIFY(rows.size() > (page == "long" ? 1000 : 40));
+    for (int i = 0; i + 1 < sheets.size(); ++i) {
+        QCOMPARE(sheets[i + 1].top, sheets[i].bottom);
+        for (const auto& r : rows)
+            QVERIFY2(!(r.first < sheets[i].bottom && sheets[i].bottom < r.second),
+                     qPrintable(QString("sheet %1 ends at %2 inside %3-%4").arg(i + 1).arg(sheets[i].bottom).arg(r.first).arg(r.second)));
+        QVERIFY(sheets[i + 1].headBottom > sheets[i + 1].headTop);
+    }
+}
+
 void TestViewHtml::renderForInspection()
 {
     const QString out = qEnvironmentVariable("VELMOR_VIEWER_PNG");
@@ -719,7 +886,6 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
     QVERIFY(w && !w->isComplete());
     w->findChild<QPushButton*>("m_PreviewButton")->click();
     QCOMPARE(rec.count("preview"), 1);
-    QVERIFY(w->isComplete());
     const QByteArray pdf = wd.read("preview.pdf");
     QVERIFY(pdf.startsWith("%PDF"));
     // On paper the table shares out the page's width as the whole page does,
@@ -744,7 +910,7 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
 void TestViewHtml::actionsTakeInWholePage_data()
 {
     QTest::addColumn<QString>("action");
-    for (const char* a : {"select all", "copy menu", "type", "paste", "search", "preview"})
+    for (const char* a : {"copy menu", "type", "paste"})
         QTest::newRow(a) << QString(a);
 }
 
@@ -757,9 +923,7 @@ void TestViewHtml::actionsTakeInWholePage()
     QPointer<CViewHtml> v = openLong(wd, 1000);
     QVERIFY(v && !v->isComplete());
     BusyWatch watch(editor(v)->document());
-    if (action == "select all") {
-        QTest::keyClick(editor(v), Qt::Key_A, Qt::ControlModifier);
-    } else if (action == "copy menu") {
+    if (action == "copy menu") {
         // The context menu is about to offer "Copy" and "Select All".
         QTimer::singleShot(0, [] {
             if (QWidget* menu = QApplication::activePopupWidget())
@@ -772,11 +936,6 @@ void TestViewHtml::actionsTakeInWholePage()
     } else if (action == "paste") {
         QApplication::clipboard()->setText("вставка");
         QTest::keyClick(editor(v), Qt::Key_V, Qt::ControlModifier);
-    } else if (action == "search") {
-        findWith(v, "ТП-0001", "m_ActNext");
-    } else {
-        v->findChild<QPushButton*>("m_PreviewButton")->click();
-        QCOMPARE(rec.count("preview"), 1);
     }
     QVERIFY(v->isComplete());
     QVERIFY(!watch.busy.isEmpty());
@@ -789,18 +948,34 @@ void TestViewHtml::copyReadsAsWholePage_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("to");
-    QTest::newRow("all, 1000 rows") << 1000 << "";
-    QTest::newRow("all, 1321 rows") << 1321 << "";
-    QTest::newRow("top to the total") << 1000 << "Итого";
+    QTest::addColumn<int>("scrolled");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "";
+    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "";
+    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "";
+    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "";
+    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "";
+    // Markup the quick reading of rows does not know: the toolkit reads them.
+    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>";
+    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>";
 }
 
 void TestViewHtml::copyReadsAsWholePage()
 {
     QFETCH(int, rows);
     QFETCH(QString, to);
+    QFETCH(int, scrolled);
+    QFETCH(QString, mark);
     TestWorkDir wd;
-    QPointer<CViewHtml> v = openLong(wd, rows);
+    QPointer<CViewHtml> v = openLong(wd, rows, mark);
     QVERIFY(v && !v->isComplete());
+    // Scrolled to the middle or the end, the rows shown there are in.
+    if (scrolled) {
+        QScrollBar* bar = editor(v)->verticalScrollBar();
+        bar->setValue(bar->maximum() / scrolled);
+        QApplication::processEvents();
+        QVERIFY(!v->isComplete());
+    }
 
     // The plain way: the whole page in one document, copied by the toolkit.
     QTextEdit plain;
@@ -821,12 +996,7 @@ void TestViewHtml::copyReadsAsWholePage()
     plain.show();
     const QString expected = copyTo(&plain);
     QVERIFY(expected.count('\n') > 14 * rows);
-    if (!to.isEmpty()) {
-        QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
-        QVERIFY(v->isComplete());
-    }
     const QString copied = copyTo(editor(v));
-    QVERIFY(v->isComplete());
     QCOMPARE(copied.count('\n'), expected.count('\n'));
     QCOMPARE(copied, expected);
     // Only the text reads the pieces as one; the rest of the copy is the editor's.
@@ -841,17 +1011,109 @@ void TestViewHtml::typingAtEndGoesAfterWholePage()
     QPointer<CViewHtml> v = openLong(wd, 1000);
     QVERIFY(v && !v->isComplete());
     QTest::keyClick(editor(v), Qt::Key_End, Qt::ControlModifier);
-    QVERIFY(v->isComplete());
-    const QString whole = editor(v)->toPlainText();
     QTest::keyClicks(editor(v), " 12,5");
-    QCOMPARE(editor(v)->toPlainText(), whole + " 12,5");
-    QVERIFY(whole.endsWith("Итого по сети: 42 участка"));
+    QVERIFY(v->isComplete());
+    const QString typed = editor(v)->toPlainText();
+    QVERIFY(typed.endsWith("Итого по сети: 42 участка 12,5"));
+    QCOMPARE(typed.count("ВЛ 10 кВ ТП-"), 1000);
     // The user's own edit, and only it, can be undone.
     QVERIFY(editor(v)->document()->isUndoAvailable());
     QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor(v)->toPlainText(), whole);
+    QCOMPARE(editor(v)->toPlainText(), typed.chopped(5));
     QTest::keyClick(editor(v), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(editor(v)->toPlainText(), whole);
+    QCOMPARE(editor(v)->toPlainText(), typed.chopped(5));
+}
+
+// Right after opening, a search and the keys that move about take in only
+// the rows they reach: the first and last rows are found and shown, the
+// page is not taken in whole.
+void TestViewHtml::searchAndMovesTakeInOnlyWhatTheyReach()
+{
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, 3000);
+    QVERIFY(v && !v->isComplete());
+    const auto selected = [&] { return editor(v)->textCursor().selectedText(); };
+    findWith(v, "тп-2999", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-2999"));
+    QVERIFY(!v->isComplete());
+    findWith(v, "тп-1500", "m_ActPrev");
+    QCOMPARE(selected(), QString("ТП-1500"));
+    findWith(v, "тп-1499", "m_ActPrev");
+    QCOMPARE(selected(), QString("ТП-1499"));
+    findWith(v, "тп-1501", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-1501"));
+    findWith(v, "нет такого участка", "m_ActNext");
+    QCOMPARE(selected(), QString("ТП-1501"));
+    QVERIFY(!v->isComplete());
+
+    // Every row on the screen is in the page, wherever the user goes.
+    QPointer<CViewHtml> w = openLong(wd, 3000);
+    QVERIFY(w && !w->isComplete());
+    QScrollBar* bar = editor(w)->verticalScrollBar();
+    const auto rowsOnScreen = [&] {
+        QStringList names;
+        editor(w)->horizontalScrollBar()->setValue(0);
+        const QRect view = editor(w)->viewport()->rect();
+        for (int y = 10; y < view.height(); y += 10) {
+            const QTextBlock b = editor(w)->cursorForPosition(QPoint(20, y)).block();
+            const QString name = b.text().trimmed();
+            if (name.startsWith("ВЛ 10 кВ ТП-") && !names.contains(name))
+                names << name;
+        }
+        return names;
+    };
+    QTest::keyClick(editor(w), Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    QVERIFY(!w->isComplete());
+    QVERIFY(editor(w)->toPlainText().contains("ТП-2999"));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(editor(w), Qt::Key_PageUp);
+    QVERIFY2(rowsOnScreen().size() >= 5, qPrintable(rowsOnScreen().join(", ")));
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const QStringList middle = rowsOnScreen();
+    QVERIFY2(middle.size() >= 5, qPrintable(middle.join(", ")));
+    QVERIFY(!w->isComplete());
+    // In their order, one after the other.
+    for (int i = 1; i < middle.size(); ++i)
+        QCOMPARE(middle[i].mid(12).toInt(), middle[i - 1].mid(12).toInt() + 1);
+}
+
+void TestViewHtml::keysQueuedWhileTakingInAreDone_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("1000 rows") << 1000;
+    QTest::newRow("3000 rows") << 3000;
+}
+
+// Ctrl+A and Ctrl+C typed at normal speed right after the page opens, both
+// waiting in the queue before the later rows are in: after the wait the
+// clipboard holds the whole page, not what it held before.
+void TestViewHtml::keysQueuedWhileTakingInAreDone()
+{
+    QFETCH(int, rows);
+    TestWorkDir wd;
+    QPointer<CViewHtml> v = openLong(wd, rows);
+    QVERIFY(v && !v->isComplete());
+
+    QTextEdit plain;
+    plain.document()->setDefaultFont(pageFont());
+    plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    plain.selectAll();
+    plain.copy();
+    const QString expected = QApplication::clipboard()->text();
+    QVERIFY(expected.contains("ТП-" + QString("%1").arg(rows - 1, 4, 10, QChar('0'))));
+
+    QApplication::clipboard()->setText("отчет прошлого расчета");
+    for (int key : {Qt::Key_A, Qt::Key_C}) {
+        const QString text(QChar(key - Qt::Key_A + 1));
+        QCoreApplication::postEvent(editor(v), new QKeyEvent(QEvent::KeyPress, key, Qt::ControlModifier, text));
+        QCoreApplication::postEvent(editor(v), new QKeyEvent(QEvent::KeyRelease, key, Qt::ControlModifier, text));
+    }
+    QVERIFY(!v->isComplete());
+    QTRY_COMPARE(QApplication::clipboard()->text() != "отчет прошлого расчета", true);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewHtml)

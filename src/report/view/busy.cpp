@@ -66,14 +66,16 @@ private:
     QPointer<QWidget> m_before;
 };
 
+// Dropping scopes open.
 int depth = 0;
 InputBlock* block = nullptr;
 
 } // namespace
 
-BusyScope::BusyScope()
+BusyScope::BusyScope(Input input) : m_drop(input == Input::Drop)
 {
-    if (depth++ == 0 && qApp) {
+    // Input left waiting stays queued unless a dropping scope takes it away.
+    if (m_drop && depth++ == 0 && qApp) {
         block = new InputBlock;
         qApp->installEventFilter(block);
     }
@@ -82,7 +84,7 @@ BusyScope::BusyScope()
 
 BusyScope::~BusyScope()
 {
-    if (--depth == 0 && block) {
+    if (m_drop && --depth == 0 && block) {
         // What the user did meanwhile is delivered now, and dropped. Input
         // already posted when the work began is not handed out again by a
         // nested event loop, so it is sent by hand.

@@ -12,10 +12,17 @@ class QWidget;
 
 class BusyScope {
 public:
-    BusyScope();
+    // Drop: what the user does meanwhile starts nothing (a calculation).
+    // KeepForAfter: the work only takes in what the user is about to use;
+    // his keys and clicks meanwhile are done after it, in order.
+    enum class Input { Drop, KeepForAfter };
+    explicit BusyScope(Input input = Input::Drop);
     ~BusyScope();
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool m_drop;
 };
 
 // A calculation started from a window: busy as above, and once it has run

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QLayout>
+#include <QMimeData>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QtMath>
+#include <memory>
 
 namespace {
 
@@ -87,7 +90,6 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         m_Rest = pieces.rest;
         m_PageTag = pieces.pageTag;
         m_TableTag = pieces.tableTag;
-        m_Tail = pieces.tail;
         m_RowsIn = rowsPerPiece;
         QTextDocument sample;
         sample.setDefaultFont(font);
@@ -99,6 +101,11 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
             sample.setTextWidth(width() - chromeWidth());
         sizeColumns(sample);
         fitPiece(m_FirstPiece);
+        learnRowsText(pieces, sample);
+        holdRest(sample, pieces.tail);
+        m_SampleHtml = pieces.sample;
+        textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
+        textEdit->wholeCopy = [this](const QTextCursor&) { return wholeCopy(); };
     } else {
         if (isHtml)
             m_pDocument->setHtml(m_Content);
@@ -114,8 +121,9 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     show();
     keepFrameOnScreen();
     if (!isComplete()) {
-        connect(&m_Loader, &QTimer::timeout, this, &CViewHtml::takeNextPiece);
-        m_Loader.start(0);
+        // What comes into view is taken in before it is painted.
+        connect(textEdit->verticalScrollBar(), &QScrollBar::valueChanged, this, &CViewHtml::takeInView);
+        connect(textEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CViewHtml::takeInView);
     }
 }
 
@@ -227,72 +235,298 @@ void CViewHtml::fitPiece(QTextTable* table)
     table->setFormat(fmt);
 }
 
-void CViewHtml::takeNextPiece()
-{
-    // Every insertion makes the document look through all its tables again:
-    // the pieces taken at once grow with the page, so that this stays a
-    // small share of the work.
-    takePieces(qMax(rowsPerPiece, m_RowsIn / 100));
-}
+namespace {
 
-void CViewHtml::takePieces(int rows)
+const int holderProperty = QTextFormat::UserProperty + 2;
+
+// The empty paragraph between two pieces of a table: no room at all.
+QTextBlockFormat gapFormat()
 {
-    QTextCursor c(m_pDocument);
-    c.movePosition(QTextCursor::End);
-    // The empty paragraph after a table, where the next one goes, takes no room.
-    QTextBlockFormat gap = c.blockFormat();
+    QTextBlockFormat gap;
     gap.setLineHeight(0, QTextBlockFormat::FixedHeight);
     gap.setTopMargin(0);
     gap.setBottomMargin(0);
-    // Sized before they join the page, so that the page lays them out once.
-    QTextDocument piece;
-    piece.setDefaultFont(m_pDocument->defaultFont());
-    if (!m_Rest.isEmpty()) {
-        c.setBlockFormat(gap);
-        QString html = m_PageTag;
-        for (int taken = 0; taken < rows && !m_Rest.isEmpty(); taken += rowsPerPiece) {
-            html += m_TableTag + m_Rest.takeFirst() + "</table>";
-            m_RowsIn += rowsPerPiece;
+    return gap;
+}
+
+// The text a piece shows, loosely: no tags, entities read, blanks as one.
+// Whatever the page shows of it is in here (and maybe more).
+QString looseText(const QString& html)
+{
+    static const QRegularExpression tag("<[^>]*>");
+    static const QRegularExpression entity("&(#x?[0-9a-fA-F]+|[a-zA-Z]+);");
+    static const QRegularExpression blanks("[ \\t\\r\\n]+");
+    QString s = html;
+    s.remove(tag);
+    if (s.contains('&')) {
+        QString out;
+        int from = 0;
+        for (auto it = entity.globalMatch(s); it.hasNext();) {
+            const auto m = it.next();
+            out += s.midRef(from, m.capturedStart() - from);
+            const QString name = m.captured(1);
+            if (name.startsWith('#'))
+                out += QChar(name.startsWith("#x", Qt::CaseInsensitive) ? name.mid(2).toUInt(nullptr, 16) : name.mid(1).toUInt());
+            else if (name == "amp") out += '&';
+            else if (name == "lt") out += '<';
+            else if (name == "gt") out += '>';
+            else if (name == "quot") out += '"';
+            else if (name == "apos") out += '\'';
+            else if (name == "nbsp") out += QChar(QChar::Nbsp);
+            else out += m.captured(0) + " "; // unknown: keep both readings
+            from = m.capturedEnd();
         }
-        piece.setHtml(html + "</body></html>");
+        s = out + s.midRef(from);
+    }
+    return s.replace(blanks, " ");
+}
+
+} // namespace
+
+void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
+{
+    // A row's height as the sample has it at this width.
+    for (QTextFrame* f : sample.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            m_RowHeight = sample.documentLayout()->frameBoundingRect(t).height() / qMax(1, t->rows());
+    QTextCursor c(m_pDocument);
+    c.movePosition(QTextCursor::End);
+    c.setBlockFormat(gapFormat());
+    for (int k = 0; k < m_Rest.size(); ++k) {
+        QTextBlockFormat holder = gapFormat();
+        holder.setLineHeight(m_RowHeight * m_Rest[k].count(QLatin1String("<tr"), Qt::CaseInsensitive),
+                             QTextBlockFormat::FixedHeight);
+        holder.setProperty(holderProperty, k);
+        c.insertBlock(holder);
+        // Stays at its paragraph while the next ones are added behind it.
+        QTextCursor h(c.block());
+        h.setKeepPositionOnInsert(true);
+        m_Holders << h;
+    }
+    m_SearchText = QStringList();
+    for (int k = 0; k < m_Rest.size(); ++k)
+        m_SearchText << QString();
+    m_Waiting = m_Rest.size();
+    if (!tail.isEmpty()) {
+        QTextDocument piece;
+        piece.setDefaultFont(m_pDocument->defaultFont());
+        piece.setHtml(tail);
         keepNumbersWhole(piece);
-        bool first = true;
-        for (QTextFrame* f : piece.rootFrame()->childFrames()) {
-            auto* t = qobject_cast<QTextTable*>(f);
-            if (!t)
-                continue;
-            fitPiece(t);
-            ReportEdit::setContinues(t, true);
-            if (!first) {
-                QTextCursor g(&piece);
-                g.setPosition(t->firstPosition() - 1);
-                g.setBlockFormat(gap);
-            }
-            first = false;
-        }
-    } else {
-        piece.setHtml(m_Tail);
-        keepNumbersWhole(piece);
-        m_Tail.clear();
         // As in the whole page, the text after the table begins in a
         // paragraph of its own below the empty one that closes the table.
         c.insertBlock(piece.begin().blockFormat());
+        c.insertFragment(QTextDocumentFragment(&piece));
+    }
+    m_pDocument->setModified(false);
+}
+
+void CViewHtml::takePieces(int first, int last)
+{
+    // The holders [first, last] give way to one fragment of their pieces.
+    // The page's changes move the scroll bar: nothing is taken in meanwhile.
+    const bool inView = m_InView;
+    const bool wasModified = m_pDocument->isModified();
+    m_InView = true;
+    QTextCursor c(m_pDocument);
+    c.setPosition(m_Holders[first].position());
+    c.setPosition(m_Holders[last].position(), QTextCursor::KeepAnchor);
+    // Sized before they join the page, so that the page lays them out once.
+    QTextDocument piece;
+    piece.setDefaultFont(m_pDocument->defaultFont());
+    QString html = m_PageTag;
+    for (int k = first; k <= last; ++k) {
+        html += m_TableTag + m_Rest[k] + "</table>";
+        m_Rest[k].clear();
+        m_SearchText[k].clear();
+        m_Holders[k] = QTextCursor();
+        m_RowsIn += rowsPerPiece;
+        --m_Waiting;
+    }
+    c.removeSelectedText();
+    c.setBlockFormat(gapFormat());
+    piece.setHtml(html + "</body></html>");
+    keepNumbersWhole(piece);
+    const QTextBlockFormat closing = piece.lastBlock().blockFormat();
+    bool firstTable = true;
+    for (QTextFrame* f : piece.rootFrame()->childFrames()) {
+        auto* t = qobject_cast<QTextTable*>(f);
+        if (!t)
+            continue;
+        fitPiece(t);
+        ReportEdit::setContinues(t, true);
+        if (!firstTable) {
+            QTextCursor g(&piece);
+            g.setPosition(t->firstPosition() - 1);
+            g.setBlockFormat(gapFormat());
+        }
+        firstTable = false;
     }
     c.insertFragment(QTextDocumentFragment(&piece));
-    if (isComplete()) {
-        m_Loader.stop();
+    // The paragraph that closes the last piece closes the table as in the
+    // whole page; between pieces it takes no room.
+    if (c.block().text().isEmpty())
+        c.setBlockFormat(last + 1 == m_Holders.size() ? closing : gapFormat());
+    m_InView = inView;
+    // Only the user's own edits count as changes.
+    if (!wasModified)
+        m_pDocument->setModified(false);
+    if (isComplete())
         m_pDocument->setUndoRedoEnabled(true);
+}
+
+void CViewHtml::takeInView()
+{
+    if (isComplete() || m_InView)
+        return;
+    m_InView = true;
+    QScrollBar* bar = textEdit->verticalScrollBar();
+    QAbstractTextDocumentLayout* lay = m_pDocument->documentLayout();
+    // The screen's rows and a screen more above and below.
+    const int screen = textEdit->viewport()->height();
+    const qreal top = bar->value() - screen;
+    const qreal bottom = bar->value() + 2 * screen;
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        if (m_Holders[k].isNull())
+            continue;
+        // A holder's room reaches down to the next paragraph (its bounding
+        // box is one line).
+        const QTextBlock b = m_Holders[k].block();
+        const qreal holderTop = lay->blockBoundingRect(b).top();
+        const qreal holderBottom = b.next().isValid() ? lay->blockBoundingRect(b.next()).top() : holderTop;
+        if (holderBottom < top || holderTop > bottom)
+            continue;
+        int last = k;
+        while (last + 1 < m_Holders.size() && !m_Holders[last + 1].isNull()
+               && lay->blockBoundingRect(m_Holders[last + 1].block()).top() <= bottom)
+            ++last;
+        // What the user looks at stays where it is when rows above it come in.
+        const bool above = holderBottom <= bar->value();
+        const QTextBlock after = m_Holders[last].block().next();
+        const qreal before = after.isValid() ? lay->blockBoundingRect(after).top() : 0;
+        QTextCursor next(after);
+        takePieces(k, last);
+        if (above && after.isValid())
+            bar->setValue(bar->value() + qRound(lay->blockBoundingRect(next.block()).top() - before));
+        k = last;
     }
+    m_InView = false;
+}
+
+bool CViewHtml::mayHold(int piece, const QString& text)
+{
+    if (m_SearchText[piece].isEmpty())
+        m_SearchText[piece] = looseText(m_Rest[piece]);
+    static const QRegularExpression blanks("[ \\t\\r\\n]+");
+    return m_SearchText[piece].contains(QString(text).replace(blanks, " "), Qt::CaseInsensitive);
+}
+
+bool CViewHtml::copiesWhole(const QTextCursor& c) const
+{
+    // The whole page as the user got it: its text comes from the pieces,
+    // its markup is the page's own.
+    return !isComplete() && !m_pDocument->isModified() && c.selectionStart() == 0
+           && c.selectionEnd() >= m_pDocument->characterCount() - 1;
+}
+
+namespace {
+
+// A table's text from the boundary of its first cell to its last cell.
+QString tableText(const QString& raw, const QTextTable* t)
+{
+    return ReportEdit::plainFromRaw(raw.mid(t->firstPosition() - 1, t->lastPosition() - t->firstPosition() + 1));
+}
+
+} // namespace
+
+void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
+{
+    // Rows read straight from the markup are trusted once they read as the
+    // toolkit reads the first piece and the sample.
+    QTextTable* sampled = nullptr;
+    for (QTextFrame* f : sample.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            sampled = t;
+    if (!m_FirstPiece || !sampled)
+        return;
+    const QString first = tableText(m_pDocument->toRawText(), m_FirstPiece);
+    const QString spread = tableText(sample.toRawText(), sampled);
+    for (bool trailing : {false, true}) {
+        QString a, b;
+        if (rowsText(pieces.firstRows, trailing, &a) && a == first && rowsText(pieces.sampleRows, trailing, &b)
+            && b == spread) {
+            m_RowsReadable = true;
+            m_TrailingBlank = trailing;
+            return;
+        }
+    }
+}
+
+QMimeData* CViewHtml::wholeCopy()
+{
+    BusyScope busy(BusyScope::Input::KeepForAfter);
+    QList<QTextTable*> taken;
+    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            if (ReportEdit::continues(t))
+                taken << t;
+    int waiting = 0;
+    for (const QTextCursor& h : m_Holders)
+        waiting += h.isNull() ? 0 : 1;
+    if (!m_FirstPiece || taken.size() + waiting != m_Holders.size())
+        return nullptr;
+    const QString raw = m_pDocument->toRawText();
+    const int end = m_pDocument->characterCount() - 1;
+    // The pieces one after the other, each from the boundary of its first
+    // cell: as one table has them.
+    QString text = ReportEdit::plainFromRaw(raw.left(m_FirstPiece->lastPosition()));
+    QTextDocument piece;
+    int t = 0;
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        const bool last = k + 1 == m_Holders.size();
+        if (m_Holders[k].isNull()) {
+            const QTextTable* table = taken[t++];
+            text += tableText(raw, table);
+            if (last)
+                text += ReportEdit::plainFromRaw(raw.mid(table->lastPosition(), end - table->lastPosition()));
+            continue;
+        }
+        QString rows;
+        if (!(m_RowsReadable && rowsText(m_Rest[k], m_TrailingBlank, &rows))) {
+            // Each piece on its own: one document of them all grows slower.
+            piece.setHtml(m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
+            for (QTextFrame* f : piece.rootFrame()->childFrames())
+                if (auto* pt = qobject_cast<QTextTable*>(f))
+                    rows = tableText(piece.toRawText(), pt);
+        }
+        text += rows;
+        if (last) {
+            // The table's end, then what follows it on the page.
+            const int after = m_Holders[k].position();
+            text += QLatin1Char('\n') + ReportEdit::plainFromRaw(raw.mid(after, end - after));
+        }
+    }
+    auto* mime = new QMimeData;
+    mime->setHtml(m_Content);
+    mime->setText(text);
+    return mime;
 }
 
 void CViewHtml::completePage()
 {
     if (isComplete())
         return;
-    BusyScope busy;
-    // All at once: one insertion costs less than many.
-    while (!isComplete())
-        takePieces(m_Rest.size() * rowsPerPiece);
+    // The user's next keys (Ctrl+C after Ctrl+A) act on the whole page.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
+    // Runs of pieces at once: one insertion costs less than many.
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        if (m_Holders[k].isNull())
+            continue;
+        int last = k;
+        while (last + 1 < m_Holders.size() && !m_Holders[last + 1].isNull())
+            ++last;
+        takePieces(k, last);
+        k = last;
+    }
 }
 
 void CViewHtml::OnActNextClick(bool)
@@ -313,9 +547,31 @@ void CViewHtml::FindTextInEditor(bool backward)
     QTextDocument::FindFlags flags;
     if (backward)
         flags |= QTextDocument::FindBackward;
-    completePage();
     // Starts behind (or before) the current selection, so clicks walk on.
-    const QTextCursor found = m_pDocument->find(text, textEdit->textCursor(), flags);
+    const QTextCursor from = textEdit->textCursor();
+    QTextCursor found;
+    while (true) {
+        found = m_pDocument->find(text, from, flags);
+        // A piece still waiting between here and the match may hold an
+        // earlier one: it comes in, and the search goes again.
+        const int start = backward ? from.selectionStart() : from.selectionEnd();
+        const int end = found.isNull() ? (backward ? 0 : m_pDocument->characterCount())
+                                       : (backward ? found.selectionEnd() : found.selectionStart());
+        int piece = -1;
+        for (int i = 0; i < m_Holders.size() && piece < 0; ++i) {
+            const int k = backward ? m_Holders.size() - 1 - i : i;
+            if (m_Holders[k].isNull())
+                continue;
+            const int at = m_Holders[k].position();
+            const bool between = backward ? (at < start && at >= end) : (at >= start && at < end);
+            if (between && mayHold(k, text))
+                piece = k;
+        }
+        if (piece < 0)
+            break;
+        BusyScope busy(BusyScope::Input::KeepForAfter);
+        takePieces(piece, piece);
+    }
     if (!found.isNull())
         textEdit->setTextCursor(found);
 }
@@ -324,29 +580,42 @@ void CViewHtml::OnPrintPreviewClick(bool)
 {
     if (!m_pDocument)
         return;
-    completePage();
-    // The editor's current content is printed, edits included.
-    QTextDocument copy;
+    std::unique_ptr<QTextDocument> copy(new QTextDocument);
     bool landscape = false;
     qreal least = 0;
-    {
+    if (!m_SampleHtml.isEmpty() && !m_pDocument->isModified()) {
+        // A long page as it was filed goes on paper from its file, without
+        // the rows still waiting taken into the window; the sample of its
+        // rows gives the width it needs.
         BusyScope busy;
-        copy.setDefaultFont(m_pDocument->defaultFont());
-        // A paragraph kept on one line goes out as "pre", which would come
-        // back in a typewriter font; the copy keeps its lines whole anew.
-        QString html = textEdit->toHtml();
-        html.replace(QRegularExpression("<pre(?=[ >])"), "<p").replace("</pre>", "</p>");
-        copy.setHtml(html);
-        keepNumbersWhole(copy);
+        copy->setDefaultFont(m_pDocument->defaultFont());
+        copy->setHtml(m_Content);
+        keepNumbersWhole(*copy);
+        QTextDocument sample;
+        sample.setDefaultFont(m_pDocument->defaultFont());
+        sample.setHtml(m_SampleHtml);
+        keepNumbersWhole(sample);
+        least = leastWidth(sample);
+    } else {
+        completePage();
+        // The editor's current content is printed, edits included; a copy
+        // keeps its formats, the joins of a long table's pieces among them.
+        BusyScope busy;
+        copy.reset(m_pDocument->clone());
+        copy->setDefaultFont(m_pDocument->defaultFont());
+        keepNumbersWhole(*copy);
+        least = leastWidth(*copy);
+    }
+    {
         // A table too wide for portrait paper goes on landscape.
         const QPrinter paper(QPrinter::ScreenResolution);
-        least = leastWidth(copy);
         landscape = least > paperTextWidth(paper, QPageLayout::Portrait);
     }
+    QTextDocument* page = copy.get();
     Dialogs::seam().printPreview(
-        [&copy, least](QPrinter* printer) {
+        [page, least](QPrinter* printer) {
             BusyScope busy;
-            printWhole(copy, printer, least);
+            printWhole(*page, printer, least);
         },
         nullptr, landscape);
 }

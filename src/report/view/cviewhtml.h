@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTextCursor>
 #include <QTextLength>
 #include <QTimer>
 #include <QVector>
@@ -15,6 +16,7 @@
 
 #include "ui_cviewhtml.h"
 
+class QMimeData;
 class QTextDocument;
 class QTextTable;
 
@@ -24,8 +26,10 @@ public:
     CViewHtml(QString name, QString type, QWidget* parent = nullptr);
     ~CViewHtml() override;
 
-    // False while the later rows of a long page are still being taken in.
-    bool isComplete() const { return m_Rest.isEmpty() && m_Tail.isEmpty(); }
+    // False while later rows of a long page still wait outside the document.
+    bool isComplete() const { return m_Waiting == 0; }
+    // Takes every waiting row in, as the user's use of the whole page does.
+    void completePage();
 
 private slots:
     void OnActNextClick(bool);
@@ -34,9 +38,13 @@ private slots:
 
 private:
     void FindTextInEditor(bool backward);
-    void takeNextPiece();
-    void takePieces(int rows);
-    void completePage();
+    void takePieces(int first, int last);
+    void holdRest(QTextDocument& sample, const QString& tail);
+    void takeInView();
+    bool mayHold(int piece, const QString& text);
+    bool copiesWhole(const QTextCursor& c) const;
+    QMimeData* wholeCopy();
+    void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
     QTextTable* lastTable() const;
     void sizeColumns(QTextDocument& sample);
     void fitPiece(QTextTable* table);
@@ -47,14 +55,22 @@ private:
     QTextDocument* m_pDocument = nullptr;
     QString m_Content;
 
-    // A long page is shown from its first rows; the rest follows piece by
-    // piece from the event loop, every piece with the same column widths.
+    // A long page is shown from its first rows; each later piece waits in
+    // an empty paragraph of about its height (`m_Holders`, null once taken)
+    // until it is scrolled to, searched or the whole page is used. Every
+    // piece has the same column widths.
     QStringList m_Rest;
+    QVector<QTextCursor> m_Holders;
+    QStringList m_SearchText;
+    int m_Waiting = 0;
+    qreal m_RowHeight = 0;
+    QString m_SampleHtml;
     QString m_PageTag;
     QString m_TableTag;
-    QString m_Tail;
     int m_RowsIn = 0;
-    QTimer m_Loader;
+    bool m_InView = false;
+    bool m_RowsReadable = false;
+    bool m_TrailingBlank = false;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;
 };

@@ -107,6 +107,7 @@ PagePieces cutPage(const QString& html, int rowsPerPiece)
     out.pageTag = head + bodyTag(html, t.start);
     out.tableTag = html.mid(t.start, t.openEnd - t.start);
     out.first = html.left(t.rows[rowsPerPiece]) + close;
+    out.firstRows = html.mid(t.openEnd, t.rows[rowsPerPiece] - t.openEnd);
     for (int k = rowsPerPiece; k < n; k += rowsPerPiece) {
         const int e = k + rowsPerPiece < n ? t.rows[k + rowsPerPiece] : t.end;
         out.rest << html.mid(t.rows[k], e - t.rows[k]);
@@ -117,12 +118,118 @@ PagePieces cutPage(const QString& html, int rowsPerPiece)
 
     // The first piece and about as many rows again, spread over the table.
     QString sample = html.left(t.rows[rowsPerPiece]);
+    QString spread;
     const int step = qMax(1, (n - rowsPerPiece) / rowsPerPiece);
     int last = 0;
     for (int i = rowsPerPiece + step - 1; i < n; i += step)
-        sample += rowText(last = i);
+        spread += rowText(last = i);
     if (last != n - 1)
-        sample += rowText(n - 1);
-    out.sample = sample + close;
+        spread += rowText(n - 1);
+    out.sample = sample + spread + close;
+    out.sampleRows = out.firstRows + spread;
     return out;
+}
+
+bool rowsText(const QString& rows, bool trailingBlank, QString* out)
+{
+    static const QStringList inlineTags{"span", "a", "font", "b", "i", "u", "strong", "em", "small", "big",
+                                        "sub", "sup", "nobr", "s", "code"};
+    QString text;
+    text.reserve(rows.size() / 2);
+    bool inCell = false;
+    bool lineStart = true; // no blank kept at the start of a line
+    bool blank = false;    // a blank waits for the next character
+    const auto put = [&](QChar ch) {
+        if (blank && !lineStart)
+            text += QLatin1Char(' ');
+        blank = false;
+        text += ch;
+        lineStart = false;
+    };
+    const auto endCell = [&] {
+        if (inCell && blank && trailingBlank && !lineStart)
+            text += QLatin1Char(' ');
+        blank = false;
+        inCell = false;
+    };
+    const int n = rows.size();
+    for (int i = 0; i < n;) {
+        const QChar ch = rows.at(i);
+        if (ch == '<') {
+            const int e = rows.indexOf('>', i);
+            if (e < 0)
+                return false;
+            const QStringRef tag = rows.midRef(i + 1, e - i - 1);
+            i = e + 1;
+            if (tag.startsWith('!'))
+                continue;
+            const bool closing = tag.startsWith('/');
+            int a = closing ? 1 : 0;
+            int b = a;
+            while (b < tag.size() && tag.at(b).isLetterOrNumber())
+                ++b;
+            const QString name = tag.mid(a, b - a).toString().toLower();
+            if (name == "td" || name == "th") {
+                endCell();
+                if (!closing) {
+                    text += QLatin1Char('\n');
+                    inCell = true;
+                    lineStart = true;
+                }
+            } else if (name == "tr") {
+                endCell();
+            } else if (name == "br") {
+                if (!inCell)
+                    return false;
+                blank = false;
+                text += QLatin1Char('\n');
+                lineStart = true;
+            } else if (name == "p" && closing) {
+                // Closes the text run: blanks after it lead nothing.
+                if (blank && trailingBlank && !lineStart)
+                    text += QLatin1Char(' ');
+                blank = false;
+                lineStart = true;
+            } else if (!inlineTags.contains(name)) {
+                return false;
+            }
+            continue;
+        }
+        ++i;
+        if (!inCell) {
+            if (!ch.isSpace())
+                return false;
+            continue;
+        }
+        if (ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r') {
+            blank = true;
+            continue;
+        }
+        if (ch == '&') {
+            const int e = rows.indexOf(';', i);
+            if (e < 0 || e - i > 8)
+                return false;
+            const QString name = rows.mid(i, e - i);
+            i = e + 1;
+            if (name == "amp")
+                put('&');
+            else if (name == "lt")
+                put('<');
+            else if (name == "gt")
+                put('>');
+            else if (name == "quot")
+                put('"');
+            else if (name == "apos")
+                put('\'');
+            else if (name == "nbsp")
+                put(' '); // as the plain text reads a no-break space
+            else
+                return false;
+            continue;
+        }
+        put(ch);
+    }
+    endCell();
+    *out = text;
+    return true;
 }

@@ -23,8 +23,18 @@ struct PagePieces {
     // The page with the header rows and rows picked evenly from the whole
     // table: laid out, it gives the column widths every piece shares.
     QString sample;
+    // The rows of the first piece and of the sample, as they stand in the table.
+    QString firstRows;
+    QString sampleRows;
     bool cut() const { return !rest.isEmpty(); }
 };
+
+// The plain text of table rows as the toolkit's document reads them (every
+// cell begins a line), read straight from the markup. False when the rows
+// hold markup this reading does not know; callers check it against the
+// toolkit's reading of rows they have both ways before trusting it.
+// `trailingBlank` keeps a blank that ends a cell.
+bool rowsText(const QString& rows, bool trailingBlank, QString* out);
 
 // Cuts the longest table of `html` into tables of `rowsPerPiece` rows when it
 // has more than twice that many; a table whose later rows span several rows

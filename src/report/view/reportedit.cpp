@@ -52,9 +52,34 @@ bool ReportEdit::continues(const QTextTable* table)
     return table->format().boolProperty(continuesProperty);
 }
 
+namespace {
+// Keys that only move the cursor or the view: the rows they reach come in as
+// they are shown.
+bool onlyMoves(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void ReportEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (!isModifier(e->key()))
+    // Selecting all and copying all need no row in the page.
+    const bool wholeCopyKey = copiesWhole
+                              && (e == QKeySequence::SelectAll
+                                  || (e == QKeySequence::Copy && copiesWhole(textCursor())));
+    if (!isModifier(e->key()) && !onlyMoves(e) && !wholeCopyKey)
         emit aboutToUse();
     QTextEdit::keyPressEvent(e);
 }
@@ -114,6 +139,11 @@ QString ReportEdit::selectedPageText() const
         from = j.second; // the boundary character of the whole table
     }
     text += raw.midRef(from, end - from);
+    return plainFromRaw(text);
+}
+
+QString ReportEdit::plainFromRaw(QString text)
+{
     // As the document gives its plain text.
     for (QChar& ch : text) {
         switch (ch.unicode()) {
@@ -135,6 +165,8 @@ QString ReportEdit::selectedPageText() const
 
 QMimeData* ReportEdit::createMimeDataFromSelection() const
 {
+    if (copiesWhole && copiesWhole(textCursor()))
+        return wholeCopy(textCursor());
     QMimeData* own = QTextEdit::createMimeDataFromSelection();
     const QTextCursor c = textCursor();
     if (!own || c.hasComplexSelection() || joinsIn(c.selectionStart(), c.selectionEnd()).isEmpty())

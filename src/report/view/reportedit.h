@@ -5,6 +5,7 @@
 // a table that the viewer cut into pieces as the one table of the page.
 
 #include <QTextEdit>
+#include <functional>
 
 class QTextTable;
 
@@ -20,6 +21,14 @@ public:
     // The selected text as the uncut page reads it: the joins of the pieces
     // add no line.
     QString selectedPageText() const;
+
+    // The document's raw text as its plain text reads.
+    static QString plainFromRaw(QString raw);
+
+    // Whether `wholeCopy` gives the copy of a selection that the document
+    // alone cannot give (rows still waiting outside it), and that copy.
+    std::function<bool(const QTextCursor&)> copiesWhole;
+    std::function<QMimeData*(const QTextCursor&)> wholeCopy;
 
 signals:
     void aboutToUse();
