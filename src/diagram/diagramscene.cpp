@@ -317,8 +317,11 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
         removeItem(item);
         delete item;
     }
-    if (bulk)
+    if (bulk) {
         setItemIndexMethod(BspTreeIndex);
+        // A new index deepens with the items again: keep the fixed depth.
+        setBspTreeDepth(bspDepth);
+    }
     m_bBusMaxValid = false;
 }
 

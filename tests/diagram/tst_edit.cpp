@@ -588,6 +588,10 @@ void TestEdit::largeDeletionMatchesSmallOnes()
     QCOMPARE(a->m_FindNames, b->m_FindNames);
     // The scene finds what stays by its place again.
     QCOMPARE(a->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    // at the depth the editor opened with, not one deepening with the items
+    // (painting a large diagram spent seconds building that).
+    QCOMPARE(a->bspTreeDepth(), b->bspTreeDepth());
+    QVERIFY(a->bspTreeDepth() > 0);
     QCOMPARE(a->itemAt(QPointF(60 * 140 + 20, 40 * (140 % 7) + 2), QTransform()), busOf(a, "140"));
     // And one undo brings the whole of it back.
     large.UndoButton->click();
