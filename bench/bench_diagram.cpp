@@ -2,6 +2,8 @@
 //   velmor-bench-diagram [NODES...]          (default 1000 10000 30000)
 //   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
 //   velmor-bench-diagram --render-regime DIR OUT.png
+//   velmor-bench-diagram --editor NODES
+//   velmor-bench-diagram --prepare DIR NODES
 // The first form prints per size the milliseconds of the network analysis
 // with the first group, of drawing every group to the end, of building the
 // diagram record, of drawing that record again in edit mode and of deleting
@@ -20,7 +22,13 @@
 // window as a PNG. The third opens the regime diagram window on DIR (its
 // stored diagram and the regime of its last steady-state run, e.g. from
 // velmor-run DIR 2) and saves it, 1600 by 1000, as the window shows it
-// when opened.
+// when opened. The fourth times what a user meets first in a program just
+// started: opening the editor in "Edit" mode on a generated network of
+// NODES nodes with its whole diagram stored, up to its first painting
+// ("edit"), the navigator ("navigator") and the navigator again
+// ("navigator2"). The network is drawn by the fifth form in a process of
+// its own, so that the timed one starts as fresh as the program does; run
+// it several times for a median.
 
 #include "c_urtask.h"
 #include "cgraph_dms.h"
@@ -39,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -113,6 +122,22 @@ BusItem* busToGrab(CGraph_DMS& w, QPoint* at)
     return nullptr;
 }
 
+qint64 navigatorTime(CGraph_DMS& w)
+{
+    if (!w.NavigateButton->isEnabled())
+        return -1;
+    QElapsedTimer t;
+    t.start();
+    w.NavigateButton->click();
+    QApplication::processEvents();
+    const qint64 ms = t.elapsed();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<CNavigate*>(top))
+            delete top;
+    }
+    return ms;
+}
+
 struct WindowTimes {
     qint64 edit = -1, drag = -1, undo = -1, redo = -1, navigator = -1, delbus = -1;
 };
@@ -151,16 +176,7 @@ WindowTimes windowTimes()
         }
     }
 
-    if (w->NavigateButton->isEnabled()) {
-        t.restart();
-        w->NavigateButton->click();
-        QApplication::processEvents();
-        r.navigator = t.elapsed();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<CNavigate*>(top))
-                delete top;
-        }
-    }
+    r.navigator = navigatorTime(*w);
 
     if (busToGrab(*w, &at)) {
         painted(*w);
@@ -211,6 +227,53 @@ RegimeTimes regimeTimes()
     return r;
 }
 
+// A generated network in dir with its whole diagram stored; the number of
+// items drawn.
+int prepareDiagram(const QString& dir, int size, QObject* owner)
+{
+    const GeneratedNetwork net = generateNetwork(size, 1);
+    if (!writeWorkDir(dir, net))
+        return -1;
+    Velmor_PATH = dir + "/";
+    writeSxTool();
+    auto* s = new DiagramScene(owner);
+    s->m_iBuild = 1;
+    s->CalcModel();
+    drawAll(*s);
+    SxemaLin rec;
+    s->fillRecord(rec);
+    saveSxemaXML(rec);
+    const int items = s->items().size();
+    delete s;
+    return items;
+}
+
+int editorFirst(const char* self, int size)
+{
+    QTemporaryDir dir;
+    QProcess prep;
+    prep.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prep.start(QString::fromLocal8Bit(self), {"--prepare", dir.path(), QString::number(size)});
+    if (!prep.waitForFinished(-1) || prep.exitCode() != 0)
+        return 1;
+    const int items = QString::fromLatin1(prep.readAllStandardOutput()).trimmed().toInt();
+    Velmor_PATH = dir.path() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    QElapsedTimer t;
+    t.start();
+    auto* w = new CGraph_DMS("Edit", nullptr);
+    w->resize(1750, 850);
+    w->show();
+    painted(*w);
+    const qint64 edit = t.elapsed();
+    const qint64 nav = navigatorTime(*w);
+    const qint64 nav2 = navigatorTime(*w);
+    delete w;
+    std::printf("%8s %8s %8s %10s %10s\n", "nodes", "items", "edit", "navigator", "navigator2");
+    std::printf("%8d %8d %8lld %10lld %10lld\n", size, items, edit, nav, nav2);
+    return 0;
+}
+
 int render(const QString& dir, const QString& out, const QString& mode)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
@@ -257,6 +320,14 @@ int main(int argc, char** argv)
         return render(argv[2], argv[3], argc >= 5 ? QString(argv[4]) : QString("Create"));
     if (argc >= 4 && QString(argv[1]) == "--render-regime")
         return renderRegime(argv[2], argv[3]);
+    if (argc >= 3 && QString(argv[1]) == "--editor")
+        return editorFirst(argv[0], QString(argv[2]).toInt());
+    if (argc >= 4 && QString(argv[1]) == "--prepare") {
+        QObject owner;
+        const int items = prepareDiagram(argv[2], QString(argv[3]).toInt(), &owner);
+        std::printf("%d\n", items);
+        return items < 0 ? 1 : 0;
+    }
     Yes yes;
     Dialogs::install(&yes);
 

@@ -7,6 +7,7 @@
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -336,8 +337,11 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
         removeItem(item);
         delete item;
     }
-    if (bulk)
+    if (bulk) {
         setItemIndexMethod(BspTreeIndex);
+        // A new index deepens with the items again: keep the fixed depth.
+        setBspTreeDepth(bspDepth);
+    }
     m_bBusMaxValid = false;
 }
 
@@ -372,11 +376,34 @@ void DiagramScene::connectPopup(QObject* item, const char* signal, const char* s
 {
     if (!m_pParent)
         return;
-    // slot is SLOT(name(args)): skip the code digit to look it up.
-    const QByteArray sig = QMetaObject::normalizedSignature(slot + 1);
-    if (m_pParent->metaObject()->indexOfSlot(sig.constData()) < 0)
+    // Opening a large diagram connects tens of thousands of items: reading
+    // the signatures for each took a quarter of the opening. They are read
+    // once per kind of item and receiver; the connection is the same.
+    const QMetaObject* from = item->metaObject();
+    const QMetaObject* to = m_pParent->metaObject();
+    auto it = std::find_if(m_PopupLinks.cbegin(), m_PopupLinks.cend(), [&](const PopupLink& l) {
+        return l.from == from && l.to == to && qstrcmp(l.signal, signal) == 0
+               && qstrcmp(l.slot, slot) == 0;
+    });
+    if (it == m_PopupLinks.cend()) {
+        PopupLink l{from, to, signal, slot, -1, -1};
+        // SIGNAL(...) and SLOT(...) lead with a code digit.
+        l.slotIndex = to->indexOfSlot(QMetaObject::normalizedSignature(slot + 1).constData());
+        l.signalIndex = from->indexOfSignal(QMetaObject::normalizedSignature(signal + 1).constData());
+        if (l.signalIndex >= 0 && l.slotIndex >= 0
+            && !QMetaObject::checkConnectArgs(from->method(l.signalIndex), to->method(l.slotIndex)))
+            l.slotIndex = -1;
+        m_PopupLinks.append(l);
+        it = m_PopupLinks.cend() - 1;
+    }
+    if (it->slotIndex < 0)
         return;
-    connect(item, signal, m_pParent, slot, Qt::QueuedConnection);
+    if (it->signalIndex < 0) {
+        // Let the toolkit say what is wrong with the signal.
+        connect(item, signal, m_pParent, slot, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::connect(item, it->signalIndex, m_pParent, it->slotIndex, Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- placing

@@ -304,6 +304,17 @@ private:
     int sizeAt(const QList<int>& list, int k) const;
     QColor colorAt(int k) const;
     void connectPopup(QObject* item, const char* signal, const char* slot);
+    // A pop-up connection as looked up for one kind of item and receiver;
+    // signal and slot are the caller's SIGNAL()/SLOT() literals.
+    struct PopupLink {
+        const QMetaObject* from;
+        const QMetaObject* to;
+        const char* signal;
+        const char* slot;
+        int signalIndex;
+        int slotIndex;
+    };
+    QVector<PopupLink> m_PopupLinks;
     void noteBus(const QPointF& pos);
     void addBranchId(const QString& key);
     void setBranchIds(const QStringList& ids);

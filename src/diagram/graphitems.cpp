@@ -340,14 +340,24 @@ bool glyphsVanish(const QFont& font, const QTransform& t, const QString& text)
 {
     // One font and scale at a time: a picture paints every label with the
     // same few of both.
+    static bool any = false;
+    static QFont& lastFont = *new QFont; // may outlive the font cache
     static QString fontKey;
     static QTransform scale;
     static QRawFont raw;
     static QHash<quint32, bool> vanishes;
     const QTransform linear(t.m11(), t.m12(), t.m21(), t.m22(), 0, 0);
-    const QString key = font.key();
-    if (key != fontKey || linear != scale) {
+    // Fonts that compare equal have one key; the key is written out as text
+    // on each call, which cost more than the test it guards.
+    bool reload = !any;
+    if (reload || !(font == lastFont)) {
+        lastFont = font;
+        const QString key = font.key();
+        reload = reload || key != fontKey;
         fontKey = key;
+    }
+    if (reload || linear != scale) {
+        any = true;
         scale = linear;
         raw = QRawFont::fromFont(font);
         vanishes.clear();
@@ -369,8 +379,17 @@ bool glyphsVanish(const QFont& font, const QTransform& t, const QString& text)
 
 bool TextParam::s_bDrawVanishing = false;
 
-TextParam::TextParam(QGraphicsItem* parent)
-    : QGraphicsItem(parent), m_Font(QStringLiteral("SansSerif"), 8)
+namespace {
+// One shared font for all labels, so that comparing two of them is cheap.
+const QFont& labelFont()
+{
+    // Never destroyed: it may outlive the toolkit's font cache.
+    static const QFont* f = new QFont(QStringLiteral("SansSerif"), 8);
+    return *f;
+}
+} // namespace
+
+TextParam::TextParam(QGraphicsItem* parent) : QGraphicsItem(parent), m_Font(labelFont())
 {
     setFlag(QGraphicsItem::ItemIsMovable, true);
     setFlag(QGraphicsItem::ItemIsSelectable, true);

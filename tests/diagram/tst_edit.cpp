@@ -126,6 +126,8 @@ private slots:
     void panelAfterRowDeleted();
     void menus();
     void transformerPopup();
+    void popupsOfOpenedDiagram_data();
+    void popupsOfOpenedDiagram();
 };
 
 void TestEdit::newNumbers()
@@ -586,6 +588,10 @@ void TestEdit::largeDeletionMatchesSmallOnes()
     QCOMPARE(a->m_FindNames, b->m_FindNames);
     // The scene finds what stays by its place again.
     QCOMPARE(a->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    // at the depth the editor opened with, not one deepening with the items
+    // (painting a large diagram spent seconds building that).
+    QCOMPARE(a->bspTreeDepth(), b->bspTreeDepth());
+    QVERIFY(a->bspTreeDepth() > 0);
     QCOMPARE(a->itemAt(QPointF(60 * 140 + 20, 40 * (140 % 7) + 2), QTransform()), busOf(a, "140"));
     // And one undo brings the whole of it back.
     large.UndoButton->click();
@@ -861,6 +867,65 @@ void TestEdit::transformerPopup()
     QVERIFY(placedAt(s->paramTR2(), QPoint(71, 41)));
     QCOMPARE(s->m_iTrType, 1);
     QCOMPARE(w.m_dMenuX, 50.5);
+}
+
+void TestEdit::popupsOfOpenedDiagram_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("bus") << int(SxItem::Bus);
+    QTest::newRow("line") << int(SxItem::Line);
+    QTest::newRow("two-winding") << int(SxItem::Transf2);
+    QTest::newRow("three-winding") << int(SxItem::Transf3);
+}
+
+// Every element drawn from the stored diagram (tens of thousands in a large
+// one) reports its right click to the window, after the event.
+void TestEdit::popupsOfOpenedDiagram()
+{
+    QFETCH(int, type);
+    DemoEditor demo;
+    QVERIFY(demo.open());
+    DiagramScene* s = demo.w.scene();
+    QList<QGraphicsItem*> drawnOfType;
+    for (QGraphicsItem* it : s->items(Qt::AscendingOrder)) {
+        if (it->type() == type && s->recordOf(it))
+            drawnOfType << it;
+    }
+    QVERIFY(drawnOfType.size() >= 2);
+    for (QGraphicsItem* it : {drawnOfType.first(), drawnOfType.last()}) {
+        const QString key = s->recordOf(it)->key;
+        QWidget* shown = nullptr;
+        QGraphicsItem** noted = nullptr;
+        switch (type) {
+        case SxItem::Bus:
+            emit static_cast<BusItem*>(it)->NodeMenu(QPointF(100, 200), key, it);
+            shown = demo.w.menuNode();
+            noted = &s->m_pNodeItem;
+            break;
+        case SxItem::Line:
+            emit static_cast<VLKL_Item*>(it)->BranchMenu(QPointF(100, 200), key, it);
+            shown = demo.w.menuBranch();
+            noted = &s->m_pBranchItem;
+            break;
+        case SxItem::Transf2:
+            emit static_cast<Transf2*>(it)->TransMenu(QPointF(100, 200), key, it);
+            shown = s->paramTR2();
+            noted = &s->m_pTransItem;
+            break;
+        default:
+            emit static_cast<Transf3*>(it)->TransMenu(QPointF(100, 200), key, it);
+            shown = s->paramTR3();
+            noted = &s->m_pTransItem;
+            break;
+        }
+        QVERIFY(*noted != it); // queued: nothing yet
+        QVERIFY(!shown->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(*noted, it);
+        QVERIFY(shown->isVisible());
+        shown->hide();
+        *noted = nullptr;
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestEdit)

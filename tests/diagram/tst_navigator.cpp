@@ -1,5 +1,6 @@
-// The navigator's picture: labels whose glyphs vanish at its scale are not
-// shaped, and the picture stays the same pixel for pixel.
+// The navigator's picture and the editor's view: labels whose glyphs vanish
+// at their scale are not shaped, and the pictures stay the same pixel for
+// pixel, whatever fonts the labels carry.
 
 #include "cnavigate.h"
 #include "diagramscene.h"
@@ -51,6 +52,8 @@ class TestNavigator : public QObject {
 private slots:
     void pictureAsPlain_data();
     void pictureAsPlain();
+    void editorAsPlain_data();
+    void editorAsPlain();
     void glyphsVanishOnlyFarBelowAPixel();
 };
 
@@ -60,39 +63,74 @@ void TestNavigator::pictureAsPlain_data()
     QTest::addColumn<int>("width");  // 0: the scene's own width
     // Some labels vanish at that scale (at 20 wide not all of the small net's).
     QTest::addColumn<bool>("vanish");
+    // Labels in three fonts by turns: the shared one, an equal one of their
+    // own, and a larger one; the picture switches between them.
+    QTest::addColumn<bool>("mixed");
     for (int w : {4, 10, 20, 40, 60, 100, 500, 3000, 0})
-        QTest::addRow("demo, %d wide", w) << "demo" << w << (w > 0 && w <= 20);
+        QTest::addRow("demo, %d wide", w) << "demo" << w << (w > 0 && w <= 20) << false;
     for (int w : {4, 10, 20, 40, 60, 100, 500, 0})
-        QTest::addRow("small net, %d wide", w) << "small" << w << (w > 0 && w <= 20);
+        QTest::addRow("small net, %d wide", w) << "small" << w << (w > 0 && w <= 20) << false;
+    for (int w : {4, 10, 20, 100, 0}) {
+        QTest::addRow("demo, mixed fonts, %d wide", w) << "demo" << w << (w > 0 && w <= 20) << true;
+        QTest::addRow("small net, mixed fonts, %d wide", w) << "small" << w << (w > 0 && w <= 20) << true;
+    }
 }
 
-// Opens the network in the editor and paints its navigator picture twice:
-// first with labels never painted before, then again.
-static void pictures(const QString& net, int width, bool drawVanishing, QImage* first, QImage* second,
-                     int* vanishing)
-{
+namespace {
+
+// The network opened in the editor, not yet painted: the demo, or the
+// small net drawn whole, saved and reopened so that every element has its
+// label.
+struct Opened {
     std::unique_ptr<DemoEditor> demo;
     std::unique_ptr<TestWorkDir> wd;
     std::unique_ptr<DialogRecorder> rec;
     std::unique_ptr<CGraph_DMS> editor;
-    DiagramScene* s = nullptr;
-    if (net == "demo") {
-        demo.reset(new DemoEditor);
-        QVERIFY(demo->open());
-        s = demo->w.scene();
-    } else {
-        wd.reset(new TestWorkDir);
-        rec.reset(new DialogRecorder);
-        writeSmallNet();
-        {
-            CGraph_DMS create("Create", nullptr);
-            drawWhole(create.scene());
-            create.SaveGraphToXML(QString());
+    CGraph_DMS* w = nullptr;
+
+    explicit Opened(const QString& net, bool mixed)
+    {
+        if (net == "demo") {
+            demo.reset(new DemoEditor);
+            w = demo->copied ? &demo->w : nullptr;
+        } else {
+            wd.reset(new TestWorkDir);
+            rec.reset(new DialogRecorder);
+            writeSmallNet();
+            {
+                CGraph_DMS create("Create", nullptr);
+                drawWhole(create.scene());
+                create.SaveGraphToXML(QString());
+            }
+            editor.reset(new CGraph_DMS("Edit", nullptr));
+            w = editor.get();
         }
-        // Reopened, every element has its label.
-        editor.reset(new CGraph_DMS("Edit", nullptr));
-        s = editor->scene();
+        if (w && mixed) {
+            int k = 0;
+            for (TextParam* t : itemsOf<TextParam>(w->scene(), SxItem::Label)) {
+                if (k % 3 == 1)
+                    t->m_Font = QFont(QStringLiteral("SansSerif"), 8);
+                else if (k % 3 == 2)
+                    t->m_Font = QFont(QStringLiteral("SansSerif"), 11);
+                ++k;
+            }
+        }
     }
+};
+
+} // namespace
+
+
+// Opens the network in the editor and paints its navigator picture twice:
+// first with labels never painted before, then again.
+static void pictures(const QString& net, int width, bool mixed, bool drawVanishing, QImage* first,
+                     QImage* second, int* vanishing)
+{
+    Opened o(net, mixed);
+    QVERIFY(o.w);
+    if (o.demo)
+        QVERIFY(o.demo->open());
+    DiagramScene* s = o.w->scene();
     const QList<TextParam*> labels = itemsOf<TextParam>(s, SxItem::Label);
     QVERIFY(labels.size() > 10);
     const int W = s->m_iRight, H = s->m_iBottom;
@@ -113,12 +151,13 @@ void TestNavigator::pictureAsPlain()
     QFETCH(QString, net);
     QFETCH(int, width);
     QFETCH(bool, vanish);
+    QFETCH(bool, mixed);
     QImage plain, plainAgain, fast, fastAgain;
     int vanishing = 0;
-    pictures(net, width, true, &plain, &plainAgain, &vanishing);
+    pictures(net, width, mixed, true, &plain, &plainAgain, &vanishing);
     if (QTest::currentTestFailed())
         return;
-    pictures(net, width, false, &fast, &fastAgain, &vanishing);
+    pictures(net, width, mixed, false, &fast, &fastAgain, &vanishing);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(vanishing > 0, vanish);
@@ -128,6 +167,59 @@ void TestNavigator::pictureAsPlain()
     QVERIFY(fastAgain == plainAgain);
     // The picture shows something besides the background.
     QVERIFY(plain != QImage(plain.size(), plain.format()));
+}
+
+void TestNavigator::editorAsPlain_data()
+{
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<int>("zoom"); // position in the zoom list
+    QTest::addColumn<bool>("mixed");
+    for (int z : {0, 1, 3, 5}) {
+        for (bool mixed : {false, true}) {
+            QTest::addRow("demo, zoom %d%s", z, mixed ? ", mixed fonts" : "") << "demo" << z << mixed;
+            QTest::addRow("small net, zoom %d%s", z, mixed ? ", mixed fonts" : "") << "small" << z << mixed;
+        }
+    }
+}
+
+// The editor's view as the user first sees it, at each zoom, painted with
+// every label drawn and the usual way.
+static QImage editorPicture(const QString& net, int zoom, bool mixed, bool drawVanishing)
+{
+    Opened o(net, mixed);
+    if (!o.w)
+        return QImage();
+    TextParam::s_bDrawVanishing = drawVanishing;
+    o.w->sceneScaleCombo->setCurrentIndex(zoom);
+    o.w->resize(1200, 800);
+    o.w->show();
+    if (!QTest::qWaitForWindowExposed(o.w))
+        return QImage();
+    o.w->m_pView->centerOn(o.w->scene()->itemsBoundingRect().center());
+    QImage image = o.w->m_pView->viewport()->grab().toImage();
+    TextParam::s_bDrawVanishing = false;
+    return image;
+}
+
+void TestNavigator::editorAsPlain()
+{
+    QFETCH(QString, net);
+    QFETCH(int, zoom);
+    QFETCH(bool, mixed);
+    const QImage plain = editorPicture(net, zoom, mixed, true);
+    const QImage fast = editorPicture(net, zoom, mixed, false);
+    QVERIFY(!plain.isNull());
+    QCOMPARE(fast.size(), plain.size());
+    QVERIFY(fast == plain);
+    // Something besides the background is shown.
+    QVERIFY(plain != QImage(plain.size(), plain.format()));
+    int other = 0;
+    const QRgb bg = plain.pixel(0, 0);
+    for (int y = 0; y < plain.height(); y += 3) {
+        for (int x = 0; x < plain.width(); x += 3)
+            other += plain.pixel(x, y) != bg;
+    }
+    QVERIFY(other > 50);
 }
 
 void TestNavigator::glyphsVanishOnlyFarBelowAPixel()
@@ -142,6 +234,14 @@ void TestNavigator::glyphsVanishOnlyFarBelowAPixel()
     // The cache of one scale does not answer for another.
     QVERIFY(glyphsVanish(f, QTransform::fromScale(0.001, 0.001), text));
     QVERIFY(!glyphsVanish(QFont(QStringLiteral("SansSerif"), 20), QTransform::fromScale(0.3, 0.3), text));
+    // A font equal to the last one but of its own answers as that one; a
+    // different one as itself, one after the other.
+    const QTransform tiny = QTransform::fromScale(0.001, 0.001), half = QTransform::fromScale(0.5, 0.5);
+    QVERIFY(glyphsVanish(f, tiny, text));
+    QVERIFY(glyphsVanish(QFont(QStringLiteral("SansSerif"), 8), tiny, text));
+    QVERIFY(!glyphsVanish(QFont(QStringLiteral("SansSerif"), 8), half, text));
+    QVERIFY(!glyphsVanish(QFont(QStringLiteral("SansSerif"), 4000), tiny, text));
+    QVERIFY(glyphsVanish(f, tiny, text));
 }
 
 VELMOR_TEST_MAIN_GUI(TestNavigator)
