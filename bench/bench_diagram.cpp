@@ -14,8 +14,11 @@
 // ("drag"), undo and redo of that drag ("undo", "redo"), the navigator
 // ("navigator") and the deletion of one bus with its branches ("delbus").
 // Then the regime diagram on the steady state of the network: opening it up
-// to its first painting ("regime") and switching its view to loading
-// ("rview") and back to voltages ("rback").
+// to its first painting ("regime"), switching its view to energy losses
+// ("rview") and back to regime values ("rback"), both with the regime and
+// diagram files as they were drawn, and the switch to energy losses once
+// more after regim.xml got a new time, which reads and draws all anew
+// ("rnew").
 // The second
 // opens the editor on the working directory DIR (offscreen works), presses
 // the add button until everything is drawn, saves the diagram and saves the
@@ -43,6 +46,7 @@
 #include "vocabulary.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -192,7 +196,7 @@ WindowTimes windowTimes()
 }
 
 struct RegimeTimes {
-    qint64 open = -1, view = -1, back = -1;
+    qint64 open = -1, view = -1, back = -1, fresh = -1;
 };
 
 // The regime diagram of the stored diagram, over the steady state solved
@@ -223,6 +227,16 @@ RegimeTimes regimeTimes()
     QApplication::processEvents();
     w->m_pView->viewport()->repaint();
     r.back = t.elapsed();
+    {
+        QFile f(Velmor_PATH + "regim.xml");
+        if (f.open(QIODevice::ReadWrite))
+            f.setFileTime(QDateTime::currentDateTime().addSecs(2), QFileDevice::FileModificationTime);
+    }
+    t.restart();
+    w->m_pVidCombo->setCurrentIndex(1);
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    r.fresh = t.elapsed();
     delete w;
     return r;
 }
@@ -336,9 +350,9 @@ int main(int argc, char** argv)
         sizes.push_back(QString(argv[k]).toInt());
     if (sizes.empty())
         sizes = {1000, 10000, 30000};
-    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s %8s %8s %8s %8s %10s %8s %8s %8s %8s\n", "nodes",
+    std::printf("%8s %8s %8s %10s %10s %10s %10s %10s %8s %8s %8s %8s %10s %8s %8s %8s %8s %8s\n", "nodes",
                 "items", "presses", "analysis", "drawing", "record", "reload", "delete", "edit", "drag",
-                "undo", "redo", "navigator", "delbus", "regime", "rview", "rback");
+                "undo", "redo", "navigator", "delbus", "regime", "rview", "rback", "rnew");
     for (const int size : sizes) {
         QTemporaryDir dir;
         const GeneratedNetwork net = generateNetwork(size, 1);
@@ -382,9 +396,9 @@ int main(int argc, char** argv)
         const WindowTimes wt = windowTimes();
         const RegimeTimes rt = regimeTimes();
         std::printf("%8d %8d %8d %10lld %10lld %10lld %10lld %10lld %8lld %8lld %8lld %8lld %10lld %8lld %8lld "
-                    "%8lld %8lld\n",
+                    "%8lld %8lld %8lld\n",
                     size, items, presses, analysis, drawing, record, reload, removal, wt.edit, wt.drag,
-                    wt.undo, wt.redo, wt.navigator, wt.delbus, rt.open, rt.view, rt.back);
+                    wt.undo, wt.redo, wt.navigator, wt.delbus, rt.open, rt.view, rt.back, rt.fresh);
         std::fflush(stdout);
     }
     Dialogs::install(nullptr);

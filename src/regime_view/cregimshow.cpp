@@ -170,10 +170,20 @@ void CRegimShow::ViewComboChanged(int mode)
 {
     BusyScope busy;
     m_iVid = mode;
-    m_pScene->clear();
-    // Line widths follow the voltage class the regime gives: read it first.
-    m_pScene->ReadRegim_();
-    m_pScene->AddGraph_();
+    if (m_pScene->itemsCurrent()) {
+        // Only the view changed: the elements stay, the labels go.
+        QVector<QGraphicsItem*> labels;
+        for (QGraphicsItem* it : m_pScene->items())
+            if (it->type() == QGraphicsItem::UserType && dynamic_cast<TextMS*>(it))
+                labels.append(it);
+        qDeleteAll(labels);
+        m_pScene->restoreLook();
+    } else {
+        m_pScene->clear();
+        // Line widths follow the voltage class the regime gives: read it first.
+        m_pScene->ReadRegim_();
+        m_pScene->AddGraph_();
+    }
     m_pScene->ShowW(mode);
     tellRegime();
     const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
@@ -630,6 +640,9 @@ void CRegimShow::slot_RunUR()
     // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
     const int result = task->mainUR(2, "");
     m_RegimTold.clear();
+    // A regime written within the file's time resolution at the same size
+    // would pass for the one drawn.
+    m_pScene->forgetBuild();
     if (m_iVid == 0)
         ViewComboChanged(0);
     else

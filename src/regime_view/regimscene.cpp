@@ -116,6 +116,7 @@ void RegimScene::ShowModel(QString mode, QString name)
 
 void RegimScene::ReadModelRegim()
 {
+    m_BuiltFrom.clear();
     delete m_pModel;
     m_pModel = new ReadModel(QString());
     const ReadModel& m = *m_pModel;
@@ -202,12 +203,10 @@ const int shownExamples = 3;
 
 void RegimScene::ReadRegim_()
 {
+    m_BuiltFrom.clear();
     const QString path = Velmor_PATH + "regim.xml";
-    const QFileInfo file(path);
-    const bool exists = file.exists();
-    m_RegimStamp = exists ? QString::number(file.lastModified().toMSecsSinceEpoch()) + "/"
-                                + QString::number(file.size())
-                          : QString();
+    const bool exists = QFileInfo::exists(path);
+    m_RegimStamp = fileStamp(path);
     const ReadRegim r(path);
     // 0: no regime node; 1: this network's; 2: another network's or one
     // without readable values.
@@ -360,14 +359,94 @@ static QPointF labelPoint(const QStringList& row, int xkt, int ykt, const QPoint
     return p == QPointF(0, 0) ? fallback : p;
 }
 
+QString RegimScene::fileStamp(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QString();
+    return QString::number(file.lastModified().toMSecsSinceEpoch()) + "/" + QString::number(file.size());
+}
+
+static QString sxemaPath()
+{
+    return Velmor_PATH + "Sxema_base.xml";
+}
+
+bool RegimScene::itemsCurrent() const
+{
+    return !m_BuiltFrom.isEmpty()
+           && m_BuiltFrom == fileStamp(Velmor_PATH + "regim.xml") + "|" + fileStamp(sxemaPath());
+}
+
+void RegimScene::markOffList()
+{
+    const QSet<QString> off(m_OffList.begin(), m_OffList.end());
+    for (int j = 0; j < m_nBranches; ++j)
+        m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
+}
+
+void RegimScene::drawnLook(BussItem* b) const
+{
+    b->m_Color = settingsColor(voltageClass(m_NodeUnom[b->m_iIndex]));
+    b->m_bNoData = false;
+}
+
+void RegimScene::drawnLook(VLKLs_Item* l) const
+{
+    const int c = voltageClass(l->m_dUnom);
+    l->m_Color = settingsColor(c);
+    l->m_dWidth = settingsWidth(c);
+    l->m_iOff = m_BranchOff[l->m_iIndex];
+    l->m_bNoData = false;
+}
+
+void RegimScene::drawnLook(Transf2s* t, const QSet<QString>& off) const
+{
+    t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
+    t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
+    t->m_iOff = off.contains(t->m_Key) ? 1 : 0;
+    t->m_bNoData = false;
+}
+
+void RegimScene::drawnLook(Transf3s* t, const QSet<QString>& off) const
+{
+    t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
+    t->m_ColorSN = classColor(voltageClass(t->m_dUsn));
+    t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
+    t->m_iOff = off.contains(t->m_Key) ? 1 : 0;
+    t->m_bNoDataVN = t->m_bNoDataSN = t->m_bNoDataNN = false;
+}
+
+void RegimScene::restoreLook()
+{
+    markOffList();
+    const QSet<QString> off(m_OffList.begin(), m_OffList.end());
+    for (QGraphicsItem* it : qAsConst(m_FindItems)) {
+        switch (it->type()) {
+        case RegimItem::Bus: drawnLook(static_cast<BussItem*>(it)); break;
+        case RegimItem::Line: drawnLook(static_cast<VLKLs_Item*>(it)); break;
+        case RegimItem::Transf2: drawnLook(static_cast<Transf2s*>(it), off); break;
+        case RegimItem::Transf3: drawnLook(static_cast<Transf3s*>(it), off); break;
+        default: break;
+        }
+    }
+    // The user may have dragged or selected a free text; a build puts it back.
+    clearSelection();
+    for (int i = 0; i < m_Texts.size(); ++i)
+        m_Texts[i]->setPos(m_TextPlaces[i]);
+    setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+}
+
 void RegimScene::AddGraph_()
 {
     m_FindItems.clear();
     m_FindNames.clear();
     m_FindKinds.clear();
+    m_Texts.clear();
+    m_TextPlaces.clear();
+    markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
-    for (int j = 0; j < m_nBranches; ++j)
-        m_BranchOff[j] = off.contains(m_BranchId[j]) ? 1 : 0;
+    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
 
     const ReadSxem sx(!m_bDamagedShown);
     if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
@@ -385,9 +464,9 @@ void RegimScene::AddGraph_()
         b->setRect(0, 0, w, h);
         b->setPos(x, y);
         b->setPen(QPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
-        b->m_Color = settingsColor(voltageClass(m_NodeUnom[k]));
         b->m_dUnom = m_NodeUnom[k];
         b->m_iIndex = k;
+        drawnLook(b);
         b->m_Key = r.value(SxNodeCol::key);
         b->m_iType = 1;
         b->m_iWidth = w;
@@ -421,6 +500,8 @@ void RegimScene::AddGraph_()
         t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
         t->setHtml(r.value(SxTextCol::name));
         addItem(t);
+        m_Texts.append(t);
+        m_TextPlaces.append(t->pos());
     }
 
     auto setLabel = [this](int k, const QPointF& p, const QString& hide) {
@@ -445,13 +526,10 @@ void RegimScene::AddGraph_()
         for (int i = 1; i < pts.size(); ++i)
             path.lineTo(pts[i]);
         l->setPath(path);
-        const int c = voltageClass(u);
-        l->m_Color = settingsColor(c);
-        l->m_dWidth = settingsWidth(c);
         l->m_Key = r.value(SxLineCol::key);
         l->m_dUnom = u;
         l->m_iIndex = k;
-        l->m_iOff = m_BranchOff[k];
+        drawnLook(l);
         l->m_Hide = r.value(SxLineCol::hide);
         m_FindItems.append(l);
         m_FindNames.append(m_BranchName[k]);
@@ -479,13 +557,11 @@ void RegimScene::AddGraph_()
         t->setPos(x, y);
         t->m_dUvn = real(r, SxTransfCol::u_vn);
         t->m_dUnn = real(r, SxTransfCol::u_nn);
-        t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
-        t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
         t->m_iWidth = w;
         t->m_iHeight = h;
         t->m_iIndex = k;
         t->m_Key = key;
-        t->m_iOff = off.contains(key) ? 1 : 0;
+        drawnLook(t, off);
         t->m_iType = whole(r, SxTransfCol::type);
         t->setTransformOriginPoint(w / 2.0, h / 2.0);
         t->setRotation(whole(r, SxTransfCol::rotate));
@@ -515,9 +591,6 @@ void RegimScene::AddGraph_()
         t->m_dUvn = real(r, SxTransf3Col::u_vn);
         t->m_dUsn = real(r, SxTransf3Col::u_sn);
         t->m_dUnn = real(r, SxTransf3Col::u_nn);
-        t->m_ColorVN = classColor(voltageClass(t->m_dUvn));
-        t->m_ColorSN = classColor(voltageClass(t->m_dUsn));
-        t->m_ColorNN = classColor(voltageClass(t->m_dUnn));
         t->m_iWidth = w;
         t->m_iHeight = h;
         t->m_iIndex = k1;
@@ -525,7 +598,7 @@ void RegimScene::AddGraph_()
         t->m_iIndex3 = k3;
         t->m_iType = whole(r, SxTransf3Col::type);
         t->m_Key = key;
-        t->m_iOff = off.contains(key) ? 1 : 0;
+        drawnLook(t, off);
         t->setTransformOriginPoint(w / 2.0, h / 2.0);
         t->setRotation(whole(r, SxTransf3Col::rotate));
         t->setZValue(1200);
@@ -539,6 +612,7 @@ void RegimScene::AddGraph_()
         addItem(t);
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+    m_BuiltFrom = stamp;
 }
 
 void RegimScene::setLineOff(const QString& id, int off)

@@ -8,11 +8,17 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPointF>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 
 class ReadModel;
 class QGraphicsItem;
+class BussItem;
+class VLKLs_Item;
+class Transf2s;
+class Transf3s;
 
 class RegimScene : public QGraphicsScene {
     Q_OBJECT
@@ -82,6 +88,16 @@ public:
     QString m_RegimNote;
     QString m_RegimStamp;
 
+    // A build drawn from the regime and diagram files as they are now can be
+    // shown in another view by giving its elements back the look AddGraph_
+    // gave them: reading and drawing the files again would draw the same.
+    bool itemsCurrent() const;
+    void restoreLook();
+    // The next build reads the files whatever their size and time say.
+    void forgetBuild() { m_BuiltFrom.clear(); }
+    // Size and time of a file, empty when there is none.
+    static QString fileStamp(const QString& path);
+
 public slots:
     void AddGraph_();
     void slot_LineDisconnect(QString id);
@@ -97,4 +113,12 @@ private:
     int settingsWidth(int cls) const;
     QColor classColor(int cls) const;
     QVector<int> m_BranchNode1, m_BranchNode2; // node index of each end, or -1
+    void drawnLook(BussItem* b) const;
+    void drawnLook(VLKLs_Item* l) const;
+    void drawnLook(Transf2s* t, const QSet<QString>& off) const;
+    void drawnLook(Transf3s* t, const QSet<QString>& off) const;
+    void markOffList();
+    QString m_BuiltFrom; // the files' stamps at the last AddGraph_
+    QVector<QGraphicsItem*> m_Texts; // free texts and where the file puts them
+    QVector<QPointF> m_TextPlaces;
 };

@@ -1,1 +1,2 @@
-set(TEST_EXTRA_LIBS velmor_app)
+# The window tests also draw generated networks.
+set(TEST_EXTRA_LIBS velmor_app velmor_benchnet)

@@ -8,6 +8,9 @@
 #include "graphitems.h"
 #include "cregimshow.h"
 #include "helper_regime.h"
+#include "netgen.h"
+#include "sxemafile.h"
+#include "c_urtask.h"
 #include "regimpanels.h"
 #include "regimscene.h"
 #include "sxemaitems.h"
@@ -30,6 +33,8 @@
 #include <QStyleOptionComboBox>
 #include <QSet>
 #include <QtTest>
+#include <QRegularExpression>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -225,6 +230,8 @@ private slots:
     void drawingSettingsCells();
     void absurdCellsAreRefused();
     void steadyStateFromTheWindow();
+    void viewSwitchDrawsAsARebuild_data();
+    void viewSwitchDrawsAsARebuild();
     void panels();
     void opensWithinTheScreen_data();
     void opensWithinTheScreen();
@@ -720,6 +727,251 @@ void TestRegimShow::switchingFollowsTheList()
     QVERIFY(coloursIn(s, trRect).contains(yellow));
     QVERIFY(!coloursIn(s, trRect).contains(white));
     QCOMPARE(rec.count(), 0);
+}
+
+namespace {
+QString rgb(const QColor& c) { return c.isValid() ? c.name(QColor::HexArgb) : QString("-"); }
+
+// Everything a view draws, in stacking order, with exact numbers.
+QStringList drawn(RegimScene* s)
+{
+    QStringList out;
+    for (QGraphicsItem* it : s->items(Qt::DescendingOrder)) {
+        QString d = QString::number(it->type()) + " " + pt(it->pos()) + " " + n(it->rotation()) + " z"
+                    + n(it->zValue()) + (it->isSelected() ? " selected" : "");
+        switch (it->type()) {
+        case RegimItem::Bus: {
+            auto* b = static_cast<BussItem*>(it);
+            d += " " + b->m_Key + " " + rgb(b->m_Color) + " " + n(b->m_bNoData) + " " + n(b->rect().width());
+            break;
+        }
+        case RegimItem::Line: {
+            auto* l = static_cast<VLKLs_Item*>(it);
+            d += " " + l->m_Key + " " + rgb(l->m_Color) + " w" + n(l->m_dWidth) + " off" + n(l->m_iOff) + " "
+                 + n(l->m_bNoData) + " " + pathText(l->path(), l->pos());
+            break;
+        }
+        case RegimItem::Transf2: {
+            auto* t = static_cast<Transf2s*>(it);
+            d += " " + t->m_Key + " " + rgb(t->m_ColorVN) + rgb(t->m_ColorNN) + " off" + n(t->m_iOff) + " "
+                 + n(t->m_bNoData);
+            break;
+        }
+        case RegimItem::Transf3: {
+            auto* t = static_cast<Transf3s*>(it);
+            d += " " + t->m_Key + " " + rgb(t->m_ColorVN) + rgb(t->m_ColorSN) + rgb(t->m_ColorNN) + " off"
+                 + n(t->m_iOff) + " " + n(t->m_bNoDataVN) + n(t->m_bNoDataSN) + n(t->m_bNoDataNN);
+            break;
+        }
+        case RegimItem::Text: d += " " + static_cast<QGraphicsTextItem*>(it)->toHtml(); break;
+        default:
+            if (auto* t = dynamic_cast<TextMS*>(it))
+                d += " label " + t->m_Lines.join("|") + " " + rgb(t->m_Color);
+            break;
+        }
+        out << d;
+    }
+    const QRectF r = s->sceneRect();
+    out << "area " + pt(r.topLeft()) + " " + pt(r.bottomRight());
+    return out;
+}
+
+QImage picture(CRegimShow& w)
+{
+    RegimScene* s = w.m_pScene;
+    const QRectF r = s->sceneRect();
+    const double k = std::min(1.0, 2000.0 / std::max(r.width(), r.height()));
+    QImage img((r.size() * k).toSize(), QImage::Format_RGB32);
+    img.fill(w.m_pView->backgroundBrush().color());
+    QPainter p(&img);
+    s->render(&p, QRectF(img.rect()), r);
+    return img;
+}
+
+// What the view shows now against what reading and drawing the files anew
+// shows in the same view.
+// A label measures itself at its first painting, which the shown window
+// may or may not have done yet: both are compared once painted.
+void sameAsRebuild(CRegimShow& w, const QString& what)
+{
+    picture(w);
+    const QImage fastPicture = picture(w);
+    const QStringList fast = drawn(w.m_pScene);
+    w.m_pScene->forgetBuild();
+    w.ViewComboChanged(w.m_iVid);
+    picture(w);
+    const QImage fullPicture = picture(w);
+    const QStringList full = drawn(w.m_pScene);
+    if (fast != full) {
+        for (int i = 0; i < std::max(fast.size(), full.size()); ++i)
+            if (fast.value(i) != full.value(i)) {
+                qWarning("%s: %s\n  rebuilt: %s", qPrintable(what), qPrintable(fast.value(i)),
+                         qPrintable(full.value(i)));
+                break;
+            }
+    }
+    QVERIFY2(fast == full, qPrintable(what));
+    QVERIFY2(fullPicture == fastPicture, qPrintable(what));
+}
+
+// A view change keeps the elements drawn: it did not rebuild.
+bool keptItems(CRegimShow& w, const std::function<void()>& change)
+{
+    QGraphicsItem* first = w.m_pScene->m_FindItems.value(0);
+    change();
+    return first && w.m_pScene->m_FindItems.value(0) == first;
+}
+
+// A generated network with its automatic diagram and its steady state.
+bool generatedDir(TestWorkDir& wd)
+{
+    if (!writeWorkDir(wd.path().chopped(1), generateNetwork(300, 7)))
+        return false;
+    if (!wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"))
+        return false;
+    DiagramScene s(nullptr);
+    s.m_iBuild = 1;
+    s.CalcModel();
+    for (int i = 0; i < 100000 && (s.m_iNodeLeft > 0 || s.m_iOrderPos < s.m_Order.size()); ++i)
+        s.AddPST();
+    s.AddPST();
+    SxemaLin rec;
+    s.fillRecord(rec);
+    if (!saveSxemaXML(rec))
+        return false;
+    C_URtask task;
+    return task.mainUR(2, "") == 0 && wd.exists("regim.xml");
+}
+}
+
+void TestRegimShow::viewSwitchDrawsAsARebuild_data()
+{
+    QTest::addColumn<bool>("generated");
+    QTest::newRow("demo") << false;
+    QTest::newRow("generated") << true;
+}
+
+// A change of view recolours and relabels the elements drawn instead of
+// reading and drawing the files again; what it shows must be what a whole
+// rebuild shows, whatever view came before.
+void TestRegimShow::viewSwitchDrawsAsARebuild()
+{
+    QFETCH(bool, generated);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (generated)
+        QVERIFY(generatedDir(wd));
+    else
+        QVERIFY(wd.copyFixture("../../demo", "."));
+    rec.clear();
+    Window w;
+    w->resize(1200, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    QVERIFY(s->m_FindItems.size() > 20);
+    QVERIFY(!labels(*w).isEmpty());
+    sameAsRebuild(*w, "opened");
+
+    // Every display mode with every node and branch view, reached from a
+    // different view each time.
+    for (int mode : {0, 2, 1, 3, 0, 3, 2, 1})
+        for (int line : {2, 0, 1})
+            for (int node : {1, 0}) {
+                const QString what = QString("mode %1 node %2 line %3").arg(mode).arg(node).arg(line);
+                QVERIFY2(keptItems(*w,
+                                   [&] {
+                                       w->m_pVidCombo->setCurrentIndex(mode);
+                                       w->m_pVidVLKLCombo->setCurrentIndex(line);
+                                       w->m_pVidNodeCombo->setCurrentIndex(node);
+                                   }),
+                         qPrintable(what));
+                QCOMPARE(w->m_iVid, mode);
+                sameAsRebuild(*w, what);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+    // Every choice of labelled values, and the zoom band that hides them.
+    for (int mode : {0, 1, 2})
+        for (auto p : {qMakePair(1, 1), qMakePair(2, 2), qMakePair(3, 3), qMakePair(-1, 0), qMakePair(0, -1)}) {
+            w->m_pVidCombo->setCurrentIndex(mode);
+            QVERIFY(keptItems(*w, [&] { w->slot_ParamView(p.first, p.second); }));
+            sameAsRebuild(*w, QString("mode %1 labels %2/%3").arg(mode).arg(p.first).arg(p.second));
+        }
+    w->slot_ParamView(0, 0);
+    w->sceneScaleCombo->setCurrentIndex(1);
+    sameAsRebuild(*w, "zoomed out");
+    w->sceneScaleCombo->setCurrentIndex(2);
+    m_iScale = 1.0;
+
+    // A search mark, a dragged or selected free text and switched elements
+    // are what a rebuild puts back or keeps.
+    w->m_pVidCombo->setCurrentIndex(0);
+    VLKLs_Item* line = nullptr;
+    for (QGraphicsItem* it : qAsConst(s->m_FindItems))
+        if (it->type() == RegimItem::Line)
+            line = static_cast<VLKLs_Item*>(it);
+    QVERIFY(line);
+    w->FindLine->setText(s->m_BranchName[line->m_iIndex]);
+    w->m_pFindButton->click();
+    for (QGraphicsItem* it : s->items())
+        if (it->type() == RegimItem::Text) {
+            it->setPos(it->pos() + QPointF(33, 17));
+            it->setSelected(true);
+        }
+    w->m_pScene->slot_LineDisconnect(line->m_Key);
+    for (QGraphicsItem* it : qAsConst(s->m_FindItems))
+        if (it->type() == RegimItem::Transf2 || it->type() == RegimItem::Transf3) {
+            w->m_CurName = it->type() == RegimItem::Transf2 ? static_cast<Transf2s*>(it)->m_Key
+                                                             : static_cast<Transf3s*>(it)->m_Key;
+            w->slot_TrExec(0);
+            break;
+        }
+    for (int mode : {2, 3, 1, 0}) {
+        QVERIFY(keptItems(*w, [&] { w->m_pVidCombo->setCurrentIndex(mode); }));
+        sameAsRebuild(*w, QString("switched, mode %1").arg(mode));
+    }
+
+    // A steady state from the window, with a line off: the regime it
+    // wrote is drawn, as a window opened anew draws it.
+    const QStringList off = s->m_OffList;
+    w->m_pVidCombo->setCurrentIndex(2);
+    const QByteArray before = wd.read("regim.xml");
+    w->UrAction->click();
+    QVERIFY(wd.read("regim.xml") != before);
+    w->m_pVidVLKLCombo->setCurrentIndex(1);
+    w->m_pVidVLKLCombo->setCurrentIndex(0);
+    sameAsRebuild(*w, "after the steady state");
+    {
+        Window fresh;
+        fresh->m_pScene->m_OffList = off;
+        fresh->ViewComboChanged(0);
+        QCOMPARE(drawn(fresh->m_pScene), drawn(s));
+    }
+
+    // regim.xml replaced outside: the next view change shows it.
+    QByteArray text = wd.read("regim.xml");
+    const QRegularExpression u(" u=\"([0-9.]+)\"");
+    const QRegularExpressionMatch m = u.match(QString::fromUtf8(text));
+    QVERIFY(m.hasMatch());
+    text.replace(m.captured(0).toUtf8(), " u=\"1\"");
+    QVERIFY(wd.write("regim.xml", text));
+    QFile f(wd.file("regim.xml"));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    const QStringList old = drawn(s);
+    w->m_pVidNodeCombo->setCurrentIndex(1);
+    w->m_pVidNodeCombo->setCurrentIndex(0);
+    QVERIFY(drawn(s) != old);
+    QVERIFY(s->m_NodeU.contains(1.0));
+    {
+        Window fresh;
+        fresh->m_pScene->m_OffList = off;
+        fresh->ViewComboChanged(0);
+        QCOMPARE(drawn(fresh->m_pScene), drawn(s));
+    }
+    sameAsRebuild(*w, "regime replaced");
 }
 
 void TestRegimShow::damagedDiagramReportedOnce()
