@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <cmath>
 
 namespace {
 
@@ -105,8 +106,32 @@ void CDlgKorona::loadDistr()
     const ShablonTable rows = ReadShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), &status);
     RefSave::noteRead(m_damaged, status, distrName + ".xml");
     const QList<QSpinBox*> spins = monthSpins();
-    for (int m = 0; m < 12; ++m)
+    m_distrStored.clear();
+    m_distrTouched.fill(false, 12);
+    for (int m = 0; m < 12; ++m) {
+        m_distrStored << (rows.isEmpty() ? QString::number(defaultSplit[m]) : cell(rows.first(), m));
         spins[m]->setValue(rows.isEmpty() ? defaultSplit[m] : wholeOrZero(cell(rows.first(), m)));
+        connect(spins[m], QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this, m] { m_distrTouched[m] = true; }, Qt::UniqueConnection);
+    }
+}
+
+QString CDlgKorona::distrText(int month) const
+{
+    if (!m_distrTouched.value(month, true))
+        return m_distrStored.value(month);
+    return QString::number(monthSpins()[month]->value());
+}
+
+double CDlgKorona::distrSum() const
+{
+    double s = 0;
+    for (int m = 0; m < 12; ++m) {
+        double v = 0;
+        numberCell(distrText(m), v);
+        s += v;
+    }
+    return s;
 }
 
 bool CDlgKorona::slot_addRow()
@@ -153,21 +178,20 @@ void CDlgKorona::slot_DistrKor()
 
 int CDlgKorona::slot_DistrSum()
 {
-    int s = 0;
-    for (QSpinBox* b : monthSpins())
-        s += b->value();
-    label_5->setText(QString::number(s) + " %");
+    const double s = distrSum();
+    const bool whole = std::fabs(s - 100) < 1e-9;
+    label_5->setText(QString::number(whole ? 100 : s) + " %");
     QPalette pal = label_5->palette();
-    pal.setColor(QPalette::WindowText, s == 100 ? QColor(Qt::black) : QColor(Qt::red));
+    pal.setColor(QPalette::WindowText, whole ? QColor(Qt::black) : QColor(Qt::red));
     label_5->setPalette(pal);
-    return s;
+    return qRound(qBound(-1e6, s, 1e6));
 }
 
 bool CDlgKorona::slot_Save()
 {
-    const int sum = slot_DistrSum();
+    slot_DistrSum();
     const QString question =
-        sum != 100
+        std::fabs(distrSum() - 100) >= 1e-9
             ? QStringLiteral("Сумма распределения потерь по месяцам не равна 100%. Все равно сохранить?")
             : QStringLiteral("Сохранить изменения?");
     if (!RefSave::confirm(m_grid, m_damaged, question))
@@ -177,8 +201,8 @@ bool CDlgKorona::slot_Save()
     if (!m_grid->writeRows(m_grid->rows(), EmptyTable::WriteRoot))
         return true;
     QStringList split;
-    for (QSpinBox* b : monthSpins())
-        split << QString::number(b->value());
+    for (int m = 0; m < 12; ++m)
+        split << distrText(m);
     split << QStringLiteral("100");
     if (!saveShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor"),
                         {split}))
