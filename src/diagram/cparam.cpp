@@ -96,8 +96,10 @@ void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& va
 
 // The catalogue entries OK would apply, when one of them has a cell that is
 // no number: named in a box, and then OK changes nothing (the panel stays).
+// So too an entry of a catalogue read only in part: the list may lack the
+// mark meant, and OK names the file instead.
 bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int>*>>& chosen,
-                     const ShablonTable& kat, bool transformer)
+                     const ShablonTable& kat, bool transformer, const QString& damagedFile)
 {
     QVector<BadNumber> bad;
     for (const auto& c : chosen) {
@@ -105,6 +107,10 @@ bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int
         const QVector<int>& rows = *c.second;
         if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
             continue;
+        if (!damagedFile.isEmpty()) {
+            Dialogs::warning("Файл " + damagedFile + " поврежден\nПараметры ветви не изменены");
+            return true;
+        }
         // The length is the panel's own; only the entry is read here.
         branchParamsFromEntry(QStringList(), kat[rows[i]], transformer, &bad);
     }
@@ -209,7 +215,7 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
-    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false))
+    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false, m_KatDamaged))
         return;
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
@@ -249,7 +255,7 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
-    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true))
+    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true, m_KatDamaged))
         return;
     m_Row[VtvCol::name] = KommEdit->text();
     m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
@@ -312,7 +318,7 @@ void CparamTR3::Param_OK()
     if (unreadShown(spinOtv)
         || entryUnreadable({{Markacombo, &m_ListRows[0]}, {Markacombo_2, &m_ListRows[1]},
                             {Markacombo_3, &m_ListRows[2]}},
-                           m_Kat, true))
+                           m_Kat, true, m_KatDamaged))
         return;
     m_Row1[VtvCol::name] = KommEdit->text();
     m_Row1[VtvCol::TR1] = number(spinOtv->value(), 4);
