@@ -750,7 +750,9 @@ void TestEdit::transformerPanels()
     child<QPushButton>(p, "OKButton")->click();
     // The new high winding had no mark: it takes the first entry whole. The
     // others keep their mark and S.
-    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.8000", "10000", "ТДН-10000/110"}));
+    // The ratio 0.5 the box cannot hold is written as it stood: only the
+    // box showed 0.8.
+    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.5", "10000", "ТДН-10000/110"}));
     QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "1000", "ТДТН-16000/110"}));
     QCOMPARE(cells(s->m_Vtv[3], {6, 11, 15, 16}), QStringList({"Откл", "0.0909", "1000", ""}));
     QCOMPARE(t->m_iType, 1);
