@@ -85,10 +85,18 @@ void CDlgKorona::LoadKorona()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
     m_grid->fill(rows);
-    if (!rows.isEmpty()) {
-        spinRain->setValue(wholeOrZero(cell(rows.first(), KorCol::w1)));
-        spinSnow->setValue(wholeOrZero(cell(rows.first(), KorCol::w2)));
-        spinCold->setValue(wholeOrZero(cell(rows.first(), KorCol::w3)));
+    const QList<QSpinBox*> weather = {spinRain, spinSnow, spinCold};
+    m_weatherStored.clear();
+    m_weatherTouched.fill(false, 3);
+    for (int i = 0; i < 3; ++i) {
+        // Only a stored number is carried to the other rows as it stood.
+        double v = 0;
+        const QString text = rows.isEmpty() ? QString() : cell(rows.first(), KorCol::w1 + i);
+        m_weatherStored << (numberCell(text, v) == CellNumber::Number ? text : QString());
+        if (!rows.isEmpty())
+            weather[i]->setValue(wholeOrZero(text));
+        connect(weather[i], QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this, i] { m_weatherTouched[i] = true; }, Qt::UniqueConnection);
     }
     m_grid->addNumberEditor(0, 9999, 1, 1, {KorCol::urab, KorCol::otkl, KorCol::dl});
     m_grid->addNumberEditor(0, 1000, 1, 0, {KorCol::S});
@@ -163,11 +171,19 @@ void CDlgKorona::slot_Number()
 
 void CDlgKorona::slot_Proc()
 {
+    // A box the user did not change carries the first row's share as it
+    // stood (12.5, shown as 13).
+    const QList<QSpinBox*> weather = {spinRain, spinSnow, spinCold};
+    QStringList texts;
+    for (int i = 0; i < 3; ++i)
+        texts << (m_weatherTouched.value(i, true) || m_weatherStored.value(i).isEmpty()
+                      ? weather[i]->text()
+                      : m_weatherStored[i]);
     TableGrid::SortPause pause(m_grid);
     for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        m_grid->setText(r, KorCol::w1, spinRain->text());
-        m_grid->setText(r, KorCol::w2, spinSnow->text());
-        m_grid->setText(r, KorCol::w3, spinCold->text());
+        m_grid->setText(r, KorCol::w1, texts[0]);
+        m_grid->setText(r, KorCol::w2, texts[1]);
+        m_grid->setText(r, KorCol::w3, texts[2]);
     }
 }
 

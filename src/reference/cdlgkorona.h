@@ -49,4 +49,7 @@ private:
     // the stored text.
     QStringList m_distrStored;
     QVector<bool> m_distrTouched;
+    // The same for the weather boxes, taken from the first row.
+    QStringList m_weatherStored;
+    QVector<bool> m_weatherTouched;
 };

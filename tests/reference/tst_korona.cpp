@@ -232,6 +232,15 @@ void TestKorona::untouchedSharesKeepTheirDecimals()
              (QStringList{"10.5", "10", "8,5", "8", "7", "6", "6", "7", "8", "9", "10", "10", "100"}));
     QCOMPARE(xmlColumn(wd.read("korona.xml"), "korona", "w1"), (QStringList{"12.5", "10", ""}));
 
+    // The weather applied from boxes nobody changed is the first row's as
+    // it stood, not the 13 the box shows; a changed box gives its own.
+    Kor k3;
+    QCOMPARE(k3.spin("spinRain")->value(), 13);
+    k3.spin("spinSnow")->setValue(6);
+    clickButton(k3.w.get(), "ProcButt");
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(k3.w->grid()->rowTexts(r).mid(8), (QStringList{"12.5", "6", "2"}));
+
     // A month the user sets is written as set; the others stay as stored.
     Kor k2;
     k2.w->monthSpins()[0]->setValue(12);
