@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "readregim.h"
+#include "tablefiles.h"
 #include "vocabulary.h"
 
 #include <cmath>
@@ -40,6 +41,18 @@ QStringList overloadRows(const Lines& rg, const QString& tdCenter, const QString
     const QString tdC = "<td align='center'>";
     const QString tdCs = "<td align = 'center'>";
     for (int j = 0; j < rg.nVtv; ++j) {
+        // A line with a cell that is no number has no values to judge: it
+        // is listed without them rather than passed over as unloaded.
+        if (!rg.lineOk(j)) {
+            QString row = trWhite;
+            row += tdC + "<a href = \"keyLink=" + htmlEscape(rg.idV[j].left(32)) + "\">"
+                   + htmlEscape(rg.nameV[j]) + spanEnd + "\n" + "</a></td>";
+            row += "<td>" + htmlEscape(rg.Node1[j]) + " - " + htmlEscape(rg.Node2[j]) + "</td>";
+            for (int c = 0; c < 6; ++c)
+                row += "<td> </td>";
+            rows << row + "</tr>";
+            continue;
+        }
         const double ptk = rg.ptk1[j];
         const double dpj = rg.dp[j];
         const double kzj = rg.kz[j];
@@ -87,12 +100,24 @@ void C_URtask::AnalizRegim()
     // The regime this call has just written is taken as written, without
     // reading the file back; any other is read from "regim.xml".
     QStringList rows;
+    QVector<BadNumber> bad;
     if (writtenLines) {
         rows = overloadRows(*writtenLines, tdCenter, spanBold, spanEnd, trWhite);
+        bad = writtenLines->bad;
         writtenLines.reset();
     } else {
         const ReadRegim rg(Velmor_PATH + "regim.xml");
         rows = overloadRows(rg, tdCenter, spanBold, spanEnd, trWhite);
+        // The page lists lines only; their cells are the ones it could not judge.
+        for (const BadNumber& b : rg.bad)
+            if (b.row.startsWith(QStringLiteral("ветвь ")))
+                bad << b;
+    }
+    if (!bad.isEmpty()) {
+        for (const BadNumber& b : qAsConst(bad))
+            taskLog << badNumberLine(b);
+        SaveLog(Velmor_PATH + "task.log", taskLog);
+        Dialogs::warning(badNumbersText(bad, QStringLiteral("Ветви с такими ячейками показаны без данных")));
     }
 
     // Written after the task log: a failure here is reported and changes no

@@ -29,6 +29,11 @@ struct RegimeLines {
     int nVtv = 0;
     QVector<QString> idV, nameV, Node1, Node2;
     QVector<double> ptk1, qtk1, tok1, dp, kz, duvl;
+    // A value written past what the regime reader takes is named here and
+    // its line has no values, as the file read back would give them.
+    QVector<BadNumber> bad;
+    QVector<char> lineBad;
+    bool lineOk(int j) const { return j >= 0 && j < lineBad.size() && !lineBad[j]; }
 };
 
 class C_URtask : public QObject {

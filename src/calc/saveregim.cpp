@@ -189,8 +189,12 @@ bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeL
                         &lines->duvl})
             v->reserve(nv);
     }
-    // A value as the regime reader reads its text back.
-    auto asRead = [](const QString& text) { return ReadRegim::valueOf(QStringRef(&text)); };
+    // A value as the regime reader reads its text back; one it cannot read
+    // is named, as the reader would name it.
+    NumberCells cells(QStringLiteral("regim.xml"));
+    auto asRead = [&cells](const QString& text, const char* attr) {
+        return cells.number(text, QString::fromLatin1(attr));
+    };
     for (int b = 0; b < nv; ++b) {
         QString node1, node2;
         auto it = nodeRow.constFind(md.NB[b]);
@@ -232,16 +236,21 @@ bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeL
             lines->nameV << md.nameV[b];
             lines->Node1 << node1;
             lines->Node2 << node2;
-            lines->ptk1 << asRead(ptk);
-            lines->qtk1 << asRead(qtk);
-            lines->tok1 << asRead(tok);
-            lines->dp << asRead(dpText);
-            lines->kz << asRead(kz);
-            lines->duvl << asRead(duvl);
+            const int before = cells.bad().size();
+            cells.row(QStringLiteral("ветвь ") + md.id[b]);
+            lines->ptk1 << asRead(ptk, "ptk1");
+            lines->qtk1 << asRead(qtk, "qtk1");
+            lines->tok1 << asRead(tok, "tok1");
+            lines->dp << asRead(dpText, "dp");
+            lines->kz << asRead(kz, "kz");
+            lines->duvl << asRead(duvl, "duvl");
+            lines->lineBad << char(cells.bad().size() > before);
         }
     }
-    if (lines)
+    if (lines) {
         lines->nVtv = nv;
+        lines->bad = cells.bad();
+    }
     return xml.finish();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,8 +97,10 @@ void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& va
 
 // The catalogue entries OK would apply, when one of them has a cell that is
 // no number: named in a box, and then OK changes nothing (the panel stays).
+// So too an entry of a catalogue read only in part: the list may lack the
+// mark meant, and OK names the file instead.
 bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int>*>>& chosen,
-                     const ShablonTable& kat, bool transformer)
+                     const ShablonTable& kat, bool transformer, const QString& damagedFile)
 {
     QVector<BadNumber> bad;
     for (const auto& c : chosen) {
@@ -105,6 +108,10 @@ bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int
         const QVector<int>& rows = *c.second;
         if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
             continue;
+        if (!damagedFile.isEmpty()) {
+            Dialogs::warning("Файл " + damagedFile + " поврежден\nПараметры ветви не изменены");
+            return true;
+        }
         // The length is the panel's own; only the entry is read here.
         branchParamsFromEntry(QStringList(), kat[rows[i]], transformer, &bad);
     }
@@ -124,20 +131,35 @@ double cellValue(const QStringList& row, int col)
 
 const char* unreadProp = "unread";
 const char* shownProp = "unreadShown";
+const char* keptProp = "keptText";
 
-// A number of the branch row for a spin box. One that is no number shows 0
-// (or its least) and is kept on the box, so that OK does not write that
-// unless the user changed it.
-double spinValue(QDoubleSpinBox* box, const QStringList& row, int col)
+// Fills a spin box from a number of the branch row. One that is no number
+// shows 0 (or its least) and is kept on the box, so that OK does not write
+// that unless the user changed it. One the box cannot hold (past its range
+// or its decimals) keeps its text, which OK writes while the box shows
+// what it made of it.
+void setSpin(QDoubleSpinBox* box, const QStringList& row, int col)
 {
     double v = 0;
     const bool bad = numberCell(cellRef(row, col), v) == CellNumber::Bad;
     box->setProperty(unreadProp, bad ? QStringList{"ветвь " + cell(row, VtvCol::id), attrVtv[col],
                                                    cell(row, col)}
                                      : QStringList());
+    box->setValue(v);
     // What the box shows of it (a ratio box starts above 0).
-    box->setProperty(shownProp, qBound(box->minimum(), v, box->maximum()));
-    return v;
+    box->setProperty(shownProp, box->value());
+    const bool held = std::fabs(box->value() - v) <= 1e-12 * std::max(1.0, std::fabs(v));
+    box->setProperty(keptProp, bad || held ? QString() : cell(row, col));
+}
+
+// What OK writes of a spin box: the cell as it stood while the box shows
+// what it made of a value it cannot hold.
+QString spinText(const QDoubleSpinBox* box)
+{
+    const QString kept = box->property(keptProp).toString();
+    if (!kept.isEmpty() && std::fabs(box->value() - box->property(shownProp).toDouble()) <= 1e-9)
+        return kept;
+    return number(box->value(), box->decimals());
 }
 
 // True, with a box naming the cell, when a spin box still shows what it
@@ -200,7 +222,7 @@ void CparamUCH::SetUCH(QStringList row)
 {
     m_Row = fullRow(row);
     KommEdit->setText(m_Row[VtvCol::name]);
-    DlinaSpin->setValue(spinValue(DlinaSpin, m_Row, VtvCol::L));
+    setSpin(DlinaSpin, m_Row, VtvCol::L);
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWire, m_Marks, m_MarkS, &m_MarkRows);
     offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
@@ -209,10 +231,10 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
-    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false))
+    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false, m_KatDamaged))
         return;
     m_Row[VtvCol::name] = KommEdit->text();
-    m_Row[VtvCol::L] = number(DlinaSpin->value(), 3);
+    m_Row[VtvCol::L] = spinText(DlinaSpin);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
     applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, false);
     m_S = m_Row[VtvCol::S];
@@ -240,7 +262,7 @@ void CparamTR2::SetUCH(QStringList row, int status)
     else
         radioTR2->setChecked(true);
     KommEdit->setText(m_Row[VtvCol::name]);
-    spinOtv->setValue(spinValue(spinOtv, m_Row, VtvCol::TR1));
+    setSpin(spinOtv, m_Row, VtvCol::TR1);
     checkOtkl->setChecked(m_Row[VtvCol::State] == off);
     offeredMarks(m_Kat, cellValue(m_Row, VtvCol::Unom), sWinding, m_Marks, m_MarkS, &m_MarkRows);
     offerOwnMark(m_Row, m_Marks, m_MarkS, m_MarkRows);
@@ -249,10 +271,10 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
-    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true))
+    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true, m_KatDamaged))
         return;
     m_Row[VtvCol::name] = KommEdit->text();
-    m_Row[VtvCol::TR1] = number(spinOtv->value(), 4);
+    m_Row[VtvCol::TR1] = spinText(spinOtv);
     m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
     applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, true);
     m_S = m_Row[VtvCol::S];
@@ -289,7 +311,7 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
     else
         radioTR3->setChecked(true);
     KommEdit->setText(m_Row1[VtvCol::name]);
-    spinOtv->setValue(spinValue(spinOtv, m_Row1, VtvCol::TR1));
+    setSpin(spinOtv, m_Row1, VtvCol::TR1);
     checkOtkl->setChecked(m_Row1[VtvCol::State] == off);
     checkOtkl_2->setChecked(m_Row2[VtvCol::State] == off);
     checkOtkl_3->setChecked(m_Row3[VtvCol::State] == off);
@@ -312,10 +334,10 @@ void CparamTR3::Param_OK()
     if (unreadShown(spinOtv)
         || entryUnreadable({{Markacombo, &m_ListRows[0]}, {Markacombo_2, &m_ListRows[1]},
                             {Markacombo_3, &m_ListRows[2]}},
-                           m_Kat, true))
+                           m_Kat, true, m_KatDamaged))
         return;
     m_Row1[VtvCol::name] = KommEdit->text();
-    m_Row1[VtvCol::TR1] = number(spinOtv->value(), 4);
+    m_Row1[VtvCol::TR1] = spinText(spinOtv);
     m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;
     m_Row2[VtvCol::State] = checkOtkl_2->isChecked() ? off : on;
     m_Row3[VtvCol::State] = checkOtkl_3->isChecked() ? off : on;

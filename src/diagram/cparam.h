@@ -27,7 +27,13 @@ class CparamUCH : public QWidget, private Ui_CparamUCH {
 public:
     explicit CparamUCH(QWidget* parent = nullptr);
     ~CparamUCH() override;
-    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    // damagedFile names a catalogue read only in part: OK then applies none
+    // of its entries.
+    void setKat(const ShablonTable& kat, const QString& damagedFile = QString())
+    {
+        m_Kat = kat;
+        m_KatDamaged = damagedFile;
+    }
     void SetUCH(QStringList row);
 
     QStringList m_Marks;
@@ -35,6 +41,7 @@ public:
     QStringList m_MarkS;
     QString m_S;
     ShablonTable m_Kat;
+    QString m_KatDamaged;
     // Catalogue row of each offered mark (-1 for the row's own mark the
     // catalogue lacks): OK takes the branch's parameters from the chosen one.
     QVector<int> m_MarkRows;
@@ -53,7 +60,13 @@ class CparamTR2 : public QWidget, private Ui_CparamTR2 {
 public:
     explicit CparamTR2(QWidget* parent = nullptr);
     ~CparamTR2() override;
-    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    // damagedFile names a catalogue read only in part: OK then applies none
+    // of its entries.
+    void setKat(const ShablonTable& kat, const QString& damagedFile = QString())
+    {
+        m_Kat = kat;
+        m_KatDamaged = damagedFile;
+    }
     void SetUCH(QStringList row, int status);
 
     QStringList m_Marks;
@@ -61,6 +74,7 @@ public:
     QStringList m_MarkS;
     QString m_S;
     ShablonTable m_Kat;
+    QString m_KatDamaged;
     int m_iAuto = 0;
     QVector<int> m_MarkRows;
 
@@ -78,7 +92,13 @@ class CparamTR3 : public QWidget, private Ui_CparamTR3 {
 public:
     explicit CparamTR3(QWidget* parent = nullptr);
     ~CparamTR3() override;
-    void setKat(const ShablonTable& kat) { m_Kat = kat; }
+    // damagedFile names a catalogue read only in part: OK then applies none
+    // of its entries.
+    void setKat(const ShablonTable& kat, const QString& damagedFile = QString())
+    {
+        m_Kat = kat;
+        m_KatDamaged = damagedFile;
+    }
     // unom: the voltage each winding leads to, which picks its marks; a
     // missing or zero one takes the high winding's row voltage.
     void SetUCH(QStringList hv, QStringList mv, QStringList lv, int status,
@@ -93,6 +113,7 @@ public:
     QString m_S2;
     QString m_S3;
     ShablonTable m_Kat;
+    QString m_KatDamaged;
     int m_iKind = 0;
     QVector<int> m_MarkRows;
     // The lists of the three windings (m_Marks, m_MarkS and m_MarkRows

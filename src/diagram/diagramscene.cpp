@@ -80,7 +80,11 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamUCH->setWindowFlags(Qt::Popup);
     connect(m_pParamUCH->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamUCH,
             SLOT(Param_OK()));
-    m_pParamUCH->setKat(ReadShablonXML("kat_lin", attrLin, "Wire"));
+    // A catalogue read only in part is named by the store; the panels then
+    // apply none of its entries.
+    TableRead katStatus = TableRead::Ok;
+    const ShablonTable katLin = ReadShablonXML("kat_lin", attrLin, "Wire", &katStatus);
+    m_pParamUCH->setKat(katLin, katStatus == TableRead::Damaged ? "kat_lin.xml" : QString());
     m_pParamUCH->hide();
     connect(m_pParamUCH, &CparamUCH::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamUCH, &CparamUCH::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
@@ -89,7 +93,8 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamTR2->setWindowFlags(Qt::Popup);
     connect(m_pParamTR2->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamTR2,
             SLOT(Param_OK()));
-    m_pParamTR2->setKat(ReadShablonXML("kat_tr", attrTR, "Obm_tr"));
+    const ShablonTable katTR2 = ReadShablonXML("kat_tr", attrTR, "Obm_tr", &katStatus);
+    m_pParamTR2->setKat(katTR2, katStatus == TableRead::Damaged ? "kat_tr.xml" : QString());
     m_pParamTR2->hide();
     connect(m_pParamTR2, &CparamTR2::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamTR2, &CparamTR2::signalAT2changed, this, &DiagramScene::slot_ATchanged);
@@ -99,7 +104,8 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_pParamTR3->setWindowFlags(Qt::Popup);
     connect(m_pParamTR3->findChild<QObject*>("OKButton"), SIGNAL(clicked()), m_pParamTR3,
             SLOT(Param_OK()));
-    m_pParamTR3->setKat(ReadShablonXML("kat_tr", attrTR, "Obm_tr"));
+    const ShablonTable katTR3 = ReadShablonXML("kat_tr", attrTR, "Obm_tr", &katStatus);
+    m_pParamTR3->setKat(katTR3, katStatus == TableRead::Damaged ? "kat_tr.xml" : QString());
     m_pParamTR3->hide();
     connect(m_pParamTR3, &CparamTR3::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamTR3, &CparamTR3::signalATchanged, this, &DiagramScene::slot_AT3changed);

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <cmath>
 
 namespace {
 
@@ -84,10 +85,18 @@ void CDlgKorona::LoadKorona()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
     m_grid->fill(rows);
-    if (!rows.isEmpty()) {
-        spinRain->setValue(wholeOrZero(cell(rows.first(), KorCol::w1)));
-        spinSnow->setValue(wholeOrZero(cell(rows.first(), KorCol::w2)));
-        spinCold->setValue(wholeOrZero(cell(rows.first(), KorCol::w3)));
+    const QList<QSpinBox*> weather = {spinRain, spinSnow, spinCold};
+    m_weatherStored.clear();
+    m_weatherTouched.fill(false, 3);
+    for (int i = 0; i < 3; ++i) {
+        // Only a stored number is carried to the other rows as it stood.
+        double v = 0;
+        const QString text = rows.isEmpty() ? QString() : cell(rows.first(), KorCol::w1 + i);
+        m_weatherStored << (numberCell(text, v) == CellNumber::Number ? text : QString());
+        if (!rows.isEmpty())
+            weather[i]->setValue(wholeOrZero(text));
+        connect(weather[i], QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this, i] { m_weatherTouched[i] = true; }, Qt::UniqueConnection);
     }
     m_grid->addNumberEditor(0, 9999, 1, 1, {KorCol::urab, KorCol::otkl, KorCol::dl});
     m_grid->addNumberEditor(0, 1000, 1, 0, {KorCol::S});
@@ -105,8 +114,32 @@ void CDlgKorona::loadDistr()
     const ShablonTable rows = ReadShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), &status);
     RefSave::noteRead(m_damaged, status, distrName + ".xml");
     const QList<QSpinBox*> spins = monthSpins();
-    for (int m = 0; m < 12; ++m)
+    m_distrStored.clear();
+    m_distrTouched.fill(false, 12);
+    for (int m = 0; m < 12; ++m) {
+        m_distrStored << (rows.isEmpty() ? QString::number(defaultSplit[m]) : cell(rows.first(), m));
         spins[m]->setValue(rows.isEmpty() ? defaultSplit[m] : wholeOrZero(cell(rows.first(), m)));
+        connect(spins[m], QOverload<int>::of(&QSpinBox::valueChanged), this,
+                [this, m] { m_distrTouched[m] = true; }, Qt::UniqueConnection);
+    }
+}
+
+QString CDlgKorona::distrText(int month) const
+{
+    if (!m_distrTouched.value(month, true))
+        return m_distrStored.value(month);
+    return QString::number(monthSpins()[month]->value());
+}
+
+double CDlgKorona::distrSum() const
+{
+    double s = 0;
+    for (int m = 0; m < 12; ++m) {
+        double v = 0;
+        numberCell(distrText(m), v);
+        s += v;
+    }
+    return s;
 }
 
 bool CDlgKorona::slot_addRow()
@@ -138,11 +171,19 @@ void CDlgKorona::slot_Number()
 
 void CDlgKorona::slot_Proc()
 {
+    // A box the user did not change carries the first row's share as it
+    // stood (12.5, shown as 13).
+    const QList<QSpinBox*> weather = {spinRain, spinSnow, spinCold};
+    QStringList texts;
+    for (int i = 0; i < 3; ++i)
+        texts << (m_weatherTouched.value(i, true) || m_weatherStored.value(i).isEmpty()
+                      ? weather[i]->text()
+                      : m_weatherStored[i]);
     TableGrid::SortPause pause(m_grid);
     for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        m_grid->setText(r, KorCol::w1, spinRain->text());
-        m_grid->setText(r, KorCol::w2, spinSnow->text());
-        m_grid->setText(r, KorCol::w3, spinCold->text());
+        m_grid->setText(r, KorCol::w1, texts[0]);
+        m_grid->setText(r, KorCol::w2, texts[1]);
+        m_grid->setText(r, KorCol::w3, texts[2]);
     }
 }
 
@@ -153,21 +194,20 @@ void CDlgKorona::slot_DistrKor()
 
 int CDlgKorona::slot_DistrSum()
 {
-    int s = 0;
-    for (QSpinBox* b : monthSpins())
-        s += b->value();
-    label_5->setText(QString::number(s) + " %");
+    const double s = distrSum();
+    const bool whole = std::fabs(s - 100) < 1e-9;
+    label_5->setText(QString::number(whole ? 100 : s) + " %");
     QPalette pal = label_5->palette();
-    pal.setColor(QPalette::WindowText, s == 100 ? QColor(Qt::black) : QColor(Qt::red));
+    pal.setColor(QPalette::WindowText, whole ? QColor(Qt::black) : QColor(Qt::red));
     label_5->setPalette(pal);
-    return s;
+    return qRound(qBound(-1e6, s, 1e6));
 }
 
 bool CDlgKorona::slot_Save()
 {
-    const int sum = slot_DistrSum();
+    slot_DistrSum();
     const QString question =
-        sum != 100
+        std::fabs(distrSum() - 100) >= 1e-9
             ? QStringLiteral("Сумма распределения потерь по месяцам не равна 100%. Все равно сохранить?")
             : QStringLiteral("Сохранить изменения?");
     if (!RefSave::confirm(m_grid, m_damaged, question))
@@ -177,8 +217,8 @@ bool CDlgKorona::slot_Save()
     if (!m_grid->writeRows(m_grid->rows(), EmptyTable::WriteRoot))
         return true;
     QStringList split;
-    for (QSpinBox* b : monthSpins())
-        split << QString::number(b->value());
+    for (int m = 0; m < 12; ++m)
+        split << distrText(m);
     split << QStringLiteral("100");
     if (!saveShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor"),
                         {split}))

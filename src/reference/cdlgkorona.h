@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QVector>
 
 #include "ui_ctblkorona.h"
 
@@ -36,9 +37,19 @@ public slots:
 private:
     void loadDistr();
     void widenCombos();
+    double distrSum() const;
+    QString distrText(int month) const;
 
     QPointer<QWidget> m_pMainWindow;
     QStringList m_KonstrNames;
     TableGrid* m_grid = nullptr;
     QStringList m_damaged;
+    // The split as it stood in the file, and the months the user changed:
+    // a whole-number box cannot hold "8.5", so an untouched month keeps
+    // the stored text.
+    QStringList m_distrStored;
+    QVector<bool> m_distrTouched;
+    // The same for the weather boxes, taken from the first row.
+    QStringList m_weatherStored;
+    QVector<bool> m_weatherTouched;
 };

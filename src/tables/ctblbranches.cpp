@@ -102,8 +102,11 @@ void CDlgTblBranches::LoadVtv()
 
 void CDlgTblBranches::LoadKatLinTR()
 {
-    m_KatLin = ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem);
-    m_KatTR = ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem);
+    TableRead lin = TableRead::Ok, tr = TableRead::Ok;
+    m_KatLin = ReadShablonXML(katLinTable.name, attrLin, katLinTable.rowElem, &lin);
+    m_KatTR = ReadShablonXML(katTrTable.name, attrTR, katTrTable.rowElem, &tr);
+    m_KatLinDamaged = lin == TableRead::Damaged;
+    m_KatTRDamaged = tr == TableRead::Damaged;
 }
 
 void CDlgTblBranches::showColumns(const QList<int>& hidden)
@@ -259,10 +262,20 @@ namespace {
 
 // The parameters of rows from the catalogues. A catalogue cell or a length
 // that holds no number would give parameters of 0: then no row changes and
-// the cells are named.
+// the cells are named. A catalogue read only in part would give some rows
+// the parameters of a mark that was not meant, or none: no row changes
+// either.
 void recalcRows(TableGrid* grid, const QVector<int>& rows, const ShablonTable& katLin,
-                const ShablonTable& katTR)
+                const ShablonTable& katTR, bool linDamaged, bool trDamaged)
 {
+    for (int row : rows) {
+        const bool trans = branchIsTransformer(grid->rowTexts(row));
+        if (trans ? trDamaged : linDamaged) {
+            Dialogs::warning("Файл " + (trans ? katTrTable.name : katLinTable.name)
+                             + ".xml поврежден\nПараметры ветвей не пересчитаны");
+            return;
+        }
+    }
     QVector<QMap<int, QString>> values;
     QVector<BadNumber> bad;
     for (int row : rows)
@@ -280,7 +293,7 @@ void recalcRows(TableGrid* grid, const QVector<int>& rows, const ShablonTable& k
 
 void CDlgTblBranches::calcRow(int row)
 {
-    recalcRows(m_grid, {row}, m_KatLin, m_KatTR);
+    recalcRows(m_grid, {row}, m_KatLin, m_KatTR, m_KatLinDamaged, m_KatTRDamaged);
 }
 
 void CDlgTblBranches::slot_Calc()
@@ -299,7 +312,7 @@ void CDlgTblBranches::slot_CalcAll()
     QVector<int> rows;
     for (int r = 0; r < tableWgt->rowCount(); ++r)
         rows << r;
-    recalcRows(m_grid, rows, m_KatLin, m_KatTR);
+    recalcRows(m_grid, rows, m_KatLin, m_KatTR, m_KatLinDamaged, m_KatTRDamaged);
 }
 
 int CDlgTblBranches::CheckLines()

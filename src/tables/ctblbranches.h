@@ -61,6 +61,9 @@ private:
     QStringList m_UnomValues;
     ShablonTable m_KatLin;
     ShablonTable m_KatTR;
+    // A catalogue read only in part: its entries are not applied.
+    bool m_KatLinDamaged = false;
+    bool m_KatTRDamaged = false;
     // The rows themselves, not their places: sorting, filtering, adding and
     // deleting rows never hand the brand list, a chosen brand or a
     // recalculation to another branch.

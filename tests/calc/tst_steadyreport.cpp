@@ -116,6 +116,9 @@ private slots:
     void overloadBands();
     void overloadOfHandSolvedRegime();
     void overloadSeesValuesAsWritten();
+    void overloadNamesUnreadableLines_data();
+    void overloadNamesUnreadableLines();
+    void overloadNamesValuesWrittenPastLimit();
     void overloadPageOpensOnlyWhenUnbalanced_data();
     void overloadPageOpensOnlyWhenUnbalanced();
 };
@@ -613,6 +616,78 @@ void TestSteadyReport::overloadSeesValuesAsWritten()
     // A second analysis, with nothing kept, reads the same from the file.
     t->AnalizRegim();
     QCOMPARE(page(wd, overloadPage), html);
+}
+
+void TestSteadyReport::overloadNamesUnreadableLines_data()
+{
+    QTest::addColumn<QString>("attr");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("kz x") << "kz" << "x" << "Не число";
+    QTest::newRow("kz nan") << "kz" << "nan" << "Не число";
+    QTest::newRow("duvl 1e999") << "duvl" << "1e999" << "Не число";
+    QTest::newRow("dp past the limit") << "dp" << "2e9" << "Слишком большое число";
+}
+
+void TestSteadyReport::overloadNamesUnreadableLines()
+{
+    // A line whose cell is no number was taken for an unloaded one (its kz
+    // read 0) and left off the page without a word.
+    QFETCH(QString, attr);
+    QFETCH(QString, text);
+    QFETCH(QString, what);
+    TestWorkDir wd;
+    QString line2 = "<Lines id=\"2\" name=\"Л2\" Node1=\"1\" Node2=\"3\" ptk1=\"10\" qtk1=\"1\" "
+                    "tok1=\"50\" dp=\"0.01\" kz=\"0.9\" duvl=\"1.0\"/>";
+    line2.replace(QRegularExpression(" " + attr + "=\"[^\"]*\""), " " + attr + "=\"" + text + "\"");
+    const QString xml =
+        "<estimated_regim><Nodes id=\"1\" name=\"У1\" unom=\"110\" u=\"yy\"/>"
+        "<Lines id=\"1\" name=\"Л1\" Node1=\"1\" Node2=\"2\" ptk1=\"10,5\" qtk1=\"1\" "
+        "tok1=\"50\" dp=\"0.01\" kz=\"0,8\" duvl=\"1.0\"/>"
+        + line2 + "</estimated_regim>";
+    copySteady(wd);
+    wd.write("regim.xml", xml.toUtf8());
+    DialogRecorder rec;
+    C_URtask t;
+    t.AnalizRegim();
+    // Named once, the line's cell only (the node's is not on this page).
+    const QString line = what + " в файле regim.xml: ветвь 2, столбец " + attr + " = \"" + text + "\"";
+    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 "
+                                             "(подробности в task.log)\nВетви с такими ячейками "
+                                             "показаны без данных"});
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains(line));
+    const QString html = page(wd, overloadPage);
+    // The comma cells are the values written.
+    QVERIFY(html.contains("<td>1 - 2</td><td>10.50</td><td>1.00</td><td>50.0</td><td>0.010</td>"
+                          "<td align='center'><span><font color='brown'>0.80 </font>"));
+    QVERIFY(html.contains("keyLink=2\">Л2</span></p>\n</a></td><td>1 - 3</td><td> </td><td> </td>"
+                          "<td> </td><td> </td><td> </td><td> </td></tr>"));
+}
+
+void TestSteadyReport::overloadNamesValuesWrittenPastLimit()
+{
+    // A current the solver gave past what the regime reader takes was kept
+    // for the analysis as 0: the line passed for unloaded.
+    TestWorkDir wd;
+    DialogRecorder rec;
+    auto t = handSolved(wd);
+    QVERIFY(t);
+    t->getUR();
+    t->tok1[0] = 5e9;
+    t->SaveRegim();
+    QVERIFY(t->writtenLines);
+    t->AnalizRegim();
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(rec.texts().first().startsWith(
+        "Слишком большое число в файле regim.xml: ветвь 1, столбец tok1 = \"5000000000.0\"\n"));
+    const QString html = page(wd, overloadPage);
+    QVERIFY(html.contains("keyLink=1\">"));
+    QVERIFY(html.contains("<td> </td><td> </td><td> </td><td> </td><td> </td><td> </td></tr>"));
+    // The file read back gives the same page and names the same cell.
+    DialogRecorder rec2;
+    t->AnalizRegim();
+    QCOMPARE(page(wd, overloadPage), html);
+    QCOMPARE(rec2.texts(), rec.texts());
 }
 
 void TestSteadyReport::overloadPageOpensOnlyWhenUnbalanced_data()

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,6 +45,8 @@ private slots:
     void transformerPanel();
     void rowCellsShown_data();
     void rowCellsShown();
+    void valueBeyondTheBox_data();
+    void valueBeyondTheBox();
 };
 
 void TestCparamNumbers::linePanel_data()
@@ -226,6 +229,83 @@ void TestCparamNumbers::rowCellsShown()
     QCOMPARE(ok->size(), 1);
     const QStringList row = ok->at(0).at(0).toStringList();
     QCOMPARE(row[transformer ? VtvCol::TR1 : VtvCol::L], QString(transformer ? "0.1000" : "2.000"));
+}
+
+// A readable value the box cannot hold was clamped (or rounded) and OK wrote
+// what the box showed: a line of 1500 km became 999.990.
+void TestCparamNumbers::valueBeyondTheBox_data()
+{
+    QTest::addColumn<int>("panel"); // 1 line, 2 two-winding, 3 three-winding
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("shown");
+    QTest::addColumn<QString>("untouched"); // what OK writes as opened
+    QTest::addColumn<double>("typed");
+    QTest::addColumn<QString>("written");   // after the user sets typed
+    QTest::newRow("line past the top") << 1 << "1500" << 999.99 << "1500" << 12.5 << "12.500";
+    QTest::newRow("line, comma") << 1 << "1500,25" << 999.99 << "1500,25" << 500.0 << "500.000";
+    QTest::newRow("line, 8 decimals") << 1 << "12.34567891" << 12.346 << "12.34567891" << 3.0 << "3.000";
+    QTest::newRow("line in range") << 1 << "12" << 12.0 << "12.000" << 3.0 << "3.000";
+    QTest::newRow("ratio past the top") << 2 << "150" << 99.99 << "150" << 0.5 << "0.5000";
+    QTest::newRow("ratio below the least") << 2 << "0.0001" << 0.001 << "0.0001" << 0.1 << "0.1000";
+    QTest::newRow("ratio in range") << 2 << "0.0955" << 0.0955 << "0.0955" << 0.1 << "0.1000";
+    QTest::newRow("three-winding ratio") << 3 << "0.5" << 0.8 << "0.5" << 1.1 << "1.1000";
+}
+
+void TestCparamNumbers::valueBeyondTheBox()
+{
+    QFETCH(int, panel);
+    QFETCH(QString, text);
+    QFETCH(double, shown);
+    QFETCH(QString, untouched);
+    QFETCH(double, typed);
+    QFETCH(QString, written);
+    DialogRecorder rec;
+    std::unique_ptr<QWidget> w;
+    QDoubleSpinBox* spin = nullptr;
+    std::unique_ptr<QSignalSpy> ok;
+    const int col = panel == 1 ? VtvCol::L : VtvCol::TR1;
+    std::function<void()> open;
+    if (panel == 1) {
+        auto* p = new CparamUCH;
+        w.reset(p);
+        open = [p, text] { p->SetUCH(branchRow("0", "", text)); };
+        connect(p->findChild<QPushButton*>("OKButton"), &QPushButton::clicked, p, &CparamUCH::Param_OK);
+        spin = p->findChild<QDoubleSpinBox*>("DlinaSpin");
+        ok.reset(new QSignalSpy(p, &CparamUCH::signalOKParamButton));
+    } else if (panel == 2) {
+        auto* p = new CparamTR2;
+        w.reset(p);
+        open = [p, text] { p->SetUCH(branchRow(text, "", ""), 0); };
+        connect(p->findChild<QPushButton*>("OKButton"), &QPushButton::clicked, p, &CparamTR2::Param_OK);
+        spin = p->findChild<QDoubleSpinBox*>("spinOtv");
+        ok.reset(new QSignalSpy(p, &CparamTR2::signalOKParamButton));
+    } else {
+        auto* p = new CparamTR3;
+        w.reset(p);
+        open = [p, text] {
+            p->SetUCH(branchRow(text, "", ""), branchRow("1", "", ""), branchRow("1", "", ""), 0,
+                      {110, 35, 10});
+        };
+        connect(p->findChild<QPushButton*>("OKButton"), &QPushButton::clicked, p, &CparamTR3::Param_OK);
+        spin = p->findChild<QDoubleSpinBox*>("spinOtv");
+        ok.reset(new QSignalSpy(p, &CparamTR3::signalOKParamButton));
+    }
+    open();
+    w->show();
+    QCOMPARE(spin->value(), shown);
+    QPushButton* button = w->findChild<QPushButton*>("OKButton");
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(ok->size(), panel == 3 ? 3 : 1);
+    QCOMPARE(ok->at(0).at(0).toStringList().value(col), untouched);
+
+    // Changed by the user, the box's value is written.
+    open();
+    w->show();
+    spin->setValue(typed);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(ok->last().size(), 1);
+    QCOMPARE(ok->at(panel == 3 ? 3 : 1).at(0).toStringList().value(col), written);
 }
 
 VELMOR_TEST_MAIN_GUI(TestCparamNumbers)

@@ -123,6 +123,7 @@ private slots:
     void saveWritesChangedTables();
     void linePanel();
     void transformerPanels();
+    void damagedCatalogueAppliesNothing();
     void panelAfterRowDeleted();
     void menus();
     void transformerPopup();
@@ -749,7 +750,9 @@ void TestEdit::transformerPanels()
     child<QPushButton>(p, "OKButton")->click();
     // The new high winding had no mark: it takes the first entry whole. The
     // others keep their mark and S.
-    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.8000", "10000", "ТДН-10000/110"}));
+    // The ratio 0.5 the box cannot hold is written as it stood: only the
+    // box showed 0.8.
+    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.5", "10000", "ТДН-10000/110"}));
     QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "1000", "ТДТН-16000/110"}));
     QCOMPARE(cells(s->m_Vtv[3], {6, 11, 15, 16}), QStringList({"Откл", "0.0909", "1000", ""}));
     QCOMPARE(t->m_iType, 1);
@@ -780,6 +783,58 @@ void TestEdit::transformerPanels()
     child<QPushButton>(p2, "OKButton")->click();
     QCOMPARE(t2->m_iType, 0);
     QCOMPARE(rowOf(s->m_Vtv, "20")[VtvCol::TR1], QString("0.2500"));
+}
+
+void TestEdit::damagedCatalogueAppliesNothing()
+{
+    // A cut catalogue gave a partial mark list and OK applied its entries
+    // with only the store's warning at opening.
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    // Each cut after its second entry, without the end of the root.
+    for (const auto& f : {std::make_pair("kat_lin.xml", "<Wire"), std::make_pair("kat_tr.xml", "<Obm_tr")}) {
+        const QByteArray whole = wd.read(f.first);
+        const int second = whole.indexOf(f.second, whole.indexOf(f.second) + 1);
+        const int cut = whole.indexOf("/>", second);
+        QVERIFY(second > 0 && cut > 0);
+        wd.write(f.first, whole.left(cut + 2));
+    }
+    CGraph_DMS w("Edit", nullptr);
+    DiagramScene* s = w.scene();
+    QCOMPARE(rec.texts(), QStringList({"Файл поврежден -" + wd.file("kat_lin.xml"),
+                                       "Файл поврежден -" + wd.file("kat_tr.xml"),
+                                       "Файл поврежден -" + wd.file("kat_tr.xml")}));
+    s->m_Vtv[0][VtvCol::Info] = "АС-70";
+    s->m_Vtv[0][VtvCol::L] = "1";
+    s->m_Vtv[0][VtvCol::R] = "4.5";
+    const QStringList before = s->m_Vtv[0];
+    s->m_BranchKey = "7";
+    s->ParamUCH(4, QPoint(30, 40));
+    CparamUCH* p = s->paramUCH();
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(rec.texts().mid(3),
+             QStringList{"Файл kat_lin.xml поврежден\nПараметры ветви не изменены"});
+    QVERIFY(p->isVisible());
+    QCOMPARE(s->m_Vtv[0], before);
+    QVERIFY(!s->m_bChanged);
+    p->hide();
+
+    s->m_Vtv << branchRow({"20", "1", "2", 0.5});
+    s->m_Vtv.last()[VtvCol::Info] = "ТДН-10000/110";
+    s->m_Vtv.last()[VtvCol::Unom] = "110";
+    s->TRAdd(QPointF(600, 600), 20, 40, 110, 10, "20", "Т", 0, 1, "2", QPointF());
+    const QStringList trBefore = s->m_Vtv.last();
+    Transf2* t2 = itemsOf<Transf2>(s, SxItem::Transf2)[0];
+    emit t2->TransMenu(QPointF(10, 10), "20", t2);
+    QCoreApplication::processEvents();
+    CparamTR2* p2 = s->paramTR2();
+    QCOMPARE(child<QComboBox>(p2, "Markacombo")->currentText(), QString("ТДН-10000/110"));
+    child<QPushButton>(p2, "OKButton")->click();
+    QCOMPARE(rec.texts().mid(4),
+             QStringList{"Файл kat_tr.xml поврежден\nПараметры ветви не изменены"});
+    QVERIFY(p2->isVisible());
+    QCOMPARE(rowOf(s->m_Vtv, "20"), trBefore);
 }
 
 void TestEdit::panelAfterRowDeleted()

@@ -69,6 +69,7 @@ private slots:
     void copyAndAdd();
     void missingFilesGiveOneRowAndTheDefaultSplit();
     void monthlySplit();
+    void untouchedSharesKeepTheirDecimals();
     void splitSumOtherThan100AsksOtherwise();
     void eachMonthCaptionStandsOverItsBox();
     void emptiedListIsWrittenEmpty();
@@ -209,6 +210,48 @@ void TestKorona::monthlySplit()
     QCOMPARE(xmlRows(wd.read("distrkor.xml"), "Distr", distrAttrs).value(0),
              (QStringList{"10", "10", "9", "8", "7", "6", "6", "7", "8", "9", "10", "10", "100"}));
     QCOMPARE(wd.read("distrkor.bak"), distr("150", "7.5", "50"));
+}
+
+void TestKorona::untouchedSharesKeepTheirDecimals()
+{
+    // The whole-number boxes showed 10.5 and 8.5 as 11 and 9: the sum came
+    // to 101 and a save wrote 11 and 9 where the engine reads 10.5 and 8.5.
+    TestWorkDir wd;
+    wd.write("korona.xml", korona());
+    wd.write("distrkor.xml", distr("10.5", "8,5", "100"));
+    DialogRecorder rec;
+    Kor k;
+    QCOMPARE(k.months(), (QList<int>{11, 10, 9, 8, 7, 6, 6, 7, 8, 9, 10, 10}));
+    QCOMPARE(k.w->slot_DistrSum(), 100);
+    QCOMPARE(k.sum()->text(), QString("100 %"));
+    QCOMPARE(k.sum()->palette().color(QPalette::Active, QPalette::WindowText), QColor(Qt::black));
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(k.w->slot_Save(), false);
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
+    QCOMPARE(xmlRows(wd.read("distrkor.xml"), "Distr", distrAttrs).value(0),
+             (QStringList{"10.5", "10", "8,5", "8", "7", "6", "6", "7", "8", "9", "10", "10", "100"}));
+    QCOMPARE(xmlColumn(wd.read("korona.xml"), "korona", "w1"), (QStringList{"12.5", "10", ""}));
+
+    // The weather applied from boxes nobody changed is the first row's as
+    // it stood, not the 13 the box shows; a changed box gives its own.
+    Kor k3;
+    QCOMPARE(k3.spin("spinRain")->value(), 13);
+    k3.spin("spinSnow")->setValue(6);
+    clickButton(k3.w.get(), "ProcButt");
+    for (int r = 0; r < 3; ++r)
+        QCOMPARE(k3.w->grid()->rowTexts(r).mid(8), (QStringList{"12.5", "6", "2"}));
+
+    // A month the user sets is written as set; the others stay as stored.
+    Kor k2;
+    k2.w->monthSpins()[0]->setValue(12);
+    QCOMPARE(k2.w->slot_DistrSum(), 102);
+    QCOMPARE(k2.sum()->text(), QString("101.5 %"));
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(k2.w->slot_Save(), false);
+    QCOMPARE(rec.texts().value(2),
+             QString("Сумма распределения потерь по месяцам не равна 100%. Все равно сохранить?"));
+    QCOMPARE(xmlRows(wd.read("distrkor.xml"), "Distr", distrAttrs).value(0).mid(0, 3),
+             (QStringList{"12", "10", "8,5"}));
 }
 
 // A share typed under a caption goes into that caption's month: every

@@ -78,6 +78,8 @@ private slots:
     void recalculationOfOneAndAll();
     void unreadableCatalogueCell_data();
     void unreadableCatalogueCell();
+    void damagedCatalogue_data();
+    void damagedCatalogue();
     void brandStaysWithItsRowWhenSorted();
     void brandStaysWithItsRowWhenRowsComeAndGo_data();
     void brandStaysWithItsRowWhenRowsComeAndGo();
@@ -259,6 +261,50 @@ void TestBranchParams::unreadableCatalogueCell()
     QCOMPARE(box.last(), QString("Параметры ветвей не пересчитаны"));
     QCOMPARE(b.cell(1, VtvCol::S), QString(""));
     QCOMPARE(b.cell(0, VtvCol::BC), QString(""));
+}
+
+// A catalogue cut short gave some rows the parameters of its part and the
+// others none, with only the store's warning at opening: now no row changes
+// and the box names the file.
+void TestBranchParams::damagedCatalogue_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("wires, all rows") << "kat_lin.xml" << "CalcAllButton";
+    QTest::newRow("windings, all rows") << "kat_tr.xml" << "CalcAllButton";
+    QTest::newRow("wires, current row") << "kat_lin.xml" << "CalcButton";
+}
+
+void TestBranchParams::damagedCatalogue()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, button);
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "kat_lin.xml", "kat_tr.xml"})
+        wd.copyFixture(QString("tables/") + f, f);
+    const QByteArray kat = wd.read(file);
+    wd.write(file, kat.left(kat.lastIndexOf("</")));
+    wd.write("vtv.xml", tableXml("Branches", "Branch",
+                                 {"id=\"1\" NB=\"101\" NE=\"102\" name=\"Л\" TR1=\"0\" Unom=\"110\" "
+                                  "L=\"12\" Info=\"АС-120/19\"",
+                                  "id=\"2\" NB=\"102\" NE=\"201\" name=\"Т\" TR1=\"0.09\" Unom=\"110\" "
+                                  "Info=\"ТДН-16000/110\""}));
+    DialogRecorder rec;
+    Win b;
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file(file)});
+    b.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(b.w.get()));
+    rec.clear();
+    const bool wires = file == "kat_lin.xml";
+    if (button == "CalcButton")
+        QTest::mouseClick(b.table->viewport(), Qt::LeftButton, {},
+                          b.table->visualRect(b.table->model()->index(wires ? 0 : 1, VtvCol::name)).center());
+    b.press(qPrintable(button));
+    QCOMPARE(rec.texts(), QStringList{"Файл " + file + " поврежден\nПараметры ветвей не пересчитаны"});
+    for (int r = 0; r < 2; ++r) {
+        QCOMPARE(b.cell(r, VtvCol::R), QString());
+        QCOMPARE(b.cell(r, VtvCol::BC), QString());
+    }
 }
 
 // The user clicks the brand cell of a line, sorts by "R, Ом" with a header
