@@ -31,6 +31,8 @@
 // join of the first two pieces stands in the picture).
 
 #include "cviewhtml.h"
+#include "paperfit.h"
+#include "paperpreview.h"
 #include "dialogs.h"
 #include "quietdialogs.h"
 #include "htmlbody.h"
@@ -44,7 +46,6 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -101,42 +102,36 @@ public:
     // When set, the preview is shown as the preview dialog shows it, until
     // its first page is painted.
     bool onScreen = false;
-    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget*, bool landscape) override
+    void printPreview(PaperBook& book, QWidget*, bool landscape) override
     {
-        QPrinter printer(QPrinter::ScreenResolution);
-        if (landscape)
-            printer.setPageOrientation(QPageLayout::Landscape);
         if (onScreen) {
-            QPrintPreviewWidget preview(&printer);
-            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
-            preview.resize(1000, 800);
+            PaperPreview preview(book, landscape);
             preview.show();
             QApplication::processEvents();
             preview.grab();
             return;
         }
+        QPrinter printer(QPrinter::ScreenResolution);
+        if (landscape)
+            printer.setPageOrientation(QPageLayout::Landscape);
         if (!pngPrefix.isEmpty()) {
-            QPrintPreviewWidget preview(&printer);
-            QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&paint](QPrinter* p) { paint(p); });
-            preview.setViewMode(QPrintPreviewWidget::SinglePageView);
-            preview.resize(landscape ? QSize(1500, 1080) : QSize(1080, 1500));
+            PaperPreview preview(book, landscape);
             preview.show();
             QApplication::processEvents();
-            const int pages = preview.pageCount();
+            while (book.layMore()) {
+            }
+            const int pages = book.pages();
             std::printf("preview pages %d\n", pages);
             for (int i = 1; i <= pages; ++i) {
                 if (i > 3 && i < pages)
                     continue;
-                preview.setCurrentPage(i);
-                preview.fitInView();
-                QApplication::processEvents();
-                preview.grab().save(QString("%1-%2.png").arg(pngPrefix).arg(i));
+                PaperPreview::pageImage(book, preview.printer(), i - 1, 1.0).save(QString("%1-%2.png").arg(pngPrefix).arg(i));
             }
             return;
         }
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        paint(&printer);
+        book.print(&printer);
     }
 };
 

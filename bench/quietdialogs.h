@@ -9,6 +9,6 @@ public:
     QString fileName(const Dialogs::FileRequest&) override { return QString(); }
     QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
     bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool) override {}
+    void printPreview(PaperBook&, QWidget*, bool) override {}
     void openReport(const QString&, bool) override {}
 };

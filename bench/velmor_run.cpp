@@ -49,7 +49,7 @@ public:
         std::fprintf(stderr, "font dialog %s: cancelled\n", qUtf8Printable(title));
         return false;
     }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool) override
+    void printPreview(PaperBook&, QWidget*, bool) override
     {
         std::fprintf(stderr, "print preview: skipped\n");
     }

@@ -7,6 +7,7 @@ namespace Dialogs {
 Seam::~Seam() = default;
 void Seam::progress(const Progress&) {}
 void Seam::progressEnd() {}
+bool Seam::printSetup(QPrinter&, QWidget*) { return false; }
 
 namespace {
 
@@ -29,7 +30,7 @@ public:
     QString fileName(const FileRequest&) override { return QString(); }
     QColor color(const QColor&, const QString&, QWidget*) override { return QColor(); }
     bool font(QFont&, const QString&, QWidget*) override { return false; }
-    void printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool) override {}
+    void printPreview(PaperBook&, QWidget*, bool) override {}
     void openReport(const QString& name, bool) override
     {
         qWarning().noquote() << "[report]" << name;

@@ -11,6 +11,7 @@
 
 class QWidget;
 class QPrinter;
+class PaperBook;
 
 namespace Dialogs {
 
@@ -72,10 +73,12 @@ public:
     virtual QColor color(const QColor& initial, const QString& title, QWidget* parent) = 0;
     // Returns false when cancelled; font keeps its value then.
     virtual bool font(QFont& font, const QString& title, QWidget* parent) = 0;
-    // Shows a print preview; paint is called to render onto the printer.
+    // Shows a print preview of the book's pages, laid out as they are shown.
     // The paper is turned to landscape first when `landscape` is set; the
     // user can still turn it back.
-    virtual void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape) = 0;
+    virtual void printPreview(PaperBook& book, QWidget* parent, bool landscape) = 0;
+    // The print dialog on this printer; false when cancelled (the default).
+    virtual bool printSetup(QPrinter& printer, QWidget* parent);
     // Opens a report viewer on a page of "html" or a text file of the working
     // directory (the name as the viewer takes it).
     virtual void openReport(const QString& name, bool isHtml) = 0;

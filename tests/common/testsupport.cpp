@@ -161,7 +161,7 @@ bool DialogRecorder::font(QFont& f, const QString& title, QWidget*)
     return true;
 }
 
-void DialogRecorder::printPreview(const std::function<void(QPrinter*)>&, QWidget*, bool landscape)
+void DialogRecorder::printPreview(PaperBook&, QWidget*, bool landscape)
 {
     RecordedDialog d;
     d.kind = "preview";

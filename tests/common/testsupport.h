@@ -75,7 +75,7 @@ public:
     QString fileName(const Dialogs::FileRequest& r) override;
     QColor color(const QColor& initial, const QString& title, QWidget* parent) override;
     bool font(QFont& font, const QString& title, QWidget* parent) override;
-    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape) override;
+    void printPreview(PaperBook& book, QWidget* parent, bool landscape) override;
     void openReport(const QString& name, bool isHtml) override;
     void progress(const Dialogs::Progress& p) override;
     void progressEnd() override;

@@ -30,15 +30,15 @@ namespace {
 class PaintingRecorder : public DialogRecorder {
 public:
     QString pdf;
-    void printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape) override
+    void printPreview(PaperBook& book, QWidget* parent, bool landscape) override
     {
-        DialogRecorder::printPreview(paint, parent, landscape);
+        DialogRecorder::printPreview(book, parent, landscape);
         QPrinter printer(QPrinter::ScreenResolution);
         if (landscape)
             printer.setPageOrientation(QPageLayout::Landscape);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
-        paint(&printer);
+        book.print(&printer);
     }
 };
 
@@ -829,7 +829,8 @@ void TestViewHtml::longPageShowsEveryCell()
     for (QTextFrame* f : doc->rootFrame()->childFrames())
         if (auto* t = qobject_cast<QTextTable*>(f))
             tables << t;
-    QCOMPARE(tables.size(), 6);
+    // The first rows and ten pieces of a hundred rows.
+    QCOMPARE(tables.size(), 11);
     const QVector<QTextLength> widths = tables[0]->format().columnWidthConstraints();
     QCOMPARE(widths.size(), 14);
     for (int i = 1; i < tables.size(); ++i) {

@@ -38,7 +38,7 @@ const QScreen* screenOf(const QWidget* w)
 } // namespace
 
 // Rows per piece of a long table: a screen shows a few dozen.
-static const int rowsPerPiece = 200;
+static const int rowsPerPiece = 100;
 
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
@@ -71,6 +71,7 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         deleteLater();
         return;
     }
+
     m_Content = QString::fromUtf8(file.readAll());
     file.close();
 
@@ -99,11 +100,11 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         // The width the page will have in the editor, beside its scroll bar.
         if (sample.textWidth() != width() - chromeWidth())
             sample.setTextWidth(width() - chromeWidth());
-        sizeColumns(sample);
+        m_Columns = pieceColumns(sample);
         fitPiece(m_FirstPiece);
         learnRowsText(pieces, sample);
         holdRest(sample, pieces.tail);
-        m_SampleHtml = pieces.sample;
+        m_Pieces.reset(new PagePieces(pieces));
         textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
         textEdit->wholeCopy = [this](const QTextCursor&) { return wholeCopy(); };
     } else {
@@ -114,10 +115,15 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         keepNumbersWhole(*m_pDocument);
         fitToPage(*m_pDocument, true);
     }
+    // A long page needs the scroll bar: there from the start, the page is
+    // not laid out again when it appears.
+    if (pieces.cut())
+        textEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     textEdit->setCurrentFont(font);
     textEdit->setDocument(m_pDocument);
     // The editor gives the document its own wrapping: keep words whole.
-    textEdit->setWordWrapMode(QTextOption::WordWrap);
+    if (m_pDocument->defaultTextOption().wrapMode() != QTextOption::WordWrap)
+        textEdit->setWordWrapMode(QTextOption::WordWrap);
     show();
     keepFrameOnScreen();
     if (!isComplete()) {
@@ -189,50 +195,11 @@ QTextTable* CViewHtml::lastTable() const
     return nullptr;
 }
 
-void CViewHtml::sizeColumns(QTextDocument& sample)
-{
-    // The widths the whole table would take at this width, read from the
-    // sample's last row (the header may span columns).
-    QAbstractTextDocumentLayout* lay = sample.documentLayout();
-    lay->documentSize(); // lays the whole sample out
-    QTextTable* table = nullptr;
-    for (QTextFrame* f : sample.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            table = t;
-    if (!table || table->rows() < 1)
-        return;
-    const QTextTableFormat fmt = table->format();
-    const int row = table->rows() - 1;
-    QVector<qreal> widths;
-    qreal sum = 0;
-    for (int c = 0; c < table->columns(); ++c) {
-        const QTextTableCell cell = table->cellAt(row, c);
-        if (cell.columnSpan() != 1)
-            return;
-        const qreal w = lay->blockBoundingRect(cell.firstCursorPosition().block()).width() + 2 * fmt.cellPadding();
-        widths << w;
-        sum += w;
-    }
-    // A table that fits keeps its share of the width as the window changes;
-    // one wider than the page keeps its widths. A full-width table's frame
-    // reaches a few pixels into the page's margins.
-    const bool fits = lay->frameBoundingRect(table).width() <= sample.textWidth() + 0.5;
-    m_Columns.clear();
-    for (qreal w : widths)
-        m_Columns << (fits ? QTextLength(QTextLength::PercentageLength, 100.0 * w / sum)
-                           : QTextLength(QTextLength::FixedLength, w));
-}
-
 void CViewHtml::fitPiece(QTextTable* table)
 {
-    if (!table || m_Columns.size() != table->columns())
-        return;
-    QTextTableFormat fmt = table->format();
-    fmt.setColumnWidthConstraints(m_Columns);
     // Each piece's top border lies on the bottom border of the piece above.
-    fmt.setTopMargin(table == m_FirstPiece ? 0 : -fmt.border());
-    fmt.setBottomMargin(0);
-    table->setFormat(fmt);
+    if (table)
+        fitPieceTable(table, m_Columns, table == m_FirstPiece ? 0 : -table->format().border());
 }
 
 namespace {
@@ -580,42 +547,25 @@ void CViewHtml::OnPrintPreviewClick(bool)
 {
     if (!m_pDocument)
         return;
-    std::unique_ptr<QTextDocument> copy(new QTextDocument);
-    bool landscape = false;
-    qreal least = 0;
-    if (!m_SampleHtml.isEmpty() && !m_pDocument->isModified()) {
-        // A long page as it was filed goes on paper from its file, without
-        // the rows still waiting taken into the window; the sample of its
-        // rows gives the width it needs.
-        BusyScope busy;
-        copy->setDefaultFont(m_pDocument->defaultFont());
-        copy->setHtml(m_Content);
-        keepNumbersWhole(*copy);
-        QTextDocument sample;
-        sample.setDefaultFont(m_pDocument->defaultFont());
-        sample.setHtml(m_SampleHtml);
-        keepNumbersWhole(sample);
-        least = leastWidth(sample);
+    std::unique_ptr<PaperBook> book;
+    if (m_Pieces && !m_pDocument->isModified()) {
+        // A long page as it was filed goes on paper from its pieces, laid
+        // out as its pages are shown, without the rows still waiting taken
+        // into the window.
+        BusyScope busy(BusyScope::Input::KeepForAfter);
+        book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont()));
     } else {
         completePage();
         // The editor's current content is printed, edits included; a copy
         // keeps its formats, the joins of a long table's pieces among them.
-        BusyScope busy;
-        copy.reset(m_pDocument->clone());
+        BusyScope busy(BusyScope::Input::KeepForAfter);
+        std::unique_ptr<QTextDocument> copy(m_pDocument->clone());
         copy->setDefaultFont(m_pDocument->defaultFont());
         keepNumbersWhole(*copy);
-        least = leastWidth(*copy);
+        book.reset(new PaperBook(std::move(copy)));
     }
-    {
-        // A table too wide for portrait paper goes on landscape.
-        const QPrinter paper(QPrinter::ScreenResolution);
-        landscape = least > paperTextWidth(paper, QPageLayout::Portrait);
-    }
-    QTextDocument* page = copy.get();
-    Dialogs::seam().printPreview(
-        [page, least](QPrinter* printer) {
-            BusyScope busy;
-            printWhole(*page, printer, least);
-        },
-        nullptr, landscape);
+    // A table too wide for portrait paper goes on landscape.
+    const QPrinter paper(QPrinter::ScreenResolution);
+    const bool landscape = book->least() > paperTextWidth(paper, QPageLayout::Portrait);
+    Dialogs::seam().printPreview(*book, nullptr, landscape);
 }

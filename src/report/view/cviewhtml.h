@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 
 #include "ui_cviewhtml.h"
 
@@ -46,7 +47,6 @@ private:
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
     QTextTable* lastTable() const;
-    void sizeColumns(QTextDocument& sample);
     void fitPiece(QTextTable* table);
     int chromeWidth() const;
     void fitToPage(QTextDocument& page, bool whole);
@@ -54,6 +54,9 @@ private:
 
     QTextDocument* m_pDocument = nullptr;
     QString m_Content;
+    // The pieces of a long page as they were cut from its file: they go on
+    // paper as they are.
+    std::unique_ptr<struct PagePieces> m_Pieces;
 
     // A long page is shown from its first rows; each later piece waits in
     // an empty paragraph of about its height (`m_Holders`, null once taken)
@@ -64,7 +67,6 @@ private:
     QStringList m_SearchText;
     int m_Waiting = 0;
     qreal m_RowHeight = 0;
-    QString m_SampleHtml;
     QString m_PageTag;
     QString m_TableTag;
     int m_RowsIn = 0;

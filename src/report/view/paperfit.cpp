@@ -2,6 +2,8 @@
 
 #include "reportedit.h"
 
+#include <QFontMetricsF>
+
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
@@ -208,32 +210,69 @@ Cuts cutsOf(QTextDocument& doc)
 
 } // namespace
 
+namespace {
+
+const qreal eps = 0.5;
+
+// The sheet that begins at y on a strip known down to `end` (all of it when
+// `whole`); false when the strip is not yet known far enough to tell.
+bool sheetAt(const QVector<qreal>& cuts, const QVector<Cuts::Heading>& headings, qreal y, qreal height,
+             qreal end, bool whole, PaperSheet& s)
+{
+    s.top = s.headTop = s.headBottom = y;
+    for (const Cuts::Heading& h : headings)
+        if (y > h.bottom - eps && y < h.end - eps && h.bottom - h.top > eps && h.bottom - h.top < height / 2) {
+            s.headTop = h.top;
+            s.headBottom = h.bottom;
+            break;
+        }
+    const qreal room = height - (s.headBottom - s.headTop);
+    const qreal limit = y + room;
+    if (limit >= end - eps) {
+        if (!whole)
+            return false;
+        s.bottom = end;
+    } else {
+        // The last cut that fits; a row taller than the sheet is cut where the sheet ends.
+        auto past = std::upper_bound(cuts.begin(), cuts.end(), limit);
+        s.bottom = limit;
+        if (past != cuts.begin() && *(past - 1) > y + eps)
+            s.bottom = *(past - 1);
+    }
+    return true;
+}
+
+QTextTable* lastTableOf(QTextDocument& doc)
+{
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    for (int i = frames.size() - 1; i >= 0; --i)
+        if (auto* t = qobject_cast<QTextTable*>(frames[i]))
+            return t;
+    return nullptr;
+}
+
+void zeroMargin(QTextDocument& doc)
+{
+    QTextFrameFormat root = doc.rootFrame()->frameFormat();
+    if (root.margin() != 0) {
+        root.setMargin(0);
+        doc.rootFrame()->setFrameFormat(root);
+    }
+}
+
+// Piece documents kept laid out at once; the others are laid out again when drawn.
+const int keptPieces = 16;
+
+} // namespace
+
 QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height)
 {
     const qreal end = doc.documentLayout()->documentSize().height();
     const Cuts cuts = cutsOf(doc);
-    const qreal eps = 0.5;
     QVector<PaperSheet> sheets;
     for (qreal y = 0; y < end - eps;) {
         PaperSheet s;
-        s.top = s.headTop = s.headBottom = y;
-        for (const Cuts::Heading& h : cuts.headings)
-            if (y > h.bottom - eps && y < h.end - eps && h.bottom - h.top > eps && h.bottom - h.top < height / 2) {
-                s.headTop = h.top;
-                s.headBottom = h.bottom;
-                break;
-            }
-        const qreal room = height - (s.headBottom - s.headTop);
-        const qreal limit = y + room;
-        if (limit >= end - eps) {
-            s.bottom = end;
-        } else {
-            // The last cut that fits; a row taller than the sheet is cut where the sheet ends.
-            auto past = std::upper_bound(cuts.at.begin(), cuts.at.end(), limit);
-            s.bottom = limit;
-            if (past != cuts.at.begin() && *(past - 1) > y + eps)
-                s.bottom = *(past - 1);
-        }
+        sheetAt(cuts.at, cuts.headings, y, height, end, true, s);
         sheets << s;
         y = s.bottom;
     }
@@ -242,67 +281,347 @@ QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height)
     return sheets;
 }
 
-void printSheets(QTextDocument& doc, QPainter& p, const QSizeF& page, qreal dpi, qreal least,
-                 const std::function<void()>& newPage)
+QVector<QTextLength> pieceColumns(QTextDocument& sample)
 {
-    // The toolkit's margin of a printed document: 2 cm.
-    const qreal margin = 2 / 2.54 * dpi;
-    const QSizeF body(page.width() - 2 * margin, page.height() - 2 * margin);
-    // Laid out at the paper's width, or at its own least width and shrunk.
-    qreal width = qMax(body.width() * screenDpi() / dpi, least);
-    qreal scale = body.width() / width;
-    QTextFrameFormat root = doc.rootFrame()->frameFormat();
-    root.setMargin(0);
-    doc.rootFrame()->setFrameFormat(root);
-    doc.setTextWidth(width);
-    // Wider than it was thought to need: shrunk further, nothing cut off.
-    const qreal laid = doc.documentLayout()->documentSize().width();
-    if (laid > width + 0.5) {
-        width = laid;
-        scale = body.width() / width;
+    // The widths the whole table would take at this width, read from the
+    // sample's last row (the header may span columns).
+    QAbstractTextDocumentLayout* lay = sample.documentLayout();
+    lay->documentSize(); // lays the whole sample out
+    QTextTable* table = lastTableOf(sample);
+    if (!table || table->rows() < 1)
+        return {};
+    const QTextTableFormat fmt = table->format();
+    const int row = table->rows() - 1;
+    QVector<qreal> widths;
+    qreal sum = 0;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.columnSpan() != 1)
+            return {};
+        const qreal w = lay->blockBoundingRect(cell.firstCursorPosition().block()).width() + 2 * fmt.cellPadding();
+        widths << w;
+        sum += w;
     }
-    const QVector<PaperSheet> sheets = paperSheets(doc, body.height() / scale);
+    // A table that fits keeps its share of the width as the width changes;
+    // one wider than the page keeps its widths. A full-width table's frame
+    // reaches a few pixels into the page's margins.
+    const bool fits = lay->frameBoundingRect(table).width() <= sample.textWidth() + 0.5;
+    QVector<QTextLength> columns;
+    for (qreal w : widths)
+        columns << (fits ? QTextLength(QTextLength::PercentageLength, 100.0 * w / sum)
+                         : QTextLength(QTextLength::FixedLength, w));
+    return columns;
+}
 
-    QAbstractTextDocumentLayout* lay = doc.documentLayout();
-    const qreal rowRule = 1;
-    const auto band = [&](qreal top, qreal bottom, qreal at) {
-        // A cut lies on the next row's top rule, which closes this band.
-        bottom += rowRule;
-        p.save();
-        p.translate(margin, margin + at * scale);
-        p.scale(scale, scale);
-        p.setClipRect(QRectF(0, 0, width, bottom - top));
-        p.translate(0, -top);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.clip = QRectF(0, top, width, bottom - top);
-        ctx.palette.setColor(QPalette::Text, Qt::black);
-        lay->draw(&p, ctx);
-        p.restore();
+void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal topMargin)
+{
+    if (!table || columns.size() != table->columns())
+        return;
+    QTextTableFormat fmt = table->format();
+    fmt.setColumnWidthConstraints(columns);
+    fmt.setTopMargin(topMargin);
+    fmt.setBottomMargin(0);
+    table->setFormat(fmt);
+}
+
+struct PaperBook::Part {
+    enum Kind { Whole, First, Piece, Tail } kind = Whole;
+    QString html;
+    QTextDocument* doc = nullptr; // laid out at the paper's width; null while not
+    std::unique_ptr<QTextDocument> own;
+    bool last = false;
+    // Where the document's top stands on the strip, and its band there.
+    qreal at = 0;
+    qreal top = 0;
+    qreal bottom = 0;
+    quint64 used = 0;
+};
+
+PaperBook::PaperBook(QTextDocument& doc, qreal least) : m_Whole(&doc), m_Font(doc.defaultFont()), m_Least(least)
+{
+    m_Parts.emplace_back(new Part);
+    m_Parts.back()->doc = m_Whole;
+}
+
+PaperBook::PaperBook(std::unique_ptr<QTextDocument> doc) : PaperBook(*doc, leastWidth(*doc))
+{
+    m_Owned = std::move(doc);
+}
+
+PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
+{
+    if (!pieces.cut()) {
+        m_Owned.reset(new QTextDocument);
+        m_Owned->setDefaultFont(font);
+        m_Owned->setHtml(pieces.first);
+        keepNumbersWhole(*m_Owned);
+        m_Whole = m_Owned.get();
+        m_Least = leastWidth(*m_Owned);
+        m_Parts.emplace_back(new Part);
+        m_Parts.back()->doc = m_Whole;
+        return;
+    }
+    const auto add = [this](Part::Kind kind, const QString& html) {
+        m_Parts.emplace_back(new Part);
+        m_Parts.back()->kind = kind;
+        m_Parts.back()->html = html;
     };
-    // The page number as the toolkit prints it: at the right, below the text.
-    const QFont numberFont = doc.defaultFont();
-    const QFontMetricsF numberMetrics(numberFont, p.device());
-    const qreal numberY = page.height() - margin + numberMetrics.ascent() + 5 * dpi / 72.0;
-    for (int i = 0; i < sheets.size(); ++i) {
-        if (i > 0)
-            newPage();
-        const PaperSheet& s = sheets[i];
-        const qreal head = s.headBottom - s.headTop;
-        if (head > 0)
-            band(s.headTop, s.headBottom, 0);
-        band(s.top, s.bottom, head);
-        const QString number = QString::number(i + 1);
-        p.setFont(numberFont);
-        p.setPen(Qt::black);
-        p.drawText(QPointF(page.width() - margin - numberMetrics.horizontalAdvance(number), numberY), number);
+    add(Part::First, pieces.first);
+    for (const QString& rows : pieces.rest)
+        add(Part::Piece, pieces.pageTag + pieces.tableTag + rows + "</table></body></html>");
+    m_Parts.back()->last = true;
+    if (!pieces.tail.isEmpty())
+        add(Part::Tail, pieces.tail);
+    m_Sample = pieces.sample;
+    QTextDocument sample;
+    sample.setDefaultFont(font);
+    sample.setHtml(m_Sample);
+    keepNumbersWhole(sample);
+    m_Least = leastWidth(sample);
+}
+
+PaperBook::~PaperBook() = default;
+
+void PaperBook::setPaper(const QSizeF& page, qreal dpi)
+{
+    if (page == m_Page && dpi == m_Dpi && m_Laid > 0)
+        return;
+    m_Page = page;
+    m_Dpi = dpi;
+    start();
+}
+
+void PaperBook::start()
+{
+    m_Laid = 0;
+    m_End = 0;
+    m_Cuts.clear();
+    m_Headings.clear();
+    m_Sheets.clear();
+    m_Done = false;
+    for (auto& part : m_Parts)
+        if (part->kind != Part::Whole) {
+            part->own.reset();
+            part->doc = nullptr;
+        }
+    // The toolkit's margin of a printed document: 2 cm.
+    m_Margin = 2 / 2.54 * m_Dpi;
+    const qreal body = m_Page.width() - 2 * m_Margin;
+    // Laid out at the paper's width, or at its own least width and shrunk.
+    m_Width = qMax(body * screenDpi() / m_Dpi, m_Least);
+    if (!m_Sample.isEmpty()) {
+        QTextDocument sample;
+        sample.setDefaultFont(m_Font);
+        sample.setHtml(m_Sample);
+        keepNumbersWhole(sample);
+        zeroMargin(sample);
+        sample.setTextWidth(m_Width);
+        m_Width = qMax(m_Width, sample.documentLayout()->documentSize().width());
+        sample.setTextWidth(m_Width);
+        m_Columns = pieceColumns(sample);
+    }
+    Part& first = *m_Parts.front();
+    if (first.kind == Part::Whole) {
+        zeroMargin(*m_Whole);
+        m_Whole->setTextWidth(m_Width);
+    } else {
+        ensureDoc(first);
+    }
+    // Wider than it was thought to need: shrunk further, nothing cut off.
+    const qreal laid = first.doc->documentLayout()->documentSize().width();
+    if (laid > m_Width + 0.5) {
+        m_Width = laid;
+        if (first.kind != Part::Whole)
+            first.doc->setTextWidth(m_Width);
+    }
+    m_Scale = body / m_Width;
+    layMore();
+}
+
+void PaperBook::ensureDoc(Part& part)
+{
+    part.used = ++m_Tick;
+    if (part.doc)
+        return;
+    {
+        // Keeps few pieces laid out: the rest are laid out again when drawn.
+        int kept = 0;
+        Part* oldest = nullptr;
+        for (auto& p : m_Parts)
+            if (p->own && p->kind != Part::First) {
+                ++kept;
+                if (!oldest || p->used < oldest->used)
+                    oldest = p.get();
+            }
+        if (kept >= keptPieces && oldest) {
+            oldest->own.reset();
+            oldest->doc = nullptr;
+        }
+        part.own.reset(new QTextDocument);
+        part.doc = part.own.get();
+        part.doc->setUndoRedoEnabled(false);
+        part.doc->setDefaultFont(m_Font);
+        part.doc->setHtml(part.html);
+        keepNumbersWhole(*part.doc);
+        if (part.kind == Part::First || part.kind == Part::Piece) {
+            QTextTable* t = lastTableOf(*part.doc);
+            fitPieceTable(t, m_Columns, 0);
+            if (t && part.kind == Part::Piece)
+                ReportEdit::setContinues(t, true);
+        }
+    }
+    zeroMargin(*part.doc);
+    part.doc->setTextWidth(m_Width);
+    part.doc->documentLayout()->documentSize();
+}
+
+void PaperBook::layPart(Part& part)
+{
+    ensureDoc(part);
+    QTextDocument& doc = *part.doc;
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    const qreal end = lay->documentSize().height();
+    QTextTable* table = part.kind == Part::First || part.kind == Part::Piece ? lastTableOf(doc) : nullptr;
+    const QRectF frame = table ? lay->frameBoundingRect(table) : QRectF();
+    part.top = 0;
+    part.bottom = end;
+    part.at = m_End;
+    if (part.kind == Part::First && table) {
+        part.bottom = frame.bottom();
+    } else if (part.kind == Part::Piece && table) {
+        // The piece's top border lies on the bottom border of the piece above.
+        part.top = frame.top();
+        part.bottom = part.last ? end : frame.bottom();
+        part.at = m_End - table->format().border() - frame.top();
+    }
+    const Cuts cuts = cutsOf(doc);
+    const int before = m_Cuts.size();
+    for (qreal y : cuts.at)
+        if (y > part.top - eps && y < part.bottom + eps)
+            m_Cuts << part.at + y;
+    std::inplace_merge(m_Cuts.begin(), m_Cuts.begin() + before, m_Cuts.end());
+    if (part.kind == Part::Piece) {
+        if (!m_Headings.isEmpty() && table)
+            m_Headings.last().end = part.at + frame.bottom();
+    } else {
+        for (const Cuts::Heading& h : cuts.headings)
+            m_Headings << Heading{part.at + h.top, part.at + h.bottom, part.at + h.end};
+    }
+    m_End = part.at + part.bottom;
+}
+
+bool PaperBook::layMore()
+{
+    if (m_Laid >= int(m_Parts.size()))
+        return false;
+    layPart(*m_Parts[m_Laid++]);
+    paginate();
+    return true;
+}
+
+void PaperBook::paginate()
+{
+    const qreal height = (m_Page.height() - 2 * m_Margin) / m_Scale;
+    const bool whole = m_Laid == int(m_Parts.size());
+    QVector<Cuts::Heading> headings;
+    for (const Heading& h : m_Headings)
+        headings << Cuts::Heading{h.top, h.bottom, h.end};
+    while (!m_Done) {
+        const qreal y = m_Sheets.isEmpty() ? 0 : m_Sheets.last().bottom;
+        if (whole && y >= m_End - eps) {
+            if (m_Sheets.isEmpty())
+                m_Sheets << PaperSheet{0, m_End, 0, 0};
+            m_Done = true;
+            break;
+        }
+        PaperSheet s;
+        if (!sheetAt(m_Cuts, headings, y, height, m_End, whole, s))
+            break;
+        m_Sheets << s;
     }
 }
 
-void printWhole(QTextDocument& doc, QPagedPaintDevice* printer, qreal least)
+void PaperBook::knowPage(int index)
+{
+    while (index >= m_Sheets.size() && layMore()) {
+    }
+}
+
+void PaperBook::band(QPainter& p, qreal top, qreal bottom, qreal at)
+{
+    // A cut lies on the next row's top rule, which closes this band.
+    const qreal rowRule = 1;
+    bottom += rowRule;
+    for (int i = 0; i < m_Laid; ++i) {
+        Part& part = *m_Parts[i];
+        const qreal lo = qMax(top, part.at + part.top);
+        const qreal hi = qMin(bottom, part.at + part.bottom + rowRule);
+        if (hi <= lo)
+            continue;
+        ensureDoc(part);
+        p.save();
+        p.translate(m_Margin, m_Margin + (at + lo - top) * m_Scale);
+        p.scale(m_Scale, m_Scale);
+        p.setClipRect(QRectF(0, 0, m_Width, hi - lo));
+        p.translate(0, -(lo - part.at));
+        QAbstractTextDocumentLayout::PaintContext ctx;
+        ctx.clip = QRectF(0, lo - part.at, m_Width, hi - lo);
+        ctx.palette.setColor(QPalette::Text, Qt::black);
+        part.doc->documentLayout()->draw(&p, ctx);
+        p.restore();
+    }
+}
+
+void PaperBook::paintPage(QPainter& p, int index)
+{
+    if (index < 0 || index >= m_Sheets.size())
+        return;
+    const PaperSheet& s = m_Sheets[index];
+    const qreal head = s.headBottom - s.headTop;
+    if (head > 0)
+        band(p, s.headTop, s.headBottom, 0);
+    band(p, s.top, s.bottom, head);
+    // The page number as the toolkit prints it: at the right, below the text.
+    const QFontMetricsF metrics(m_Font, p.device());
+    const qreal y = m_Page.height() - m_Margin + metrics.ascent() + 5 * m_Dpi / 72.0;
+    const QString number = QString::number(index + 1);
+    p.save();
+    p.setFont(m_Font);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(m_Page.width() - m_Margin - metrics.horizontalAdvance(number), y), number);
+    p.restore();
+}
+
+void PaperBook::printAll(QPainter& p, const std::function<void()>& newPage)
+{
+    while (layMore()) {
+    }
+    for (int i = 0; i < m_Sheets.size(); ++i) {
+        if (i > 0)
+            newPage();
+        paintPage(p, i);
+    }
+}
+
+void PaperBook::print(QPagedPaintDevice* printer)
 {
     QPainter p(printer);
     if (!p.isActive())
         return;
-    printSheets(doc, p, QSizeF(printer->width(), printer->height()), printer->logicalDpiX(), least,
-                [printer] { printer->newPage(); });
+    setPaper(QSizeF(printer->width(), printer->height()), printer->logicalDpiX());
+    printAll(p, [printer] { printer->newPage(); });
+}
+
+void printSheets(QTextDocument& doc, QPainter& p, const QSizeF& page, qreal dpi, qreal least,
+                 const std::function<void()>& newPage)
+{
+    PaperBook book(doc, least);
+    book.setPaper(page, dpi);
+    book.printAll(p, newPage);
+}
+
+void printWhole(QTextDocument& doc, QPagedPaintDevice* printer, qreal least)
+{
+    PaperBook book(doc, least);
+    book.print(printer);
 }

@@ -4,14 +4,21 @@
 // never broken, and a table wider than its room keeps its cells whole (the
 // screen scrolls sideways, paper turns to landscape or shrinks).
 
+#include <QFont>
 #include <QPageLayout>
+#include <QTextLength>
 #include <QVector>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "pagepieces.h"
 
 class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QTextDocument;
+class QTextTable;
 
 // Words break only at their boundaries; a paragraph in which the toolkit
 // would break inside a number (it does after "0." of "0.1097822") is kept on
@@ -54,3 +61,83 @@ void printWhole(QTextDocument& doc, QPagedPaintDevice* printer, qreal least);
 // `newPage` is called between two sheets.
 void printSheets(QTextDocument& doc, QPainter& painter, const QSizeF& page, qreal dpi, qreal least,
                  const std::function<void()>& newPage);
+
+// The column widths every piece of a long table shares, read from `sample`
+// (the page with rows spread over the whole table) laid out at its text
+// width: shares of the width when the table fits, else fixed widths. Empty
+// when its table has no plain last row.
+QVector<QTextLength> pieceColumns(QTextDocument& sample);
+
+// Gives a piece of a long table those columns, with `topMargin` above it
+// (the viewer lays each piece's top border on the bottom border above).
+void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal topMargin);
+
+// A printout laid out as its pages are asked for. A long page the viewer got
+// in pieces is laid out for paper piece by piece, so that its first pages
+// show at once while the rest is laid out meanwhile or when asked for; one
+// document is laid out whole. Pages are cut and numbered as printWhole does.
+class PaperBook {
+public:
+    // doc, prepared by keepNumbersWhole, of least width `least`; not owned.
+    PaperBook(QTextDocument& doc, qreal least);
+    // The same, owned.
+    explicit PaperBook(std::unique_ptr<QTextDocument> doc);
+    // A long page from the pieces cutPage gave, in the viewer's font.
+    PaperBook(const PagePieces& pieces, const QFont& font);
+    ~PaperBook();
+    PaperBook(const PaperBook&) = delete;
+    PaperBook& operator=(const PaperBook&) = delete;
+
+    // The least width at which the page shows without breaking a word.
+    qreal least() const { return m_Least; }
+    // Pages of `page` device pixels (the printable area) at `dpi`; what was
+    // laid out for other paper is laid out anew.
+    void setPaper(const QSizeF& page, qreal dpi);
+    // Lays out until page `index` (from 0) is known or every page is.
+    void knowPage(int index);
+    // Lays out one piece more; false when all is laid out.
+    bool layMore();
+    bool complete() const { return m_Done; }
+    // The pages known so far; all of them once complete.
+    int pages() const { return m_Sheets.size(); }
+    // Paints known page `index` on p, whose origin is the printable area's
+    // top left corner, as the printer gets it.
+    void paintPage(QPainter& p, int index);
+    // Every page, with `newPage` called between two.
+    void printAll(QPainter& p, const std::function<void()>& newPage);
+    void print(QPagedPaintDevice* printer);
+
+private:
+    struct Part;
+    struct Heading {
+        qreal top, bottom, end;
+    };
+    void start();
+    void layPart(Part& part);
+    void ensureDoc(Part& part);
+    void paginate();
+    void band(QPainter& p, qreal top, qreal bottom, qreal at);
+
+    std::vector<std::unique_ptr<Part>> m_Parts;
+    QTextDocument* m_Whole = nullptr;
+    std::unique_ptr<QTextDocument> m_Owned;
+    QFont m_Font;
+    QString m_Sample;
+    qreal m_Least = 0;
+    QVector<QTextLength> m_Columns;
+    // The paper.
+    QSizeF m_Page;
+    qreal m_Dpi = 96;
+    qreal m_Margin = 0;
+    qreal m_Width = 0;
+    qreal m_Scale = 1;
+    // What is laid out so far: parts, the cuts and headings on the strip of
+    // all parts one below the other, and the sheets cut from it.
+    int m_Laid = 0;
+    qreal m_End = 0;
+    QVector<qreal> m_Cuts;
+    QVector<Heading> m_Headings;
+    QVector<PaperSheet> m_Sheets;
+    bool m_Done = false;
+    quint64 m_Tick = 0;
+};

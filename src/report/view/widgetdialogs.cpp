@@ -1,12 +1,13 @@
 #include "widgetdialogs.h"
 
 #include "cviewhtml.h"
+#include "paperpreview.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPrinter>
 
@@ -62,15 +63,16 @@ bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
     return ok;
 }
 
-void WidgetDialogs::printPreview(const std::function<void(QPrinter*)>& paint, QWidget* parent, bool landscape)
+void WidgetDialogs::printPreview(PaperBook& book, QWidget* parent, bool landscape)
 {
-    QPrinter printer(QPrinter::ScreenResolution);
-    if (landscape)
-        printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                     [&paint](QPrinter* p) { paint(p); });
+    PaperPreview preview(book, landscape, parent);
     preview.exec();
+}
+
+bool WidgetDialogs::printSetup(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void WidgetDialogs::openReport(const QString& name, bool isHtml)
