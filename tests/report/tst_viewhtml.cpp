@@ -2,6 +2,7 @@
 #include "htmlbody.h"
 #include "pagepieces.h"
 #include "paperfit.h"
+#include "paperpreview.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 #include "widgetdialogs.h"
@@ -16,6 +17,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
+#include <QToolBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextTable>
@@ -362,6 +365,8 @@ private slots:
     void printLaysWideTablesOut();
     void paperRepeatsHeadingsAndKeepsRowsWhole_data();
     void paperRepeatsHeadingsAndKeepsRowsWhole();
+    void paperFromPiecesAsWhole();
+    void previewShowsFirstPagesAtOnce();
     void renderForInspection();
 };
 
@@ -719,6 +724,181 @@ void TestViewHtml::paperRepeatsHeadingsAndKeepsRowsWhole()
                      qPrintable(QString("sheet %1 ends at %2 inside %3-%4").arg(i + 1).arg(sheets[i].bottom).arg(r.first).arg(r.second)));
         QVERIFY(sheets[i + 1].headBottom > sheets[i + 1].headTop);
     }
+}
+
+namespace {
+
+// The texts of every page of the book, page by page, as the printer gets them.
+QList<QStringList> bookTexts(PaperBook& book, RecordingPaper& paper)
+{
+    QPainter p(&paper);
+    book.printAll(p, [&paper] { ++paper.page; });
+    QList<QStringList> pages;
+    for (const RecordingPaper::Text& t : paper.texts) {
+        while (pages.size() < t.page)
+            pages << QStringList();
+        pages[t.page - 1] << t.text;
+    }
+    return pages;
+}
+
+// The rows of a page in the order they stand, headings and numbers left out.
+QStringList bodyRows(const QList<QStringList>& pages)
+{
+    QStringList rows;
+    for (const QStringList& page : pages)
+        for (const QString& t : page)
+            if (t.startsWith("ТП-"))
+                rows << t;
+    return rows;
+}
+
+// Pages of the long page from its pieces and, with `modified`, from its
+// whole document.
+struct LongPaper {
+    QString html;
+    PagePieces pieces;
+    explicit LongPaper(TestWorkDir& wd, int rows)
+    {
+        QDir().mkpath(wd.file("html"));
+        HtmlBody(longTitle, "Январь 2025 года", longRows(rows));
+        html = QString::fromUtf8(wd.read("html/" + longTitle + ".html"));
+        pieces = cutPage(html, 100);
+    }
+    std::unique_ptr<PaperBook> whole() const
+    {
+        std::unique_ptr<QTextDocument> doc(new QTextDocument);
+        doc->setDefaultFont(pageFont());
+        doc->setHtml(html);
+        keepNumbersWhole(*doc);
+        return std::unique_ptr<PaperBook>(new PaperBook(std::move(doc)));
+    }
+};
+
+} // namespace
+
+// A long page goes on paper from the pieces the viewer cut it into: every
+// row once, in order, whole, under the repeated heading; the first pages
+// are known before the rest is laid out and stay as they were, and the
+// pages are those of the whole page laid out at once.
+void TestViewHtml::paperFromPiecesAsWhole()
+{
+    TestWorkDir wd;
+    LongPaper page(wd, 1000);
+    QVERIFY(page.pieces.cut());
+    RecordingPaper paper;
+
+    PaperBook pieces(page.pieces, pageFont());
+    pieces.setPaper(paper.size, 96);
+    pieces.knowPage(1);
+    QVERIFY(!pieces.complete());
+    const int early = pieces.pages();
+    QVERIFY(early >= 2);
+    RecordingPaper first;
+    {
+        QPainter p(&first);
+        pieces.paintPage(p, 1);
+    }
+    const QList<QStringList> fromPieces = bookTexts(pieces, paper);
+    QVERIFY(pieces.complete());
+    QVERIFY(pieces.pages() > 3 * early);
+    QStringList second;
+    for (const RecordingPaper::Text& t : first.texts)
+        second << t.text;
+    QCOMPARE(second, fromPieces[1]);
+
+    RecordingPaper plainPaper;
+    std::unique_ptr<PaperBook> plain = page.whole();
+    plain->setPaper(plainPaper.size, 96);
+    const QList<QStringList> fromWhole = bookTexts(*plain, plainPaper);
+    QCOMPARE(fromPieces.size(), fromWhole.size());
+    QStringList expected;
+    for (int j = 0; j < 1000; ++j)
+        expected << "ТП-" + QString("%1").arg(j, 4, 10, QChar('0'));
+    QCOMPARE(bodyRows(fromPieces), expected);
+    QCOMPARE(bodyRows(fromWhole), expected);
+    for (int i = 0; i < fromPieces.size(); ++i) {
+        QCOMPARE(fromPieces[i], fromWhole[i]);
+        QCOMPARE(fromPieces[i].last(), QString::number(i + 1));
+        if (i > 0)
+            QVERIFY2(fromPieces[i].first().startsWith("Колонка"), qPrintable(fromPieces[i].join('|')));
+    }
+    // What follows the table ends the last page.
+    QVERIFY(fromPieces.last().join(" ").contains("Итого по сети"));
+}
+
+// The preview shows a long page's first sheet before the rest is laid out,
+// lays the rest out meanwhile, goes to any page, turns the paper and prints
+// every page through the dialog seam.
+void TestViewHtml::previewShowsFirstPagesAtOnce()
+{
+    TestWorkDir wd;
+    LongPaper page(wd, 1000);
+    struct Printing : DialogRecorder {
+        QString pdf;
+        bool printSetup(QPrinter& printer, QWidget*) override
+        {
+            RecordedDialog d;
+            d.kind = "print";
+            dialogs << d;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        }
+    } rec;
+    rec.pdf = wd.file("printed.pdf");
+    PaperBook book(page.pieces, pageFont());
+    PaperPreview preview(book, true);
+    preview.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(book.pages() >= 1);
+    QCOMPARE(preview.currentPage(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(book.complete(), 20000);
+    const int landscape = book.pages();
+    const QString png = qEnvironmentVariable("VELMOR_PREVIEW_PNG");
+    if (!png.isEmpty())
+        preview.grab().save(png);
+    auto* spin = preview.findChild<QSpinBox*>();
+    QVERIFY(spin);
+    QCOMPARE(spin->maximum(), landscape);
+
+    const auto press = [&preview](const QString& text) {
+        for (QAction* a : preview.findChild<QToolBar*>()->actions())
+            if (a->text() == text) {
+                a->trigger();
+                return true;
+            }
+        return false;
+    };
+    QVERIFY(press("Последняя страница"));
+    QCOMPARE(preview.currentPage(), landscape);
+    QCOMPARE(spin->value(), landscape);
+    QVERIFY(press("Предыдущая страница"));
+    QCOMPARE(preview.currentPage(), landscape - 1);
+    spin->setValue(3);
+    QCOMPARE(preview.currentPage(), 3);
+    QVERIFY(press("Первая страница"));
+    QCOMPARE(preview.currentPage(), 1);
+    QTest::keyClick(preview.findChild<QAbstractScrollArea*>()->viewport(), Qt::Key_PageDown);
+    QVERIFY(preview.currentPage() >= 1);
+
+    // Turned to portrait, the page is laid out anew for that paper.
+    QVERIFY(press("Книжная"));
+    QTRY_VERIFY_WITH_TIMEOUT(book.complete(), 20000);
+    QVERIFY(preview.printer().pageLayout().orientation() == QPageLayout::Portrait);
+    PaperBook portrait(page.pieces, pageFont());
+    const QRect area = preview.printer().pageLayout().paintRectPixels(preview.printer().resolution());
+    portrait.setPaper(area.size(), preview.printer().resolution());
+    portrait.knowPage(INT_MAX - 1);
+    QVERIFY(portrait.pages() != landscape);
+    QCOMPARE(book.pages(), portrait.pages());
+    QCOMPARE(spin->maximum(), portrait.pages());
+
+    QVERIFY(press("Печать"));
+    QCOMPARE(rec.count("print"), 1);
+    const QByteArray pdf = wd.read("printed.pdf");
+    QVERIFY(pdf.startsWith("%PDF"));
+    QCOMPARE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), book.pages());
 }
 
 void TestViewHtml::renderForInspection()

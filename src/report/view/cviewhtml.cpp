@@ -552,13 +552,13 @@ void CViewHtml::OnPrintPreviewClick(bool)
         // A long page as it was filed goes on paper from its pieces, laid
         // out as its pages are shown, without the rows still waiting taken
         // into the window.
-        BusyScope busy(BusyScope::Input::KeepForAfter);
+        BusyScope busy;
         book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont()));
     } else {
         completePage();
         // The editor's current content is printed, edits included; a copy
         // keeps its formats, the joins of a long table's pieces among them.
-        BusyScope busy(BusyScope::Input::KeepForAfter);
+        BusyScope busy;
         std::unique_ptr<QTextDocument> copy(m_pDocument->clone());
         copy->setDefaultFont(m_pDocument->defaultFont());
         keepNumbersWhole(*copy);

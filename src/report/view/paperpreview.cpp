@@ -26,6 +26,42 @@ const int gap = 12;
 // Sheets kept painted for the view.
 const int keptImages = 8;
 
+// The program's own icon, else the desktop's, else one drawn here: a sheet
+// of paper (turned when `wide`) or a sign.
+QIcon toolIcon(const QString& resource, const QString& theme, const QString& sign, bool wide = false)
+{
+    if (!resource.isEmpty()) {
+        const QIcon own(resource);
+        if (!own.pixmap(24, 24).isNull())
+            return own;
+    }
+    if (!theme.isEmpty() && QIcon::hasThemeIcon(theme))
+        return QIcon::fromTheme(theme);
+    QPixmap pix(24, 24);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    if (sign.isEmpty()) {
+        p.setBrush(Qt::white);
+        p.drawRect(wide ? QRectF(2.5, 6.5, 19, 13) : QRectF(6.5, 2.5, 13, 19));
+    } else if (sign == "printer") {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 2.5, 9, 8));
+        p.setBrush(Qt::lightGray);
+        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 9), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 15.5, 9, 6));
+    } else {
+        QFont f = p.font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(pix.rect(), Qt::AlignCenter, sign);
+    }
+    return QIcon(pix);
+}
+
 } // namespace
 
 class PaperPreview::View : public QAbstractScrollArea {
@@ -46,7 +82,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QAbstractScrollArea::resizeEvent(e);
-        m_Preview->rangeChanged();
+        m_Preview->refit();
     }
     void scrollContentsBy(int, int) override
     {
@@ -71,31 +107,34 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
     m_View = new View(this);
     layout->addWidget(m_View);
 
-    const auto act = [this, bar](QStyle::StandardPixmap icon, const QString& text, const QKeySequence& key,
+    const auto act = [this, bar](const QIcon& icon, const QString& text, const QKeySequence& key,
                                  const std::function<void()>& f) {
-        QAction* a = bar->addAction(style()->standardIcon(icon), text);
+        QAction* a = bar->addAction(icon, text);
         a->setToolTip(text);
         if (!key.isEmpty())
             a->setShortcut(key);
         connect(a, &QAction::triggered, this, f);
         return a;
     };
-    act(QStyle::SP_ToolBarHorizontalExtensionButton, QStringLiteral("По ширине страницы"), QKeySequence(), [this] { fitWidth(); });
-    act(QStyle::SP_TitleBarMaxButton, QStringLiteral("Страница целиком"), QKeySequence(), [this] { fitPage(); });
-    act(QStyle::SP_ArrowDown, QStringLiteral("Уменьшить"), QKeySequence::ZoomOut, [this] { setZoom(m_Zoom / 1.25); });
-    act(QStyle::SP_ArrowUp, QStringLiteral("Увеличить"), QKeySequence::ZoomIn, [this] { setZoom(m_Zoom * 1.25); });
+    const auto standard = [this](QStyle::StandardPixmap icon) { return style()->standardIcon(icon); };
+    act(toolIcon("", "zoom-fit-width", "\u2194"), QStringLiteral("По ширине страницы"), QKeySequence(), [this] { fitWidth(); });
+    act(toolIcon("", "zoom-fit-best", "\u25A1"), QStringLiteral("Страница целиком"), QKeySequence(), [this] { fitPage(); });
+    act(toolIcon(":/res/report-zoomout.png", "zoom-out", "\u2212"), QStringLiteral("Уменьшить"), QKeySequence::ZoomOut,
+        [this] { setZoom(m_Zoom / 1.25); });
+    act(toolIcon(":/res/report-zoomin.png", "zoom-in", "+"), QStringLiteral("Увеличить"), QKeySequence::ZoomIn,
+        [this] { setZoom(m_Zoom * 1.25); });
     bar->addSeparator();
-    act(QStyle::SP_FileIcon, QStringLiteral("Книжная"), QKeySequence(), [this] {
+    act(toolIcon("", "", ""), QStringLiteral("Книжная"), QKeySequence(), [this] {
         m_Printer.setPageOrientation(QPageLayout::Portrait);
         setPaper();
     });
-    act(QStyle::SP_FileDialogDetailedView, QStringLiteral("Альбомная"), QKeySequence(), [this] {
+    act(toolIcon("", "", "", true), QStringLiteral("Альбомная"), QKeySequence(), [this] {
         m_Printer.setPageOrientation(QPageLayout::Landscape);
         setPaper();
     });
     bar->addSeparator();
-    act(QStyle::SP_MediaSkipBackward, QStringLiteral("Первая страница"), QKeySequence(), [this] { showPage(1); });
-    act(QStyle::SP_MediaSeekBackward, QStringLiteral("Предыдущая страница"), QKeySequence(),
+    act(standard(QStyle::SP_MediaSkipBackward), QStringLiteral("Первая страница"), QKeySequence(), [this] { showPage(1); });
+    act(standard(QStyle::SP_MediaSeekBackward), QStringLiteral("Предыдущая страница"), QKeySequence(),
         [this] { showPage(currentPage() - 1); });
     m_Page = new QSpinBox(bar);
     m_Page->setRange(1, 1);
@@ -109,9 +148,9 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
         if (page != currentPage())
             showPage(page);
     });
-    act(QStyle::SP_MediaSeekForward, QStringLiteral("Следующая страница"), QKeySequence(),
+    act(standard(QStyle::SP_MediaSeekForward), QStringLiteral("Следующая страница"), QKeySequence(),
         [this] { showPage(currentPage() + 1); });
-    act(QStyle::SP_MediaSkipForward, QStringLiteral("Последняя страница"), QKeySequence(), [this] {
+    act(standard(QStyle::SP_MediaSkipForward), QStringLiteral("Последняя страница"), QKeySequence(), [this] {
         if (!m_Book.complete()) {
             BusyScope busy(BusyScope::Input::KeepForAfter);
             while (m_Book.layMore()) {
@@ -120,7 +159,8 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
         showPage(m_Book.pages());
     });
     bar->addSeparator();
-    act(QStyle::SP_DialogSaveButton, QStringLiteral("Печать"), QKeySequence::Print, [this] { print(); });
+    act(toolIcon(":/res/report-fileprint.png", "document-print", "printer"), QStringLiteral("Печать"), QKeySequence::Print,
+        [this] { print(); });
 
     // The rest of a long page is laid out while the user looks at its start.
     m_More = new QTimer(this);
@@ -167,11 +207,7 @@ void PaperPreview::setPaper()
         m_Images.clear();
         m_Recent.clear();
     }
-    if (m_Fit == Fit::Page)
-        fitPage();
-    else if (m_Fit == Fit::Width)
-        fitWidth();
-    rangeChanged();
+    refit();
     showPage(qMin(page, qMax(1, m_Book.pages())));
     if (!m_Book.complete())
         m_More->start();
@@ -192,9 +228,9 @@ void PaperPreview::rangeChanged()
     const int pages = qMax(1, m_Book.pages());
     QScrollBar* v = m_View->verticalScrollBar();
     QScrollBar* h = m_View->horizontalScrollBar();
-    const int height = qCeil(pages * (sheet.height() + gap) + gap);
+    // Every page, the last one too, can stand at the top of the view.
     const int width = qCeil(sheet.width() + 2 * gap);
-    v->setRange(0, qMax(0, height - m_View->viewport()->height()));
+    v->setRange(0, (pages - 1) * pageStep());
     v->setPageStep(m_View->viewport()->height());
     v->setSingleStep(qMax(20, qRound(sheet.height() / 20)));
     h->setRange(0, qMax(0, width - m_View->viewport()->width()));
@@ -213,9 +249,9 @@ int PaperPreview::pageStep() const
 
 int PaperPreview::currentPage() const
 {
-    // The page that fills the middle of the view.
-    const int middle = m_View->verticalScrollBar()->value() + m_View->viewport()->height() / 2;
-    return qBound(1, middle / pageStep() + 1, qMax(1, m_Book.pages()));
+    // The page whose top is nearest the top of the view.
+    const int step = pageStep();
+    return qBound(1, (m_View->verticalScrollBar()->value() + step / 2) / step + 1, qMax(1, m_Book.pages()));
 }
 
 void PaperPreview::showPage(int page)
@@ -248,6 +284,16 @@ void PaperPreview::setZoom(qreal zoom)
     m_Recent.clear();
     rangeChanged();
     showPage(page);
+}
+
+void PaperPreview::refit()
+{
+    if (m_Fit == Fit::Width)
+        fitWidth();
+    else if (m_Fit == Fit::Page)
+        fitPage();
+    else
+        rangeChanged();
 }
 
 void PaperPreview::fitWidth()

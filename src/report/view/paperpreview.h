@@ -36,6 +36,7 @@ private:
     void layMore();
     void updatePages();
     void setZoom(qreal zoom);
+    void refit();
     void fitWidth();
     void fitPage();
     void print();
