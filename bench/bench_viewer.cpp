@@ -271,7 +271,7 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
         if (pdf.endsWith(".png"))
             painting->pngPrefix = pdf.chopped(4);
         v->findChild<QPushButton*>("m_PreviewButton")->click();
-        ok = ok && QFile::exists(pdf);
+        ok = ok && QFile::exists(painting->pngPrefix.isEmpty() ? pdf : painting->pngPrefix + "-1.png");
     }
     delete v;
     return ok ? 0 : 1;
