@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLayout>
@@ -91,6 +92,21 @@ Velmor::~Velmor()
     m_pAboutPrg = nullptr;
     delete ui;
     ui = nullptr;
+}
+
+void Velmor::closeEvent(QCloseEvent* event)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            windows.append(w);
+    windows += m_adopted;
+    for (const QPointer<QWidget>& w : windows)
+        if (w && w->isVisible() && !w->close()) {
+            event->ignore();
+            return;
+        }
+    QMainWindow::closeEvent(event);
 }
 
 void Velmor::adoptWindow(QWidget* w)

@@ -88,6 +88,11 @@ public:
     CSxTool* m_pSxTool = nullptr;
     CDlgTblEner* m_pDlgTblEner = nullptr;
 
+protected:
+    // The program ends with this window: every other window of it is
+    // closed first, and one that keeps its unsaved edits keeps the program.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QString m_Model;
     QString m_TaskParamPath;

@@ -55,6 +55,8 @@ void CTblRevers::LoadTables()
     m_var->addNumberEditor(1, 31, 1, 0, {4, 6});
     m_var->addNumberEditor(0, 23, 1, 0, {5, 7});
     NodeRevers->resizeColumnsToContents();
+    // Escape and the close button ask before unsaved edits are dropped.
+    m_var->guardUnsavedEdits([this] { return !RefSave::saveList(m_var, m_damaged); });
 }
 
 void CTblRevers::slot_addNode()

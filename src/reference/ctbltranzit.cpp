@@ -44,6 +44,8 @@ void CTblTranzit::LoadTables()
     m_var->setReadOnlyColumns({0, 1, 2, 3});
     NodeView->resizeColumnsToContents();
     NodeTranzit->resizeColumnsToContents();
+    // Escape and the close button ask before unsaved edits are dropped.
+    m_var->guardUnsavedEdits([this] { return !RefSave::saveList(m_var, m_damaged); });
 }
 
 void CTblTranzit::slot_addNode()

@@ -55,6 +55,8 @@ void CTblVarLine::LoadTables()
     m_var->addNumberEditor(0, 59, 1, 0, {6, 9});
     LineOtkl->hideColumn(0);
     LineOtkl->resizeColumnsToContents();
+    // Escape and the close button ask before unsaved edits are dropped.
+    m_var->guardUnsavedEdits([this] { return !RefSave::saveList(m_var, m_damaged); });
 }
 
 void CTblVarLine::slot_addLine()

@@ -70,6 +70,8 @@ private slots:
     void transitListsNothingTwice();
     void emptiedListIsWrittenEmpty_data();
     void emptiedListIsWrittenEmpty();
+    void closingAsksBeforeDroppingEdits_data() { emptiedListIsWrittenEmpty_data(); }
+    void closingAsksBeforeDroppingEdits();
     void calculationReadsTheSavedList_data();
     void calculationReadsTheSavedList();
     void calculationStartsOnce_data() { calculationReadsTheSavedList_data(); }
@@ -376,6 +378,49 @@ void TestVariants::emptiedListIsWrittenEmpty()
     QVERIFY(saved.contains("created=\""));
     QCOMPARE(xmlCount(saved, file == "lineotkl" ? "Branch" : "Node"), 0);
     QVERIFY(wd.exists(file + ".bak"));
+}
+
+// A list with unsaved edits asks before its window closes: Отмена keeps the
+// window, Да saves and closes.
+void TestVariants::closingAsksBeforeDroppingEdits()
+{
+    QFETCH(QString, file);
+    TestWorkDir wd;
+    wd.write("vtv.xml", branches());
+    wd.write("uzl.xml", nodes());
+    wd.write("lineotkl.xml", tableXml("LineOtkl", "Branch", {"id=\"7\"", "id=\"8\""}));
+    wd.write("revers.xml", tableXml("Revers", "Node", {"number=\"1\"", "number=\"12\""}));
+    wd.write("tranzit.xml", tableXml("Tranzit", "Node", {"number=\"1\"", "number=\"12\""}));
+    DialogRecorder rec;
+    std::unique_ptr<QWidget> w;
+    if (file == "lineotkl")
+        w.reset(new CTblVarLine(nullptr));
+    else if (file == "revers")
+        w.reset(new CTblRevers(nullptr));
+    else
+        w.reset(new CTblTranzit(nullptr));
+    w->show();
+    // Nothing changed: it closes without a question.
+    QVERIFY(w->close());
+    QCOMPARE(rec.texts(), QStringList());
+    w->show();
+    const char* name = file == "lineotkl" ? "LineOtkl" : file == "revers" ? "NodeRevers" : "NodeTranzit";
+    QTableWidget* t = list(w.get(), name);
+    t->setCurrentCell(0, 1);
+    rec.buttons << Dialogs::Yes;
+    clickButton(w.get(), "DelButton");
+    rec.clear();
+    rec.buttons << Dialogs::Cancel;
+    QVERIFY(!w->close());
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QVERIFY(w->isVisible());
+    QCOMPARE(xmlCount(wd.read(file + ".xml"), file == "lineotkl" ? "Branch" : "Node"), 2);
+
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QVERIFY(w->close());
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QCOMPARE(xmlCount(wd.read(file + ".xml"), file == "lineotkl" ? "Branch" : "Node"), 1);
 }
 
 namespace {

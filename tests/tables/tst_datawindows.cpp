@@ -53,6 +53,7 @@ private slots:
     void designSchemeListIsReplaced();
     void chosenNetworkReachesTheList();
     void windowsGoWithTheMainWindow();
+    void unsavedEditsKeepTheProgram();
 };
 
 void TestDataWindows::showOrCreate_data()
@@ -211,6 +212,37 @@ void TestDataWindows::windowsGoWithTheMainWindow()
     }
     for (const auto& w : windows)
         QVERIFY(w.isNull());
+}
+
+// Closing the main window ends the program: a window with unsaved edits
+// asks first, and Отмена keeps both it and the program.
+void TestDataWindows::unsavedEditsKeepTheProgram()
+{
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Velmor main;
+    main.show();
+    pressControl(main, "Edit_Load");
+    pressControl(main, "Grafik_Show");
+    QPointer<QWidget> energies = memberOf(main, "ener");
+    QPointer<QWidget> graphs = memberOf(main, "grafik");
+    QVERIFY(energies && graphs);
+    energies->findChild<QTableWidget*>("tableWgt")->item(0, 1)->setText("правка");
+    rec.clear();
+    rec.buttons << Dialogs::Cancel;
+    QVERIFY(!main.close());
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QVERIFY(main.isVisible());
+    QVERIFY(energies && energies->isVisible());
+
+    rec.clear();
+    rec.buttons << Dialogs::No;
+    QVERIFY(main.close());
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QVERIFY(!main.isVisible());
+    QVERIFY(!energies || !energies->isVisible());
+    QVERIFY(!graphs || !graphs->isVisible());
 }
 
 VELMOR_TEST_MAIN_GUI(TestDataWindows)
