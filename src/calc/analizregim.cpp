@@ -101,6 +101,7 @@ void C_URtask::AnalizRegim()
     // reading the file back; any other is read from "regim.xml".
     QStringList rows;
     QVector<BadNumber> bad;
+    QString damaged;
     if (writtenLines) {
         rows = overloadRows(*writtenLines, tdCenter, spanBold, spanEnd, trWhite);
         bad = writtenLines->bad;
@@ -108,10 +109,19 @@ void C_URtask::AnalizRegim()
     } else {
         const ReadRegim rg(Velmor_PATH + "regim.xml");
         rows = overloadRows(rg, tdCenter, spanBold, spanEnd, trWhite);
+        // A cut file: the lines after the cut are not judged.
+        if (rg.damaged)
+            damaged = "Файл поврежден -" + Velmor_PATH + "regim.xml"
+                      + QString("\nПроанализировано ветвей: %1").arg(rg.nLines);
         // The page lists lines only; their cells are the ones it could not judge.
         for (const BadNumber& b : rg.bad)
             if (b.row.startsWith(QStringLiteral("ветвь ")))
                 bad << b;
+    }
+    if (!damaged.isEmpty()) {
+        taskLog << QString(damaged).replace('\n', ' ');
+        SaveLog(Velmor_PATH + "task.log", taskLog);
+        Dialogs::warning(damaged);
     }
     if (!bad.isEmpty()) {
         for (const BadNumber& b : qAsConst(bad))

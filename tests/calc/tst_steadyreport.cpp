@@ -118,6 +118,7 @@ private slots:
     void overloadSeesValuesAsWritten();
     void overloadNamesUnreadableLines_data();
     void overloadNamesUnreadableLines();
+    void overloadNamesCutRegime();
     void overloadNamesValuesWrittenPastLimit();
     void overloadPageOpensOnlyWhenUnbalanced_data();
     void overloadPageOpensOnlyWhenUnbalanced();
@@ -662,6 +663,26 @@ void TestSteadyReport::overloadNamesUnreadableLines()
                           "<td align='center'><span><font color='brown'>0.80 </font>"));
     QVERIFY(html.contains("keyLink=2\">Л2</span></p>\n</a></td><td>1 - 3</td><td> </td><td> </td>"
                           "<td> </td><td> </td><td> </td><td> </td></tr>"));
+}
+
+void TestSteadyReport::overloadNamesCutRegime()
+{
+    // A regim.xml cut off after its first line gave a page of that line
+    // alone, as if the others were not overloaded.
+    TestWorkDir wd;
+    const QString xml =
+        "<estimated_regim><Nodes id=\"1\" name=\"У1\" unom=\"110\" u=\"110\"/>"
+        "<Lines id=\"1\" name=\"Л1\" Node1=\"1\" Node2=\"2\" ptk1=\"10\" qtk1=\"1\" "
+        "tok1=\"50\" dp=\"0.01\" kz=\"1.3\" duvl=\"1.0\"/>"
+        "<Lines id=\"2\" name=\"Л2\" Node1=\"1\" Node2=\"3\" ptk1=\"10\" qt";
+    copySteady(wd);
+    wd.write("regim.xml", xml.toUtf8());
+    DialogRecorder rec;
+    C_URtask t;
+    t.AnalizRegim();
+    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("regim.xml") + "\nПроанализировано ветвей: 1"});
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains("Файл поврежден -" + wd.file("regim.xml") + " Проанализировано ветвей: 1"));
+    QVERIFY(page(wd, overloadPage).contains("keyLink=1\">Л1"));
 }
 
 void TestSteadyReport::overloadNamesValuesWrittenPastLimit()
