@@ -109,8 +109,9 @@ void C_URtask::AnalizRegim()
     } else {
         const ReadRegim rg(Velmor_PATH + "regim.xml");
         rows = overloadRows(rg, tdCenter, spanBold, spanEnd, trWhite);
-        // A cut file: the lines after the cut are not judged.
-        if (rg.damaged)
+        // A cut file: the lines after the cut are not judged. After a run
+        // that failed the user has been told already.
+        if (rg.damaged && result == 0)
             damaged = "Файл поврежден -" + Velmor_PATH + "regim.xml"
                       + QString("\nПроанализировано ветвей: %1").arg(rg.nLines);
         // The page lists lines only; their cells are the ones it could not judge.
