@@ -784,7 +784,9 @@ struct LongPaper {
 void TestViewHtml::paperFromPiecesAsWhole()
 {
     TestWorkDir wd;
-    LongPaper page(wd, 1000);
+    // More pieces than the book keeps laid out: the pages painted after the
+    // whole page was laid out lay their pieces out again.
+    LongPaper page(wd, 1800);
     QVERIFY(page.pieces.cut());
     RecordingPaper paper;
 
@@ -813,7 +815,7 @@ void TestViewHtml::paperFromPiecesAsWhole()
     const QList<QStringList> fromWhole = bookTexts(*plain, plainPaper);
     QCOMPARE(fromPieces.size(), fromWhole.size());
     QStringList expected;
-    for (int j = 0; j < 1000; ++j)
+    for (int j = 0; j < 1800; ++j)
         expected << "ТП-" + QString("%1").arg(j, 4, 10, QChar('0'));
     QCOMPARE(bodyRows(fromPieces), expected);
     QCOMPARE(bodyRows(fromWhole), expected);
