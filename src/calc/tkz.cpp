@@ -254,7 +254,9 @@ bool nearLimit(double dU, double limit)
 
 int C_URtask::CalcTKZ()
 {
-    takeModel(new ReadModel(QString()));
+    // The model the task has just read and checked; read anew only when
+    // called on its own.
+    takeModel(pModel ? pModel : new ReadModel(QString()));
     delete pCalc;
     pCalc = new C_URcalc;
     C_URcalc& c = *pCalc;

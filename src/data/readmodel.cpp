@@ -7,6 +7,8 @@
 
 #include <QSet>
 #include <climits>
+#include <exception>
+#include <thread>
 
 namespace {
 constexpr int allNines(int digits)
@@ -37,8 +39,8 @@ void ReadModel::noteBadNumber(const Row& row, int col, bool node)
         badNumbers.append({m_nodeFile, "узел " + cell(row, UzlCol::number), attrUzl[col],
                            cell(row, col)});
     else
-        badNumbers.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
-                           cell(row, col)});
+        m_branchBad.append({m_branchFile, "ветвь " + cell(row, VtvCol::id), attrVtv[col],
+                            cell(row, col)});
 }
 
 template <class Row>
@@ -83,7 +85,7 @@ int ReadModel::keyNumber(const Row& row, int col, bool node)
     if (numberCell(text, d) == CellNumber::Number)
         b.what = "Неверный номер узла (допустимо целое от 1 до " + QString::number(maxNodeNumber)
                  + ")";
-    badNumbers.append(b);
+    (node ? badNumbers : m_branchBad).append(b);
     return 0;
 }
 
@@ -173,13 +175,35 @@ ReadModel::ReadModel(const QString& netName)
     auto node = [&](const TableRowView& row) { addNode(row, dupNumberSet); };
     auto branch = [&](const TableRowView& row) { addBranch(row, dupIdSet); };
     if (netName.isEmpty()) {
+        // The branches are read beside the nodes: the two share nothing
+        // until badNumbers is put together below. A file that needs the
+        // full reader (and maybe a word) is read after the nodes, as before.
+        bool branchesRead = false;
+        std::exception_ptr failure;
+        std::thread beside([&] {
+            try {
+                branchesRead = readShablonRowsQuietly(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"), branch);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
         TableRead st = TableRead::Ok;
-        readShablonRows(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"), node, &st);
+        try {
+            readShablonRows(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"), node, &st);
+        } catch (...) {
+            beside.join();
+            throw;
+        }
+        beside.join();
+        if (failure)
+            std::rethrow_exception(failure);
         if (st == TableRead::Damaged)
             damaged << QStringLiteral("uzl.xml");
-        readShablonRows(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"), branch, &st);
-        if (st == TableRead::Damaged)
-            damaged << QStringLiteral("vtv.xml");
+        if (!branchesRead) {
+            readShablonRows(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"), branch, &st);
+            if (st == TableRead::Damaged)
+                damaged << QStringLiteral("vtv.xml");
+        }
     } else {
         const QString file = QStringLiteral("net/") + netName;
         m_nodeFile = m_branchFile = file + QStringLiteral(".xml");
@@ -192,6 +216,8 @@ ReadModel::ReadModel(const QString& netName)
         else if (st != TableRead::Missing)
             readShablonRows(file, attrVtv, QStringLiteral("Branch"), branch);
     }
+    badNumbers += m_branchBad;
+    m_branchBad.clear();
     nUzl = int(number.size());
     nVtv = int(id.size());
 }
@@ -204,6 +230,8 @@ ReadModel::ReadModel(const ShablonTable& nodes, const ShablonTable& branches)
         addNode(row, dupNumberSet);
     for (const QStringList& row : branches)
         addBranch(row, dupIdSet);
+    badNumbers += m_branchBad;
+    m_branchBad.clear();
     nUzl = int(number.size());
     nVtv = int(id.size());
 }

@@ -98,6 +98,9 @@ private:
     template <class Row> double nodeNumber(const Row& row, int col);
     template <class Row> double branchNumber(const Row& row, int col);
     template <class Row> int keyNumber(const Row& row, int col, bool node);
+    // The branches' unreadable cells until the model is whole: they follow
+    // the nodes' in badNumbers, however the two files were read.
+    QVector<BadNumber> m_branchBad;
     QString m_nodeFile = QStringLiteral("uzl.xml");
     QString m_branchFile = QStringLiteral("vtv.xml");
     template <class Row> void addNode(const Row& row, QSet<int>& dupNumberSet);

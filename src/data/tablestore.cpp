@@ -365,6 +365,40 @@ private:
 
 } // namespace
 
+namespace {
+
+// A plain file read whole by the quick reader; false, with no row handed
+// on, when it is not one: it is checked whole before its first row goes.
+bool quickRows(const QByteArray& bytes, TableRowReader& reader, const QString& elem,
+               const std::function<void(const TableRowView&)>& row)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars != 0 || state.remainingChars != 0)
+        return false;
+    QuickTableScan scan(text, elem, reader);
+    if (!scan.scan(nullptr))
+        return false;
+    scan.scan(&row);
+    return true;
+}
+
+} // namespace
+
+bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
+                            const std::function<void(const TableRowView&)>& row)
+{
+    QFile file(tablePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    TableRowReader reader(attrs);
+    return quickRows(bytes, reader, elem, row);
+}
+
 void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,
                      const std::function<void(const TableRowView&)>& row, TableRead* status,
                      bool* quick)
@@ -381,22 +415,12 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
     file.close();
     TableRowReader reader(attrs);
 
-    // A plain file is checked whole before its first row is handed on.
-    if (!bytes.startsWith("\xEF\xBB\xBF")) {
-        QTextCodec::ConverterState state;
-        const QString text =
-            QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-        if (state.invalidChars == 0 && state.remainingChars == 0) {
-            QuickTableScan scan(text, elem, reader);
-            if (scan.scan(nullptr)) {
-                scan.scan(&row);
-                if (status)
-                    *status = TableRead::Ok;
-                if (quick)
-                    *quick = true;
-                return;
-            }
-        }
+    if (quickRows(bytes, reader, elem, row)) {
+        if (status)
+            *status = TableRead::Ok;
+        if (quick)
+            *quick = true;
+        return;
     }
 
     QXmlStreamReader xml(bytes);

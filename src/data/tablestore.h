@@ -43,6 +43,13 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
                      const std::function<void(const TableRowView&)>& row,
                      TableRead* status = nullptr, bool* quick = nullptr);
 
+// The same for a plain file as our writers make it, read whole by the quick
+// reader without a word (safe on any thread). False, with no row handed on,
+// when the file needs readShablonRows: missing, marked, damaged or written
+// otherwise.
+bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
+                            const std::function<void(const TableRowView&)>& row);
+
 enum class EmptyTable {
     Refuse,     // warn "Пустая таблица -" and write nothing
     WriteRoot   // write the root element alone

@@ -68,10 +68,15 @@ void TestReadModel::readAsFromWholeRows_data()
 {
     QTest::addColumn<int>("nodes");
     QTest::addColumn<int>("seed");
-    QTest::newRow("hand-made oddities") << 0 << 0;
-    QTest::newRow("generated 300") << 300 << 1;
-    QTest::newRow("generated 1200") << 1200 << 7;
-    QTest::newRow("generated 2500") << 2500 << 99;
+    // The branches are read beside the nodes; a file the quick reader does
+    // not take (a byte-order mark) is read after them by the full reader.
+    QTest::addColumn<bool>("markedBranches");
+    QTest::newRow("hand-made oddities") << 0 << 0 << false;
+    QTest::newRow("hand-made, branches marked") << 0 << 0 << true;
+    QTest::newRow("generated 300") << 300 << 1 << false;
+    QTest::newRow("generated 1200") << 1200 << 7 << false;
+    QTest::newRow("generated 1200, branches marked") << 1200 << 7 << true;
+    QTest::newRow("generated 2500") << 2500 << 99 << false;
 }
 
 void TestReadModel::readAsFromWholeRows()
@@ -80,6 +85,7 @@ void TestReadModel::readAsFromWholeRows()
     // be the model the whole rows of the table store give.
     QFETCH(int, nodes);
     QFETCH(int, seed);
+    QFETCH(bool, markedBranches);
     TestWorkDir wd;
     DialogRecorder rec;
     if (nodes > 0) {
@@ -104,6 +110,12 @@ void TestReadModel::readAsFromWholeRows()
                  "Otp=\"1\" Pot=\"1\"/>\n"
                  "  <Branch NB=\"1\" Info=\"АС-95&#10;16\" Uoth=\"220\" Otp=\" 1\" Pot=\"1 \"/>\n"
                  "</Branches>\n");
+    }
+    if (markedBranches) {
+        wd.write("vtv.xml", "\xEF\xBB\xBF" + wd.read("vtv.xml"));
+        bool quick = true;
+        readShablonRows("vtv", attrVtv, "Branch", [](const TableRowView&) {}, nullptr, &quick);
+        QVERIFY(!quick);
     }
     const ReadModel quick;
     const ReadModel plain(readUzl(), readVtv());
