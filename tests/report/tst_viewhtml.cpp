@@ -881,8 +881,14 @@ void TestViewHtml::previewShowsFirstPagesAtOnce()
     QCOMPARE(preview.currentPage(), 3);
     QVERIFY(press("Первая страница"));
     QCOMPARE(preview.currentPage(), 1);
-    QTest::keyClick(preview.findChild<QAbstractScrollArea*>()->viewport(), Qt::Key_PageDown);
-    QVERIFY(preview.currentPage() >= 1);
+    // The page keys go to the sheets.
+    preview.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
+    auto* sheets = preview.findChild<QAbstractScrollArea*>();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheets));
+    QCOMPARE(sheets->verticalScrollBar()->value(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    QVERIFY(sheets->verticalScrollBar()->value() > 0);
 
     // Turned to portrait, the page is laid out anew for that paper.
     QVERIFY(press("Книжная"));

@@ -170,6 +170,8 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
 
     const QSize screen = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableSize() : QSize(1280, 1024);
     resize(qMin(1000, screen.width() - 40), qMin(900, screen.height() - 60));
+    // The page keys turn the pages.
+    m_View->setFocus();
     setPaper();
 }
 
