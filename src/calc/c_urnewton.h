@@ -142,6 +142,8 @@ private:
     bool recording = false;
     bool atFirst() const;
     void recordFirst();
+    // The state the first pass starts from, kept beside its record.
+    void keepFirstState();
     void mismatchesAtFirst();
     void solveAtFirst();
     void replayAll();

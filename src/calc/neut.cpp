@@ -797,6 +797,17 @@ bool C_URnewton::recordFirstHere()
     angles();
     intoPlan = false;
     assemble();
+    keepFirstState();
+    recording = true;
+    const bool solved = solve();
+    recording = false;
+    if (solved)
+        recordFirst();
+    return solved;
+}
+
+void C_URnewton::keepFirstState()
+{
     first.U = c.U;
     first.s = c.s;
     first.type = c.type;
@@ -804,12 +815,6 @@ bool C_URnewton::recordFirstHere()
     first.sinA = c.sinA;
     first.Pcalc = Pcalc;
     first.Qcalc = Qcalc;
-    recording = true;
-    const bool solved = solve();
-    recording = false;
-    if (solved)
-        recordFirst();
-    return solved;
 }
 
 // Right after an assembly and a successful elimination with recording.
@@ -1103,15 +1108,8 @@ C_URnewton::Outcome C_URnewton::attempt(int& candidate)
             else
                 mismatches();
         }
-        if (record) {
-            first.U = c.U;
-            first.s = c.s;
-            first.type = c.type;
-            first.cosA = c.cosA;
-            first.sinA = c.sinA;
-            first.Pcalc = Pcalc;
-            first.Qcalc = Qcalc;
-        }
+        if (record)
+            keepFirstState();
         // Taken by the assembly as it went.
         const Norms nm = passNorms;
         auto end = [&](Outcome o) {

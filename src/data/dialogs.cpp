@@ -78,6 +78,18 @@ void error(const QString& text, QWidget* parent)
     message(Icon::Warning, QStringLiteral("Ошибка"), text, parent);
 }
 
+Box saveChangesBox(QWidget* parent)
+{
+    Box b;
+    b.icon = Icon::Question;
+    b.title = QStringLiteral("Сохранение");
+    b.text = QStringLiteral("Сохранить изменения?");
+    b.buttons = Yes | No | Cancel;
+    b.defaultButton = Cancel;
+    b.parent = parent;
+    return b;
+}
+
 bool askYes(const QString& title, const QString& text, bool defaultYes, QWidget* parent)
 {
     Box b;

@@ -101,6 +101,9 @@ void warning(const QString& text, const QString& title = QStringLiteral("Пре�
              QWidget* parent = nullptr);
 void information(const QString& text, QWidget* parent = nullptr);
 void error(const QString& text, QWidget* parent = nullptr);
+// "Сохранить изменения?" before a window's unsaved edits are thrown away:
+// Yes, No or Cancel (the default, which keeps the window).
+Box saveChangesBox(QWidget* parent = nullptr);
 // Yes/No with a chosen default; true when the answer is Yes.
 bool askYes(const QString& title, const QString& text, bool defaultYes, QWidget* parent = nullptr);
 

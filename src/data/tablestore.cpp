@@ -491,14 +491,13 @@ QString cell(const TableRowView& row, int col)
     return cellRef(row, col).toString();
 }
 
-CellNumber numberCell(const QStringRef& text, double& value)
+namespace {
+
+// A cell's trimmed text as a number, a comma read as the point; false when
+// it reads as none.
+bool cellValue(const QStringRef& t, double& v)
 {
-    value = 0;
-    const QStringRef t = text.trimmed();
-    if (t.isEmpty())
-        return CellNumber::Empty;
     bool ok = false;
-    double v = 0;
     const int comma = t.indexOf(QLatin1Char(','));
     if (comma < 0) {
         v = t.toDouble(&ok);
@@ -509,7 +508,19 @@ CellNumber numberCell(const QStringRef& text, double& value)
         if (s.count(QLatin1Char('.')) == 1)
             v = s.toDouble(&ok);
     }
-    if (!ok || !std::isfinite(v) || std::fabs(v) > cellNumberLimit)
+    return ok;
+}
+
+} // namespace
+
+CellNumber numberCell(const QStringRef& text, double& value)
+{
+    value = 0;
+    const QStringRef t = text.trimmed();
+    if (t.isEmpty())
+        return CellNumber::Empty;
+    double v = 0;
+    if (!cellValue(t, v) || !std::isfinite(v) || std::fabs(v) > cellNumberLimit)
         return CellNumber::Bad;
     value = v;
     return CellNumber::Number;
@@ -547,11 +558,9 @@ QString badNumberWhat(const BadNumber& bad)
 {
     if (!bad.what.isEmpty())
         return bad.what;
-    QString t = bad.text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (ok && std::isfinite(v) && std::fabs(v) > cellNumberLimit)
+    const QString t = bad.text.trimmed();
+    double v = 0;
+    if (cellValue(QStringRef(&t), v) && std::isfinite(v) && std::fabs(v) > cellNumberLimit)
         return QStringLiteral("Слишком большое число");
     return QStringLiteral("Не число");
 }

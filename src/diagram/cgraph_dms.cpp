@@ -547,12 +547,8 @@ bool CGraph_DMS::mayGiveWay()
 {
     if (!hasUnsavedChanges())
         return true;
-    Dialogs::Box b;
-    b.icon = Dialogs::Icon::Question;
-    b.title = QStringLiteral("Сохранение");
-    b.text = QStringLiteral("Сохранить изменения?");
-    b.buttons = Dialogs::Yes | Dialogs::No | Dialogs::Cancel;
-    b.defaultButton = Dialogs::Cancel;
+    // In the look of the editor's other questions.
+    Dialogs::Box b = Dialogs::saveChangesBox();
     b.fontFamily = QStringLiteral("Arial");
     b.fontPointSize = 12;
     b.bold = true;

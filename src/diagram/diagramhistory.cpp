@@ -5,6 +5,7 @@
 
 #include "diagramscene.h"
 #include "nettables.h"
+#include "vocabulary.h"
 
 #include <algorithm>
 #include <functional>
@@ -640,53 +641,65 @@ void DiagramScene::RedoGraf()
     emit RedoChanged(m_iUndo < n ? 1 : 0);
 }
 
-void DiagramScene::rebuildModel()
+void DiagramScene::indexRows(NumberCells& uzl, NumberCells& vtv, QHash<int, int>& nodeOfInt,
+                             QVector<int>& nb, QVector<int>& ne, QStringList& ids)
 {
     m_NodeNum.clear();
     m_NodeIndex.clear();
     m_NodeName.clear();
     m_NodeType.clear();
     m_NodeUnom.clear();
-    QHash<int, int> nodeOfInt;
-    for (int r = 0; r < m_Uzl.size(); ++r) {
-        const QStringList& row = m_Uzl[r];
-        const QString number = cell(row, UzlCol::number);
+    for (int i = 0; i < m_Uzl.size(); ++i) {
+        const QStringList& r = m_Uzl[i];
+        const QString number = cell(r, UzlCol::number);
         m_NodeNum << number;
-        m_NodeIndex[number] = r;
-        m_NodeName << cell(row, UzlCol::name);
-        m_NodeType << cell(row, UzlCol::type).toInt();
-        double unom = 0;
-        int n = 0;
-        numberCell(cellRef(row, UzlCol::Unom), unom);
-        wholeCell(number, n);
-        m_NodeUnom << unom;
-        nodeOfInt[n] = r;
+        m_NodeIndex[number] = i;
+        uzl.row("узел " + number);
+        nodeOfInt[uzl.whole(r, UzlCol::number, attrUzl)] = i;
+        m_NodeName << cell(r, UzlCol::name);
+        m_NodeType << cell(r, UzlCol::type).toInt();
+        m_NodeUnom << uzl.number(r, UzlCol::Unom, attrUzl);
     }
+    const int M = m_Vtv.size();
+    nb = QVector<int>(M, 0);
+    ne = QVector<int>(M, 0);
+    m_BranchIndex.clear();
+    m_BranchName.clear();
+    m_BranchKT.clear();
+    for (int j = 0; j < M; ++j) {
+        const QStringList& r = m_Vtv[j];
+        const QString id = cell(r, VtvCol::id);
+        ids << id;
+        m_BranchIndex[id] = j;
+        m_BranchName << cell(r, VtvCol::name);
+        vtv.row("ветвь " + id);
+        nb[j] = vtv.whole(r, VtvCol::NB, attrVtv);
+        ne[j] = vtv.whole(r, VtvCol::NE, attrVtv);
+        m_BranchKT << vtv.number(r, VtvCol::TR1, attrVtv);
+    }
+}
+
+void DiagramScene::rebuildModel()
+{
+    // The rows held were read through the same cells when the diagram was
+    // built, and the panels write numbers only: nothing new to name here.
+    NumberCells uzlCells("uzl.xml");
+    NumberCells vtvCells("vtv.xml");
+    QHash<int, int> nodeOfInt;
+    QVector<int> nb, ne;
+    QStringList ids;
+    indexRows(uzlCells, vtvCells, nodeOfInt, nb, ne, ids);
     m_NodeNum0 = m_NodeNum;
     m_NodeIndex0 = m_NodeIndex;
 
     const int M = m_Vtv.size();
-    QStringList ids;
-    m_BranchIndex.clear();
-    m_BranchName.clear();
-    m_BranchKT.clear();
     m_BranchNB = QVector<int>(M, -1);
     m_BranchNE = QVector<int>(M, -1);
     m_BranchNBNum.clear();
     m_BranchUnom = QVector<double>(M, 110.0);
     for (int j = 0; j < M; ++j) {
-        const QStringList& row = m_Vtv[j];
-        ids << cell(row, VtvCol::id);
-        m_BranchIndex[ids.last()] = j;
-        m_BranchName << cell(row, VtvCol::name);
-        double kt = 0;
-        int nb = 0, ne = 0;
-        numberCell(cellRef(row, VtvCol::TR1), kt);
-        wholeCell(cellRef(row, VtvCol::NB), nb);
-        wholeCell(cellRef(row, VtvCol::NE), ne);
-        m_BranchKT << kt;
-        m_BranchNB[j] = nodeOfInt.value(nb, -1);
-        m_BranchNE[j] = nodeOfInt.value(ne, -1);
+        m_BranchNB[j] = nodeOfInt.value(nb[j], -1);
+        m_BranchNE[j] = nodeOfInt.value(ne[j], -1);
         m_BranchNBNum << QString();
     }
     setBranchIds(ids);

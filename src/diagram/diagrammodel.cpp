@@ -154,44 +154,22 @@ bool DiagramScene::CalcModel()
     m_iBranchLeft = 0;
     m_iNodeLeft = 0;
     m_iFreeCount = 1;
-    m_NodeType.clear();
-    QHash<int, int> nodeOfInt;
     const int N = m_Uzl.size();
-    // A node number or voltage that is no number would draw another network.
-    NumberCells uzlCells("uzl.xml");
-    for (int i = 0; i < N; ++i) {
-        const QStringList& r = m_Uzl[i];
-        const QString number = cell(r, UzlCol::number);
-        m_NodeNum.append(number);
-        m_NodeIndex[number] = i;
-        uzlCells.row("узел " + number);
-        nodeOfInt[uzlCells.whole(r, UzlCol::number, attrUzl)] = i;
-        m_NodeName.append(cell(r, UzlCol::name));
-        m_NodeType.append(cell(r, UzlCol::type).toInt());
-        m_NodeUnom.append(uzlCells.number(r, UzlCol::Unom, attrUzl));
-    }
-    m_NodeNum0 = m_NodeNum;
-    m_NodeIndex0 = m_NodeIndex;
 
     // 4. Branches.
     m_Vtv = readTable("vtv", attrVtv, "Branch");
     m_VtvStamp = tableStamp("vtv");
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();
-    QVector<int> nbInt(M), neInt(M);
+    // A node number or voltage that is no number would draw another network.
+    QHash<int, int> nodeOfInt;
+    QVector<int> nbInt, neInt;
     QStringList ids;
+    NumberCells uzlCells("uzl.xml");
     NumberCells vtvCells("vtv.xml");
-    for (int j = 0; j < M; ++j) {
-        const QStringList& r = m_Vtv[j];
-        const QString id = cell(r, VtvCol::id);
-        ids.append(id);
-        m_BranchIndex[id] = j;
-        m_BranchName.append(cell(r, VtvCol::name));
-        vtvCells.row("ветвь " + id);
-        nbInt[j] = vtvCells.whole(r, VtvCol::NB, attrVtv);
-        neInt[j] = vtvCells.whole(r, VtvCol::NE, attrVtv);
-        m_BranchKT.append(vtvCells.number(r, VtvCol::TR1, attrVtv));
-    }
+    indexRows(uzlCells, vtvCells, nodeOfInt, nbInt, neInt, ids);
+    m_NodeNum0 = m_NodeNum;
+    m_NodeIndex0 = m_NodeIndex;
     if (!uzlCells.clean() || !vtvCells.clean()) {
         Dialogs::message(Dialogs::Icon::Critical, "Ошибка",
                          badNumbersText(uzlCells.bad() + vtvCells.bad(),

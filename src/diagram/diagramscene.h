@@ -367,6 +367,11 @@ private:
     void restoreStep(int from, int to);
     // Node and branch indices from the tables, as a restore builds them.
     void rebuildModel();
+    // The names, indices and number cells of the nodes and branches of
+    // m_Uzl and m_Vtv, read through uzl and vtv; the branch ends and the
+    // row of each node number.
+    void indexRows(NumberCells& uzl, NumberCells& vtv, QHash<int, int>& nodeOfInt, QVector<int>& nb,
+                   QVector<int>& ne, QStringList& ids);
     DrawState drawState() const;
     void setDrawState(const DrawState& d);
     // Moves the items as a drag step does: buses with their line ends,

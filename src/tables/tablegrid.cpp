@@ -754,14 +754,7 @@ bool TableGrid::mayDropEdits()
         return false;
     if (!m_modified)
         return true;
-    Dialogs::Box b;
-    b.icon = Dialogs::Icon::Question;
-    b.title = QStringLiteral("Сохранение");
-    b.text = QStringLiteral("Сохранить изменения?");
-    b.buttons = Dialogs::Yes | Dialogs::No | Dialogs::Cancel;
-    b.defaultButton = Dialogs::Cancel;
-    b.parent = m_window.data();
-    const int answer = Dialogs::seam().box(b);
+    const int answer = Dialogs::seam().box(Dialogs::saveChangesBox(m_window.data()));
     if (answer == Dialogs::No)
         return true;
     if (answer != Dialogs::Yes || !m_saveForClose)

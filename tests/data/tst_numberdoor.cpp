@@ -25,7 +25,6 @@ const Allowed allowed[] = {
     // The door itself.
     {"data/tablestore.cpp", "v = t.toDouble(&ok);", "numberCell"},
     {"data/tablestore.cpp", "v = s.toDouble(&ok);", "numberCell, a comma made the point"},
-    {"data/tablestore.cpp", "const double v = t.toDouble(&ok);", "badNumberLine tells a magnitude"},
     // Numbers the program formats itself and reads back to round them.
     {"data/cduexport.cpp", "QString::number(x, 'g', p).toDouble()", "a field's own rounding"},
     {"data/cduexport.cpp", "bestError = std::fabs(s.toDouble() - d);", "a field's own rounding"},
@@ -53,9 +52,8 @@ const Allowed allowed[] = {
     {"diagram/diagramedit.cpp", "guidNode().toInt()", "a number the editor made"},
     // The node type column holds a text code ("БУ"); the diagram keeps its
     // own codes and draws no number from it.
-    {"diagram/diagramhistory.cpp", "cell(row, UzlCol::type).toInt()", "node type code"},
+    {"diagram/diagramhistory.cpp", "cell(r, UzlCol::type).toInt()", "node type code"},
     {"diagram/diagramhistory.cpp", "cell(m_Uzl[i], UzlCol::type).toInt()", "node type code"},
-    {"diagram/diagrammodel.cpp", "cell(r, UzlCol::type).toInt()", "node type code"},
     // The structure of a workbook and of a page, not their cells.
     {"report/xlsxbook.cpp", "toUShort(&ok, 16)", "an escaped character of a workbook string"},
     {"report/xlsxbook.cpp", "value(\"activeTab\").toInt(&ok)", "the workbook's open sheet, bounded"},

@@ -50,6 +50,27 @@ QTableWidget* list(QWidget* w, const char* name)
     return w->findChild<QTableWidget*>(name);
 }
 
+// Each variant list of two entries over the network above, and the window
+// of the list `file` ("lineotkl", "revers", "tranzit") on it.
+std::unique_ptr<QWidget> twoEntryList(TestWorkDir& wd, const QString& file)
+{
+    wd.write("vtv.xml", branches());
+    wd.write("uzl.xml", nodes());
+    wd.write("lineotkl.xml", tableXml("LineOtkl", "Branch", {"id=\"7\"", "id=\"8\""}));
+    wd.write("revers.xml", tableXml("Revers", "Node", {"number=\"1\"", "number=\"12\""}));
+    wd.write("tranzit.xml", tableXml("Tranzit", "Node", {"number=\"1\"", "number=\"12\""}));
+    if (file == "lineotkl")
+        return std::unique_ptr<QWidget>(new CTblVarLine(nullptr));
+    if (file == "revers")
+        return std::unique_ptr<QWidget>(new CTblRevers(nullptr));
+    return std::unique_ptr<QWidget>(new CTblTranzit(nullptr));
+}
+
+const char* listTable(const QString& file)
+{
+    return file == "lineotkl" ? "LineOtkl" : file == "revers" ? "NodeRevers" : "NodeTranzit";
+}
+
 void find(QWidget* w, const QString& text, const char* button = "FindLineButt")
 {
     w->findChild<QLineEdit*>("LineFind")->setText(text);
@@ -349,21 +370,9 @@ void TestVariants::emptiedListIsWrittenEmpty()
 {
     QFETCH(QString, file);
     TestWorkDir wd;
-    wd.write("vtv.xml", branches());
-    wd.write("uzl.xml", nodes());
-    wd.write("lineotkl.xml", tableXml("LineOtkl", "Branch", {"id=\"7\"", "id=\"8\""}));
-    wd.write("revers.xml", tableXml("Revers", "Node", {"number=\"1\"", "number=\"12\""}));
-    wd.write("tranzit.xml", tableXml("Tranzit", "Node", {"number=\"1\"", "number=\"12\""}));
     DialogRecorder rec;
-    std::unique_ptr<QWidget> w;
-    if (file == "lineotkl")
-        w.reset(new CTblVarLine(nullptr));
-    else if (file == "revers")
-        w.reset(new CTblRevers(nullptr));
-    else
-        w.reset(new CTblTranzit(nullptr));
-    const char* name = file == "lineotkl" ? "LineOtkl" : file == "revers" ? "NodeRevers" : "NodeTranzit";
-    QTableWidget* t = list(w.get(), name);
+    std::unique_ptr<QWidget> w = twoEntryList(wd, file);
+    QTableWidget* t = list(w.get(), listTable(file));
     QCOMPARE(t->rowCount(), 2);
     while (t->rowCount()) {
         t->setCurrentCell(0, 1);
@@ -386,26 +395,16 @@ void TestVariants::closingAsksBeforeDroppingEdits()
 {
     QFETCH(QString, file);
     TestWorkDir wd;
-    wd.write("vtv.xml", branches());
-    wd.write("uzl.xml", nodes());
-    wd.write("lineotkl.xml", tableXml("LineOtkl", "Branch", {"id=\"7\"", "id=\"8\""}));
-    wd.write("revers.xml", tableXml("Revers", "Node", {"number=\"1\"", "number=\"12\""}));
-    wd.write("tranzit.xml", tableXml("Tranzit", "Node", {"number=\"1\"", "number=\"12\""}));
     DialogRecorder rec;
-    std::unique_ptr<QWidget> w;
-    if (file == "lineotkl")
-        w.reset(new CTblVarLine(nullptr));
-    else if (file == "revers")
-        w.reset(new CTblRevers(nullptr));
-    else
-        w.reset(new CTblTranzit(nullptr));
+    std::unique_ptr<QWidget> w = twoEntryList(wd, file);
     w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     // Nothing changed: it closes without a question.
     QVERIFY(w->close());
     QCOMPARE(rec.texts(), QStringList());
     w->show();
-    const char* name = file == "lineotkl" ? "LineOtkl" : file == "revers" ? "NodeRevers" : "NodeTranzit";
-    QTableWidget* t = list(w.get(), name);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QTableWidget* t = list(w.get(), listTable(file));
     t->setCurrentCell(0, 1);
     rec.buttons << Dialogs::Yes;
     clickButton(w.get(), "DelButton");

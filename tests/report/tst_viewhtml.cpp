@@ -296,7 +296,9 @@ private:
 int printOn(RecordingPaper& paper, QTextDocument& doc)
 {
     QPainter p(&paper);
-    printSheets(doc, p, paper.size, 96, leastWidth(doc), [&paper] { ++paper.page; });
+    PaperBook book(doc, leastWidth(doc));
+    book.setPaper(paper.size, 96);
+    book.printAll(p, [&paper] { ++paper.page; });
     return paper.page;
 }
 
@@ -852,7 +854,7 @@ void TestViewHtml::previewShowsFirstPagesAtOnce()
     PaperBook book(page.pieces, pageFont());
     PaperPreview preview(book, true);
     preview.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    QVERIFY(QTest::qWaitForWindowActive(&preview));
     QVERIFY(book.pages() >= 1);
     QCOMPARE(preview.currentPage(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(book.complete(), 20000);
@@ -864,10 +866,15 @@ void TestViewHtml::previewShowsFirstPagesAtOnce()
     QVERIFY(spin);
     QCOMPARE(spin->maximum(), landscape);
 
+    // A click on the tool button, as the user clicks it.
     const auto press = [&preview](const QString& text) {
-        for (QAction* a : preview.findChild<QToolBar*>()->actions())
+        auto* bar = preview.findChild<QToolBar*>();
+        for (QAction* a : bar->actions())
             if (a->text() == text) {
-                a->trigger();
+                QWidget* button = bar->widgetForAction(a);
+                if (!button || !button->isVisible())
+                    return false;
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
                 return true;
             }
         return false;
@@ -882,8 +889,6 @@ void TestViewHtml::previewShowsFirstPagesAtOnce()
     QVERIFY(press("Первая страница"));
     QCOMPARE(preview.currentPage(), 1);
     // The page keys go to the sheets.
-    preview.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&preview));
     auto* sheets = preview.findChild<QAbstractScrollArea*>();
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(sheets));
     QCOMPARE(sheets->verticalScrollBar()->value(), 0);
@@ -1090,7 +1095,7 @@ void TestViewHtml::longPageSearchAndPrintCoverWholePage()
     printer.setOutputFileName(wd.file("whole.pdf"));
     if (rec.dialogs.last().text == "landscape")
         printer.setPageOrientation(QPageLayout::Landscape);
-    printWhole(page, &printer, leastWidth(page));
+    PaperBook(page, leastWidth(page)).print(&printer);
     const int pages = pdfPages(pdf);
     const int wholePages = pdfPages(wd.read("whole.pdf"));
     QVERIFY2(pages >= 0.9 * wholePages && pages <= 1.1 * wholePages, qPrintable(QString("%1 / %2").arg(pages).arg(wholePages)));

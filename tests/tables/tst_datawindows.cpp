@@ -223,12 +223,18 @@ void TestDataWindows::unsavedEditsKeepTheProgram()
     DialogRecorder rec;
     Velmor main;
     main.show();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
     pressControl(main, "Edit_Load");
     pressControl(main, "Grafik_Show");
     QPointer<QWidget> energies = memberOf(main, "ener");
     QPointer<QWidget> graphs = memberOf(main, "grafik");
     QVERIFY(energies && graphs);
+    energies->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(energies));
     energies->findChild<QTableWidget*>("tableWgt")->item(0, 1)->setText("правка");
+    // The user turns to the main window and closes it.
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
     rec.clear();
     rec.buttons << Dialogs::Cancel;
     QVERIFY(!main.close());

@@ -104,10 +104,8 @@ namespace {
 // Where a sheet may end, and the heading bands of the tables.
 struct Cuts {
     QVector<qreal> at;
-    struct Heading {
-        qreal top, bottom, end; // the band, and the end of the table's last piece
-    };
-    QVector<Heading> headings;
+    // The end of a heading is that of the table's last piece.
+    QVector<PaperHeading> headings;
 };
 
 qreal cellTopPadding(const QTextTable* table, const QTextTableCell& cell)
@@ -176,10 +174,10 @@ void tableCuts(QTextDocument& doc, QTextTable* table, Cuts& cuts)
     if (continues && !cuts.headings.isEmpty()) {
         cuts.headings.last().end = frame.bottom();
     } else if (headBottom >= 0) {
-        cuts.headings << Cuts::Heading{tableTop, headBottom, frame.bottom()};
+        cuts.headings << PaperHeading{tableTop, headBottom, frame.bottom()};
     } else {
         // A table that is all heading has nothing to repeat it over.
-        cuts.headings << Cuts::Heading{frame.top(), frame.top(), frame.bottom()};
+        cuts.headings << PaperHeading{frame.top(), frame.top(), frame.bottom()};
     }
 }
 
@@ -216,11 +214,11 @@ const qreal eps = 0.5;
 
 // The sheet that begins at y on a strip known down to `end` (all of it when
 // `whole`); false when the strip is not yet known far enough to tell.
-bool sheetAt(const QVector<qreal>& cuts, const QVector<Cuts::Heading>& headings, qreal y, qreal height,
+bool sheetAt(const QVector<qreal>& cuts, const QVector<PaperHeading>& headings, qreal y, qreal height,
              qreal end, bool whole, PaperSheet& s)
 {
     s.top = s.headTop = s.headBottom = y;
-    for (const Cuts::Heading& h : headings)
+    for (const PaperHeading& h : headings)
         if (y > h.bottom - eps && y < h.end - eps && h.bottom - h.top > eps && h.bottom - h.top < height / 2) {
             s.headTop = h.top;
             s.headBottom = h.bottom;
@@ -504,8 +502,8 @@ void PaperBook::layPart(Part& part)
         if (!m_Headings.isEmpty() && table)
             m_Headings.last().end = part.at + frame.bottom();
     } else {
-        for (const Cuts::Heading& h : cuts.headings)
-            m_Headings << Heading{part.at + h.top, part.at + h.bottom, part.at + h.end};
+        for (const PaperHeading& h : cuts.headings)
+            m_Headings << PaperHeading{part.at + h.top, part.at + h.bottom, part.at + h.end};
     }
     m_End = part.at + part.bottom;
 }
@@ -523,9 +521,6 @@ void PaperBook::paginate()
 {
     const qreal height = (m_Page.height() - 2 * m_Margin) / m_Scale;
     const bool whole = m_Laid == int(m_Parts.size());
-    QVector<Cuts::Heading> headings;
-    for (const Heading& h : m_Headings)
-        headings << Cuts::Heading{h.top, h.bottom, h.end};
     while (!m_Done) {
         const qreal y = m_Sheets.isEmpty() ? 0 : m_Sheets.last().bottom;
         if (whole && y >= m_End - eps) {
@@ -535,7 +530,7 @@ void PaperBook::paginate()
             break;
         }
         PaperSheet s;
-        if (!sheetAt(m_Cuts, headings, y, height, m_End, whole, s))
+        if (!sheetAt(m_Cuts, m_Headings, y, height, m_End, whole, s))
             break;
         m_Sheets << s;
     }
@@ -610,18 +605,4 @@ void PaperBook::print(QPagedPaintDevice* printer)
         return;
     setPaper(QSizeF(printer->width(), printer->height()), printer->logicalDpiX());
     printAll(p, [printer] { printer->newPage(); });
-}
-
-void printSheets(QTextDocument& doc, QPainter& p, const QSizeF& page, qreal dpi, qreal least,
-                 const std::function<void()>& newPage)
-{
-    PaperBook book(doc, least);
-    book.setPaper(page, dpi);
-    book.printAll(p, newPage);
-}
-
-void printWhole(QTextDocument& doc, QPagedPaintDevice* printer, qreal least)
-{
-    PaperBook book(doc, least);
-    book.print(printer);
 }

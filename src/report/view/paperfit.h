@@ -34,6 +34,11 @@ qreal leastWidth(QTextDocument& doc);
 qreal paperTextWidth(const QPagedPaintDevice& printer);
 qreal paperTextWidth(const QPagedPaintDevice& printer, QPageLayout::Orientation orientation);
 
+// The heading rows [top, bottom) of a table that ends at `end`.
+struct PaperHeading {
+    qreal top, bottom, end;
+};
+
 // One sheet: the band [top, bottom) of the document laid out for paper,
 // below the band [headTop, headBottom) of its table's heading rows when the
 // table began on an earlier sheet (headTop == headBottom otherwise).
@@ -50,18 +55,6 @@ struct PaperSheet {
 // table cut into pieces that continue one another is one table here.
 QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height);
 
-// Prints doc (prepared by keepNumbersWhole, of least width `least`) on the
-// printer's paper with the toolkit's margins, shrunk to the paper's width
-// when it is wider: cut into sheets as above, the heading rows repeated on
-// every sheet a table goes on to, every sheet numbered at its bottom right.
-// The document is laid out anew for the paper and keeps that layout.
-void printWhole(QTextDocument& doc, QPagedPaintDevice* printer, qreal least);
-
-// The same on a painter over pages of `page` device pixels at `dpi`;
-// `newPage` is called between two sheets.
-void printSheets(QTextDocument& doc, QPainter& painter, const QSizeF& page, qreal dpi, qreal least,
-                 const std::function<void()>& newPage);
-
 // The column widths every piece of a long table shares, read from `sample`
 // (the page with rows spread over the whole table) laid out at its text
 // width: shares of the width when the table fits, else fixed widths. Empty
@@ -75,10 +68,14 @@ void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal
 // A printout laid out as its pages are asked for. A long page the viewer got
 // in pieces is laid out for paper piece by piece, so that its first pages
 // show at once while the rest is laid out meanwhile or when asked for; one
-// document is laid out whole. Pages are cut and numbered as printWhole does.
+// document is laid out whole. The page goes on the paper with the toolkit's
+// margins, shrunk to the paper's width when it is wider, cut into sheets as
+// paperSheets cuts, the heading rows repeated on every sheet a table goes on
+// to, every sheet numbered at its bottom right.
 class PaperBook {
 public:
     // doc, prepared by keepNumbersWhole, of least width `least`; not owned.
+    // It is laid out anew for the paper and keeps that layout.
     PaperBook(QTextDocument& doc, qreal least);
     // The same, owned.
     explicit PaperBook(std::unique_ptr<QTextDocument> doc);
@@ -109,9 +106,6 @@ public:
 
 private:
     struct Part;
-    struct Heading {
-        qreal top, bottom, end;
-    };
     void start();
     void layPart(Part& part);
     void ensureDoc(Part& part);
@@ -136,7 +130,7 @@ private:
     int m_Laid = 0;
     qreal m_End = 0;
     QVector<qreal> m_Cuts;
-    QVector<Heading> m_Headings;
+    QVector<PaperHeading> m_Headings;
     QVector<PaperSheet> m_Sheets;
     bool m_Done = false;
     quint64 m_Tick = 0;

@@ -29,7 +29,6 @@ public:
     // The page in view, from 1.
     int currentPage() const;
     void showPage(int page);
-    qreal zoom() const { return m_Zoom; }
 
 private:
     void setPaper();
