@@ -433,7 +433,7 @@ void TestAutoDraw::generatorNumberCells()
     }
     Velmor main;
     main.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QVERIFY(QTest::qWaitForWindowActive(&main));
     auto* button = main.findChild<QPushButton*>("Sx_Convert");
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);

@@ -84,6 +84,7 @@ void TestCparamNumbers::linePanel()
     // As the editor's scene connects it.
     connect(p.findChild<QPushButton*>("OKButton"), &QPushButton::clicked, &p, &CparamUCH::Param_OK);
     p.show();
+    QVERIFY(QTest::qWaitForWindowActive(&p));
     QSignalSpy ok(&p, &CparamUCH::signalOKParamButton);
     QSignalSpy applied(&p, &CparamUCH::signalParamApplied);
     QCOMPARE(p.findChild<QComboBox*>("Markacombo")->currentText(), QString("АС-120/19"));
@@ -136,6 +137,7 @@ void TestCparamNumbers::transformerPanel()
     p.SetUCH(branchRow("0.0955", "ТДН-16000/110", ""), 0);
     connect(p.findChild<QPushButton*>("OKButton"), &QPushButton::clicked, &p, &CparamTR2::Param_OK);
     p.show();
+    QVERIFY(QTest::qWaitForWindowActive(&p));
     QSignalSpy ok(&p, &CparamTR2::signalOKParamButton);
     QTest::mouseClick(p.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     if (named.isEmpty()) {
@@ -205,6 +207,7 @@ void TestCparamNumbers::rowCellsShown()
     }
     ok = spy.get();
     panel->show();
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
     QCOMPARE(spin->value(), shown);
     QPushButton* button = panel->findChild<QPushButton*>("OKButton");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -292,6 +295,7 @@ void TestCparamNumbers::valueBeyondTheBox()
     }
     open();
     w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     QCOMPARE(spin->value(), shown);
     QPushButton* button = w->findChild<QPushButton*>("OKButton");
     QTest::mouseClick(button, Qt::LeftButton);
@@ -302,6 +306,7 @@ void TestCparamNumbers::valueBeyondTheBox()
     // Changed by the user, the box's value is written.
     open();
     w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     spin->setValue(typed);
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(ok->last().size(), 1);

@@ -133,7 +133,7 @@ void TestPanels::wholeOnScreen()
         }
     }
     QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
-    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QVERIFY(QTest::qWaitForWindowActive(p));
     const QRect area = p->screen()->availableGeometry();
     QVERIFY2(onScreen(p), qPrintable(QString("%1,%2 %3x%4").arg(p->x()).arg(p->y()).arg(p->width()).arg(p->height())));
     if (!asked.isNull()) {
@@ -199,7 +199,7 @@ void TestPanels::untouchedKeepsMarks()
                 << qMakePair(QByteArray("Markacombo_3"), t->m_Key3);
         }
         QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
-        QVERIFY(QTest::qWaitForWindowExposed(p));
+        QVERIFY(QTest::qWaitForWindowActive(p));
         for (const auto& o : qAsConst(own)) {
             QCOMPARE(current(p, o.first.constData()), rowOf(before, o.second)[VtvCol::Info]);
             opened << o.second;

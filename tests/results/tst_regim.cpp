@@ -448,7 +448,7 @@ void TestRegim::baseOfAnotherNetwork()
     DialogRecorder rec;
     CDlgRegim* w = new CDlgRegim(wd.file("regim/other"), nullptr);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowActive(w));
     rec.buttons << Dialogs::Yes;
     QTest::mouseClick(w->findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
     if (differs.isEmpty()) {
@@ -508,7 +508,7 @@ void TestRegim::spoiltCells()
     DialogRecorder rec;
     CDlgRegim* w = new CDlgRegim(wd.file("regim/bad"), nullptr);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowActive(w));
     QTableWidget* t = nodes(*w);
     const int row = 2;
     QCOMPARE(t->item(row, 0)->text(), QString("3"));

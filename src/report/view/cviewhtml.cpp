@@ -87,7 +87,7 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         m_pDocument->setUndoRedoEnabled(false);
         m_pDocument->setHtml(pieces.first);
         keepNumbersWhole(*m_pDocument);
-        m_FirstPiece = lastTable();
+        m_FirstPiece = lastTableOf(*m_pDocument);
         m_Rest = pieces.rest;
         m_PageTag = pieces.pageTag;
         m_TableTag = pieces.tableTag;
@@ -186,15 +186,6 @@ void CViewHtml::fitToPage(QTextDocument& page, bool whole)
     resize(w, qMax(h, minimumSizeHint().height()));
 }
 
-QTextTable* CViewHtml::lastTable() const
-{
-    const QList<QTextFrame*> frames = m_pDocument->rootFrame()->childFrames();
-    for (int i = frames.size() - 1; i >= 0; --i)
-        if (auto* t = qobject_cast<QTextTable*>(frames[i]))
-            return t;
-    return nullptr;
-}
-
 void CViewHtml::fitPiece(QTextTable* table)
 {
     // Each piece's top border lies on the bottom border of the piece above.
@@ -253,9 +244,8 @@ QString looseText(const QString& html)
 void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
 {
     // A row's height as the sample has it at this width.
-    for (QTextFrame* f : sample.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            m_RowHeight = sample.documentLayout()->frameBoundingRect(t).height() / qMax(1, t->rows());
+    if (QTextTable* t = lastTableOf(sample))
+        m_RowHeight = sample.documentLayout()->frameBoundingRect(t).height() / qMax(1, t->rows());
     QTextCursor c(m_pDocument);
     c.movePosition(QTextCursor::End);
     c.setBlockFormat(gapFormat());
@@ -409,10 +399,7 @@ void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
 {
     // Rows read straight from the markup are trusted once they read as the
     // toolkit reads the first piece and the sample.
-    QTextTable* sampled = nullptr;
-    for (QTextFrame* f : sample.rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            sampled = t;
+    QTextTable* sampled = lastTableOf(sample);
     if (!m_FirstPiece || !sampled)
         return;
     const QString first = tableText(m_pDocument->toRawText(), m_FirstPiece);
@@ -461,9 +448,8 @@ QMimeData* CViewHtml::wholeCopy()
         if (!(m_RowsReadable && rowsText(m_Rest[k], m_TrailingBlank, &rows))) {
             // Each piece on its own: one document of them all grows slower.
             piece.setHtml(m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
-            for (QTextFrame* f : piece.rootFrame()->childFrames())
-                if (auto* pt = qobject_cast<QTextTable*>(f))
-                    rows = tableText(piece.toRawText(), pt);
+            if (const QTextTable* pt = lastTableOf(piece))
+                rows = tableText(piece.toRawText(), pt);
         }
         text += rows;
         if (last) {

@@ -46,7 +46,6 @@ private:
     bool copiesWhole(const QTextCursor& c) const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
-    QTextTable* lastTable() const;
     void fitPiece(QTextTable* table);
     int chromeWidth() const;
     void fitToPage(QTextDocument& page, bool whole);

@@ -240,15 +240,6 @@ bool sheetAt(const QVector<qreal>& cuts, const QVector<PaperHeading>& headings, 
     return true;
 }
 
-QTextTable* lastTableOf(QTextDocument& doc)
-{
-    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
-    for (int i = frames.size() - 1; i >= 0; --i)
-        if (auto* t = qobject_cast<QTextTable*>(frames[i]))
-            return t;
-    return nullptr;
-}
-
 void zeroMargin(QTextDocument& doc)
 {
     QTextFrameFormat root = doc.rootFrame()->frameFormat();
@@ -262,6 +253,15 @@ void zeroMargin(QTextDocument& doc)
 const int keptPieces = 16;
 
 } // namespace
+
+QTextTable* lastTableOf(QTextDocument& doc)
+{
+    const QList<QTextFrame*> frames = doc.rootFrame()->childFrames();
+    for (int i = frames.size() - 1; i >= 0; --i)
+        if (auto* t = qobject_cast<QTextTable*>(frames[i]))
+            return t;
+    return nullptr;
+}
 
 QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height)
 {

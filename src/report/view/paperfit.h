@@ -55,6 +55,9 @@ struct PaperSheet {
 // table cut into pieces that continue one another is one table here.
 QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height);
 
+// The last table among doc's own frames (not inside another), or null.
+QTextTable* lastTableOf(QTextDocument& doc);
+
 // The column widths every piece of a long table shares, read from `sample`
 // (the page with rows spread over the whole table) laid out at its text
 // width: shares of the width when the table fits, else fixed widths. Empty
