@@ -351,6 +351,12 @@ QHash<QString, int> C_URtask::printedDistricts() const
     return rows;
 }
 
+void C_URtask::modelOfThisCall(int within)
+{
+    if (!(mode == within && pModel))
+        takeModel(new ReadModel(QString()));
+}
+
 void C_URtask::takeModel(ReadModel* model)
 {
     if (model != pModel)

@@ -78,6 +78,10 @@ public:
     // Makes model the task's model (owned; the previous one is deleted) and
     // takes its branch states and node energies as the working copies.
     void takeModel(ReadModel* model);
+    // Within mainUR in mode `within`, the model the call has read and
+    // checked; otherwise the working tables read now. Reading them again
+    // would only cost the time and repeat the table store's warnings.
+    void modelOfThisCall(int within);
 
     // Methods of the later calculation steps.
     void getUR();

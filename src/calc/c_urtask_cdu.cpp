@@ -12,10 +12,7 @@
 // mainUR as mode 7777 does, so that both check the tables alike.
 void C_URtask::CDUexport()
 {
-    // Within mainUR the model of this very call is already loaded; loading
-    // it again would only repeat the table store's warnings.
-    if (!(mode == 7777 && pModel))
-        takeModel(new ReadModel(QString()));
+    modelOfThisCall(7777);
     if (!pModel->damaged.isEmpty()) {
         // Cards of part of the network would pass for the whole of it; the
         // table store has named the file in its warning.

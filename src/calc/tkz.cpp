@@ -254,9 +254,7 @@ bool nearLimit(double dU, double limit)
 
 int C_URtask::CalcTKZ()
 {
-    // The model the task has just read and checked; read anew only when
-    // called on its own.
-    takeModel(pModel ? pModel : new ReadModel(QString()));
+    modelOfThisCall(3);
     delete pCalc;
     pCalc = new C_URcalc;
     C_URcalc& c = *pCalc;
