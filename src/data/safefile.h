@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 class SafeFile {
 public:
@@ -32,3 +34,29 @@ private:
 
 // Whole-file convenience.
 bool writeFileSafely(const QString& path, const QByteArray& data);
+
+// Files that only make sense together (a diagram with its node and branch
+// tables): each is written to a temporary beside it, and all replace their
+// targets only once every one is complete. A failure at any point leaves
+// every target as it was; failedPath() names the file that failed.
+class SafeFileSet {
+public:
+    SafeFileSet();
+    ~SafeFileSet();
+    SafeFileSet(const SafeFileSet&) = delete;
+    SafeFileSet& operator=(const SafeFileSet&) = delete;
+
+    // The device to write path's new content into; nullptr when its
+    // temporary cannot be made (failedPath() names it then).
+    QIODevice* add(const QString& path);
+    // Puts every file in place, or none.
+    bool commit();
+    QString failedPath() const { return m_failed; }
+
+private:
+    struct Entry;
+    void dropTemporaries();
+    std::vector<std::unique_ptr<Entry>> m_files;
+    QString m_failed;
+    bool m_bad = false;
+};

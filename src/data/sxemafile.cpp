@@ -5,6 +5,7 @@
 #include "vocabulary.h"
 #include "xmltext.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <cmath>
 #include <QXmlStreamReader>
@@ -219,15 +220,9 @@ QVector<QPointF> sxPathPoints(const QString& text)
     return pts;
 }
 
-bool saveSxemaXML(SxemaLin rec)
+bool writeSxema(QIODevice* dev, const SxemaLin& rec)
 {
-    const QString path = Velmor_PATH + fileName;
-    const QString bak = Velmor_PATH + bakName;
-    QFile::remove(bak);
-    QFile::copy(path, bak);
-
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
+    QXmlStreamWriter xml(dev);
     startStampedDocument(xml, rootElem);
     xml.writeAttribute("background-color", xmlSafeText(rec.background));
     for (const Kind& k : kinds) {
@@ -241,8 +236,30 @@ bool saveSxemaXML(SxemaLin rec)
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+    return !xml.hasError();
+}
 
-    if (xml.hasError() || !writeFileSafely(path, out)) {
+QString sxemaPath()
+{
+    return Velmor_PATH + fileName;
+}
+
+void keepSxemaBak()
+{
+    const QString bak = Velmor_PATH + bakName;
+    QFile::remove(bak);
+    QFile::copy(sxemaPath(), bak);
+}
+
+bool saveSxemaXML(SxemaLin rec)
+{
+    const QString path = sxemaPath();
+    keepSxemaBak();
+
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    if (!writeSxema(&buf, rec) || !writeFileSafely(path, out)) {
         Dialogs::warning("Невозможно создать файл -" + path);
         return false;
     }

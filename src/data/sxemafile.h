@@ -82,3 +82,9 @@ public:
 // (title "Информация"), or "Невозможно создать файл -" with the path when
 // the file cannot be written, which then stays as it was. True on success.
 bool saveSxemaXML(SxemaLin rec);
+// The pieces of that save, for a diagram written in one set with its tables
+// (TableSetWriter): the file's text into dev (false when the writer
+// failed), its path, and its ".bak" kept.
+bool writeSxema(QIODevice* dev, const SxemaLin& rec);
+QString sxemaPath();
+void keepSxemaBak();

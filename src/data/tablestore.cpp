@@ -431,6 +431,34 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
     });
 }
 
+// The file's text: false when the writer failed.
+static bool writeShablon(QIODevice* dev, const QString& path, const QStringList& attrs,
+                         const QString& rowElem, const QString& rootElem,
+                         const ShablonTable& rows)
+{
+    QXmlStreamWriter xml(dev);
+    startStampedDocument(xml, rootElem);
+    for (const QStringList& row : rows) {
+        xml.writeEmptyElement(rowElem);
+        const int n = qMin(attrs.size(), row.size());
+        for (int k = 0; k < n; ++k)
+            xml.writeAttribute(attrs[k], xmlSafeText(row[k]));
+        if (row.size() < attrs.size())
+            Dialogs::warning("Размер данных нарушен, файл -" + path);
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return !xml.hasError();
+}
+
+static void keepBak(const QString& name)
+{
+    const QString path = Velmor_PATH + name + ".xml";
+    const QString bak = Velmor_PATH + name + ".bak";
+    QFile::remove(bak);
+    QFile::copy(path, bak);
+}
+
 bool saveShablonXML(const QString& name, const QStringList& attrs, const QString& rowElem,
                     const QString& rootElem, const ShablonTable& rows, EmptyTable empty)
 {
@@ -439,26 +467,12 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
         return false;
     }
     const QString path = Velmor_PATH + name + ".xml";
-    const QString bak = Velmor_PATH + name + ".bak";
-    QFile::remove(bak);
-    QFile::copy(path, bak);
+    keepBak(name);
 
     SafeFile file(path);
     bool ok = file.open();
     if (ok) {
-        QXmlStreamWriter xml(file.device());
-        startStampedDocument(xml, rootElem);
-        for (const QStringList& row : rows) {
-            xml.writeEmptyElement(rowElem);
-            const int n = qMin(attrs.size(), row.size());
-            for (int k = 0; k < n; ++k)
-                xml.writeAttribute(attrs[k], xmlSafeText(row[k]));
-            if (row.size() < attrs.size())
-                Dialogs::warning("Размер данных нарушен, файл -" + path);
-        }
-        xml.writeEndElement();
-        xml.writeEndDocument();
-        if (xml.hasError()) {
+        if (!writeShablon(file.device(), path, attrs, rowElem, rootElem, rows)) {
             file.cancel();
             ok = false;
         } else {
@@ -468,6 +482,39 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
     if (!ok)
         Dialogs::warning("Невозможно создать файл -" + path);
     return ok;
+}
+
+void TableSetWriter::addTable(const QString& name, const QStringList& attrs,
+                              const QString& rowElem, const QString& rootElem,
+                              const ShablonTable& rows)
+{
+    const QString path = Velmor_PATH + name + ".xml";
+    m_baks << name;
+    QIODevice* dev = m_set.add(path);
+    if (dev && !writeShablon(dev, path, attrs, rowElem, rootElem, rows) && m_writeFailed.isEmpty())
+        m_writeFailed = path;
+}
+
+QIODevice* TableSetWriter::addFile(const QString& path)
+{
+    return m_set.add(path);
+}
+
+bool TableSetWriter::commit()
+{
+    if (!m_writeFailed.isEmpty()) {
+        Dialogs::warning("Невозможно создать файл -" + m_writeFailed);
+        m_failed = m_writeFailed;
+        return false;
+    }
+    for (const QString& name : qAsConst(m_baks))
+        keepBak(name);
+    if (!m_set.commit()) {
+        m_failed = m_set.failedPath();
+        Dialogs::warning("Невозможно создать файл -" + m_failed);
+        return false;
+    }
+    return true;
 }
 
 QString cell(const QStringList& row, int col)

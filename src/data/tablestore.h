@@ -2,6 +2,8 @@
 // The flat XML table store: one root element holding one empty element per
 // row, one attribute per column, columns in the order of an attribute list.
 
+#include "safefile.h"
+
 #include <QStringList>
 #include <QStringRef>
 #include <QVector>
@@ -61,6 +63,27 @@ enum class EmptyTable {
 bool saveShablonXML(const QString& name, const QStringList& attrs, const QString& rowElem,
                     const QString& rootElem, const ShablonTable& rows,
                     EmptyTable empty = EmptyTable::Refuse);
+
+// Tables (and other files) that only make sense together, written as one
+// set: every file holds the new content, or every file stays as it was and
+// "Невозможно создать файл -" names the one that failed. Each table keeps
+// its ".bak" as saveShablonXML does.
+class TableSetWriter {
+public:
+    void addTable(const QString& name, const QStringList& attrs, const QString& rowElem,
+                  const QString& rootElem, const ShablonTable& rows);
+    // A file of another format: its content goes into the device returned
+    // (nullptr when it cannot be made; commit then fails naming it).
+    QIODevice* addFile(const QString& path);
+    bool commit();
+    QString failedPath() const { return m_failed; }
+
+private:
+    SafeFileSet m_set;
+    QStringList m_baks;
+    QString m_writeFailed;
+    QString m_failed;
+};
 
 // The text of a cell; empty past the row's end. Numbers go through
 // numberCell below, never the text's own conversions.

@@ -21,6 +21,8 @@ private slots:
     void emptyTable();
     void shortRowWarnsPerRow();
     void failedWriteKeepsOldFile();
+    void tableSetWholeOrNothing_data();
+    void tableSetWholeOrNothing();
     void msgBox_data();
     void msgBox();
     void cellNumbers_data();
@@ -385,6 +387,62 @@ void TestTableStore::failedWriteKeepsOldFile()
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     // No temporary file is left behind.
     QCOMPARE(QDir(wd.path()).entryList(QDir::Files).join(','), QString("vtv.bak,vtv.xml"));
+}
+
+void TestTableStore::tableSetWholeOrNothing_data()
+{
+    QTest::addColumn<QString>("failing"); // "" when every write goes through
+    QTest::newRow("all written") << QString();
+    QTest::newRow("first fails") << QString("vtv.xml");
+    QTest::newRow("middle fails") << QString("uzl.xml");
+    QTest::newRow("last, not a table, fails") << QString("other.txt");
+}
+
+// Three files of a set: either all hold the new content or all stay as they
+// were, with the failing one named and no temporary left behind.
+void TestTableStore::tableSetWholeOrNothing()
+{
+    QFETCH(QString, failing);
+    TestWorkDir wd;
+    QVERIFY(wd.write("other.txt", "old text"));
+    {
+        DialogRecorder quiet;
+        QVERIFY(saveShablonXML("vtv", {"id"}, "Branch", "Branches", {QStringList{"old"}}));
+        QVERIFY(saveShablonXML("uzl", {"number"}, "Node", "Nodes", {QStringList{"1"}}));
+    }
+    const QByteArray vtv0 = wd.read("vtv.xml"), uzl0 = wd.read("uzl.xml");
+    if (!failing.isEmpty())
+        SafeFile::setFailHook([failing](const QString& p) { return p.endsWith("/" + failing); });
+    DialogRecorder rec;
+    bool ok;
+    {
+        TableSetWriter set;
+        set.addTable("vtv", {"id"}, "Branch", "Branches", {QStringList{"new"}});
+        set.addTable("uzl", {"number"}, "Node", "Nodes", {QStringList{"2"}, QStringList{"3"}});
+        QIODevice* dev = set.addFile(wd.file("other.txt"));
+        QVERIFY(dev);
+        dev->write("new text");
+        ok = set.commit();
+        QCOMPARE(set.failedPath(), failing.isEmpty() ? QString() : wd.file(failing));
+    }
+    QCOMPARE(ok, failing.isEmpty());
+    if (ok) {
+        QVERIFY(rec.texts().isEmpty());
+        QVERIFY(wd.read("vtv.xml").contains("id=\"new\""));
+        QVERIFY(wd.read("uzl.xml").contains("number=\"3\""));
+        QCOMPARE(wd.read("other.txt"), QByteArray("new text"));
+        QCOMPARE(TableSetWriter().failedPath(), QString());
+        QCOMPARE(wd.read("vtv.bak"), vtv0);
+    } else {
+        QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file(failing)});
+        QCOMPARE(wd.read("vtv.xml"), vtv0);
+        QCOMPARE(wd.read("uzl.xml"), uzl0);
+        QCOMPARE(wd.read("other.txt"), QByteArray("old text"));
+    }
+    QStringList files = QDir(wd.path()).entryList(QDir::Files);
+    files.removeAll("vtv.bak");
+    files.removeAll("uzl.bak");
+    QCOMPARE(files.join(','), QString("other.txt,uzl.xml,vtv.xml"));
 }
 
 void TestTableStore::msgBox_data()
