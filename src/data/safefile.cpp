@@ -1,7 +1,9 @@
 #include "safefile.h"
+#include "filenews.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -27,7 +29,10 @@ bool SafeFile::commit()
         cancel();
         return false;
     }
-    return m_file.commit();
+    if (!m_file.commit())
+        return false;
+    FileNews::instance()->tell(m_path);
+    return true;
 }
 
 void SafeFile::cancel()
@@ -159,6 +164,11 @@ bool SafeFileSet::commit()
         }
         e->placed = true;
     }
+    QStringList placed;
+    for (const auto& e : m_files)
+        placed << e->path;
     dropTemporaries();
+    for (const QString& path : qAsConst(placed))
+        FileNews::instance()->tell(path);
     return true;
 }

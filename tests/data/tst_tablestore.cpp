@@ -1,3 +1,4 @@
+#include "filenews.h"
 #include "safefile.h"
 #include "tablestore.h"
 #include "testsupport.h"
@@ -414,6 +415,10 @@ void TestTableStore::tableSetWholeOrNothing()
     if (!failing.isEmpty())
         SafeFile::setFailHook([failing](const QString& p) { return p.endsWith("/" + failing); });
     DialogRecorder rec;
+    QStringList told;
+    QMetaObject::Connection watch = QObject::connect(
+        FileNews::instance(), &FileNews::fileReplaced,
+        [&told](const QString& p) { told << QFileInfo(p).fileName(); });
     bool ok;
     {
         TableSetWriter set;
@@ -425,7 +430,11 @@ void TestTableStore::tableSetWholeOrNothing()
         ok = set.commit();
         QCOMPARE(set.failedPath(), failing.isEmpty() ? QString() : wd.file(failing));
     }
+    QObject::disconnect(watch);
     QCOMPARE(ok, failing.isEmpty());
+    // Windows showing a file hear of it only when it was replaced.
+    const QStringList expected = {"vtv.xml", "uzl.xml", "other.txt"};
+    QCOMPARE(told, ok ? expected : QStringList());
     if (ok) {
         QVERIFY(rec.texts().isEmpty());
         QVERIFY(wd.read("vtv.xml").contains("id=\"new\""));
