@@ -60,6 +60,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
@@ -176,7 +177,7 @@ public:
             const int pages = book.pages();
             std::printf("preview pages %d\n", pages);
             for (int i = 1; i <= pages; ++i) {
-                if (i > 3 && i < pages)
+                if (i > 4 && i < pages)
                     continue;
                 PaperPreview::pageImage(book, preview.printer(), i - 1, 1.0).save(QString("%1-%2.png").arg(pngPrefix).arg(i));
             }
@@ -207,6 +208,10 @@ CViewHtml* openShown()
     QApplication::processEvents();
     return v;
 }
+
+struct StyledBar : QScrollBar {
+    using QScrollBar::initStyleOption;
+};
 
 // The first and last row names on the viewer's screen.
 QString rowsShown(CViewHtml* v)
@@ -317,18 +322,15 @@ int run(int n)
         // The handle dragged down to the bar's end, as the mouse does it.
         QScrollBar* bar = text->verticalScrollBar();
         QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Vertical;
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = opt.sliderValue = bar->value();
-        opt.pageStep = bar->pageStep();
-        opt.singleStep = bar->singleStep();
+        static_cast<StyledBar*>(bar)->initStyleOption(&opt);
         const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
         t.restart();
         QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
-        QTest::mouseMove(bar, QPoint(handle.center().x(), bar->height() / 2));
-        QTest::mouseMove(bar, QPoint(handle.center().x(), bar->height() + 50));
+        // The test library moves the mouse without its button: the drag holds it.
+        for (const QPoint& p : {QPoint(handle.center().x(), bar->height() / 2), QPoint(handle.center().x(), bar->height() + 50)}) {
+            QMouseEvent move(QEvent::MouseMove, p, bar->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
         QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.center().x(), bar->height() + 50));
         QApplication::processEvents();
         v->grab();

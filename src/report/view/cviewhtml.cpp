@@ -129,6 +129,9 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     show();
     keepFrameOnScreen();
     if (!isComplete()) {
+        // The whole page's height at once, not as the editor's lazy layout
+        // gets to it: the scroll bar's end is the page's end.
+        settleRange();
         // What comes into view is taken in before it is painted.
         connect(textEdit->verticalScrollBar(), &QScrollBar::valueChanged, this, &CViewHtml::takeInView);
         connect(textEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CViewHtml::takeInView);

@@ -491,6 +491,8 @@ PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
     bool heading = true;
     int row = 0;
     bool fits = true;
+    QVector<qreal>* piece = nullptr;
+    bool* breaks = nullptr;
     const auto take = [&](int column, const QString& text) {
         if (column == 0)
             ++row;
@@ -504,13 +506,31 @@ PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
         out.most[column] = qMax(out.most[column], w.second);
         if (!head1)
             out.rows[column] = qMax(out.rows[column], w.second);
+        if (piece) {
+            (*piece)[column] = qMax((*piece)[column], w.second);
+            // A paragraph closed at the cell's end adds no line.
+            if (!*breaks) {
+                int a = 0, b = text.size();
+                while (a < b && (text[a].isSpace() || text[a] == QChar(QChar::LineSeparator)))
+                    ++a;
+                while (b > a && (text[b - 1].isSpace() || text[b - 1] == QChar(QChar::LineSeparator)))
+                    --b;
+                *breaks = text.midRef(a, b - a).contains(QChar(QChar::LineSeparator));
+            }
+        }
     };
     if (!eachCell(pieces.firstRows, take) || !fits)
         return PaperColumns();
     heading = false;
-    for (const QString& rows : pieces.rest)
-        if (!eachCell(rows, take) || !fits)
+    out.pieceRows.resize(pieces.rest.size());
+    out.pieceBreaks.fill(false, pieces.rest.size());
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        out.pieceRows[k].fill(0, columns);
+        piece = &out.pieceRows[k];
+        breaks = &out.pieceBreaks[k];
+        if (!eachCell(pieces.rest[k], take) || !fits)
             return PaperColumns();
+    }
     // A cell's room: its text, its padding and a pixel the toolkit's own
     // measuring may round to.
     const qreal padding = 2 * table->format().cellPadding() + 1;
@@ -518,6 +538,8 @@ PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
         out.least[c] += padding;
         out.most[c] += padding;
         out.rows[c] = qMax(out.least[c], out.rows[c] + padding);
+        for (QVector<qreal>& p : out.pieceRows)
+            p[c] += padding;
     }
     // What a table takes beside its columns: borders and spacing.
     QVector<QTextLength> fixed;
@@ -647,6 +669,8 @@ QVector<QTextLength> PaperColumns::at(qreal width) const
 struct PaperBook::Part {
     enum Kind { Whole, First, Piece, Tail } kind = Whole;
     QString html;
+    int piece = -1; // its index among the pieces
+    int rows = 0;
     QTextDocument* doc = nullptr; // laid out at the paper's width; null while not
     std::unique_ptr<QTextDocument> own;
     bool last = false;
@@ -687,8 +711,11 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
         m_Parts.back()->html = html;
     };
     add(Part::First, pieces.first);
-    for (const QString& rows : pieces.rest)
-        add(Part::Piece, pieces.pageTag + pieces.tableTag + rows + "</table></body></html>");
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        add(Part::Piece, pieces.pageTag + pieces.tableTag + pieces.rest[k] + "</table></body></html>");
+        m_Parts.back()->piece = k;
+        m_Parts.back()->rows = pieces.rest[k].count(QLatin1String("<tr"), Qt::CaseInsensitive);
+    }
     m_Parts.back()->last = true;
     if (!pieces.tail.isEmpty())
         add(Part::Tail, pieces.tail);
@@ -717,6 +744,8 @@ void PaperBook::setPaper(const QSizeF& page, qreal dpi)
 void PaperBook::start()
 {
     m_Laid = 0;
+    m_Calib = Calib();
+    m_OneLine.clear();
     m_End = 0;
     m_Cuts.clear();
     m_Headings.clear();
@@ -741,6 +770,14 @@ void PaperBook::start()
         if (m_PaperColumns.known()) {
             m_Width = m_PaperColumns.width(body * screenDpi() / m_Dpi);
             m_Columns = m_PaperColumns.at(m_Width);
+            // The pieces whose every cell stands on one line at these widths.
+            m_OneLine.fill(false, m_PaperColumns.pieceRows.size());
+            for (int k = 0; k < m_OneLine.size(); ++k) {
+                bool one = !m_PaperColumns.pieceBreaks[k];
+                for (int c = 0; one && c < m_Columns.size(); ++c)
+                    one = m_PaperColumns.pieceRows[k][c] <= m_Columns[c].rawValue() + 0.01;
+                m_OneLine[k] = one;
+            }
         } else {
             sample.setTextWidth(m_Width);
             m_Width = qMax(m_Width, sample.documentLayout()->documentSize().width());
@@ -817,6 +854,23 @@ void PaperBook::ensureDoc(Part& part)
 
 void PaperBook::layPart(Part& part)
 {
+    // A piece of rows of one line each, as many as a piece laid out before:
+    // its rows stand as that piece's do, without laying it out now.
+    const bool oneLine = part.kind == Part::Piece && !part.last && part.piece >= 0
+                         && part.piece < m_OneLine.size() && m_OneLine[part.piece];
+    if (oneLine && m_Calib.known && part.rows == m_Calib.rows) {
+        part.top = m_Calib.top;
+        part.bottom = m_Calib.bottom;
+        part.at = m_End - m_Calib.border - m_Calib.top;
+        const int before = m_Cuts.size();
+        for (qreal y : m_Calib.cuts)
+            m_Cuts << part.at + y;
+        std::inplace_merge(m_Cuts.begin(), m_Cuts.begin() + before, m_Cuts.end());
+        if (!m_Headings.isEmpty())
+            m_Headings.last().end = part.at + m_Calib.bottom;
+        m_End = part.at + part.bottom;
+        return;
+    }
     ensureDoc(part);
     QTextDocument& doc = *part.doc;
     QAbstractTextDocumentLayout* lay = doc.documentLayout();
@@ -836,10 +890,21 @@ void PaperBook::layPart(Part& part)
     }
     const Cuts cuts = cutsOf(doc);
     const int before = m_Cuts.size();
+    QVector<qreal> own;
     for (qreal y : cuts.at)
-        if (y > part.top - eps && y < part.bottom + eps)
+        if (y > part.top - eps && y < part.bottom + eps) {
             m_Cuts << part.at + y;
+            own << y;
+        }
     std::inplace_merge(m_Cuts.begin(), m_Cuts.begin() + before, m_Cuts.end());
+    if (oneLine && !m_Calib.known && table) {
+        m_Calib.known = true;
+        m_Calib.rows = part.rows;
+        m_Calib.top = part.top;
+        m_Calib.bottom = part.bottom;
+        m_Calib.border = table->format().border();
+        m_Calib.cuts = own;
+    }
     if (part.kind == Part::Piece) {
         if (!m_Headings.isEmpty() && table)
             m_Headings.last().end = part.at + frame.bottom();

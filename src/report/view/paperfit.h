@@ -76,6 +76,10 @@ struct PaperColumns {
     QVector<qreal> most;  // the widest line unbroken, with the padding
     QVector<qreal> rows;  // the same of the rows below the heading
     qreal frame = 0;      // the table's borders and spacing
+    // Per piece: the widest line of each column below the heading, with the
+    // padding, and whether a cell breaks its line itself.
+    QVector<QVector<qreal>> pieceRows;
+    QVector<bool> pieceBreaks;
     bool known() const { return !least.isEmpty(); }
     qreal leastWidth() const;
     // The width to lay the table out at for a page `page` wide.
@@ -149,6 +153,16 @@ private:
     QVector<QTextLength> m_Columns;
     PaperColumns m_PaperColumns;
     PaperColumns m_WholeColumns;
+    // The pieces whose rows keep to one line at the paper's columns, and the
+    // first of them laid out: where its rows stand is where such a piece's
+    // rows stand.
+    QVector<bool> m_OneLine;
+    struct Calib {
+        bool known = false;
+        int rows = 0;
+        qreal top = 0, bottom = 0, border = 0;
+        QVector<qreal> cuts;
+    } m_Calib;
     // The paper.
     QSizeF m_Page;
     qreal m_Dpi = 96;
