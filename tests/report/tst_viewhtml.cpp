@@ -1452,6 +1452,7 @@ void TestViewHtml::endReachedAtOnce_data()
     QTest::newRow("Ctrl+End, then the page keys up") << "ctrl+end" << "pageup";
     QTest::newRow("Ctrl+End, then Ctrl+Home") << "ctrl+end" << "ctrl+home";
     QTest::newRow("scroll bar dragged to the middle") << "middle" << "";
+    QTest::newRow("Ctrl+End once the whole page is in") << "whole" << "";
 }
 
 // Right after opening, the end of a long page is reached at once: its last
@@ -1466,14 +1467,17 @@ void TestViewHtml::endReachedAtOnce()
     QVERIFY(v && !v->isComplete());
     QTextEdit* edit = editor(v);
     QScrollBar* bar = edit->verticalScrollBar();
-    if (way == "drag")
+    if (way == "whole") {
+        QVERIFY(waitComplete(v));
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    } else if (way == "drag")
         dragHandle(bar, QPoint(bar->width() / 2, bar->height() + 40));
     else if (way == "middle")
         dragHandle(bar, QPoint(bar->width() / 2, bar->height() / 2));
     else
         QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
     QApplication::processEvents();
-    QVERIFY(!v->isComplete());
+    QCOMPARE(v->isComplete(), way == "whole");
     QStringList shown = namesOnScreen(v);
     QVERIFY2(shown.size() >= 5, qPrintable(shown.join(", ")));
     if (way == "middle") {
