@@ -18,6 +18,16 @@
 //   phase open-pagedown MS       PageDown typed into the page, until painted
 //   phase open-preview MS        the print preview, until it shows its first
 //                                page as the preview dialog does
+//   phase open-scrollend MS shows A..B   the scroll bar dragged to its end
+//                      with the mouse, until painted; the first and last row
+//                      names on the screen
+//   phase open-ctrlend MS shows A..B     Ctrl+End typed, until painted
+//   phase open-lastpage MS page P of N label L   "Последняя страница"
+//                      pressed in the preview as soon as it shows, until
+//                      painted; the page in view, the pages of the whole
+//                      printout and the preview's page label
+//   phase open-type MS typed T           one letter typed into the page,
+//                      until painted; whether it stands in the page
 // The phases are measured on a document of their own, beside the viewer.
 //   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
 // times the page TITLE of DIR/html (a real report) the same way and can save
@@ -25,6 +35,9 @@
 // preview's first three pages and its last as PREVIEW-N.png.
 //   velmor-bench-viewer --write DIR ROWS
 // writes that page of ROWS rows into DIR/html.
+//   velmor-bench-viewer --lineinfo DIR
+// writes the real page "Информация по участкам сети" of DIR/regim.xml into
+// DIR/html, as the main window writes it (after `velmor-run DIR 2`).
 //   velmor-bench-viewer --render OUT.png [ROWS [FIND]]
 // saves the viewer with the page of ROWS rows (default 1000), scrolled to the
 // first match of FIND (default a few rows into the second piece, so that the
@@ -36,6 +49,8 @@
 #include "dialogs.h"
 #include "quietdialogs.h"
 #include "htmlbody.h"
+#include "lineinfo.h"
+#include "readregim.h"
 #include "vocabulary.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -45,12 +60,21 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <cstdio>
 
 namespace {
@@ -102,8 +126,38 @@ public:
     // When set, the preview is shown as the preview dialog shows it, until
     // its first page is painted.
     bool onScreen = false;
+    // When set, "Последняя страница" is pressed as soon as the preview shows.
+    bool lastPage = false;
     void printPreview(PaperBook& book, QWidget*, bool landscape) override
     {
+        if (lastPage) {
+            PaperPreview preview(book, landscape);
+            preview.show();
+            QApplication::processEvents();
+            preview.grab();
+            QElapsedTimer t;
+            t.start();
+            auto* bar = preview.findChild<QToolBar*>();
+            for (QAction* a : bar->actions())
+                if (a->text() == QStringLiteral("Последняя страница")) {
+                    QWidget* button = bar->widgetForAction(a);
+                    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+                }
+            QApplication::processEvents();
+            preview.grab();
+            const qint64 shown = t.elapsed();
+            const int page = preview.currentPage();
+            QString label;
+            for (QLabel* l : preview.findChildren<QLabel*>())
+                if (l->text().contains(QStringLiteral(" из ")))
+                    label = l->text().trimmed();
+            const int spin = preview.findChild<QSpinBox*>()->value();
+            while (book.layMore()) {
+            }
+            std::printf("phase open-lastpage %lld page %d of %d box %d label %s\n", shown, page, book.pages(),
+                        spin, qPrintable(label));
+            return;
+        }
         if (onScreen) {
             PaperPreview preview(book, landscape);
             preview.show();
@@ -123,7 +177,7 @@ public:
             const int pages = book.pages();
             std::printf("preview pages %d\n", pages);
             for (int i = 1; i <= pages; ++i) {
-                if (i > 3 && i < pages)
+                if (i > 4 && i < pages)
                     continue;
                 PaperPreview::pageImage(book, preview.printer(), i - 1, 1.0).save(QString("%1-%2.png").arg(pngPrefix).arg(i));
             }
@@ -153,6 +207,27 @@ CViewHtml* openShown()
     v->grab();
     QApplication::processEvents();
     return v;
+}
+
+struct StyledBar : QScrollBar {
+    using QScrollBar::initStyleOption;
+};
+
+// The first and last row names on the viewer's screen.
+QString rowsShown(CViewHtml* v)
+{
+    QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->horizontalScrollBar()->setValue(0);
+    QStringList names;
+    const int h = edit->viewport()->height();
+    for (int y = 2; y < h; y += 4) {
+        const QString name = edit->cursorForPosition(QPoint(30, y)).block().text().trimmed();
+        if (name.startsWith(QStringLiteral("ВЛ")) && !names.contains(name))
+            names << name;
+    }
+    if (names.isEmpty())
+        return QStringLiteral("nothing");
+    return names.first().section(' ', -1) + ".." + names.last().section(' ', -1);
 }
 
 qint64 ms(QElapsedTimer& t)
@@ -242,6 +317,68 @@ int run(int n)
     delete v;
 
     v = openShown();
+    QTextEdit* text = v->findChild<QTextEdit*>("textEdit");
+    {
+        // The handle dragged down to the bar's end, as the mouse does it.
+        QScrollBar* bar = text->verticalScrollBar();
+        QStyleOptionSlider opt;
+        static_cast<StyledBar*>(bar)->initStyleOption(&opt);
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        t.restart();
+        QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+        // The test library moves the mouse without its button: the drag holds it.
+        for (const QPoint& p : {QPoint(handle.center().x(), bar->height() / 2), QPoint(handle.center().x(), bar->height() + 50)}) {
+            QMouseEvent move(QEvent::MouseMove, p, bar->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, QPoint(handle.center().x(), bar->height() + 50));
+        QApplication::processEvents();
+        v->grab();
+        const qint64 took = ms(t);
+        std::printf("phase open-scrollend %lld shows %s\n", took, qPrintable(rowsShown(v)));
+    }
+    delete v;
+
+    v = openShown();
+    edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    t.restart();
+    typeKey(edit, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    v->grab();
+    {
+        const qint64 took = ms(t);
+        std::printf("phase open-ctrlend %lld shows %s\n", took, qPrintable(rowsShown(v)));
+    }
+    delete v;
+
+    v = openShown();
+    text = v->findChild<QTextEdit*>("textEdit");
+    text->setFocus();
+    edit = text;
+    t.restart();
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+        QApplication::sendEvent(edit, &release);
+    }
+    QApplication::processEvents();
+    v->grab();
+    {
+        const qint64 took = ms(t);
+        const bool typed = text->document()->toPlainText().contains(QStringLiteral("ж"));
+        std::printf("phase open-type %lld typed %s\n", took, typed ? "yes" : "no");
+    }
+    delete v;
+
+    v = openShown();
+    painting->lastPage = true;
+    v->findChild<QPushButton*>("m_PreviewButton")->click();
+    painting->lastPage = false;
+    delete v;
+
+    v = openShown();
     painting->onScreen = true;
     t.restart();
     v->findChild<QPushButton*>("m_PreviewButton")->click();
@@ -316,6 +453,13 @@ int main(int argc, char* argv[])
         QDir().mkpath(Velmor_PATH + "html");
         Dialogs::install(nullptr);
         return HtmlBody(title, QString(), pageRows(QString(argv[3]).toInt())) ? 0 : 1;
+    }
+    if (argc >= 3 && QString(argv[1]) == "--lineinfo") {
+        Velmor_PATH = QDir(QString::fromLocal8Bit(argv[2])).absolutePath() + "/";
+        QDir().mkpath(Velmor_PATH + "html");
+        const ReadRegim regim(Velmor_PATH + "regim.xml");
+        Dialogs::install(nullptr);
+        return HtmlBody(lineInfoTitle, QString(), lineInfoRows(regim)) ? 0 : 1;
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,

@@ -60,6 +60,9 @@ QStringList lineInfoRows(const ReadRegim& r)
 void Velmor::slot_LineInfo()
 {
     bool written = false;
+    // The sign stays until the viewer is shown; keys typed while it reads
+    // the page go to it.
+    BusyScope opening(BusyScope::Input::KeepForAfter);
     {
         // The viewer takes keys typed while it reads the page; this wait
         // drops them.

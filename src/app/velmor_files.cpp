@@ -85,6 +85,7 @@ void Velmor::slot_EmptyModel()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Создание пустой модели сети"))
         return;
+    BusyScope busy;
     LoadNet(Velmor_PATH + "net/empty.xml");
 }
 
@@ -161,6 +162,7 @@ void Velmor::slot_FilSelected(QString name)
 
 void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool arxiv)
 {
+    BusyScope busy;
     QByteArray data;
     if (!readWhole(path, data)) {
         Dialogs::warning("Отсутствует файл -" + path);

@@ -167,6 +167,7 @@ static bool openGraph(Velmor* main, const QString& mode)
 {
     if (main->m_pGraphDMS && !main->m_pGraphDMS->mayGiveWay())
         return false;
+    BusyScope busy;
     delete main->m_pGraphDMS;
     main->m_pGraphDMS = nullptr;
     CGraph_DMS* w = new CGraph_DMS(mode, main);
@@ -213,6 +214,8 @@ void Velmor::slot_Graph_View()
 // The regime tables reach the shared file dialogs through their signals.
 static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** member)
 {
+    // Tens of thousands of rows to read and lay out.
+    BusyScope busy;
     CDlgRegim* w = new CDlgRegim(path, main);
     *member = w;
     QObject::connect(w, &CDlgRegim::signalFileDlg, main, &Velmor::File_Dlg);
@@ -239,6 +242,7 @@ void Velmor::slot_Compare_Calc()
 {
     if (m_pDlgCompare)
         return;
+    BusyScope busy;
     m_pDlgCompare = new CDlgCompare(this);
     connect(m_pDlgCompare, &QObject::destroyed, this, [this] { m_pDlgCompare = nullptr; });
     m_pDlgCompare->show();
@@ -277,6 +281,7 @@ void Velmor::slot_Sx_Convert()
     if (drawn ? MsgBox("Графическая схема уже существует. Заменить ее?", "Подтверждение действия")
               : MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
         return;
+    BusyScope busy;
     LoadGraph graph(Velmor_PATH + "uzl.xml");
     graph.ReadNet(1);
     // The table store has already named a missing or damaged file; the

@@ -253,6 +253,8 @@ void CDlgCompare::ViewHtml(int k)
     const QString lineTitle = "Данные о режиме " + number + " по ветвям";
     const bool linesWritten = writePage(lineTitle, rows);
     releaseRegims();
+    // The sign stays until the viewers are shown; keys typed meanwhile go to them.
+    BusyScope opening(BusyScope::Input::KeepForAfter);
     busy.reset();
     if (nodesWritten)
         Dialogs::seam().openReport(nodeTitle, true);
@@ -323,6 +325,8 @@ void CDlgCompare::slot_Compare()
     const QString lineTitle = "Результаты сравнения режимов по ветвям";
     const bool nodesWritten = writePage(nodeTitle, m_NodeRows);
     const bool linesWritten = writePage(lineTitle, m_LineRows);
+    // The sign stays until the viewers are shown; keys typed meanwhile go to them.
+    BusyScope opening(BusyScope::Input::KeepForAfter);
     busy.reset();
     if (nodesWritten)
         Dialogs::seam().openReport(nodeTitle, true);

@@ -28,6 +28,7 @@ const QString red = "<td align='center'><span><font color='red'>";
 class TestLineInfo : public QObject {
     Q_OBJECT
 private slots:
+    void busySignUntilViewerShown();
     void rowsOfTheLines();
     void pageFromTheButton();
     void noRegimeGivesHeaderOnly();
@@ -166,6 +167,31 @@ void TestLineInfo::spoiltCell()
     QVERIFY(page.contains("<td>0.70</td><td>5.0</td>"));
 }
 
+// The wait cursor runs from the click until the viewer is open: no plain
+// arrow between the page written and its viewer shown.
+void TestLineInfo::busySignUntilViewerShown()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QList<bool> busy;
+    rec.onReport = [&busy](const QString&, bool) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        busy << (c && c->shape() == Qt::WaitCursor);
+    };
+    wd.write("regim.xml", regim);
+    QDir(wd.path()).mkdir("net");
+    QDir(wd.path()).mkdir("html");
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QAbstractButton* b = w.form()->Reg_View_Ulimit;
+    for (QWidget* p = b; p; p = p->parentWidget())
+        if (w.form()->tabMain1->indexOf(p) >= 0)
+            w.form()->tabMain1->setCurrentWidget(p);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(busy, QList<bool>{true});
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
 
 VELMOR_TEST_MAIN_GUI(TestLineInfo)
 #include "tst_lineinfo.moc"

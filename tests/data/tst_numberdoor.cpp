@@ -61,6 +61,7 @@ const Allowed allowed[] = {
     {"report/xlsxbook.cpp", "value.trimmed().toDouble(&ok)",
      "a numeric cell as the workbook stores it; the energies import checks it by the door"},
     {"report/view/cviewhtml.cpp", "toUInt(nullptr, 16) : name.mid(1).toUInt()", "a character entity of a page"},
+    {"report/view/paperfit.cpp", "toUInt(nullptr, 16) : name.mid(1).toUInt()", "a character entity of a page"},
 };
 
 QString sourceRoot()

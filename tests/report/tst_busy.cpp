@@ -4,6 +4,8 @@
 
 #include "busy.h"
 #include "calcprogress.h"
+#include "dialogs.h"
+#include "widgetdialogs.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -50,6 +52,8 @@ void postKey(QWidget* target, int key, const QString& text)
 
 using Input = std::function<void(Window&)>;
 Q_DECLARE_METATYPE(Input)
+using Ask = std::function<void(QWidget*)>;
+Q_DECLARE_METATYPE(Ask)
 
 class TestBusy : public QObject {
     Q_OBJECT
@@ -59,6 +63,8 @@ private slots:
     void queuedInputKeptForAfter();
     void waitCursorWhileBusy();
     void boxOfTheWorkAnswers();
+    void noWaitCursorOverBoxes_data();
+    void noWaitCursorOverBoxes();
     void progressAfterDelay_data();
     void progressAfterDelay();
 };
@@ -164,6 +170,44 @@ void TestBusy::boxOfTheWorkAnswers()
     // Should the click be lost, the box still ends, without an answer.
     QTimer::singleShot(5000, &box, [&box] { box.done(-1); });
     QCOMPARE(box.exec(), int(QMessageBox::Ok));
+}
+
+void TestBusy::noWaitCursorOverBoxes_data()
+{
+    QTest::addColumn<Ask>("ask");
+    QTest::newRow("message") << Ask([](QWidget* w) { Dialogs::information("Данные загружены", w); });
+    QTest::newRow("warning") << Ask([](QWidget* w) { Dialogs::warning("Выбрано два одинаковых режима", "Предупреждение", w); });
+    QTest::newRow("question") << Ask([](QWidget*) { MsgBox("Продолжить?", "Предупреждение"); });
+}
+
+// A box shown by the work waits for the user without the wait cursor; the
+// cursor is back when the box is closed and the work goes on.
+void TestBusy::noWaitCursorOverBoxes()
+{
+    QFETCH(Ask, ask);
+    Window x;
+    QVERIFY(QTest::qWaitForWindowActive(&x.w));
+    WidgetDialogs widgets;
+    Dialogs::install(&widgets);
+    QList<bool> waitingOverBox;
+    {
+        BusyScope outer;
+        CalcBusy busy(&x.w);
+        QTimer::singleShot(0, &x.w, [&waitingOverBox] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            waitingOverBox << (QGuiApplication::overrideCursor() != nullptr);
+            // The user answers with the keyboard.
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ask(&x.w);
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    Dialogs::install(nullptr);
+    QCOMPARE(waitingOverBox, QList<bool>{false});
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestBusy::progressAfterDelay_data()

@@ -73,6 +73,8 @@ private slots:
     void queuedClicksRunOnce();
     void spoiltCells_data();
     void spoiltCells();
+    void busySignUntilViewersShown_data();
+    void busySignUntilViewersShown();
 };
 
 void TestCompare::listAndChoice()
@@ -370,6 +372,36 @@ void TestCompare::spoiltCells()
              qPrintable(own));
 }
 
+
+void TestCompare::busySignUntilViewersShown_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("a regime's pages") << "View1";
+    QTest::newRow("the comparison") << "OKButt";
+}
+
+// The wait cursor runs from the click until the viewers are open, and is
+// gone afterwards.
+void TestCompare::busySignUntilViewersShown()
+{
+    QFETCH(QString, button);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QList<bool> busy;
+    rec.onReport = [&busy](const QString&, bool) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        busy << (c && c->shape() == Qt::WaitCursor);
+    };
+    Window c(wd);
+    c.choose(1, "base");
+    c.choose(2, "After");
+    c.w->show();
+    c.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(c.w));
+    QTest::mouseClick(c.button(qPrintable(button)), Qt::LeftButton);
+    QCOMPARE(busy, (QList<bool>{true, true}));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
 
 VELMOR_TEST_MAIN_GUI(TestCompare)
 #include "tst_compare.moc"

@@ -97,6 +97,20 @@ BusyScope::~BusyScope()
     QGuiApplication::restoreOverrideCursor();
 }
 
+BusyPause::BusyPause()
+{
+    while (const QCursor* c = QGuiApplication::overrideCursor()) {
+        m_cursors << *c;
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+BusyPause::~BusyPause()
+{
+    for (int i = m_cursors.size() - 1; i >= 0; --i)
+        QGuiApplication::setOverrideCursor(m_cursors[i]);
+}
+
 int CalcBusy::progressDelay = 1000;
 
 namespace {

@@ -6,7 +6,9 @@
 
 #include "calcprogress.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QList>
 
 class QWidget;
 
@@ -23,6 +25,19 @@ public:
 
 private:
     bool m_drop;
+};
+
+// A box waiting for the user: no wait cursor over it while it is open; the
+// work's cursor comes back when it closes and the work goes on.
+class BusyPause {
+public:
+    BusyPause();
+    ~BusyPause();
+    BusyPause(const BusyPause&) = delete;
+    BusyPause& operator=(const BusyPause&) = delete;
+
+private:
+    QList<QCursor> m_cursors; // the innermost first
 };
 
 // A calculation started from a window: busy as above, and once it has run

@@ -60,6 +60,8 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     connect(m_PreviewButton, &QPushButton::clicked, this, &CViewHtml::OnPrintPreviewClick);
     // Whatever the user does with the page, he does with the whole of it.
     connect(textEdit, &ReportEdit::aboutToUse, this, &CViewHtml::completePage);
+    // An edit or a copy takes in only the rows it touches.
+    connect(textEdit, &ReportEdit::aboutToReach, this, &CViewHtml::takeReached);
     move(20, 20);
     setWindowTitle(name);
 
@@ -127,6 +129,9 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
     show();
     keepFrameOnScreen();
     if (!isComplete()) {
+        // The whole page's height at once, not as the editor's lazy layout
+        // gets to it: the scroll bar's end is the page's end.
+        settleRange();
         // What comes into view is taken in before it is painted.
         connect(textEdit->verticalScrollBar(), &QScrollBar::valueChanged, this, &CViewHtml::takeInView);
         connect(textEdit->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CViewHtml::takeInView);
@@ -329,6 +334,15 @@ void CViewHtml::takePieces(int first, int last)
         m_pDocument->setModified(false);
     if (isComplete())
         m_pDocument->setUndoRedoEnabled(true);
+    settleRange();
+}
+
+void CViewHtml::settleRange()
+{
+    // The editor hears of a small change of the page's height only later;
+    // the scroll bar must know it now.
+    QAbstractTextDocumentLayout* lay = m_pDocument->documentLayout();
+    emit lay->documentSizeChanged(lay->documentSize());
 }
 
 void CViewHtml::takeInView()
@@ -338,35 +352,74 @@ void CViewHtml::takeInView()
     m_InView = true;
     QScrollBar* bar = textEdit->verticalScrollBar();
     QAbstractTextDocumentLayout* lay = m_pDocument->documentLayout();
-    // The screen's rows and a screen more above and below.
-    const int screen = textEdit->viewport()->height();
-    const qreal top = bar->value() - screen;
-    const qreal bottom = bar->value() + 2 * screen;
+    // Dragged or keyed to the end, the view stays at the end while the rows
+    // that come in change the page's height.
+    const bool atEnd = bar->maximum() > 0 && bar->value() >= bar->maximum();
+    // Each round the screen's rows and a screen more above and below come in;
+    // what the user looks at stays where it is, so that a round may bring
+    // further holders into view.
+    for (bool took = true; took && !isComplete();) {
+        took = false;
+        const int screen = textEdit->viewport()->height();
+        const qreal top = bar->value() - screen;
+        const qreal bottom = bar->value() + 2 * screen;
+        for (int k = 0; k < m_Holders.size(); ++k) {
+            if (m_Holders[k].isNull())
+                continue;
+            // A holder's room reaches down to the next paragraph (its
+            // bounding box is one line).
+            const QTextBlock b = m_Holders[k].block();
+            const qreal holderTop = lay->blockBoundingRect(b).top();
+            const qreal holderBottom = b.next().isValid() ? lay->blockBoundingRect(b.next()).top() : holderTop;
+            if (holderBottom < top || holderTop > bottom)
+                continue;
+            int last = k;
+            while (last + 1 < m_Holders.size() && !m_Holders[last + 1].isNull()
+                   && lay->blockBoundingRect(m_Holders[last + 1].block()).top() <= bottom)
+                ++last;
+            // What the user looks at stays where it is when rows above it come in.
+            const bool above = holderBottom <= bar->value();
+            const QTextBlock after = m_Holders[last].block().next();
+            const qreal before = after.isValid() ? lay->blockBoundingRect(after).top() : 0;
+            QTextCursor next(after);
+            takePieces(k, last);
+            took = true;
+            if (atEnd)
+                bar->setValue(bar->maximum());
+            else if (above && after.isValid())
+                bar->setValue(bar->value() + qRound(lay->blockBoundingRect(next.block()).top() - before));
+            break;
+        }
+    }
+    m_InView = false;
+}
+
+void CViewHtml::takeReached(int from, int to)
+{
+    int first = -1, last = -1;
     for (int k = 0; k < m_Holders.size(); ++k) {
         if (m_Holders[k].isNull())
             continue;
-        // A holder's room reaches down to the next paragraph (its bounding
-        // box is one line).
-        const QTextBlock b = m_Holders[k].block();
-        const qreal holderTop = lay->blockBoundingRect(b).top();
-        const qreal holderBottom = b.next().isValid() ? lay->blockBoundingRect(b.next()).top() : holderTop;
-        if (holderBottom < top || holderTop > bottom)
+        const int at = m_Holders[k].position();
+        if (at < from || at > to)
             continue;
-        int last = k;
-        while (last + 1 < m_Holders.size() && !m_Holders[last + 1].isNull()
-               && lay->blockBoundingRect(m_Holders[last + 1].block()).top() <= bottom)
-            ++last;
-        // What the user looks at stays where it is when rows above it come in.
-        const bool above = holderBottom <= bar->value();
-        const QTextBlock after = m_Holders[last].block().next();
-        const qreal before = after.isValid() ? lay->blockBoundingRect(after).top() : 0;
-        QTextCursor next(after);
-        takePieces(k, last);
-        if (above && after.isValid())
-            bar->setValue(bar->value() + qRound(lay->blockBoundingRect(next.block()).top() - before));
-        k = last;
+        if (first < 0)
+            first = k;
+        last = k;
     }
-    m_InView = false;
+    if (first < 0)
+        return;
+    BusyScope busy(BusyScope::Input::KeepForAfter);
+    // Runs of waiting pieces at once; pieces already in stay as they are.
+    for (int k = first; k <= last; ++k) {
+        if (m_Holders[k].isNull())
+            continue;
+        int end = k;
+        while (end + 1 <= last && !m_Holders[end + 1].isNull())
+            ++end;
+        takePieces(k, end);
+        k = end;
+    }
 }
 
 bool CViewHtml::mayHold(int piece, const QString& text)

@@ -42,6 +42,8 @@ private:
     void takePieces(int first, int last);
     void holdRest(QTextDocument& sample, const QString& tail);
     void takeInView();
+    void takeReached(int from, int to);
+    void settleRange();
     bool mayHold(int piece, const QString& text);
     bool copiesWhole(const QTextCursor& c) const;
     QMimeData* wholeCopy();

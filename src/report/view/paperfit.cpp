@@ -3,6 +3,8 @@
 #include "reportedit.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -17,6 +19,7 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -263,6 +266,16 @@ QTextTable* lastTableOf(QTextDocument& doc)
     return nullptr;
 }
 
+QTextTable* longestTable(QTextDocument& doc)
+{
+    QTextTable* longest = nullptr;
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            if (!longest || t->rows() > longest->rows())
+                longest = t;
+    return longest;
+}
+
 QVector<PaperSheet> paperSheets(QTextDocument& doc, qreal height)
 {
     const qreal end = doc.documentLayout()->documentSize().height();
@@ -322,9 +335,342 @@ void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal
     table->setFormat(fmt);
 }
 
+namespace {
+
+// The cells of table rows as text lines (a <br> breaks a line), per column;
+// false when a cell spans columns or rows, so that its column is unknown.
+template <class F>
+bool eachCell(const QString& rows, F cell)
+{
+    int column = -1;
+    bool inCell = false;
+    QString text;
+    const auto flush = [&] {
+        if (inCell)
+            cell(column, text);
+        inCell = false;
+        text.clear();
+    };
+    const int n = rows.size();
+    for (int i = 0; i < n;) {
+        const QChar ch = rows.at(i);
+        if (ch == '<') {
+            const int e = rows.indexOf('>', i);
+            if (e < 0)
+                break;
+            const QStringRef tag = rows.midRef(i + 1, e - i - 1);
+            i = e + 1;
+            const bool closing = tag.startsWith('/');
+            int a = closing ? 1 : 0;
+            int b = a;
+            while (b < tag.size() && tag.at(b).isLetterOrNumber())
+                ++b;
+            const QString name = tag.mid(a, b - a).toString().toLower();
+            if (name == "tr") {
+                flush();
+                if (!closing)
+                    column = -1;
+            } else if (name == "td" || name == "th") {
+                flush();
+                if (!closing) {
+                    if (tag.contains(QLatin1String("span"), Qt::CaseInsensitive))
+                        return false;
+                    ++column;
+                    inCell = true;
+                }
+            } else if (name == "br" || (name == "p" && closing)) {
+                text += QChar(QChar::LineSeparator);
+            }
+            continue;
+        }
+        ++i;
+        if (!inCell)
+            continue;
+        if (ch == '&') {
+            const int e = rows.indexOf(';', i);
+            const QString name = e > i && e - i <= 8 ? rows.mid(i, e - i) : QString();
+            QChar put;
+            if (name == "amp") put = '&';
+            else if (name == "lt") put = '<';
+            else if (name == "gt") put = '>';
+            else if (name == "quot") put = '"';
+            else if (name == "apos") put = '\'';
+            else if (name == "nbsp") put = QChar(QChar::Nbsp);
+            else if (name.startsWith('#'))
+                put = QChar(name.startsWith("#x", Qt::CaseInsensitive) ? name.mid(2).toUInt(nullptr, 16) : name.mid(1).toUInt());
+            if (!put.isNull()) {
+                text += put;
+                i = e + 1;
+                continue;
+            }
+        }
+        text += ch.isSpace() && ch != QChar::Nbsp ? QChar(' ') : ch;
+    }
+    flush();
+    return true;
+}
+
+// The widest word and the widest line of a cell's text in `font`.
+class CellMeasure {
+public:
+    explicit CellMeasure(const QFont& font) : m_Metrics(font)
+    {
+        // Digits of one width measure alike: a number is measured by its shape.
+        const qreal zero = m_Metrics.horizontalAdvance(QLatin1Char('0'));
+        m_SameDigits = true;
+        for (char d = '1'; d <= '9'; ++d)
+            m_SameDigits = m_SameDigits && m_Metrics.horizontalAdvance(QLatin1Char(d)) == zero;
+    }
+
+    QPair<qreal, qreal> operator()(QString text)
+    {
+        if (m_SameDigits)
+            for (QChar& ch : text)
+                if (ch >= '1' && ch <= '9')
+                    ch = '0';
+        auto it = m_Known.constFind(text);
+        if (it != m_Known.constEnd())
+            return *it;
+        static const QRegularExpression blanks(" +");
+        QString lines = text;
+        lines.replace(blanks, " ");
+        qreal least = 0, most = 0;
+        // A paragraph that would break inside a number is kept on one line.
+        const bool whole = breaksNumber(QString(lines).replace(QChar(QChar::LineSeparator), ' '));
+        for (QString line : lines.split(QChar(QChar::LineSeparator))) {
+            line = line.trimmed();
+            const qreal w = m_Metrics.horizontalAdvance(line);
+            most = qMax(most, w);
+            if (whole) {
+                least = qMax(least, w);
+                continue;
+            }
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, line);
+            int from = 0;
+            for (int p = finder.toNextBoundary(); p > 0; p = finder.toNextBoundary()) {
+                least = qMax(least, m_Metrics.horizontalAdvance(line.mid(from, p - from).trimmed()));
+                from = p;
+            }
+        }
+        const QPair<qreal, qreal> r(least, most);
+        m_Known.insert(text, r);
+        return r;
+    }
+
+private:
+    QFontMetricsF m_Metrics;
+    bool m_SameDigits = false;
+    QHash<QString, QPair<qreal, qreal>> m_Known;
+};
+
+QFont cellFont(QTextDocument& doc, QTextTable* table, int row, int column)
+{
+    QTextCursor c = table->cellAt(row, column).firstCursorPosition();
+    c.movePosition(QTextCursor::NextCharacter);
+    return c.charFormat().font().resolve(doc.defaultFont());
+}
+
+} // namespace
+
+PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
+{
+    PaperColumns out;
+    QTextTable* table = lastTableOf(sample);
+    if (!table || table->rows() < 2)
+        return out;
+    const int columns = table->columns();
+    const int last = table->rows() - 1;
+    std::vector<std::unique_ptr<CellMeasure>> head, body;
+    for (int c = 0; c < columns; ++c) {
+        head.emplace_back(new CellMeasure(cellFont(sample, table, 0, c)));
+        body.emplace_back(new CellMeasure(cellFont(sample, table, last, c)));
+    }
+    out.least.fill(0, columns);
+    out.most.fill(0, columns);
+    out.rows.fill(0, columns);
+    bool heading = true;
+    int row = 0;
+    bool fits = true;
+    QVector<qreal>* piece = nullptr;
+    bool* breaks = nullptr;
+    const auto take = [&](int column, const QString& text) {
+        if (column == 0)
+            ++row;
+        if (column < 0 || column >= columns) {
+            fits = false;
+            return;
+        }
+        const bool head1 = heading && row == 1;
+        const QPair<qreal, qreal> w = (head1 ? *head[column] : *body[column])(text);
+        out.least[column] = qMax(out.least[column], w.first);
+        out.most[column] = qMax(out.most[column], w.second);
+        if (!head1)
+            out.rows[column] = qMax(out.rows[column], w.second);
+        if (piece) {
+            (*piece)[column] = qMax((*piece)[column], w.second);
+            // A paragraph closed at the cell's end adds no line.
+            if (!*breaks) {
+                int a = 0, b = text.size();
+                while (a < b && (text[a].isSpace() || text[a] == QChar(QChar::LineSeparator)))
+                    ++a;
+                while (b > a && (text[b - 1].isSpace() || text[b - 1] == QChar(QChar::LineSeparator)))
+                    --b;
+                *breaks = text.midRef(a, b - a).contains(QChar(QChar::LineSeparator));
+            }
+        }
+    };
+    if (!eachCell(pieces.firstRows, take) || !fits)
+        return PaperColumns();
+    heading = false;
+    out.pieceRows.resize(pieces.rest.size());
+    out.pieceBreaks.fill(false, pieces.rest.size());
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        out.pieceRows[k].fill(0, columns);
+        piece = &out.pieceRows[k];
+        breaks = &out.pieceBreaks[k];
+        if (!eachCell(pieces.rest[k], take) || !fits)
+            return PaperColumns();
+    }
+    // A cell's room: its text, its padding and a pixel the toolkit's own
+    // measuring may round to.
+    const qreal padding = 2 * table->format().cellPadding() + 1;
+    for (int c = 0; c < columns; ++c) {
+        out.least[c] += padding;
+        out.most[c] += padding;
+        out.rows[c] = qMax(out.least[c], out.rows[c] + padding);
+        for (QVector<qreal>& p : out.pieceRows)
+            p[c] += padding;
+    }
+    // What a table takes beside its columns: borders and spacing.
+    QVector<QTextLength> fixed;
+    qreal sum = 0;
+    for (qreal w : out.least) {
+        fixed << QTextLength(QTextLength::FixedLength, w);
+        sum += w;
+    }
+    fitPieceTable(table, fixed, 0);
+    const qreal keep = sample.textWidth();
+    sample.setTextWidth(2 * sample.documentMargin() + 1);
+    out.frame = sample.documentLayout()->frameBoundingRect(table).width() - sum;
+    sample.setTextWidth(keep);
+    return out;
+}
+
+PaperColumns paperColumns(QTextDocument& doc, QTextTable* table)
+{
+    PaperColumns out;
+    if (!table || table->rows() < 2)
+        return out;
+    const int columns = table->columns();
+    const int rows = table->rows();
+    QHash<QString, std::shared_ptr<CellMeasure>> measures;
+    out.least.fill(0, columns);
+    out.most.fill(0, columns);
+    out.rows.fill(0, columns);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.rowSpan() != 1 || cell.columnSpan() != 1)
+                return PaperColumns();
+            for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                const QTextBlock b = it.currentBlock();
+                if (!b.isValid() || b.text().isEmpty())
+                    continue;
+                QTextCursor at(b);
+                at.movePosition(QTextCursor::NextCharacter);
+                const QFont font = at.charFormat().font().resolve(doc.defaultFont());
+                std::shared_ptr<CellMeasure>& m = measures[font.key()];
+                if (!m)
+                    m.reset(new CellMeasure(font));
+                QString text = b.text();
+                // A paragraph kept on one line is one word.
+                if (b.blockFormat().nonBreakableLines())
+                    text.replace(' ', QChar(QChar::Nbsp));
+                const QPair<qreal, qreal> w = (*m)(text);
+                out.least[c] = qMax(out.least[c], w.first);
+                out.most[c] = qMax(out.most[c], w.second);
+                if (r > 0)
+                    out.rows[c] = qMax(out.rows[c], w.second);
+            }
+        }
+    const qreal padding = 2 * table->format().cellPadding() + 1;
+    QVector<QTextLength> fixed;
+    qreal sum = 0;
+    for (int c = 0; c < columns; ++c) {
+        out.least[c] += padding;
+        out.most[c] += padding;
+        out.rows[c] = qMax(out.least[c], out.rows[c] + padding);
+        fixed << QTextLength(QTextLength::FixedLength, out.least[c]);
+        sum += out.least[c];
+    }
+    const QTextTableFormat keepFormat = table->format();
+    QTextTableFormat f = keepFormat;
+    f.setColumnWidthConstraints(fixed);
+    table->setFormat(f);
+    const qreal keep = doc.textWidth();
+    doc.setTextWidth(2 * doc.documentMargin() + 1);
+    out.frame = doc.documentLayout()->frameBoundingRect(table).width() - sum;
+    table->setFormat(keepFormat);
+    doc.setTextWidth(keep);
+    return out;
+}
+
+qreal PaperColumns::leastWidth() const
+{
+    qreal w = frame;
+    for (qreal l : least)
+        w += l;
+    return w;
+}
+
+qreal PaperColumns::width(qreal page) const
+{
+    // A row of one line each: the page is shrunk so far that no cell of the
+    // rows wraps, down to a size still read on paper.
+    qreal rows = frame;
+    for (qreal w : this->rows)
+        rows += w;
+    const qreal smallest = 0.7;
+    return qMax(leastWidth(), qMax(page, qMin(rows, page / smallest)));
+}
+
+QVector<QTextLength> PaperColumns::at(qreal width) const
+{
+    // Each column as wide as its widest word; the rest of the width to the
+    // columns whose text wraps: first so that the rows keep to one line,
+    // then the headings, then to every column alike.
+    const int n = least.size();
+    QVector<qreal> w = least;
+    qreal rest = width - frame;
+    for (qreal l : least)
+        rest -= l;
+    for (const QVector<qreal>* goal : {&rows, &most}) {
+        qreal want = 0;
+        for (int c = 0; c < n; ++c)
+            want += qMax<qreal>(0, (*goal)[c] - w[c]);
+        if (want <= 0 || rest <= 0)
+            continue;
+        const qreal share = qMin<qreal>(1, rest / want);
+        for (int c = 0; c < n; ++c) {
+            const qreal more = qMax<qreal>(0, (*goal)[c] - w[c]) * share;
+            w[c] += more;
+            rest -= more;
+        }
+    }
+    qreal all = 0;
+    for (qreal x : w)
+        all += x;
+    QVector<QTextLength> columns;
+    for (int c = 0; c < n; ++c)
+        columns << QTextLength(QTextLength::FixedLength, w[c] + (rest > 0 && all > 0 ? rest * w[c] / all : 0));
+    return columns;
+}
+
 struct PaperBook::Part {
     enum Kind { Whole, First, Piece, Tail } kind = Whole;
     QString html;
+    int piece = -1; // its index among the pieces
+    int rows = 0;
     QTextDocument* doc = nullptr; // laid out at the paper's width; null while not
     std::unique_ptr<QTextDocument> own;
     bool last = false;
@@ -365,8 +711,11 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
         m_Parts.back()->html = html;
     };
     add(Part::First, pieces.first);
-    for (const QString& rows : pieces.rest)
-        add(Part::Piece, pieces.pageTag + pieces.tableTag + rows + "</table></body></html>");
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        add(Part::Piece, pieces.pageTag + pieces.tableTag + pieces.rest[k] + "</table></body></html>");
+        m_Parts.back()->piece = k;
+        m_Parts.back()->rows = pieces.rest[k].count(QLatin1String("<tr"), Qt::CaseInsensitive);
+    }
     m_Parts.back()->last = true;
     if (!pieces.tail.isEmpty())
         add(Part::Tail, pieces.tail);
@@ -376,6 +725,9 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
     sample.setHtml(m_Sample);
     keepNumbersWhole(sample);
     m_Least = leastWidth(sample);
+    m_PaperColumns = paperColumns(pieces, sample);
+    if (m_PaperColumns.known())
+        m_Least = qMax(m_Least, m_PaperColumns.leastWidth());
 }
 
 PaperBook::~PaperBook() = default;
@@ -392,6 +744,8 @@ void PaperBook::setPaper(const QSizeF& page, qreal dpi)
 void PaperBook::start()
 {
     m_Laid = 0;
+    m_Calib = Calib();
+    m_OneLine.clear();
     m_End = 0;
     m_Cuts.clear();
     m_Headings.clear();
@@ -413,14 +767,39 @@ void PaperBook::start()
         sample.setHtml(m_Sample);
         keepNumbersWhole(sample);
         zeroMargin(sample);
-        sample.setTextWidth(m_Width);
-        m_Width = qMax(m_Width, sample.documentLayout()->documentSize().width());
-        sample.setTextWidth(m_Width);
-        m_Columns = pieceColumns(sample);
+        if (m_PaperColumns.known()) {
+            m_Width = m_PaperColumns.width(body * screenDpi() / m_Dpi);
+            m_Columns = m_PaperColumns.at(m_Width);
+            // The pieces whose every cell stands on one line at these widths.
+            m_OneLine.fill(false, m_PaperColumns.pieceRows.size());
+            for (int k = 0; k < m_OneLine.size(); ++k) {
+                bool one = !m_PaperColumns.pieceBreaks[k];
+                for (int c = 0; one && c < m_Columns.size(); ++c)
+                    one = m_PaperColumns.pieceRows[k][c] <= m_Columns[c].rawValue() + 0.01;
+                m_OneLine[k] = one;
+            }
+        } else {
+            sample.setTextWidth(m_Width);
+            m_Width = qMax(m_Width, sample.documentLayout()->documentSize().width());
+            sample.setTextWidth(m_Width);
+            m_Columns = pieceColumns(sample);
+        }
     }
     Part& first = *m_Parts.front();
     if (first.kind == Part::Whole) {
         zeroMargin(*m_Whole);
+        // The longest table shares the page's width by its words, as the
+        // pieces of a long page do.
+        if (QTextTable* t = longestTable(*m_Whole)) {
+            if (!m_WholeColumns.known())
+                m_WholeColumns = paperColumns(*m_Whole, t);
+            if (m_WholeColumns.known()) {
+                m_Width = qMax(m_Width, m_WholeColumns.width(body * screenDpi() / m_Dpi));
+                QTextTableFormat f = t->format();
+                f.setColumnWidthConstraints(m_WholeColumns.at(m_Width));
+                t->setFormat(f);
+            }
+        }
         m_Whole->setTextWidth(m_Width);
     } else {
         ensureDoc(first);
@@ -475,6 +854,23 @@ void PaperBook::ensureDoc(Part& part)
 
 void PaperBook::layPart(Part& part)
 {
+    // A piece of rows of one line each, as many as a piece laid out before:
+    // its rows stand as that piece's do, without laying it out now.
+    const bool oneLine = part.kind == Part::Piece && !part.last && part.piece >= 0
+                         && part.piece < m_OneLine.size() && m_OneLine[part.piece];
+    if (oneLine && m_Calib.known && part.rows == m_Calib.rows) {
+        part.top = m_Calib.top;
+        part.bottom = m_Calib.bottom;
+        part.at = m_End - m_Calib.border - m_Calib.top;
+        const int before = m_Cuts.size();
+        for (qreal y : m_Calib.cuts)
+            m_Cuts << part.at + y;
+        std::inplace_merge(m_Cuts.begin(), m_Cuts.begin() + before, m_Cuts.end());
+        if (!m_Headings.isEmpty())
+            m_Headings.last().end = part.at + m_Calib.bottom;
+        m_End = part.at + part.bottom;
+        return;
+    }
     ensureDoc(part);
     QTextDocument& doc = *part.doc;
     QAbstractTextDocumentLayout* lay = doc.documentLayout();
@@ -494,10 +890,21 @@ void PaperBook::layPart(Part& part)
     }
     const Cuts cuts = cutsOf(doc);
     const int before = m_Cuts.size();
+    QVector<qreal> own;
     for (qreal y : cuts.at)
-        if (y > part.top - eps && y < part.bottom + eps)
+        if (y > part.top - eps && y < part.bottom + eps) {
             m_Cuts << part.at + y;
+            own << y;
+        }
     std::inplace_merge(m_Cuts.begin(), m_Cuts.begin() + before, m_Cuts.end());
+    if (oneLine && !m_Calib.known && table) {
+        m_Calib.known = true;
+        m_Calib.rows = part.rows;
+        m_Calib.top = part.top;
+        m_Calib.bottom = part.bottom;
+        m_Calib.border = table->format().border();
+        m_Calib.cuts = own;
+    }
     if (part.kind == Part::Piece) {
         if (!m_Headings.isEmpty() && table)
             m_Headings.last().end = part.at + frame.bottom();
@@ -534,6 +941,14 @@ void PaperBook::paginate()
             break;
         m_Sheets << s;
     }
+}
+
+int PaperBook::likelyPages() const
+{
+    if (m_Done || m_Laid == 0)
+        return m_Sheets.size();
+    const qint64 parts = qint64(m_Parts.size());
+    return qMax(m_Sheets.size() + 1, int((qint64(m_Sheets.size()) * parts + m_Laid - 1) / m_Laid));
 }
 
 void PaperBook::knowPage(int index)

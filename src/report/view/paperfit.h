@@ -68,6 +68,33 @@ QVector<QTextLength> pieceColumns(QTextDocument& sample);
 // (the viewer lays each piece's top border on the bottom border above).
 void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal topMargin);
 
+// The paper's columns of a long table: each at least as wide as the widest
+// word of its cells and heading, the rest of the page's width given to the
+// columns whose text wraps, so that names break only between words.
+struct PaperColumns {
+    QVector<qreal> least; // the widest word, with the cell's padding
+    QVector<qreal> most;  // the widest line unbroken, with the padding
+    QVector<qreal> rows;  // the same of the rows below the heading
+    qreal frame = 0;      // the table's borders and spacing
+    // Per piece: the widest line of each column below the heading, with the
+    // padding, and whether a cell breaks its line itself.
+    QVector<QVector<qreal>> pieceRows;
+    QVector<bool> pieceBreaks;
+    bool known() const { return !least.isEmpty(); }
+    qreal leastWidth() const;
+    // The width to lay the table out at for a page `page` wide.
+    qreal width(qreal page) const;
+    // Fixed widths of a table `width` wide.
+    QVector<QTextLength> at(qreal width) const;
+};
+// Read from every cell of the pieces, in the fonts of the sample's heading
+// and last row; unknown when a cell spans columns or rows.
+PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample);
+// The same of a table of a document, read from its cells.
+PaperColumns paperColumns(QTextDocument& doc, QTextTable* table);
+// The table with the most rows among doc's own frames, or null.
+QTextTable* longestTable(QTextDocument& doc);
+
 // A printout laid out as its pages are asked for. A long page the viewer got
 // in pieces is laid out for paper piece by piece, so that its first pages
 // show at once while the rest is laid out meanwhile or when asked for; one
@@ -100,6 +127,8 @@ public:
     bool complete() const { return m_Done; }
     // The pages known so far; all of them once complete.
     int pages() const { return m_Sheets.size(); }
+    // The pages the printout will have, as far as its laid out part tells.
+    int likelyPages() const;
     // Paints known page `index` on p, whose origin is the printable area's
     // top left corner, as the printer gets it.
     void paintPage(QPainter& p, int index);
@@ -122,6 +151,18 @@ private:
     QString m_Sample;
     qreal m_Least = 0;
     QVector<QTextLength> m_Columns;
+    PaperColumns m_PaperColumns;
+    PaperColumns m_WholeColumns;
+    // The pieces whose rows keep to one line at the paper's columns, and the
+    // first of them laid out: where its rows stand is where such a piece's
+    // rows stand.
+    QVector<bool> m_OneLine;
+    struct Calib {
+        bool known = false;
+        int rows = 0;
+        qreal top = 0, bottom = 0, border = 0;
+        QVector<qreal> cuts;
+    } m_Calib;
     // The paper.
     QSizeF m_Page;
     qreal m_Dpi = 96;

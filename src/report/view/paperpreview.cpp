@@ -155,6 +155,7 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
             BusyScope busy(BusyScope::Input::KeepForAfter);
             while (m_Book.layMore()) {
             }
+            rangeChanged();
         }
         showPage(m_Book.pages());
     });
@@ -217,8 +218,8 @@ void PaperPreview::setPaper()
 
 void PaperPreview::layMore()
 {
-    if (!m_Book.layMore())
-        return;
+    // Laid out to its end meanwhile or not, the range tells what is known.
+    m_Book.layMore();
     rangeChanged();
     if (!m_Book.complete())
         m_More->start();
@@ -238,7 +239,11 @@ void PaperPreview::rangeChanged()
     h->setRange(0, qMax(0, width - m_View->viewport()->width()));
     h->setPageStep(m_View->viewport()->width());
     h->setSingleStep(20);
-    m_Page->setMaximum(pages);
+    // Pages not yet laid out can be asked for: they are laid out then.
+    {
+        const QSignalBlocker block(m_Page);
+        m_Page->setMaximum(m_Book.complete() ? pages : qMax(pages, m_Book.likelyPages()));
+    }
     m_Count->setText(m_Book.complete() ? QStringLiteral(" из %1 ").arg(m_Book.pages())
                                        : QStringLiteral(" из %1… ").arg(m_Book.pages()));
     m_View->viewport()->update();

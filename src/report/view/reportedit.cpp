@@ -73,28 +73,42 @@ bool onlyMoves(const QKeyEvent* e)
 }
 } // namespace
 
+void ReportEdit::reachSelection(int around)
+{
+    const QTextCursor c = textCursor();
+    emit aboutToReach(c.selectionStart() - around, c.selectionEnd() + around);
+}
+
 void ReportEdit::keyPressEvent(QKeyEvent* e)
 {
     // Selecting all and copying all need no row in the page.
     const bool wholeCopyKey = copiesWhole
                               && (e == QKeySequence::SelectAll
                                   || (e == QKeySequence::Copy && copiesWhole(textCursor())));
-    if (!isModifier(e->key()) && !onlyMoves(e) && !wholeCopyKey)
-        emit aboutToUse();
+    if (e == QKeySequence::SelectAll) {
+    } else if (e == QKeySequence::Copy) {
+        if (!wholeCopyKey)
+            reachSelection(0);
+    } else if (!isModifier(e->key()) && !onlyMoves(e)) {
+        // An edit reaches the selection and the characters beside it.
+        reachSelection(1);
+    }
     QTextEdit::keyPressEvent(e);
 }
 
 void ReportEdit::inputMethodEvent(QInputMethodEvent* e)
 {
-    emit aboutToUse();
+    reachSelection(1);
     QTextEdit::inputMethodEvent(e);
 }
 
 void ReportEdit::mousePressEvent(QMouseEvent* e)
 {
-    // The middle button pastes; the others only place the cursor.
-    if (e->button() == Qt::MiddleButton)
-        emit aboutToUse();
+    // The middle button pastes where it is; the others only place the cursor.
+    if (e->button() == Qt::MiddleButton) {
+        const int at = cursorForPosition(e->pos()).position();
+        emit aboutToReach(at - 1, at + 1);
+    }
     QTextEdit::mousePressEvent(e);
 }
 
@@ -106,7 +120,10 @@ void ReportEdit::contextMenuEvent(QContextMenuEvent* e)
 
 void ReportEdit::dropEvent(QDropEvent* e)
 {
-    emit aboutToUse();
+    // Text moved within the page leaves its place too.
+    reachSelection(1);
+    const int at = cursorForPosition(e->pos()).position();
+    emit aboutToReach(at - 1, at + 1);
     QTextEdit::dropEvent(e);
 }
 

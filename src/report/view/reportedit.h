@@ -32,6 +32,9 @@ public:
 
 signals:
     void aboutToUse();
+    // An edit or a copy is about to touch the document between these
+    // positions: only there must rows still waiting come in first.
+    void aboutToReach(int from, int to);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -42,6 +45,7 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    void reachSelection(int around);
     // Positions [from, to) of the raw text between two pieces of a table
     // that the selection holds whole.
     QVector<QPair<int, int>> joinsIn(int start, int end) const;

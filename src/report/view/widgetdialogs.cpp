@@ -1,5 +1,6 @@
 #include "widgetdialogs.h"
 
+#include "busy.h"
 #include "cviewhtml.h"
 #include "paperpreview.h"
 
@@ -21,6 +22,8 @@ int WidgetDialogs::box(const Dialogs::Box& b)
     case Dialogs::Icon::Critical: icon = QMessageBox::Critical; break;
     case Dialogs::Icon::Question: icon = QMessageBox::Question; break;
     }
+    // The box waits for the user: no wait cursor over it.
+    const BusyPause pause;
     QMessageBox box(icon, b.title, b.text, QMessageBox::StandardButtons(b.buttons), b.parent);
     if (b.defaultButton != Dialogs::NoButton)
         box.setDefaultButton(QMessageBox::StandardButton(b.defaultButton));
@@ -38,6 +41,7 @@ int WidgetDialogs::box(const Dialogs::Box& b)
 
 QString WidgetDialogs::fileName(const Dialogs::FileRequest& r)
 {
+    const BusyPause pause;
     switch (r.mode) {
     case Dialogs::FileMode::Open:
         return QFileDialog::getOpenFileName(r.parent, r.caption, r.dir, r.filter);
@@ -51,11 +55,13 @@ QString WidgetDialogs::fileName(const Dialogs::FileRequest& r)
 
 QColor WidgetDialogs::color(const QColor& initial, const QString& title, QWidget* parent)
 {
+    const BusyPause pause;
     return QColorDialog::getColor(initial, parent, title);
 }
 
 bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
 {
+    const BusyPause pause;
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
     if (ok)
@@ -65,12 +71,14 @@ bool WidgetDialogs::font(QFont& font, const QString& title, QWidget* parent)
 
 void WidgetDialogs::printPreview(PaperBook& book, QWidget* parent, bool landscape)
 {
+    const BusyPause pause;
     PaperPreview preview(book, landscape, parent);
     preview.exec();
 }
 
 bool WidgetDialogs::printSetup(QPrinter& printer, QWidget* parent)
 {
+    const BusyPause pause;
     QPrintDialog dialog(&printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
