@@ -4,12 +4,15 @@
 #include "choicedelegate.h"
 #include "dialogs.h"
 #include "dsbdelegate.h"
+#include "filenews.h"
 #include "nonedittablecolumndelegate.h"
+#include "vocabulary.h"
 
 #include <QAbstractItemDelegate>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -783,4 +786,59 @@ bool TableGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TableGrid::reload()
+{
+    showRows(read());
+}
+
+void TableGrid::showRows(const ShablonTable& rows)
+{
+    const int scroll = m_table->verticalScrollBar()->value();
+    {
+        const SortPause pause(this);
+        {
+            // The window's cell handlers would run once for every cell.
+            const QSignalBlocker quiet(m_table);
+            m_table->setRowCount(0);
+            fill(rows);
+        }
+        if (m_afterReload)
+            m_afterReload(rows);
+    }
+    m_FindRow = 0;
+    m_modified = false;
+    m_table->verticalScrollBar()->setValue(scroll);
+}
+
+void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
+{
+    m_afterReload = std::move(afterReload);
+    if (m_following)
+        return;
+    m_following = true;
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        // Edits wait for their save; a save of this grid's own rows
+        // brings nothing new.
+        if (m_modified || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
+            return;
+        TableRead status = TableRead::Ok;
+        const ShablonTable now =
+            ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
+        if (status == m_readStatus && now == rows())
+            return;
+        m_readStatus = status;
+        showRows(now);
+    });
+}
+
+bool TableGrid::mayReplaceFile()
+{
+    if (!mayDropEdits())
+        return false;
+    // Dropped: what is shown is the file again, not the edits.
+    if (m_modified)
+        reload();
+    return true;
 }
