@@ -196,12 +196,17 @@ void Velmor::slot_SxTool()
     m_pSxTool->show();
 }
 
+static const char* const openedAs = "velmorOpenedAs";
+
 // A fresh editor from the files on disk; the previous one goes, unless its
 // unsaved work is to stay. An open editor asked for editing only comes to
 // the front. False when nothing was opened.
 static bool openGraph(Velmor* main, const QString& mode)
 {
-    if (main->m_pGraphDMS && mode == "Edit" && main->m_pGraphDMS->isVisible()) {
+    // The editor opened for editing comes back as it is; one drawn anew or
+    // updated gives way to the stored diagram only when its user says so.
+    if (main->m_pGraphDMS && mode == "Edit" && main->m_pGraphDMS->isVisible()
+        && main->m_pGraphDMS->property(openedAs).toString() == mode) {
         bringToFront(main->m_pGraphDMS);
         return true;
     }
@@ -210,6 +215,7 @@ static bool openGraph(Velmor* main, const QString& mode)
     delete main->m_pGraphDMS;
     main->m_pGraphDMS = nullptr;
     CGraph_DMS* w = new CGraph_DMS(mode, main);
+    w->setProperty(openedAs, mode);
     main->m_pGraphDMS = w;
     QObject::connect(w, &QObject::destroyed, main, [main, w] {
         if (main->m_pGraphDMS == w)

@@ -81,11 +81,6 @@ CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
         return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveEner(); });
-    m_grid->followFile([this](const ShablonTable& rows) {
-        completeRows(rows);
-        slot_ShowCounter();
-        Change_Data();
-    });
 }
 
 CDlgTblEner::~CDlgTblEner()
@@ -129,6 +124,13 @@ void CDlgTblEner::LoadNodes()
     m_grid->fill(rows);
     completeRows(rows);
     m_Loaded = true;
+    m_grid->followFile(
+        [this](const ShablonTable& read) {
+            completeRows(read);
+            slot_ShowCounter();
+            Change_Data();
+        },
+        rows);
 
     m_grid->setReadOnlyColumns({UzlCol::number});
     m_grid->addNumberEditor(-99999999, 99999999, 10, 0,

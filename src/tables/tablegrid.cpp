@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 struct GridColumns {
@@ -796,6 +797,7 @@ void TableGrid::reload()
 void TableGrid::showRows(const ShablonTable& rows)
 {
     const int scroll = m_table->verticalScrollBar()->value();
+    m_lastRead = rows;
     {
         const SortPause pause(this);
         {
@@ -812,9 +814,11 @@ void TableGrid::showRows(const ShablonTable& rows)
     m_table->verticalScrollBar()->setValue(scroll);
 }
 
-void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
+void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
+                           const ShablonTable& asRead)
 {
     m_afterReload = std::move(afterReload);
+    m_lastRead = asRead;
     if (m_following)
         return;
     m_following = true;
@@ -826,11 +830,23 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
         TableRead status = TableRead::Ok;
         const ShablonTable now =
             ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
-        if (status == m_readStatus && now == rows())
+        if (status == m_readStatus && (now == m_lastRead || sameRows(now)))
             return;
         m_readStatus = status;
         showRows(now);
     });
+}
+
+bool TableGrid::sameRows(const ShablonTable& file) const
+{
+    if (file.size() != m_table->rowCount())
+        return false;
+    // A header sort shows the rows in another order than the file's.
+    ShablonTable shown = rows();
+    ShablonTable read = file;
+    std::sort(shown.begin(), shown.end());
+    std::sort(read.begin(), read.end());
+    return shown == read;
 }
 
 bool TableGrid::mayReplaceFile()

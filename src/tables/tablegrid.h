@@ -198,7 +198,10 @@ public:
     // is replaced and holds other rows; afterReload redoes what the window
     // did after its first fill (filters, numbering, caches).
     // The hook runs with the rows read, before a header sort moves them.
-    void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr);
+    // asRead: the rows the window was filled from, when it changed them
+    // as it filled (a file that still holds them brings nothing new).
+    void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr,
+                    const ShablonTable& asRead = {});
     // A control outside the grid whose value the window's save writes
     // (false: a save of the window's own wrote them).
     void markEdited(bool edited = true) { m_modified = edited; }
@@ -240,6 +243,8 @@ private:
     bool mayDropEdits();
     // The rows in place of the shown ones, as reload does.
     void showRows(const ShablonTable& rows);
+    // The file's rows are those shown, in any order.
+    bool sameRows(const ShablonTable& file) const;
     // Commits the cell editor left open; false when its number was refused.
     bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
@@ -271,6 +276,7 @@ private:
     bool m_saveAnswered = false;
 
     std::function<void(const ShablonTable&)> m_afterReload;
+    ShablonTable m_lastRead;
     bool m_following = false;
 
     int m_FindRow = 0;
