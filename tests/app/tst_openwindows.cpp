@@ -25,6 +25,10 @@
 #include "ctbltranzit.h"
 #include "ctblvarline.h"
 #include "helper_app.h"
+#include "branchparams.h"
+#include "diagramscene.h"
+#include "cparam.h"
+#include "genlist.h"
 #include "listpick.h"
 #include "lossarchive.h"
 #include "nettables.h"
@@ -345,6 +349,10 @@ private slots:
     void commandsAskWindowsFirst();
     void windowsWithoutTablesShowNewFiles_data();
     void windowsWithoutTablesShowNewFiles();
+    void branchWindowTakesCatalogueAsItIsNow();
+    void editorPanelsTakeCatalogueAsItIsNow();
+    void variantListsFollowTheNetwork_data();
+    void variantListsFollowTheNetwork();
     void everyReplacingCommandAsksFirst_data();
     void everyReplacingCommandAsksFirst();
 };
@@ -645,6 +653,119 @@ void TestOpenWindows::windowsWithoutTablesShowNewFiles()
     if (window == "loss archive")
         QCOMPARE(w.m_pDlgArxiv->records().size(),
                  ReadArxivXML(s.wd.file("arxivpot.xml")).size());
+}
+
+// The catalogue changes under the open branch window (written as the
+// catalogue window's save writes it); a recalculation takes the new values.
+void TestOpenWindows::branchWindowTakesCatalogueAsItIsNow()
+{
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    pressControl(w, "EditBranches");
+    CDlgTblBranches* b = w.m_pDlgTblBranches;
+    QVERIFY(b && showActive(b));
+    TableGrid* grid = gridOf(b, "tableWgt");
+    ShablonTable kat = ReadShablonXML("kat_lin", attrLin, "Wire");
+    const ShablonTable katTR = ReadShablonXML("kat_tr", attrTR, "Obm_tr");
+    int row = -1, entry = -1;
+    for (int r = 0; r < grid->table()->rowCount() && entry < 0; ++r) {
+        if (grid->number(r, VtvCol::TR1) != 0 || grid->number(r, VtvCol::L) <= 0)
+            continue;
+        for (int k = 0; k < kat.size() && entry < 0; ++k)
+            if (kat[k].value(LinCol::name) == grid->text(r, VtvCol::Info)) {
+                row = r;
+                entry = k;
+            }
+    }
+    QVERIFY(entry >= 0);
+    QVector<BadNumber> bad;
+    const QString old = branchParamsFromCatalogue(grid->rowTexts(row), kat, katTR, &bad)
+                            .value(VtvCol::R);
+    kat[entry][LinCol::R] = QString::number(cellNumber(kat[entry], LinCol::R) * 2 + 0.1);
+    QVERIFY(saveShablonXML(katLinTable.name, attrLin, katLinTable.rowElem, katLinTable.rootElem,
+                           kat));
+    const QString now = branchParamsFromCatalogue(grid->rowTexts(row), kat, katTR, &bad)
+                            .value(VtvCol::R);
+    QVERIFY(bad.isEmpty());
+    QVERIFY(now != old);
+
+    clickCell(grid->table(), row, VtvCol::name);
+    clickButton(b->findChild<QAbstractButton*>("CalcButton"));
+    QCOMPARE(plain(grid->text(row, VtvCol::R)), plain(now));
+}
+
+void TestOpenWindows::editorPanelsTakeCatalogueAsItIsNow()
+{
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    pressControl(w, "Sx_Edit");
+    QPointer<CGraph_DMS> editor = w.m_pGraphDMS;
+    QVERIFY(editor);
+    for (const char* file : {"kat_lin", "kat_tr"}) {
+        const bool wires = QString(file) == "kat_lin";
+        const RefTableInfo& t = wires ? katLinTable : katTrTable;
+        ShablonTable kat = ReadShablonXML(t.name, *t.attrs, t.rowElem);
+        QStringList added = kat.value(0);
+        added[0] = "NEW-MARK";
+        kat << added;
+        QVERIFY(saveShablonXML(t.name, *t.attrs, t.rowElem, t.rootElem, kat));
+        DiagramScene* scene = editor->scene();
+        const QList<ShablonTable> panels =
+            wires ? QList<ShablonTable>{scene->paramUCH()->m_Kat}
+                  : QList<ShablonTable>{scene->paramTR2()->m_Kat, scene->paramTR3()->m_Kat};
+        for (const ShablonTable& shown : panels)
+            QCOMPARE(shown, kat);
+    }
+}
+
+void TestOpenWindows::variantListsFollowTheNetwork_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("outages") << "outages" << "LineView";
+    QTest::newRow("reverse flows") << "reverse flows" << "NodeView";
+    QTest::newRow("transits") << "transits" << "NodeView";
+}
+
+// The lists a variant is picked from are the network loaded now.
+void TestOpenWindows::variantListsFollowTheNetwork()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, list);
+    const CommandCase& load = commandCase("network from net");
+    const WindowCase& c = windowCase(window);
+    Session s(load.prepare);
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    pressControl(w, c.control);
+    QPointer<QWidget> win = c.member(w);
+    QVERIFY(win && showActive(win));
+    TableGrid* grid = gridOf(win, list);
+    QVERIFY(grid);
+    const auto expected = [&] {
+        const ShablonTable all = ReadShablonXML(grid->spec().name, grid->spec().attrs,
+                                                grid->spec().rowElem);
+        QStringList keys;
+        for (const QStringList& r : list == "NodeView" ? generationNodes(all) : all)
+            keys << r.value(0);
+        keys.sort();
+        return keys;
+    };
+    const auto shown = [&] {
+        QStringList keys;
+        for (int r = 0; r < grid->table()->rowCount(); ++r)
+            keys << grid->text(r, 0);
+        keys.sort();
+        return keys;
+    };
+    const QStringList before = shown();
+    QCOMPARE(before, expected());
+    QVERIFY(showActive(&w));
+    load.run(w, s.rec, -1);
+    QVERIFY(expected() != before);
+    QCOMPARE(shown(), expected());
 }
 
 void TestOpenWindows::everyReplacingCommandAsksFirst_data()
