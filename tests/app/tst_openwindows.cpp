@@ -345,6 +345,8 @@ private slots:
     void windowBuiltAnewAsksFirst();
     void controlsOutsideTheGridAreEdits_data();
     void controlsOutsideTheGridAreEdits();
+    void drawingSettingsAskBeforeEditsGo_data();
+    void drawingSettingsAskBeforeEditsGo();
     void commandsAskWindowsFirst_data();
     void commandsAskWindowsFirst();
     void windowsWithoutTablesShowNewFiles_data();
@@ -539,6 +541,51 @@ void TestOpenWindows::controlsOutsideTheGridAreEdits()
     } else {
         QCOMPARE(s.wd.read("distrkor.xml"), stored);
     }
+}
+
+void TestOpenWindows::drawingSettingsAskBeforeEditsGo_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("escape, cancel") << true << int(Dialogs::Cancel);
+    QTest::newRow("escape, no") << true << int(Dialogs::No);
+    QTest::newRow("close button, yes") << false << int(Dialogs::Yes);
+}
+
+// A class colour picked in the drawing settings is saved by their save.
+void TestOpenWindows::drawingSettingsAskBeforeEditsGo()
+{
+    QFETCH(bool, escape);
+    QFETCH(int, answer);
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    pressControl(w, "Sx_Tool");
+    QPointer<CSxTool> t = w.m_pSxTool;
+    QVERIFY(t && showActive(t));
+    const QByteArray stored = s.wd.read("sxtool.xml");
+    s.rec.colors.enqueue(QColor(9, 8, 7));
+    clickCell(t->tableWgt, 0, 1);
+    s.rec.clear();
+    s.rec.buttons.enqueue(answer);
+    if (escape)
+        QTest::keyClick(t, Qt::Key_Escape);
+    else
+        t->close();
+    QCOMPARE(s.rec.texts().value(0), QString("Сохранить изменения?"));
+    if (answer == Dialogs::Cancel) {
+        QVERIFY(t && t->isVisible());
+        QCOMPARE(t->tableWgt->item(0, 1)->background().color(), QColor(9, 8, 7));
+        QCOMPARE(s.wd.read("sxtool.xml"), stored);
+        return;
+    }
+    QTRY_VERIFY(!t);
+    QCOMPARE(s.rec.texts().count("Сохранить изменения?"), 1);
+    if (answer == Dialogs::No)
+        QCOMPARE(s.wd.read("sxtool.xml"), stored);
+    else
+        QCOMPARE(ReadShablonXML("sxtool", {"unom", "color"}, "sxtool").value(0).value(1),
+                 QString("rgb(9,8,7)"));
 }
 
 void TestOpenWindows::commandsAskWindowsFirst_data()
