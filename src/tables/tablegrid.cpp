@@ -801,10 +801,13 @@ void TableGrid::showRows(const ShablonTable& rows)
     {
         const SortPause pause(this);
         {
-            // The window's cell handlers would run once for every cell.
+            // The window's cell handlers would run once for every cell,
+            // and the view would lay out the rows as they come.
             const QSignalBlocker quiet(m_table);
+            m_table->setUpdatesEnabled(false);
             m_table->setRowCount(0);
             fill(rows);
+            m_table->setUpdatesEnabled(true);
         }
         if (m_afterReload)
             m_afterReload(rows);
@@ -840,6 +843,14 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
 bool TableGrid::sameRows(const ShablonTable& file) const
 {
     if (file.size() != m_table->rowCount())
+        return false;
+    // In file order, a changed file shows at its first changed row.
+    int r = 0;
+    while (r < file.size() && rowTexts(r) == file[r])
+        ++r;
+    if (r == file.size())
+        return true;
+    if (m_table->horizontalHeader()->sortIndicatorSection() < 0)
         return false;
     // A header sort shows the rows in another order than the file's.
     ShablonTable shown = rows();
