@@ -21,6 +21,12 @@
 // reactive energies by the common tangent (every node ticked), "export" and
 // "import" the workbook "Energy.xlsx" out and back in, "there" and "back"
 // the meter filter to all nodes and back.
+// Last, a window without edits that follows its file as a command replaces
+// it (the node and energy windows, unsorted and sorted by "Название"):
+//   follow WINDOW NODES BY write MS written MS same MS
+// "write" is uzl.xml written with every node renamed while the window is
+// closed, "written" the same write with the window open (the window shown
+// anew included), "same" a write of the rows it already shows.
 
 #include "cdlgtblbalance.h"
 #include "cdlgtblener.h"
@@ -246,6 +252,32 @@ void benchEnergy(int nodes, const QString& header)
     std::fflush(stdout);
 }
 
+template <typename W>
+void benchFollow(const char* name, int nodes, const QString& header)
+{
+    ShablonTable rows = ReadShablonXML(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"));
+    const auto write = [&](const QString& suffix) {
+        for (QStringList& r : rows)
+            r[UzlCol::name] = r[UzlCol::name].section('~', 0, 0) + suffix;
+        saveUzl(rows);
+    };
+    const qint64 alone = timed([&] { write(QStringLiteral("~a")); });
+    W* w = new W(nullptr);
+    showReady(w);
+    settle();
+    if (!header.isEmpty())
+        sortBy(w, header);
+    settle();
+    const qint64 followed = timed([&] { write(QStringLiteral("~b")); });
+    const qint64 same = timed([&] { write(QStringLiteral("~b")); });
+    delete w;
+    settle();
+    std::printf("follow %s %d %s write %lld written %lld same %lld\n", name, nodes,
+                qPrintable(header.isEmpty() ? QStringLiteral("unsorted") : header),
+                (long long)alone, (long long)followed, (long long)same);
+    std::fflush(stdout);
+}
+
 void copyFile(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -297,6 +329,10 @@ int main(int argc, char** argv)
         benchCalcAll(n);
         for (const QString& by : {QString(), QStringLiteral("Номер"), QStringLiteral("Название")})
             benchEnergy(n, by);
+        for (const QString& by : {QString(), QStringLiteral("Название")}) {
+            benchFollow<CDlgTblNodes>("nodes", n, by);
+            benchFollow<CDlgTblEner>("energy", n, by);
+        }
     }
     Dialogs::install(nullptr);
     return 0;

@@ -6,6 +6,7 @@
 #include "dialogs.h"
 #include "ui_velmor.h"
 #include "vocabulary.h"
+#include "workingfiles.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,6 +51,7 @@ Velmor::Velmor(QWidget* parent)
 
     CheckDirectory();
     createActions();
+    followWorkingFiles();
     setWindowTitle("Программа Velmor (Версия " + VelmorVersion + ") ");
     showEveryTab();
     pTaskPot = 0;
@@ -73,6 +75,7 @@ void Velmor::showEveryTab()
 
 Velmor::~Velmor()
 {
+    WorkingFiles::setAsker(nullptr);
     // Windows that clear their member here in their destructors go first,
     // while this object is still whole: our own children, then the windows
     // made without a parent.

@@ -6,7 +6,10 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class QLabel;
 class Ui_Velmor;
@@ -52,6 +55,14 @@ public:
     // window: it is deleted first when this window goes, so its destructor
     // never reaches a destroyed main window.
     void adoptWindow(QWidget* w);
+
+    // The files (relative to the working directory) that each open window
+    // shows or saves.
+    QVector<QPair<QWidget*, QStringList>> shownFiles() const;
+    // Before a command replaces working files: each open window holding
+    // unsaved edits of one of them asks "Сохранить изменения?". False on
+    // Отмена (or a save that wrote nothing): nothing may be replaced.
+    bool mayReplaceFiles(const QStringList& names);
 
     // Read-only views for the windows and the tests.
     int period() const { return m_Period; }
@@ -102,6 +113,14 @@ private:
     int m_FilePurpose = 0;
     Ui_Velmor* ui = nullptr;
     QList<QPointer<QWidget>> m_adopted;
+    // Files a command may replace now (until the event loop runs again),
+    // and those it did, whose windows without a table of their own are
+    // built again from them.
+    QStringList m_replacing;
+    QStringList m_replaced;
+
+    void followWorkingFiles();
+    void showReplaced();
 
     void CheckDirectory();
     void createActions();

@@ -12,6 +12,7 @@
 #include "netfile.h"
 #include "safefile.h"
 #include "vocabulary.h"
+#include "workingfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -73,6 +74,8 @@ void Velmor::slot_LoadModel()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Загрузка новой модели сети"))
         return;
+    if (!WorkingFiles::mayReplace(WorkingFiles::network()))
+        return;
     openChooser(LoadNetFile, CFileDlg::Load, Velmor_PATH + "net/", QString(), true);
 }
 
@@ -84,6 +87,8 @@ void Velmor::slot_DelModel()
 void Velmor::slot_EmptyModel()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Создание пустой модели сети"))
+        return;
+    if (!WorkingFiles::mayReplace(WorkingFiles::network()))
         return;
     BusyScope busy;
     LoadNet(Velmor_PATH + "net/empty.xml");
@@ -103,6 +108,8 @@ void Velmor::slot_LoadModelA()
     if (MsgBox("Текущий архив потерь будет заменен новым. Продолжить?",
                "Загрузка нового архива потерь"))
         return;
+    if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
+        return;
     openChooser(LoadArxiv, CFileDlg::Load, Velmor_PATH + "arxives/", Velmor_PATH + "arxivpot.xml",
                 true);
 }
@@ -115,6 +122,8 @@ void Velmor::slot_Save_Sxemes()
 void Velmor::slot_Load_Sxemes()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Загрузка новой модели сети"))
+        return;
+    if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
         return;
     openChooser(LoadSxema, CFileDlg::Load, Velmor_PATH + "sxema/", QString(), true);
 }
@@ -134,6 +143,9 @@ void Velmor::slot_FilSelected(QString name)
     }
     case LoadNetFile: {
         m_pFileDlg->hide();
+        // Edits made while the chooser was open are asked about too.
+        if (!WorkingFiles::mayReplace(WorkingFiles::network()))
+            return;
         bool loaded = false;
         {
             BusyScope busy;
@@ -149,10 +161,14 @@ void Velmor::slot_FilSelected(QString name)
     }
     case LoadArxiv:
         m_pFileDlg->hide();
+        if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
+            return;
         replaceWorkingFile(Velmor_PATH + "arxives/" + name, Velmor_PATH + "arxivpot.xml", true);
         break;
     case LoadSxema:
         m_pFileDlg->hide();
+        if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
+            return;
         replaceWorkingFile(Velmor_PATH + "sxema/" + name, Velmor_PATH + "Sxema_base.xml", false);
         break;
     default:
@@ -198,6 +214,8 @@ int Velmor::slot_ImportCDU()
 {
     if (MsgBox("Текущая модель сети будет заменена информацией из формата ЦДУ. Продолжить?",
                "Загрузка из формата ЦДУ"))
+        return 0;
+    if (!WorkingFiles::mayReplace(WorkingFiles::cards()))
         return 0;
     Dialogs::FileRequest request;
     request.mode = Dialogs::FileMode::Open;

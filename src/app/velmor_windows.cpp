@@ -27,12 +27,15 @@
 #include "dialogs.h"
 #include "loadgraph.h"
 #include "lossarchive.h"
+#include "tablegrid.h"
 #include "vocabulary.h"
+#include "windowfront.h"
+#include "workingfiles.h"
 
 #include <QFileInfo>
 
-// One window of each kind: a request shows the open one. The window clears
-// the member when it goes.
+// One window of each kind: a request brings the open one to the front,
+// with whatever it holds. The window clears the member when it goes.
 template <typename Window>
 static void showWindow(Velmor* main, Window*& member)
 {
@@ -43,7 +46,21 @@ static void showWindow(Velmor* main, Window*& member)
         member->show();
         return;
     }
-    member->show();
+    bringToFront(member);
+}
+
+// A window to be built anew in place of the open one: its unsaved edits
+// are saved or dropped by the user's answer first. False when it stays
+// (Отмена, or a save that wrote nothing); it is then in front.
+static bool mayRebuild(QWidget* w)
+{
+    for (TableGrid* grid : w->findChildren<TableGrid*>()) {
+        if (grid->isModified() && !grid->mayReplaceFile()) {
+            bringToFront(w);
+            return false;
+        }
+    }
+    return true;
 }
 
 void Velmor::slot_NodesDlg()
@@ -87,7 +104,7 @@ void Velmor::slot_GrafikDlg()
 void Velmor::slot_ArxivDlg()
 {
     if (m_pDlgArxiv) {
-        m_pDlgArxiv->show();
+        bringToFront(m_pDlgArxiv);
         return;
     }
     BusyScope busy;
@@ -97,6 +114,9 @@ void Velmor::slot_ArxivDlg()
 }
 void Velmor::slot_RunKorona()
 {
+    // Built anew from the saved files, which its calculation reads.
+    if (m_pDlgKorona && !mayRebuild(m_pDlgKorona))
+        return;
     delete m_pDlgKorona;
     m_pDlgKorona = nullptr;
     m_pDlgKorona = new CDlgKorona(this);
@@ -106,6 +126,15 @@ void Velmor::slot_RunKorona()
 // of its own over the folder "net".
 static void openNets(Velmor* main, const QString& method)
 {
+    if (CDlgTblNets* open = main->m_pDlgTblNets) {
+        if (open->method() == method) {
+            bringToFront(open);
+            return;
+        }
+        // The list of the other method goes; both edit one file.
+        if (!mayRebuild(open))
+            return;
+    }
     delete main->m_pDlgTblNets;
     main->m_pDlgTblNets = nullptr;
     auto* w = new CDlgTblNets(main, method);
@@ -128,12 +157,15 @@ void Velmor::slot_RunMetodB()
     openNets(this, "2");
 }
 // The variant windows have no parent and only hide when closed: the next
-// request deletes the hidden one, and they go with this window at the end.
+// request shows the same window again (it follows the network files), and
+// they go with this window at the end.
 template <typename Window>
 static void openVariant(Velmor* main, Window*& member)
 {
-    delete member;
-    member = nullptr;
+    if (member) {
+        bringToFront(member);
+        return;
+    }
     member = new Window(main);
     main->adoptWindow(member);
     member->show();
@@ -155,22 +187,36 @@ void Velmor::slot_RunTranzit()
 }
 void Velmor::slot_SxTool()
 {
-    delete m_pSxTool;
+    if (m_pSxTool) {
+        bringToFront(m_pSxTool);
+        return;
+    }
     m_pSxTool = new CSxTool(this);
     connect(m_pSxTool, &QObject::destroyed, this, [this] { m_pSxTool = nullptr; });
     m_pSxTool->show();
 }
 
+static const char* const openedAs = "velmorOpenedAs";
+
 // A fresh editor from the files on disk; the previous one goes, unless its
-// unsaved work is to stay. False when nothing was opened.
+// unsaved work is to stay. An open editor asked for editing only comes to
+// the front. False when nothing was opened.
 static bool openGraph(Velmor* main, const QString& mode)
 {
+    // The editor opened for editing comes back as it is; one drawn anew or
+    // updated gives way to the stored diagram only when its user says so.
+    if (main->m_pGraphDMS && mode == "Edit" && main->m_pGraphDMS->isVisible()
+        && main->m_pGraphDMS->property(openedAs).toString() == mode) {
+        bringToFront(main->m_pGraphDMS);
+        return true;
+    }
     if (main->m_pGraphDMS && !main->m_pGraphDMS->mayGiveWay())
         return false;
     BusyScope busy;
     delete main->m_pGraphDMS;
     main->m_pGraphDMS = nullptr;
     CGraph_DMS* w = new CGraph_DMS(mode, main);
+    w->setProperty(openedAs, mode);
     main->m_pGraphDMS = w;
     QObject::connect(w, &QObject::destroyed, main, [main, w] {
         if (main->m_pGraphDMS == w)
@@ -199,6 +245,11 @@ bool Velmor::slot_Graph_Edit()
 }
 void Velmor::slot_Graph_View()
 {
+    // A closed one is built again: the regime may have changed meanwhile.
+    if (m_pRegimShow && m_pRegimShow->isVisible()) {
+        bringToFront(m_pRegimShow);
+        return;
+    }
     BusyScope busy;
     delete m_pRegimShow;
     m_pRegimShow = nullptr;
@@ -227,21 +278,28 @@ static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** membe
 
 void Velmor::slot_CDlgRegim()
 {
-    if (!m_pDlgRegim)
+    if (m_pDlgRegim)
+        bringToFront(m_pDlgRegim);
+    else
         openRegim(this, Velmor_PATH + "regim.xml", &m_pDlgRegim);
 }
 
 void Velmor::slot_CDlgRegimArx(QString regim)
 {
     disconnect(m_pFileDlg, &CFileDlg::signalFileDialogSelected, nullptr, nullptr);
-    if (!m_pDlgRegimArx)
+    // One archived regime at a time: the open one comes to the front.
+    if (m_pDlgRegimArx)
+        bringToFront(m_pDlgRegimArx);
+    else
         openRegim(this, Velmor_PATH + "regim/" + regim, &m_pDlgRegimArx);
 }
 
 void Velmor::slot_Compare_Calc()
 {
-    if (m_pDlgCompare)
+    if (m_pDlgCompare) {
+        bringToFront(m_pDlgCompare);
         return;
+    }
     BusyScope busy;
     m_pDlgCompare = new CDlgCompare(this);
     connect(m_pDlgCompare, &QObject::destroyed, this, [this] { m_pDlgCompare = nullptr; });
@@ -281,6 +339,8 @@ void Velmor::slot_Sx_Convert()
     if (drawn ? MsgBox("Графическая схема уже существует. Заменить ее?", "Подтверждение действия")
               : MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
         return;
+    if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
+        return;
     BusyScope busy;
     LoadGraph graph(Velmor_PATH + "uzl.xml");
     graph.ReadNet(1);
@@ -314,5 +374,7 @@ void Velmor::slot_Sx_Convert()
 // The archive asks and reports by itself.
 void Velmor::slot_SaveArxiv()
 {
+    if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
+        return;
     SaveArxiv();
 }

@@ -2,6 +2,7 @@
 
 #include "diagramscene.h"
 #include "dialogs.h"
+#include "tablegrid.h"
 #include "tablestore.h"
 
 #include <QHeaderView>
@@ -21,6 +22,10 @@ CSxTool::CSxTool(QWidget* parent) : QDialog(parent)
     connect(SaveButton, &QPushButton::clicked, this, &CSxTool::slot_saveSxTool);
     tableWgt->verticalHeader()->hide();
     LoadSxTool();
+    // Only its question before unsaved edits go: the table is filled and
+    // saved here.
+    m_guard = new TableGrid(tableWgt, {"sxtool", m_AttrSx, "sxtool", "SxTools"}, this);
+    m_guard->guardUnsavedEdits([this] { return slot_saveSxTool(); });
 }
 
 CSxTool::~CSxTool() = default;
@@ -68,7 +73,7 @@ bool CSxTool::slot_bgColor(int row, int column)
 
 bool CSxTool::slot_saveSxTool()
 {
-    if (MsgBox("Сохранить изменения?", "Сохранение"))
+    if (m_guard && !m_guard->confirmSave())
         return true;
     ShablonTable rows;
     for (int r = 0; r < tableWgt->rowCount(); ++r) {
@@ -87,7 +92,9 @@ bool CSxTool::slot_saveSxTool()
         rows << row;
     }
     // Only a table that reached the disk is reported as saved.
-    if (saveShablonXML("sxtool", m_AttrSx, "sxtool", "SxTools", rows))
-        Dialogs::information("Данные сохранены");
+    if (!saveShablonXML("sxtool", m_AttrSx, "sxtool", "SxTools", rows))
+        return true;
+    m_guard->markEdited(false);
+    Dialogs::information("Данные сохранены");
     return false;
 }

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QStringList>
 
+class TableGrid;
+
 class CSxTool : public QDialog, public Ui_CSxTool {
     Q_OBJECT
 public:
@@ -17,6 +19,9 @@ public:
 
     QWidget* m_pParent = nullptr;
     QStringList m_AttrSx;
+
+private:
+    TableGrid* m_guard = nullptr;
 
 private slots:
     bool slot_saveSxTool();

@@ -3,6 +3,7 @@
 #include "cparam.h"
 #include "dotsignal.h"
 #include "dialogs.h"
+#include "filenews.h"
 #include "vocabulary.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -110,6 +111,20 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     connect(m_pParamTR3, &CparamTR3::signalOKParamButton, this, &DiagramScene::slot_ParamUCH);
     connect(m_pParamTR3, &CparamTR3::signalATchanged, this, &DiagramScene::slot_AT3changed);
     connect(m_pParamTR3, &CparamTR3::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
+    // The panels offer the catalogues as they are now, not as they were
+    // when the editor opened.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        TableRead status = TableRead::Ok;
+        if (path == FileNews::key(Velmor_PATH + "kat_lin.xml")) {
+            const ShablonTable kat = ReadShablonXML("kat_lin", attrLin, "Wire", &status);
+            m_pParamUCH->setKat(kat, status == TableRead::Damaged ? "kat_lin.xml" : QString());
+        } else if (path == FileNews::key(Velmor_PATH + "kat_tr.xml")) {
+            const ShablonTable kat = ReadShablonXML("kat_tr", attrTR, "Obm_tr", &status);
+            const QString damaged = status == TableRead::Damaged ? "kat_tr.xml" : QString();
+            m_pParamTR2->setKat(kat, damaged);
+            m_pParamTR3->setKat(kat, damaged);
+        }
+    });
 
     const SxToolSettings s = SxToolSettings::read();
     m_ColorU = s.color;

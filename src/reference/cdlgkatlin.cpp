@@ -45,6 +45,19 @@ CDlgKatLin::CDlgKatLin(QWidget* mainWindow) : QDialog(mainWindow)
         return "марка \"" + m_grid->text(r, LinCol::name) + "\", " + m_grid->text(r, LinCol::Unom) + " кВ";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveLine(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        RefSave::noteRead(m_damaged, m_grid->readStatus(), katLinTable.name + ".xml");
+        makeCheckCells();
+    });
+}
+
+void CDlgKatLin::makeCheckCells()
+{
+    TableGrid::SortPause pause(m_grid);
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        QTableWidgetItem* it = tableWgt->item(r, LinCol::KL);
+        Catalogue::makeCheckCell(it, it && it->text() == "1");
+    }
 }
 
 CDlgKatLin::~CDlgKatLin()
@@ -57,13 +70,7 @@ int CDlgKatLin::LoadLine()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), katLinTable.name + ".xml");
     m_grid->fill(rows);
-    {
-        TableGrid::SortPause pause(m_grid);
-        for (int r = 0; r < tableWgt->rowCount(); ++r) {
-            QTableWidgetItem* it = tableWgt->item(r, LinCol::KL);
-            Catalogue::makeCheckCell(it, it && it->text() == "1");
-        }
-    }
+    makeCheckCells();
     m_grid->addNumberEditor(0, 9999.9, 1, 1, {LinCol::S});
     m_grid->addNumberEditor(0, 999.99, 0.1, 3, {LinCol::R, LinCol::X, LinCol::B});
     // The kind is the box alone: a typed text would never be saved.

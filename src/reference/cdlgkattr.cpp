@@ -42,6 +42,9 @@ CDlgKatTR::CDlgKatTR(QWidget* mainWindow) : QDialog(mainWindow)
         return "марка \"" + m_grid->text(r, TrCol::name) + "\", " + m_grid->text(r, TrCol::Unom) + " кВ";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveTrans(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        RefSave::noteRead(m_damaged, m_grid->readStatus(), katTrTable.name + ".xml");
+    });
 }
 
 CDlgKatTR::~CDlgKatTR()

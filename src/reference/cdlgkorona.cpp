@@ -60,6 +60,13 @@ CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
     LoadKorona();
     m_grid->setRowName([this](int r) { return "линия \"" + m_grid->text(r, KorCol::name) + "\""; });
     m_grid->guardUnsavedEdits([this] { return slot_Save(); });
+    m_grid->followFile([this](const ShablonTable& rows) {
+        RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
+        loadWeather(rows);
+        if (tableWgt->rowCount() == 0)
+            slot_addRow();
+        widenCombos();
+    });
 }
 
 CDlgKorona::~CDlgKorona()
@@ -85,6 +92,19 @@ void CDlgKorona::LoadKorona()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");
     m_grid->fill(rows);
+    loadWeather(rows);
+    m_grid->addNumberEditor(0, 9999, 1, 1, {KorCol::urab, KorCol::otkl, KorCol::dl});
+    m_grid->addNumberEditor(0, 1000, 1, 0, {KorCol::S});
+    m_grid->addNumberEditor(0, 100, 1, 0, {KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3});
+    if (tableWgt->rowCount() == 0)
+        slot_addRow();
+    tableWgt->resizeColumnsToContents();
+    widenCombos();
+    loadDistr();
+}
+
+void CDlgKorona::loadWeather(const ShablonTable& rows)
+{
     const QList<QSpinBox*> weather = {spinRain, spinSnow, spinCold};
     m_weatherStored.clear();
     m_weatherTouched.fill(false, 3);
@@ -98,14 +118,8 @@ void CDlgKorona::LoadKorona()
         connect(weather[i], QOverload<int>::of(&QSpinBox::valueChanged), this,
                 [this, i] { m_weatherTouched[i] = true; }, Qt::UniqueConnection);
     }
-    m_grid->addNumberEditor(0, 9999, 1, 1, {KorCol::urab, KorCol::otkl, KorCol::dl});
-    m_grid->addNumberEditor(0, 1000, 1, 0, {KorCol::S});
-    m_grid->addNumberEditor(0, 100, 1, 0, {KorCol::npl, KorCol::w1, KorCol::w2, KorCol::w3});
-    if (tableWgt->rowCount() == 0)
-        slot_addRow();
-    tableWgt->resizeColumnsToContents();
-    widenCombos();
-    loadDistr();
+    // Shown again from a file that changed: not touched by the user.
+    m_weatherTouched.fill(false, 3);
 }
 
 void CDlgKorona::loadDistr()
@@ -119,8 +133,13 @@ void CDlgKorona::loadDistr()
     for (int m = 0; m < 12; ++m) {
         m_distrStored << (rows.isEmpty() ? QString::number(defaultSplit[m]) : cell(rows.first(), m));
         spins[m]->setValue(rows.isEmpty() ? defaultSplit[m] : wholeOrZero(cell(rows.first(), m)));
+        // The split is saved with the lines: a changed month is an edit.
         connect(spins[m], QOverload<int>::of(&QSpinBox::valueChanged), this,
-                [this, m] { m_distrTouched[m] = true; }, Qt::UniqueConnection);
+                [this, m] {
+                    m_distrTouched[m] = true;
+                    m_grid->markEdited();
+                },
+                Qt::UniqueConnection);
     }
 }
 

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "tablestore.h"
+
 #include "ui_ctblkorona.h"
 
 class QSpinBox;
@@ -36,6 +38,7 @@ public slots:
 
 private:
     void loadDistr();
+    void loadWeather(const ShablonTable& rows);
     void widenCombos();
     double distrSum() const;
     QString distrText(int month) const;

@@ -56,6 +56,27 @@ CDlgRegion::CDlgRegion(QWidget* mainWindow) : QDialog(mainWindow)
     tableWgt->verticalHeader()->hide();
     LoadRegion();
     m_grid->guardUnsavedEdits([this] { return slot_saveRegion(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        RefSave::noteRead(m_damaged, m_grid->readStatus(), regionTable.name + ".xml");
+        showMarks();
+        if (tableWgt->rowCount() == 0)
+            slot_addRow();
+    });
+}
+
+void CDlgRegion::showMarks()
+{
+    TableGrid::SortPause pause(m_grid);
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        QTableWidgetItem* p = tableWgt->item(r, RegCol::print);
+        p->setFlags(p->flags() | Qt::ItemIsUserCheckable);
+        p->setCheckState(p->text() == "1" ? Qt::Checked : Qt::Unchecked);
+        QTableWidgetItem* c = tableWgt->item(r, RegCol::color);
+        QColor color;
+        if (parseColor(c->text(), color))
+            c->setBackground(QBrush(color));
+        c->setText(QString());
+    }
 }
 
 CDlgRegion::~CDlgRegion()
@@ -71,19 +92,7 @@ void CDlgRegion::LoadRegion()
     const int widths[RegCol::Count] = {55, 150, 55, 30};
     for (int c = 0; c < RegCol::Count; ++c)
         tableWgt->setColumnWidth(c, widths[c]);
-    {
-        TableGrid::SortPause pause(m_grid);
-        for (int r = 0; r < tableWgt->rowCount(); ++r) {
-            QTableWidgetItem* p = tableWgt->item(r, RegCol::print);
-            p->setFlags(p->flags() | Qt::ItemIsUserCheckable);
-            p->setCheckState(p->text() == "1" ? Qt::Checked : Qt::Unchecked);
-            QTableWidgetItem* c = tableWgt->item(r, RegCol::color);
-            QColor color;
-            if (parseColor(c->text(), color))
-                c->setBackground(QBrush(color));
-            c->setText(QString());
-        }
-    }
+    showMarks();
     // The mark is the box and the colour the background: typed texts
     // there would never be saved.
     m_grid->setReadOnlyColumns({RegCol::print, RegCol::color});

@@ -17,6 +17,7 @@ public:
     ~CDlgRegion() override;
 
     void LoadRegion();
+    void showMarks();
     TableGrid* grid() const { return m_grid; }
 
     // "rgb(r,g,b)" of a colour cell; a cell without a solid colour gives 0s.

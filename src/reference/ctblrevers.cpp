@@ -3,6 +3,8 @@
 #include "genlist.h"
 #include "refsave.h"
 #include "tablegrid.h"
+#include "filenews.h"
+#include "vocabulary.h"
 
 #include <QHeaderView>
 
@@ -43,6 +45,13 @@ void CTblRevers::LoadTables()
     m_source->setSearchColumns({0, 1});
 
     m_source->fill(generationNodes(m_source->read()));
+    // The list to pick from is the network as it is now.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        if (path != FileNews::key(Velmor_PATH + "uzl.xml"))
+            return;
+        NodeView->setRowCount(0);
+        m_source->fill(generationNodes(m_source->read()));
+    });
     NodeView->resizeColumnsToContents();
 
     const ShablonTable rows = m_var->read();

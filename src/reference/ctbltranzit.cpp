@@ -3,6 +3,8 @@
 #include "genlist.h"
 #include "refsave.h"
 #include "tablegrid.h"
+#include "filenews.h"
+#include "vocabulary.h"
 
 #include <QHeaderView>
 
@@ -36,6 +38,13 @@ void CTblTranzit::LoadTables()
     m_var = new TableGrid(NodeTranzit, {"tranzit", m_AttrVar, "Node", "Tranzit"}, this);
 
     m_source->fill(generationNodes(m_source->read()));
+    // The list to pick from is the network as it is now.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        if (path != FileNews::key(Velmor_PATH + "uzl.xml"))
+            return;
+        NodeView->setRowCount(0);
+        m_source->fill(generationNodes(m_source->read()));
+    });
     const ShablonTable rows = m_var->read();
     RefSave::noteRead(m_damaged, m_var->readStatus(), "tranzit.xml");
     m_var->fill(rows);

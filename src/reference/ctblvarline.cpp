@@ -3,6 +3,8 @@
 #include "dialogs.h"
 #include "refsave.h"
 #include "tablegrid.h"
+#include "filenews.h"
+#include "vocabulary.h"
 
 #include <QHeaderView>
 
@@ -41,6 +43,13 @@ void CTblVarLine::LoadTables()
     });
 
     m_source->fill(m_source->read());
+    // The list to pick from is the network as it is now.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        if (path != FileNews::key(Velmor_PATH + "vtv.xml"))
+            return;
+        LineView->setRowCount(0);
+        m_source->fill(m_source->read());
+    });
     LineView->hideColumn(0);
     LineView->resizeColumnsToContents();
 

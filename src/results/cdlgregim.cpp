@@ -5,6 +5,7 @@
 #include "readregim.h"
 #include "tablestore.h"
 #include "vocabulary.h"
+#include "workingfiles.h"
 
 #include <QHeaderView>
 #include <QTableWidgetItem>
@@ -314,6 +315,8 @@ void CDlgRegim::slot_BaseReg()
         return;
     }
     if (MsgBox("Сохранить режим в качестве базового?", "Сохранение"))
+        return;
+    if (!WorkingFiles::mayReplace({"uzl.xml"}))
         return;
     TableRead status = TableRead::Ok;
     ShablonTable rows = ReadShablonXML("uzl", attrUzl, "Node", &status);

@@ -53,6 +53,13 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
         return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        if (LinesShow->isChecked())
+            slot_LinesShow();
+        else if (TransfShow->isChecked())
+            slot_TransfShow();
+        slot_UnomComboChanged(UNOMcombo->currentIndex());
+    });
 }
 
 CDlgTblBalance::~CDlgTblBalance()

@@ -103,23 +103,34 @@ double CDlgTblEner::number(int row, int col) const
     return m_grid->number(row, col);
 }
 
+// Rows just filled, in file order.
+void CDlgTblEner::completeRows(const ShablonTable& rows)
+{
+    TableGrid::SortPause pause(m_grid);
+    for (int r = 0; r < tableWgt->rowCount(); ++r) {
+        // No substation voltage of its own: that of the node.
+        if (numberOf(rows.value(r).value(UzlCol::UVN)) < 0.1)
+            m_grid->setChoiceIndex(r, UzlCol::UVN, energyVoltageClass(number(r, UzlCol::Unom)));
+        if (m_grid->text(r, UzlCol::Cnt).isEmpty() &&
+            (number(r, UzlCol::Pn) != 0 || number(r, UzlCol::Qn) != 0 ||
+             number(r, UzlCol::Pg) != 0 || number(r, UzlCol::Qg) != 0))
+            m_grid->setText(r, UzlCol::Cnt, notSet);
+    }
+}
+
 void CDlgTblEner::LoadNodes()
 {
     const ShablonTable rows = m_grid->read();
     m_grid->fill(rows);
-    {
-        TableGrid::SortPause pause(m_grid);
-        for (int r = 0; r < tableWgt->rowCount(); ++r) {
-            // No substation voltage of its own: that of the node.
-            if (numberOf(rows.value(r).value(UzlCol::UVN)) < 0.1)
-                m_grid->setChoiceIndex(r, UzlCol::UVN, energyVoltageClass(number(r, UzlCol::Unom)));
-            if (m_grid->text(r, UzlCol::Cnt).isEmpty() &&
-                (number(r, UzlCol::Pn) != 0 || number(r, UzlCol::Qn) != 0 ||
-                 number(r, UzlCol::Pg) != 0 || number(r, UzlCol::Qg) != 0))
-                m_grid->setText(r, UzlCol::Cnt, notSet);
-        }
-    }
+    completeRows(rows);
     m_Loaded = true;
+    m_grid->followFile(
+        [this](const ShablonTable& read) {
+            completeRows(read);
+            slot_ShowCounter();
+            Change_Data();
+        },
+        rows);
 
     m_grid->setReadOnlyColumns({UzlCol::number});
     m_grid->addNumberEditor(-99999999, 99999999, 10, 0,

@@ -49,6 +49,7 @@ public slots:
 
 private:
     void LoadNodes();
+    void completeRows(const ShablonTable& rows);
     // Cell writes of a recalculation or an import: rows stay where they are,
     // the sums are worked out once, at the end, and the window is busy.
     void beginWrites();

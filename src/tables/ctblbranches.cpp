@@ -3,6 +3,7 @@
 #include "branchparams.h"
 #include "busy.h"
 #include "dialogs.h"
+#include "filenews.h"
 #include "mainwindowlink.h"
 #include "netchecks.h"
 #include "nettables.h"
@@ -75,6 +76,25 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
         return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        if (tableWgt->rowCount() == 0)
+            slot_addLine();
+        if (LinesShow->isChecked())
+            slot_LinesShow();
+        else if (TransfShow->isChecked())
+            slot_TransfShow();
+        slot_UnomComboChanged(UNOMcombo->currentIndex());
+        m_MarkaRow = QPersistentModelIndex();
+    });
+    // The marks offered and the parameters computed are those of the
+    // catalogues as they are now.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        if (path == FileNews::key(Velmor_PATH + katLinTable.name + ".xml")
+            || path == FileNews::key(Velmor_PATH + katTrTable.name + ".xml")) {
+            LoadKatLinTR();
+            m_MarkaRow = QPersistentModelIndex();
+        }
+    });
 }
 
 CDlgTblBranches::~CDlgTblBranches()

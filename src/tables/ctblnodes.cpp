@@ -44,6 +44,11 @@ CDlgTblNodes::CDlgTblNodes(QWidget* mainWindow) : QDialog(mainWindow)
         return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveNodes(); });
+    m_grid->followFile([this](const ShablonTable&) {
+        if (tableWgt->rowCount() == 0)
+            slot_addRow();
+        slot_UnomComboChanged(UNOMcombo->currentIndex());
+    });
 }
 
 CDlgTblNodes::~CDlgTblNodes()

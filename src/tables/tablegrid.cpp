@@ -4,15 +4,19 @@
 #include "choicedelegate.h"
 #include "dialogs.h"
 #include "dsbdelegate.h"
+#include "filenews.h"
 #include "nonedittablecolumndelegate.h"
+#include "vocabulary.h"
 
 #include <QAbstractItemDelegate>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 struct GridColumns {
@@ -783,4 +787,85 @@ bool TableGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TableGrid::reload()
+{
+    showRows(read());
+}
+
+void TableGrid::showRows(const ShablonTable& rows)
+{
+    const int scroll = m_table->verticalScrollBar()->value();
+    m_lastRead = rows;
+    {
+        const SortPause pause(this);
+        {
+            // The window's cell handlers would run once for every cell,
+            // and the view would lay out the rows as they come.
+            const QSignalBlocker quiet(m_table);
+            m_table->setUpdatesEnabled(false);
+            m_table->setRowCount(0);
+            fill(rows);
+            m_table->setUpdatesEnabled(true);
+        }
+        if (m_afterReload)
+            m_afterReload(rows);
+    }
+    m_FindRow = 0;
+    m_modified = false;
+    m_table->verticalScrollBar()->setValue(scroll);
+}
+
+void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
+                           const ShablonTable& asRead)
+{
+    m_afterReload = std::move(afterReload);
+    m_lastRead = asRead;
+    if (m_following)
+        return;
+    m_following = true;
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        // Edits wait for their save; a save of this grid's own rows
+        // brings nothing new.
+        if (m_modified || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
+            return;
+        TableRead status = TableRead::Ok;
+        const ShablonTable now =
+            ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
+        if (status == m_readStatus && (now == m_lastRead || sameRows(now)))
+            return;
+        m_readStatus = status;
+        showRows(now);
+    });
+}
+
+bool TableGrid::sameRows(const ShablonTable& file) const
+{
+    if (file.size() != m_table->rowCount())
+        return false;
+    // In file order, a changed file shows at its first changed row.
+    int r = 0;
+    while (r < file.size() && rowTexts(r) == file[r])
+        ++r;
+    if (r == file.size())
+        return true;
+    if (m_table->horizontalHeader()->sortIndicatorSection() < 0)
+        return false;
+    // A header sort shows the rows in another order than the file's.
+    ShablonTable shown = rows();
+    ShablonTable read = file;
+    std::sort(shown.begin(), shown.end());
+    std::sort(read.begin(), read.end());
+    return shown == read;
+}
+
+bool TableGrid::mayReplaceFile()
+{
+    if (!mayDropEdits())
+        return false;
+    // Dropped: what is shown is the file again, not the edits.
+    if (m_modified)
+        reload();
+    return true;
 }

@@ -190,6 +190,26 @@ public:
     // Already answered Yes when the window's closing asked it.
     bool confirmSave(const QString& question = QStringLiteral("Сохранить изменения?"));
 
+    // ---- following the file
+    // Reads the file again and shows it in place of the rows (the sort by
+    // a header click kept), then runs the window's hook; no edit is left.
+    void reload();
+    // From now on an unedited grid shows its file again whenever the file
+    // is replaced and holds other rows; afterReload redoes what the window
+    // did after its first fill (filters, numbering, caches).
+    // The hook runs with the rows read, before a header sort moves them.
+    // asRead: the rows the window was filled from, when it changed them
+    // as it filled (a file that still holds them brings nothing new).
+    void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr,
+                    const ShablonTable& asRead = {});
+    // A control outside the grid whose value the window's save writes
+    // (false: a save of the window's own wrote them).
+    void markEdited(bool edited = true) { m_modified = edited; }
+    // Before a command replaces the file: asks as closing does (Да saves,
+    // Нет drops the edits and shows the file); false on Отмена or when
+    // the save wrote nothing.
+    bool mayReplaceFile();
+
     // ---- save
     enum class Saved {
         Written,  // the file holds the table now
@@ -221,6 +241,10 @@ private:
     // True when the window may close: nothing unsaved, or the user chose
     // to drop the edits or saved them.
     bool mayDropEdits();
+    // The rows in place of the shown ones, as reload does.
+    void showRows(const ShablonTable& rows);
+    // The file's rows are those shown, in any order.
+    bool sameRows(const ShablonTable& file) const;
     // Commits the cell editor left open; false when its number was refused.
     bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
@@ -250,6 +274,10 @@ private:
     bool m_guarded = false;
     bool m_modified = false;
     bool m_saveAnswered = false;
+
+    std::function<void(const ShablonTable&)> m_afterReload;
+    ShablonTable m_lastRead;
+    bool m_following = false;
 
     int m_FindRow = 0;
     QString m_FindText;

@@ -177,6 +177,22 @@ void TestKeepWork::regimeDiagramAsksFirst()
     CRegimShow* view = main.m_pRegimShow;
     QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowActive(view));
+    // The editor open for editing comes to the front with its work.
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes); // go to the editor
+    view->EditGraphAction->click();
+    QCOMPARE(rec.texts(), QStringList({"Перейти в режим редактирования?"}));
+    QVERIFY(editor);
+    QCOMPARE(main.m_pGraphDMS, editor.data());
+    QCOMPARE(drawn(editor->scene()), made);
+    QVERIFY(editor->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QVERIFY(!view->isVisible());
+
+    // A closed editor is built anew from the files; its work is asked about.
+    press(main, "Sx_Show");
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    editor->hide();
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);    // go to the editor
     rec.buttons.enqueue(Dialogs::Cancel); // but keep the work
@@ -187,6 +203,7 @@ void TestKeepWork::regimeDiagramAsksFirst()
     QCOMPARE(drawn(editor->scene()), made);
     QVERIFY(view->isVisible());
 
+    editor->hide();
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);
     rec.buttons.enqueue(Dialogs::No);

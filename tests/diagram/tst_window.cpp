@@ -675,9 +675,10 @@ void TestWindow::mainWindowOpensSxTool()
     QVERIFY(first);
     QCOMPARE(first->parentWidget(), &main);
     QCOMPARE(first->tableWgt->rowCount(), 14);
+    // A second press brings the same window to the front.
     trigger(main, "Sx_Tool");
-    QVERIFY(!first);
-    QVERIFY(main.m_pSxTool);
+    QVERIFY(first);
+    QCOMPARE(main.m_pSxTool, first.data());
     main.m_pSxTool->close();
     QTRY_VERIFY(!main.m_pSxTool);
 }

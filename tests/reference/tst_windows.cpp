@@ -151,15 +151,15 @@ void TestReferenceWindows::variantsAreDeletedByTheMainWindow()
         QCOMPARE(first->windowTitle(), title);
         QCOMPARE(first->parentWidget(), nullptr);
         QVERIFY(first->isVisible());
-        // Closing only hides it; it stays the main window's until replaced.
+        // Closing only hides it; it stays the main window's, and the next
+        // press shows it again.
         first->close();
         deferredDeletes();
         QVERIFY(first);
         QCOMPARE(member(main, kind), first.data());
         pressControl(main, control);
-        QVERIFY(first.isNull());
         second = member(main, kind);
-        QVERIFY(second);
+        QCOMPARE(second.data(), first.data());
         QVERIFY(second->isVisible());
     }
     // It goes with the main window at the end.

@@ -92,10 +92,11 @@ void TestWindows::currentRegimeOpenedOnce()
     QVERIFY(first);
     QVERIFY(!first->isArxiv());
     QCOMPARE(first->path(), wd.file("regim.xml"));
+    // A second press brings the same window to the front.
     first->hide();
     trigger(w, qPrintable(control));
     QCOMPARE(w.m_pDlgRegim, first);
-    QVERIFY(!first->isVisible());
+    QVERIFY(first->isVisible());
     QVERIFY(!w.m_pDlgRegimArx);
     first->close();
     QTRY_VERIFY(!w.m_pDlgRegim);
@@ -244,7 +245,7 @@ void TestWindows::comparisonOpenedOnce()
     first->hide();
     trigger(w, "Reg_Compare");
     QCOMPARE(w.m_pDlgCompare, first);
-    QVERIFY(!first->isVisible());
+    QVERIFY(first->isVisible());
     first->close();
     QTRY_VERIFY(!w.m_pDlgCompare);
 }

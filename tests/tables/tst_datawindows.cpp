@@ -129,16 +129,19 @@ void TestDataWindows::designSchemeListIsReplaced()
     QVERIFY(second->isVisible());
     second->findChild<QTableWidget*>("tableWgt")->item(1, 1)->setText("несохраненное.xml");
 
-    // Either request replaces the open list, unsaved edits and all.
+    // The other method's list replaces the open one once its unsaved
+    // edits are dropped (No); the same method's list only comes to the front.
+    rec.buttons.enqueue(Dialogs::No);
     pressControl(main, "MetodMidTip");
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
     QVERIFY(second.isNull());
     QPointer<CDlgTblNets> first = main.m_pDlgTblNets;
     QVERIFY(first);
     QCOMPARE(first->method(), QString("1"));
     QCOMPARE(first->windowTitle(), QString("Расчетные схемы для метода средних нагрузок"));
+    rec.clear();
     pressControl(main, "MetodMidTip");
-    QVERIFY(first.isNull());
-    QVERIFY(main.m_pDlgTblNets);
+    QCOMPARE(main.m_pDlgTblNets, first.data());
     QCOMPARE(rec.count(), 0);
 
     QPointer<CDlgTblNets> last = main.m_pDlgTblNets;

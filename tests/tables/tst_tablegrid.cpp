@@ -1,5 +1,6 @@
 #include "helper_tables.h"
 #include "tablegrid.h"
+#include "tablestore.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,11 +16,18 @@ private slots:
     void copyMayKeepItsNumber();
     void flagsTravelWithRows();
     void checkColumnAndChoiceValues();
+    void followsItsFile_data();
+    void followsItsFile();
 };
 
 namespace {
 const QStringList attrs = {"num", "name", "kind"};
+
+bool writeRowsOf(const ShablonTable& rows)
+{
+    return saveShablonXML("t", attrs, "Row", "Rows", rows);
 }
+} // namespace
 
 void TestTableGrid::fillKeepsFileOrderUntilAHeaderClick()
 {
@@ -118,6 +126,58 @@ void TestTableGrid::checkColumnAndChoiceValues()
     QCOMPARE(g.save(false), TableGrid::Saved::Written);
     QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "name"), (QStringList{"1", "1", "1", "1"}));
     QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"10", "6", "6", "10"}));
+}
+
+void TestTableGrid::followsItsFile_data()
+{
+    QTest::addColumn<ShablonTable>("written");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("shown"); // the grid shows what was written
+    const ShablonTable other = {{"4", "d", ""}, {"2", "b", "x"}, {"5", "a", ""}};
+    const ShablonTable reordered = {{"2", "b", ""}, {"3", "c", ""}, {"1", "a", ""}};
+    QTest::newRow("other rows") << other << false << true;
+    QTest::newRow("the same rows in another order") << reordered << false << false;
+    QTest::newRow("other rows under an edit") << other << true << false;
+}
+
+// Sorted by name, the grid takes a file written by someone else: its rows,
+// still sorted by name, the hook run once; rows it already shows, or an
+// edit waiting for its save, leave it as it is.
+void TestTableGrid::followsItsFile()
+{
+    QFETCH(ShablonTable, written);
+    QFETCH(bool, edited);
+    QFETCH(bool, shown);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(writeRowsOf({{"3", "c", ""}, {"1", "a", ""}, {"2", "b", ""}}));
+    QWidget window;
+    QTableWidget table(0, 3, &window);
+    table.setSortingEnabled(true);
+    TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.fill(g.read());
+    g.guardUnsavedEdits([] { return true; });
+    int hooks = 0;
+    g.followFile([&](const ShablonTable& rows) {
+        ++hooks;
+        QCOMPARE(rows, written);
+    });
+    table.sortByColumn(1, Qt::AscendingOrder);
+    table.setCurrentCell(1, 1);
+    if (edited)
+        g.setText(0, 2, "edit");
+    const ShablonTable before = g.rows();
+
+    QVERIFY(writeRowsOf(written));
+    QCOMPARE(hooks, shown ? 1 : 0);
+    QCOMPARE(g.isModified(), edited);
+    if (!shown) {
+        QCOMPARE(g.rows(), before);
+        QCOMPARE(table.currentRow(), 1);
+        return;
+    }
+    QCOMPARE(g.rows(), (ShablonTable{{"5", "a", ""}, {"2", "b", "x"}, {"4", "d", ""}}));
+    QCOMPARE(table.horizontalHeader()->sortIndicatorSection(), 1);
 }
 
 VELMOR_TEST_MAIN_GUI(TestTableGrid)
