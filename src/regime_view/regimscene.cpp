@@ -367,11 +367,6 @@ QString RegimScene::fileStamp(const QString& path)
     return QString::number(file.lastModified().toMSecsSinceEpoch()) + "/" + QString::number(file.size());
 }
 
-static QString sxemaPath()
-{
-    return Velmor_PATH + "Sxema_base.xml";
-}
-
 bool RegimScene::itemsCurrent() const
 {
     return !m_BuiltFrom.isEmpty()
