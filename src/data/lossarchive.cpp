@@ -215,11 +215,11 @@ QString arxivRecordName(const RaionPoter& r)
         return QString("%1 %2 г. (%3)").arg(period, QString::number(r.year), method);
     QStringList known;
     if (!(r.noKey & ArxKeyPeriod))
-        known << "период " + period;
+        known << period;
     if (!(r.noKey & ArxKeyYear))
-        known << "год " + QString::number(r.year);
+        known << QString::number(r.year) + " г.";
     if (!(r.noKey & ArxKeyType))
-        known << "метод " + method;
+        known << method;
     const QString place = "запись " + QString::number(r.place);
     return known.isEmpty() ? place : place + " (" + known.join(", ") + ")";
 }

@@ -64,7 +64,7 @@ double arxivNumber(const QStringList& row, int col);
 
 // "Март 2024 г. (method caption)": a record as the user knows it; one
 // whose period, year or method is unreadable by its place and what can be
-// read ("запись 7 (год 2024, метод ...)").
+// read ("запись 7 (2024 г., method caption)").
 QString arxivRecordName(const RaionPoter& r);
 
 // The whole document for the records; "created" is stamped now.

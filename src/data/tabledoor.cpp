@@ -42,20 +42,21 @@ QString TableDoor::columnName(int col) const
 TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>& origins,
                                     const std::function<QString(int)>& name)
 {
-    ShablonTable now;
-    // A file gone since the read holds no rows; its absence is no news.
-    if (QFile::exists(Velmor_PATH + m_spec.name + ".xml")) {
-        TableRead status = TableRead::Ok;
-        now = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
-        if (status == TableRead::Damaged) {
-            // Merging onto the part before the damage would drop the rest.
-            if (MsgBox("Файл " + m_spec.name + ".xml поврежден. При сохранении он будет "
-                       "заменен этими данными. Продолжить?",
-                       QStringLiteral("Сохранение")))
-                return Outcome::Declined;
-            replaceWhole(mine);
-            return Outcome::Merged;
-        }
+    // Without a file there is nothing to keep: the rows held are the table.
+    if (!QFile::exists(Velmor_PATH + m_spec.name + ".xml")) {
+        replaceWhole(mine);
+        return Outcome::Merged;
+    }
+    TableRead status = TableRead::Ok;
+    const ShablonTable now = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
+    if (status == TableRead::Damaged) {
+        // Merging onto the part before the damage would drop the rest.
+        if (MsgBox("Файл " + m_spec.name + ".xml поврежден. При сохранении он будет "
+                   "заменен этими данными. Продолжить?",
+                   QStringLiteral("Сохранение")))
+            return Outcome::Declined;
+        replaceWhole(mine);
+        return Outcome::Merged;
     }
     return mergeOnto(now, mine, origins, name);
 }

@@ -44,7 +44,8 @@ public:
     // mine: the rows as held now. origins[i]: the base row mine[i] was read
     // as, -1 for a row added; empty: found by the key column. name(i): how a
     // box names mine[i] (default: by key or place). The file is re-read
-    // now; a damaged file is only replaced whole after a question.
+    // now; a missing file takes mine whole, a damaged one only after a
+    // question.
     Outcome merge(const ShablonTable& mine, const QVector<int>& origins = {},
                   const std::function<QString(int)>& name = nullptr);
     // The same with the file's rows given (read by the caller just now).

@@ -194,15 +194,11 @@ void TestTableDoor::readsTheFileAsItIsNow()
     QCOMPARE(textOf(door.base()), textOf(door.merged()));
     QCOMPARE(rec.count(), 0);
 
-    // A file gone since holds nothing: the rows kept as read go with it,
-    // the row changed here is asked about.
+    // Without a file there is nothing to keep: the rows held are written.
     QVERIFY(QFile::remove(wd.file("t.xml")));
-    rec.buttons.enqueue(Dialogs::Yes);
-    QCOMPARE(door.merge(rowsOf("1|A|5;2|X|2.00000002;3|C|3.00000003;4|D|4")),
-             TableDoor::Outcome::Merged);
-    QCOMPARE(textOf(door.merged()), QString("1|A|5"));
-    QCOMPARE(rec.texts().size(), 1);
-    QVERIFY(rec.texts()[0].contains("строка \"1\": здесь изменена, а из файла удалена"));
+    QCOMPARE(door.merge(rowsOf("1|A|5;2|X|2.00000002")), TableDoor::Outcome::Merged);
+    QCOMPARE(textOf(door.merged()), QString("1|A|5;2|X|2.00000002"));
+    QCOMPARE(rec.count(), 0);
 }
 
 void TestTableDoor::damagedFileIsReplacedOnlyAfterQuestion()
