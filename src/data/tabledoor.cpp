@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "vocabulary.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 
@@ -20,6 +21,32 @@ struct Conflict {
 } // namespace
 
 TableDoor::TableDoor(const TableSpec& spec, int keyCol) : m_spec(spec), m_keyCol(keyCol) {}
+
+namespace {
+
+QByteArray digestOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (!h.addData(&f))
+        return QByteArray();
+    return h.result();
+}
+
+} // namespace
+
+void TableDoor::stampFile()
+{
+    m_stamp = digestOf(Velmor_PATH + m_spec.name + ".xml");
+}
+
+void TableDoor::written()
+{
+    m_base = m_merged;
+    stampFile();
+}
 
 QString TableDoor::keyOf(const QStringList& row) const
 {
@@ -47,6 +74,9 @@ TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>
         replaceWhole(mine);
         return Outcome::Merged;
     }
+    // The file as read or last written: its rows are the base.
+    if (!m_stamp.isEmpty() && digestOf(Velmor_PATH + m_spec.name + ".xml") == m_stamp)
+        return mergeOnto(m_base, mine, origins, name);
     TableRead status = TableRead::Ok;
     const ShablonTable now = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
     if (status == TableRead::Damaged) {

@@ -33,8 +33,11 @@ public:
     void setColumnNames(const QStringList& names) { m_colNames = names; }
 
     // The rows as read; row i of base has origin i.
-    void setBase(const ShablonTable& rows) { m_base = rows; }
-    void appendBase(const ShablonTable& rows) { m_base += rows; }
+    void setBase(const ShablonTable& rows) { m_base = rows; m_stamp.clear(); }
+    void appendBase(const ShablonTable& rows) { m_base += rows; m_stamp.clear(); }
+    // Says that base is exactly what the file holds now, so that a save
+    // finding the file unchanged need not read its rows again.
+    void stampFile();
     const ShablonTable& base() const { return m_base; }
 
     enum class Outcome {
@@ -66,7 +69,7 @@ public:
     bool write(EmptyTable empty = EmptyTable::Refuse);
     // merged() into a set; call written() once the set is committed.
     void addTo(TableSetWriter& set) const;
-    void written() { m_base = m_merged; }
+    void written();
 
 private:
     QString keyOf(const QStringList& row) const;
@@ -80,4 +83,6 @@ private:
     ShablonTable m_merged;
     QVector<int> m_placeOfMine;
     bool m_unchanged = true;
+    // Digest of the file's bytes when base is exactly its rows; else empty.
+    QByteArray m_stamp;
 };

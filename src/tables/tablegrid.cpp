@@ -314,7 +314,8 @@ NonEditTableColumnDelegate* TableGrid::setReadOnlyColumns(const QList<int>& cols
 
 ShablonTable TableGrid::read()
 {
-    return ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
+    m_lastRead = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
+    return m_lastRead;
 }
 
 void TableGrid::fill(const ShablonTable& rows)
@@ -325,6 +326,11 @@ void TableGrid::fill(const ShablonTable& rows)
     int r = m_table->rowCount();
     int origin = m_door.base().size();
     m_door.appendBase(rows);
+    // The rows just read, whole: the file's digest spares the save a re-read.
+    if (origin == 0 && m_readStatus == TableRead::Ok && !rows.isEmpty()
+        && rows.constData() == m_lastRead.constData())
+        m_door.stampFile();
+    m_lastRead.clear();
     m_table->setRowCount(r + rows.size());
     for (const QStringList& row : rows) {
         for (int c = 0; c < cols; ++c) {
@@ -694,6 +700,7 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
 {
     const BusyScope busy;
     const QList<QPair<int, int>> bad = badNumberCells();
+    m_pendingBad = bad;
     for (const auto& b : bad)
         if (b.first < rows.size() && b.second < rows[b.first].size())
             rows[b.first][b.second].clear();
@@ -732,9 +739,9 @@ void TableGrid::mergedWritten()
         // The table shows what the file holds: cells emptied for holding
         // no number, what others wrote meanwhile, rows they added or removed.
         const SortPause pause(this);
-        const QList<QPair<int, int>> bad = badNumberCells();
-        for (const auto& b : bad)
+        for (const auto& b : qAsConst(m_pendingBad))
             setText(b.first, b.second, QString());
+        m_pendingBad.clear();
         const int held = qMin(mine.size(), m_table->rowCount());
         QVector<char> shown(file.size(), 0);
         QVector<int> gone;

@@ -248,8 +248,12 @@ private:
     QTableWidget* m_table;
     TableSpec m_spec;
     TableDoor m_door;
-    // What mergeRows was given, until mergedWritten shows the file.
+    // What mergeRows was given, and its cells that held no number, until
+    // mergedWritten shows the file.
     ShablonTable m_pending;
+    QList<QPair<int, int>> m_pendingBad;
+    // What read() returned, until fill() takes it.
+    ShablonTable m_lastRead;
     QPointer<QWidget> m_window;
     // Shared with the items, which read it to show a choice and to sort.
     std::shared_ptr<GridColumns> m_cols;
