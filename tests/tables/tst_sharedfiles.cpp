@@ -29,12 +29,19 @@ namespace {
 
 enum Side { Nodes, Energy, Editor, Regime, Branches, Balance };
 
-// Answers Yes to every question, OK to every message.
+// Answers Yes to every question (the save's conflict question: conflict),
+// OK to every message.
 class YesRecorder : public DialogRecorder {
 public:
+    int conflict = Dialogs::Yes;
+    int conflicts = 0;
     int box(const Dialogs::Box& b) override
     {
         DialogRecorder::box(b);
+        if (b.text.contains("изменен после того")) {
+            ++conflicts;
+            return conflict;
+        }
         return b.buttons & Dialogs::Yes ? Dialogs::Yes : Dialogs::Ok;
     }
 };
@@ -198,6 +205,37 @@ std::unique_ptr<Window> open(Side side)
     return win;
 }
 
+// One node table window's edit: "rename N text", "add text" or "delete N".
+bool nodeEdit(CDlgTblNodes* w, const QString& op)
+{
+    const QStringList p = op.split(' ');
+    TableGrid* g = w->grid();
+    QTableWidget* t = g->table();
+    if (p[0] == "add") {
+        QTest::mouseClick(w->findChild<QPushButton*>("AddButton"), Qt::LeftButton);
+        return typeText(t, t->currentRow(), UzlCol::name, p[1]);
+    }
+    const int r = rowOfKey(g, UzlCol::number, p[1]);
+    if (r < 0)
+        return false;
+    if (p[0] == "rename")
+        return typeText(t, r, UzlCol::name, p[2]);
+    t->setCurrentCell(r, UzlCol::number);
+    QTest::mouseClick(w->findChild<QPushButton*>("DelButton"), Qt::LeftButton);
+    return rowOfKey(g, UzlCol::number, p[1]) < 0;
+}
+
+std::unique_ptr<CDlgTblNodes> nodeWindow()
+{
+    std::unique_ptr<CDlgTblNodes> w(new CDlgTblNodes(nullptr));
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!activate(w.get()))
+        return nullptr;
+    // A sort by name reorders the rows before any edit.
+    clickHeader(w->grid()->table(), UzlCol::name);
+    return w;
+}
+
 } // namespace
 
 class TestSharedFiles : public QObject {
@@ -205,6 +243,8 @@ class TestSharedFiles : public QObject {
 private slots:
     void bothEditsKept_data();
     void bothEditsKept();
+    void rowsOfBothSides_data();
+    void rowsOfBothSides();
 };
 
 void TestSharedFiles::bothEditsKept_data()
@@ -270,6 +310,81 @@ void TestSharedFiles::bothEditsKept()
     }
     if (first == Nodes && second == Editor)
         QCOMPARE(static_cast<CDlgTblNodes*>(a->w.get())->grid()->table()->rowCount(), readUzl().size());
+}
+
+// Two node table windows on one file: the first changes, adds or deletes a
+// row without saving, the second does the same to the file and saves, then
+// the first saves. Rows keep the file's order; the same row changed on both
+// sides, or changed on one and deleted on the other, asks once, and each
+// answer keeps its side.
+void TestSharedFiles::rowsOfBothSides_data()
+{
+    QTest::addColumn<QString>("mine");   // the window that saves last
+    QTest::addColumn<QString>("theirs"); // the window that saves in between
+    QTest::addColumn<int>("answer");     // to the conflict question, 0: none asked
+    QTest::addColumn<QString>("file");   // number:name of each row afterwards
+    const int none = 0, yes = Dialogs::Yes, no = Dialogs::No;
+    const QString rest = "101:ПС Северная 102:подстанция аб";
+    QTest::newRow("changed, changed") << "rename 17 Mine" << "rename 5 Theirs" << none
+                                      << rest + " 17:Mine 201:ТП-1 5:Theirs";
+    QTest::newRow("changed, added") << "rename 17 Mine" << "add Theirs" << none
+                                    << rest + " 17:Mine 201:ТП-1 5:РП-6 202:Theirs";
+    QTest::newRow("added, changed") << "add Mine" << "rename 5 Theirs" << none
+                                    << rest + " 17:ПС Аб-2 201:ТП-1 5:Theirs 202:Mine";
+    QTest::newRow("deleted, changed") << "delete 17" << "rename 5 Theirs" << none
+                                      << rest + " 201:ТП-1 5:Theirs";
+    QTest::newRow("changed, deleted") << "rename 17 Mine" << "delete 5" << none
+                                      << rest + " 17:Mine 201:ТП-1";
+    QTest::newRow("added, deleted") << "add Mine" << "delete 5" << none
+                                    << rest + " 17:ПС Аб-2 201:ТП-1 202:Mine";
+    QTest::newRow("same cell, keep mine") << "rename 17 Mine" << "rename 17 Theirs" << yes
+                                          << rest + " 17:Mine 201:ТП-1 5:РП-6";
+    QTest::newRow("same cell, keep theirs") << "rename 17 Mine" << "rename 17 Theirs" << no
+                                            << rest + " 17:Theirs 201:ТП-1 5:РП-6";
+    QTest::newRow("changed row deleted there, keep mine")
+        << "rename 17 Mine" << "delete 17" << yes << rest + " 201:ТП-1 5:РП-6 17:Mine";
+    QTest::newRow("changed row deleted there, keep theirs")
+        << "rename 17 Mine" << "delete 17" << no << rest + " 201:ТП-1 5:РП-6";
+    QTest::newRow("deleted row changed there, keep mine")
+        << "delete 17" << "rename 17 Theirs" << yes << rest + " 201:ТП-1 5:РП-6";
+    QTest::newRow("deleted row changed there, keep theirs")
+        << "delete 17" << "rename 17 Theirs" << no << rest + " 17:Theirs 201:ТП-1 5:РП-6";
+}
+
+void TestSharedFiles::rowsOfBothSides()
+{
+    QFETCH(QString, mine);
+    QFETCH(QString, theirs);
+    QFETCH(int, answer);
+    QFETCH(QString, file);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("tables/uzl.xml", "uzl.xml"));
+    YesRecorder rec;
+    if (answer)
+        rec.conflict = answer;
+    std::unique_ptr<CDlgTblNodes> a = nodeWindow();
+    QVERIFY(a);
+    QVERIFY(nodeEdit(a.get(), mine));
+    std::unique_ptr<CDlgTblNodes> b = nodeWindow();
+    QVERIFY(b);
+    QVERIFY(nodeEdit(b.get(), theirs));
+    QTest::mouseClick(b->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(rec.conflicts, 0);
+    QVERIFY(activate(a.get()));
+    QTest::mouseClick(a->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(rec.conflicts, answer ? 1 : 0);
+    QStringList got;
+    for (const QStringList& r : readUzl())
+        got << r.value(UzlCol::number) + ":" + r.value(UzlCol::name);
+    QCOMPARE(got.join(' '), file);
+    // The window shows the file as written.
+    QStringList shown;
+    for (int r = 0; r < a->grid()->table()->rowCount(); ++r)
+        shown << a->grid()->text(r, UzlCol::number) + ":" + a->grid()->text(r, UzlCol::name);
+    shown.sort();
+    got.sort();
+    QCOMPARE(shown, got);
+    QVERIFY(!a->grid()->isModified());
 }
 
 VELMOR_TEST_MAIN_GUI(TestSharedFiles)
