@@ -135,7 +135,11 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
     // Where each base row stands in the file now: the same key (the n-th
     // row of a key to the n-th), or the same place.
     QVector<int> fileOf(nBase, -1);
-    if (m_keyCol < 0) {
+    if (now.constData() == m_base.constData()) {
+        // The file holds the rows as read.
+        for (int b = 0; b < nBase; ++b)
+            fileOf[b] = b;
+    } else if (m_keyCol < 0) {
         for (int b = 0; b < nBase && b < now.size(); ++b)
             fileOf[b] = b;
     } else {

@@ -729,49 +729,60 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
 
 void TableGrid::mergedWritten()
 {
-    m_door.written();
+    // Once the door wrote its file itself, it knows it already.
+    if (m_door.base().constData() != m_door.merged().constData())
+        m_door.written();
     const ShablonTable mine = m_pending;
     m_pending.clear();
     const ShablonTable& file = m_door.base();
     const QVector<int>& place = m_door.placeOfMine();
     const int cols = m_table->columnCount();
-    {
-        // The table shows what the file holds: cells emptied for holding
-        // no number, what others wrote meanwhile, rows they added or removed.
-        const SortPause pause(this);
-        for (const auto& b : qAsConst(m_pendingBad))
-            setText(b.first, b.second, QString());
-        m_pendingBad.clear();
-        const int held = qMin(mine.size(), m_table->rowCount());
-        QVector<char> shown(file.size(), 0);
-        QVector<int> gone;
-        for (int r = 0; r < held; ++r) {
-            const int f = place.value(r, -1);
-            if (f < 0 || f >= file.size()) {
-                gone << r;
-                continue;
-            }
-            shown[f] = 1;
-            setRowOrigin(r, f);
-            const QStringList& was = mine[r];
-            const QStringList& now = file[f];
-            for (int c = 0; c < cols; ++c)
-                if (cell(now, c) != cell(was, c))
-                    setText(r, c, cell(now, c));
+    // What the table must take to show the file: cells emptied for holding
+    // no number, what others wrote meanwhile, rows they added or removed.
+    // Worked out first, so that a table that already shows it is left
+    // alone (a pause of sorting costs a pass over every row).
+    struct Cell {
+        int row;
+        int col;
+    };
+    QVector<Cell> cells;
+    QVector<int> gone;
+    QVector<char> shown(file.size(), 0);
+    const int held = qMin(mine.size(), m_table->rowCount());
+    for (int r = 0; r < held; ++r) {
+        const int f = place.value(r, -1);
+        if (f < 0 || f >= file.size()) {
+            gone << r;
+            continue;
         }
-        bool came = false;
-        for (int f = 0; f < file.size(); ++f) {
-            if (shown[f])
-                continue;
-            const int r = appendRow(file[f]);
-            setRowOrigin(r, f);
-            came = true;
+        shown[f] = 1;
+        setRowOrigin(r, f);
+        const QStringList& was = mine[r];
+        const QStringList& now = file[f];
+        for (int c = 0; c < cols; ++c)
+            if (cell(now, c) != cell(was, c))
+                cells.append({r, c});
+    }
+    QVector<int> came;
+    for (int f = 0; f < file.size(); ++f)
+        if (!shown[f])
+            came << f;
+    if (!m_pendingBad.isEmpty() || !cells.isEmpty() || !gone.isEmpty() || !came.isEmpty()) {
+        {
+            const SortPause pause(this);
+            for (const auto& b : qAsConst(m_pendingBad))
+                setText(b.first, b.second, QString());
+            for (const Cell& c : qAsConst(cells))
+                setText(c.row, c.col, cell(file[place[c.row]], c.col));
+            for (int f : qAsConst(came))
+                setRowOrigin(appendRow(file[f]), f);
+            for (int k = gone.size() - 1; k >= 0; --k)
+                m_table->removeRow(gone[k]);
         }
-        for (int k = gone.size() - 1; k >= 0; --k)
-            m_table->removeRow(gone[k]);
-        if (came || !gone.isEmpty())
+        if (!came.isEmpty() || !gone.isEmpty())
             applyFlags();
     }
+    m_pendingBad.clear();
     m_readStatus = TableRead::Ok;
     m_modified = false;
 }
