@@ -140,8 +140,35 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
         for (int b = 0; b < nBase; ++b)
             fileOf[b] = b;
     } else if (m_keyCol < 0) {
-        for (int b = 0; b < nBase && b < now.size(); ++b)
-            fileOf[b] = b;
+        // A row without a key is the file's row of the same cells (the n-th
+        // of equal ones to the n-th), so that rows others added or removed
+        // before it do not shift it; one changed there keeps its place.
+        const auto whole = [cols](const QStringList& r) {
+            QStringList c;
+            for (int k = 0; k < cols; ++k)
+                c << cell(r, k);
+            return c.join(QChar(0x1f));
+        };
+        QHash<QString, QVector<int>> nowByCells;
+        for (int f = 0; f < now.size(); ++f)
+            nowByCells[whole(now[f])].append(f);
+        QVector<char> used(now.size(), 0);
+        QHash<QString, int> seen;
+        for (int b = 0; b < nBase; ++b) {
+            const QString k = whole(m_base[b]);
+            const int n = seen[k]++;
+            const auto it = nowByCells.constFind(k);
+            if (it != nowByCells.constEnd() && n < it->size()) {
+                fileOf[b] = it->at(n);
+                used[fileOf[b]] = 1;
+            }
+        }
+        for (int b = 0; b < nBase && b < now.size(); ++b) {
+            if (fileOf[b] < 0 && !used[b]) {
+                fileOf[b] = b;
+                used[b] = 1;
+            }
+        }
     } else {
         QHash<QString, QVector<int>> nowByKey;
         nowByKey.reserve(now.size());

@@ -133,6 +133,12 @@ void TestTableDoor::mergesBothSides_data()
     QTest::newRow("by place, both add") << -1 << p << "|A|1;|B|2;|C|3;|D|4" << "0,1,2,-1"
                                         << "|A|1;|B|2;|C|3;|E|5" << none
                                         << "|A|1;|B|2;|C|3;|E|5;|D|4";
+    // A row without a key is found by its cells where others removed or
+    // added rows before it.
+    QTest::newRow("by place, file deletes an earlier row")
+        << -1 << p << "|A|1;|B|2;|C|9" << "0,1,2" << "|A|1;|C|3" << none << "|A|1;|C|9";
+    QTest::newRow("by place, file deletes an earlier row, mine deletes a later one")
+        << -1 << p << "|A|1;|B|2" << "0,1" << "|B|2;|C|3" << none << "|B|2";
     QTest::newRow("by place, mine deletes, file changes another")
         << -1 << p << "|A|1;|C|3" << "0,2" << "|A|1;|B|2;|C|7" << none << "|A|1;|C|7";
 }
