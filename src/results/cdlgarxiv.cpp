@@ -28,7 +28,11 @@ QVector<RaionPot> fromArchive(const QVector<RaionPoter>& in)
         r.noKey = p.noKey;
         r.keyText = p.keyText;
         r.place = p.place;
-        if (!r.unreadable)
+        // One that cannot be read is kept as it stands.
+        if (r.unreadable) {
+            out << r;
+            continue;
+        }
         for (QStringList& row : r.rows) {
             while (row.size() < ArxColumns)
                 row << QString();
@@ -57,11 +61,6 @@ QVector<RaionPoter> toArchive(const QVector<RaionPot>& in)
         out << p;
     }
     return out;
-}
-
-QString unreadableNote()
-{
-    return QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить");
 }
 
 QString recordName(const RaionPot& r)
@@ -132,7 +131,10 @@ void CDlgArxiv::ReadArxiv()
     // A record with a number that is none would be summed as 0: it is named,
     // shown greyed and can only be deleted.
     if (!unreadable.cells.isEmpty())
-        Dialogs::warning(badNumbersText(unreadable.cells, unreadableNote(), false));
+        Dialogs::warning(badNumbersText(
+            unreadable.cells,
+            QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
+            false));
     m_Arxiv += fromArchive(records);
     // The whole records before the error are listed; nothing will be written
     // from them, and the one the error cut off is named, never summed. The
