@@ -454,31 +454,19 @@ int ImportCDU(QString path)
         return CduRefused;
     }
 
-    // The node table goes first; should the branch table fail, the old node
-    // table comes back so that nodes and branches stay of one network.
-    const QString uzlPath = Velmor_PATH + "uzl.xml";
-    QFile oldUzl(uzlPath);
-    const bool hadUzl = oldUzl.open(QIODevice::ReadOnly);
-    const QByteArray oldUzlBytes = hadUzl ? oldUzl.readAll() : QByteArray();
-    const bool oldUzlRead = !hadUzl || oldUzl.error() == QFileDevice::NoError;
-    oldUzl.close();
-    if (!oldUzlRead) {
-        Dialogs::warning("Ошибка чтения файла " + uzlPath);
+    // Nodes and branches of one network: both tables are written, or
+    // neither. A network without branches still replaces the old branches.
+    TableSetWriter set;
+    if (net.uzl.isEmpty()) {
+        Dialogs::warning("Пустая таблица -uzl");
         return CduNotWritten;
     }
-
-    if (!saveUzl(net.uzl))
+    set.addTable(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"), QStringLiteral("Nodes"),
+                 net.uzl);
+    set.addTable(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"),
+                 QStringLiteral("Branches"), net.vtv);
+    if (!set.commit())
         return CduNotWritten;
-    // A network without branches still replaces the old branches.
-    if (!saveVtv(net.vtv, EmptyTable::WriteRoot)) {
-        const bool restored =
-            hadUzl ? writeFileSafely(uzlPath, oldUzlBytes) : QFile::remove(uzlPath);
-        if (!restored)
-            Dialogs::warning("Таблица ветвей не записана, а таблица узлов уже заменена; "
-                             "прежняя таблица узлов в файле "
-                             + Velmor_PATH + "uzl.bak");
-        return CduNotWritten;
-    }
     Dialogs::warning("Данные загружены", QString());
     return CduLoaded;
 }

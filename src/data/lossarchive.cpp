@@ -62,33 +62,42 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         if (xml.name() == QLatin1String("PoteriEn")) {
             close();
             RaionPoter r;
+            r.place = ++recordNo;
             NumberCells cells{QString()};
-            cells.row("запись " + QString::number(++recordNo));
-            auto key = [&](const char* name, int& value) {
+            auto key = [&](const char* name, int& value, int bit) {
                 if (!a.hasAttribute(QLatin1String(name)))
                     return false;
                 const QStringRef text = a.value(QLatin1String(name));
                 const int before = cells.bad().size();
                 const int v = cells.whole(text, QLatin1String(name));
+                if (cells.bad().size() > before)
+                    r.noKey |= bit;
                 if (cells.bad().size() > before || text.trimmed().isEmpty())
                     return false;
                 value = v;
                 return true;
             };
-            const bool periodOk = key("period", r.period);
-            key("year", r.year);
-            const bool typeOk = key("type", r.type);
+            const bool periodOk = key("period", r.period, ArxKeyPeriod);
+            key("year", r.year, ArxKeyYear);
+            const bool typeOk = key("type", r.type, ArxKeyType);
+            if (r.noKey)
+                r.keyText = QStringList{a.value("period").toString(), a.value("year").toString(),
+                                        a.value("type").toString()};
+            // Named by its period now that it is known.
+            QVector<BadNumber> bad = cells.bad();
+            for (BadNumber& b : bad)
+                b.row = arxivRecordName(r);
+            r.unreadable = !bad.isEmpty();
             p.records.append(r);
             p.keyGiven.append(periodOk && typeOk);
-            p.bad.append(cells.bad());
+            p.bad.append(bad);
             open = true;
         } else if (xml.name() == QLatin1String("RaionU") && open) {
             QStringList row;
             row.reserve(attrArx.size());
             RaionPoter& r = p.records.last();
             NumberCells cells{QString()};
-            cells.row("запись " + QString::number(recordNo) + ", строка "
-                      + QString::number(r.rows.size() + 1));
+            cells.row(arxivRecordName(r) + ", строка " + QString::number(r.rows.size() + 1));
             for (int k = 0; k < attrArx.size(); ++k) {
                 const QStringRef text = a.value(attrArx[k]).trimmed();
                 if (numberColumn(k))
@@ -96,6 +105,7 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                 row << text.toString();
             }
             p.bad.last() += cells.bad();
+            r.unreadable = r.unreadable || !cells.clean();
             r.rows.append(row);
         }
     }
@@ -201,7 +211,17 @@ QString arxivRecordName(const RaionPoter& r)
         r.period >= 0 && r.period < Period.size() ? Period[r.period] : QString::number(r.period);
     const QString method =
         r.type >= 0 && r.type < TaskDescr.size() ? TaskDescr[r.type] : QString::number(r.type);
-    return QString("%1 %2 г. (%3)").arg(period, QString::number(r.year), method);
+    if (r.noKey == 0)
+        return QString("%1 %2 г. (%3)").arg(period, QString::number(r.year), method);
+    QStringList known;
+    if (!(r.noKey & ArxKeyPeriod))
+        known << period;
+    if (!(r.noKey & ArxKeyYear))
+        known << QString::number(r.year) + " г.";
+    if (!(r.noKey & ArxKeyType))
+        known << method;
+    const QString place = "запись " + QString::number(r.place);
+    return known.isEmpty() ? place : place + " (" + known.join(", ") + ")";
 }
 
 QByteArray arxivXML(const QVector<RaionPoter>& records)
@@ -211,9 +231,13 @@ QByteArray arxivXML(const QVector<RaionPoter>& records)
     startStampedDocument(xml, QStringLiteral("ArxivPot"));
     for (const RaionPoter& r : records) {
         xml.writeStartElement("PoteriEn");
-        xml.writeAttribute("period", QString::number(r.period));
-        xml.writeAttribute("year", QString::number(r.year));
-        xml.writeAttribute("type", QString::number(r.type));
+        // A key that could not be read goes back as it stood.
+        const auto key = [&r](int bit, int i, int value) {
+            return r.noKey & bit ? r.keyText.value(i) : QString::number(value);
+        };
+        xml.writeAttribute("period", key(ArxKeyPeriod, 0, r.period));
+        xml.writeAttribute("year", key(ArxKeyYear, 1, r.year));
+        xml.writeAttribute("type", key(ArxKeyType, 2, r.type));
         for (const QStringList& row : r.rows) {
             xml.writeEmptyElement("RaionU");
             for (int k = 0; k < attrArx.size(); ++k)
@@ -284,9 +308,6 @@ int SaveArxiv()
         damagedFile(arxPath);
         return 1;
     }
-    // Its records are matched by their keys and written back whole.
-    if (refuseUnreadable(arx, "arxivpot.xml"))
-        return 1;
 
     const QString question = "Сохранить данные последнего расчета в архив? "
                              + QString("Расчетный период: %1 %2 г. Расчет проведен %3")
@@ -295,9 +316,28 @@ int SaveArxiv()
     if (MsgBox(question, "Сохранение данных в архив потерь"))
         return 0;
 
+    // A record with a cell that is no number stays as it stands; the one
+    // of the new record's period, year and method is replaced only when
+    // the user agrees.
     bool replaced = false;
+    QStringList keptAsIs;
     for (RaionPoter& r : arx.records) {
-        if (r.period == last.period && r.year == last.year && r.type == last.type) {
+        const bool same = r.noKey == 0 && r.period == last.period && r.year == last.year
+                          && r.type == last.type;
+        if (same && r.unreadable) {
+            if (MsgBox("Запись архива " + arxivRecordName(r) + " содержит ячейки, не читаемые как "
+                       "число. Заменить ее данными последнего расчета?",
+                       "Сохранение данных в архив потерь")) {
+                Dialogs::information("Архив не изменен");
+                return 0;
+            }
+            r.unreadable = false;
+            r.noKey = 0;
+        } else if (r.unreadable) {
+            keptAsIs << arxivRecordName(r);
+            continue;
+        }
+        if (same) {
             r.rows = last.rows;
             replaced = true;
         }
@@ -310,5 +350,8 @@ int SaveArxiv()
         return 1;
     }
     Dialogs::information("Данные добалены в архив");
+    if (!keptAsIs.isEmpty())
+        Dialogs::warning("Записи архива с ячейками, не читаемыми как число, оставлены без "
+                         "изменений: " + keptAsIs.join(", "));
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 struct RaionPoter {
@@ -15,7 +16,16 @@ struct RaionPoter {
     int period = 0;    // 0..11 months, 12 the year (index into Period)
     int type = 0;      // method type 0..6 (index into TaskDescr)
     ShablonTable rows; // fourteen cells per row, attrArx order
+    // A record read with a cell that is no number: never summed nor
+    // archived into, written back as it stands. noKey: which of period,
+    // year and type are no whole number (ArxKey bits); keyText: the three
+    // as the file gave them; place: the record's place in its file, from 1.
+    bool unreadable = false;
+    int noKey = 0;
+    QStringList keyText;
+    int place = 0;
 };
+enum ArxKey { ArxKeyPeriod = 1, ArxKeyYear = 2, ArxKeyType = 4 };
 
 enum class ArxivRead {
     Ok,
@@ -52,7 +62,9 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status = nu
 // none: the readers above name those).
 double arxivNumber(const QStringList& row, int col);
 
-// "Март 2024 г. (method caption)": a record as the user knows it.
+// "Март 2024 г. (method caption)": a record as the user knows it; one
+// whose period, year or method is unreadable by its place and what can be
+// read ("запись 7 (2024 г., method caption)").
 QString arxivRecordName(const RaionPoter& r);
 
 // The whole document for the records; "created" is stamped now.

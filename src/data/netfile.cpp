@@ -27,34 +27,6 @@ NetGroupInfo refGroup(const RefTableInfo& t)
     return {t.netGroup, t.rowElem, t.name, t.netGroup, t.attrs};
 }
 
-// A working table as it was before the unpacking, to put it back when a
-// later table cannot be written.
-struct SavedTable {
-    QString table;
-    bool existed = false;
-    QByteArray data;
-};
-
-SavedTable keep(const QString& table)
-{
-    SavedTable s;
-    s.table = table;
-    QFile f(Velmor_PATH + table + ".xml");
-    if (f.open(QIODevice::ReadOnly)) {
-        s.existed = true;
-        s.data = f.readAll();
-    }
-    return s;
-}
-
-void putBack(const SavedTable& s)
-{
-    const QString path = Velmor_PATH + s.table + ".xml";
-    const bool ok = s.existed ? writeFileSafely(path, s.data) : (QFile::remove(path) || !QFile::exists(path));
-    if (!ok)
-        Dialogs::warning("Невозможно создать файл -" + path);
-}
-
 } // namespace
 
 const QVector<NetGroupInfo>& netGroups()
@@ -168,21 +140,18 @@ bool LoadNet(const QString& path)
     if (!tables[coordKind].isEmpty())
         writes.append({coordTable, coordRow, coordRoot, &attrCoord, coordKind});
 
-    QVector<SavedTable> replaced;
+    // Half a network is worse than the old one: every table is written,
+    // or none.
+    TableSetWriter set;
     for (const Write& w : writes) {
         const ShablonTable& rows = tables[w.kind];
         if (rows.isEmpty()) {
             Dialogs::warning("Пустая таблица -" + w.table);
             continue;
         }
-        const SavedTable old = keep(w.table);
-        if (!saveShablonXML(w.table, *w.attrs, w.rowElem, w.root, rows)) {
-            // Half a network is worse than the old one.
-            for (const SavedTable& s : replaced)
-                putBack(s);
-            return false;
-        }
-        replaced.append(old);
+        set.addTable(w.table, *w.attrs, w.rowElem, w.root, rows);
     }
+    if (!set.commit())
+        return false;
     return true;
 }

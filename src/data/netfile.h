@@ -42,12 +42,13 @@ const QVector<NetGroupInfo>& netGroups();
 bool CreateNet(const QString& path);
 
 // Unpacks the network file at path (a complete path) into the working
-// tables, each through saveShablonXML with its ".bak", and into "coord" when
+// tables, each with its ".bak", and into "coord" when
 // the file holds "Coord" rows. Rows are found by element name at any depth.
 // A kind without rows warns "Пустая таблица -" and keeps its table. Nothing
 // is written when the file is missing ("Отсутствует файл -") or damaged
-// ("Файл поврежден -"); when a table cannot be written the tables already
-// replaced are put back. True when every table that had rows was replaced.
+// ("Файл поврежден -"); the tables are written as one set, so that when one
+// cannot be written none is replaced and the warning names it. True when
+// every table that had rows was replaced.
 bool LoadNet(const QString& path);
 
 // The coordinate table of the working directory, through the table store.

@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "vocabulary.h"
 
+#include <QBuffer>
 #include <QIntValidator>
 #include <QtMath>
 
@@ -515,21 +516,32 @@ void CGraph_DMS::SaveGraphToXML(QString)
         return;
     const SxemaLin rec = currentRecord();
     m_BkColor = rec.background;
-    // Tables saved from the table windows meanwhile are not overwritten
-    // unasked; declining writes nothing, so diagram and tables stay a pair.
-    if (m_pScene->m_bChanged && !m_pScene->confirmSaveModel())
+    // The diagram and its tables are one state: all three files are
+    // written, or none, and a failure names its file; "Данные сохранены"
+    // only once every file is in place.
+    const BusyScope busy;
+    TableSetWriter set;
+    const bool tables = m_pScene->m_bChanged;
+    if (tables && !m_pScene->SaveModel(set, m_SavedUzl, m_SavedVtv))
         return;
-    // The tables first and the diagram last, whose "Данные сохранены" then
-    // follows every file; a file that cannot be written is named by its own
-    // warning and stops the save, so that no success is shown after it.
-    if (m_pScene->m_bChanged) {
-        if (!m_pScene->SaveModel())
-            return;
+    QByteArray sxema;
+    QBuffer buf(&sxema);
+    buf.open(QIODevice::WriteOnly);
+    if (!writeSxema(&buf, rec)) {
+        Dialogs::warning("Невозможно создать файл -" + sxemaPath());
+        return;
+    }
+    if (QIODevice* dev = set.addFile(sxemaPath()))
+        dev->write(sxema);
+    keepSxemaBak();
+    if (!set.commit())
+        return;
+    if (tables) {
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
     }
-    if (saveSxemaXML(rec))
-        m_SavedRecord = rec;
+    m_SavedRecord = rec;
+    Dialogs::information("Данные сохранены");
 }
 
 bool CGraph_DMS::hasUnsavedChanges() const

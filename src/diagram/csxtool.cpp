@@ -1,5 +1,7 @@
 #include "csxtool.h"
 
+#include "tabledoor.h"
+
 #include "diagramscene.h"
 #include "dialogs.h"
 #include "tablegrid.h"
@@ -34,6 +36,7 @@ int CSxTool::LoadSxTool()
 {
     tableWgt->horizontalHeader()->setStyleSheet("::section{Background-color:rgb(190,190,190)}");
     const ShablonTable rows = ReadShablonXML("sxtool", m_AttrSx, "sxtool");
+    m_Read = rows;
     for (int r = 0; r < rows.size(); ++r) {
         tableWgt->setRowCount(r + 1);
         for (int c = 0; c < m_AttrSx.size(); ++c) {
@@ -91,9 +94,19 @@ bool CSxTool::slot_saveSxTool()
         }
         rows << row;
     }
-    // Only a table that reached the disk is reported as saved.
-    if (!saveShablonXML("sxtool", m_AttrSx, "sxtool", "SxTools", rows))
+    // Rows are known by their place: only what changed here is put onto
+    // the file as it is now. Only a table that reached the disk is
+    // reported as saved.
+    TableDoor door({"sxtool", m_AttrSx, "sxtool", "SxTools"});
+    door.setBase(m_Read);
+    QVector<int> origins(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        origins[r] = r < m_Read.size() ? r : -1;
+    if (door.merge(rows, origins) == TableDoor::Outcome::Declined)
         return true;
+    if (!door.write())
+        return true;
+    m_Read = door.base();
     m_guard->markEdited(false);
     Dialogs::information("Данные сохранены");
     return false;

@@ -4,6 +4,8 @@
 
 #include "ui_csxtool.h"
 
+#include "tablestore.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -19,6 +21,8 @@ public:
 
     QWidget* m_pParent = nullptr;
     QStringList m_AttrSx;
+    // The file as read or last written, for the save to put changes onto.
+    ShablonTable m_Read;
 
 private:
     TableGrid* m_guard = nullptr;

@@ -8,9 +8,9 @@
 #include "diagramhistory.h"
 #include "dialogs.h"
 #include "nettables.h"
+#include "tabledoor.h"
 #include "vocabulary.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -613,44 +613,21 @@ void DiagramScene::DelEmpty()
         Dialogs::information("Удалено объектов - " + QString::number(gone.size()));
 }
 
-QByteArray DiagramScene::tableStamp(const QString& name)
+bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
+                             const ShablonTable& vtvRead)
 {
-    QFile f(Velmor_PATH + name + ".xml");
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash h(QCryptographicHash::Sha1);
-    h.addData(&f);
-    return h.result();
-}
-
-bool DiagramScene::confirmSaveModel()
-{
-    const struct {
-        const char* file;
-        const char* table;
-        const QByteArray& stamp;
-    } tables[] = {{"uzl", "узлов", m_UzlStamp}, {"vtv", "ветвей", m_VtvStamp}};
-    for (const auto& t : tables) {
-        if (tableStamp(t.file) == t.stamp)
-            continue;
-        if (MsgBox(QString("Таблица %1 \"%2.xml\" изменена после открытия редактора схемы. "
-                           "Заменить ее таблицей редактора?")
-                       .arg(t.table, t.file),
-                   "Предупреждение"))
-            return false;
-    }
+    TableDoor uzl({"uzl", attrUzl, "Node", "Nodes"}, UzlCol::number);
+    TableDoor vtv({"vtv", attrVtv, "Branch", "Branches"}, VtvCol::id);
+    uzl.setBase(uzlRead);
+    vtv.setBase(vtvRead);
+    if (uzl.merge(m_Uzl, {}, [this](int i) { return "узел " + cell(m_Uzl[i], UzlCol::number); })
+            == TableDoor::Outcome::Declined
+        || vtv.merge(m_Vtv, {}, [this](int i) { return "ветвь " + cell(m_Vtv[i], VtvCol::id); })
+               == TableDoor::Outcome::Declined)
+        return false;
+    uzl.addTo(set);
+    vtv.addTo(set);
     return true;
-}
-
-bool DiagramScene::SaveModel()
-{
-    // A table that cannot be written stops here: the other one is not
-    // written to pair with a file that kept its old content.
-    const bool ok = saveShablonXML("vtv", attrVtv, "Branch", "Branches", m_Vtv)
-                    && saveShablonXML("uzl", attrUzl, "Node", "Nodes", m_Uzl);
-    m_VtvStamp = tableStamp("vtv");
-    m_UzlStamp = tableStamp("uzl");
-    return ok;
 }
 
 // ---------------------------------------------------------------- panels

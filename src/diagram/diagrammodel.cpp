@@ -149,7 +149,6 @@ bool DiagramScene::CalcModel()
 
     // 3. Nodes.
     m_Uzl = readTable("uzl", attrUzl, "Node");
-    m_UzlStamp = tableStamp("uzl");
     m_UndoUzl.append(m_Uzl);
     m_iBranchLeft = 0;
     m_iNodeLeft = 0;
@@ -158,7 +157,6 @@ bool DiagramScene::CalcModel()
 
     // 4. Branches.
     m_Vtv = readTable("vtv", attrVtv, "Branch");
-    m_VtvStamp = tableStamp("vtv");
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();
     // A node number or voltage that is no number would draw another network.

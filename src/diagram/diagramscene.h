@@ -153,14 +153,11 @@ public:
     // The plan of deleting the current selection, rows untouched.
     Deletion planDeletion() const;
     void DelEmpty();
-    // True when both tables were written.
-    bool SaveModel();
-    // Before the tables are written: a table changed on disk since the
-    // editor read it (by a table window) is replaced only when the user
-    // agrees; false when declined, and then nothing may be written.
-    bool confirmSaveModel();
-    // The stamp of a table file's content ("uzl", "vtv"); empty when missing.
-    static QByteArray tableStamp(const QString& name);
+    // The editor's tables into set: only what the editor changed since
+    // uzlRead and vtvRead (the tables as read or last saved) is put onto
+    // the files as they are now, rows found by node number and branch id.
+    // False when a conflict's question was cancelled: nothing may be written.
+    bool SaveModel(TableSetWriter& set, const ShablonTable& uzlRead, const ShablonTable& vtvRead);
 
     void ParamUCH(int kind, QPoint pos);
     void ParamTR3(QGraphicsItem* item, QPoint pos);
@@ -456,7 +453,4 @@ private:
     // The tables the node and branch indices were built from.
     ShablonTable m_ModelUzl;
     ShablonTable m_ModelVtv;
-    // Content of "uzl.xml" and "vtv.xml" as the editor read or last wrote them.
-    QByteArray m_UzlStamp;
-    QByteArray m_VtvStamp;
 };

@@ -127,6 +127,7 @@ void CDlgKorona::loadDistr()
     TableRead status = TableRead::Ok;
     const ShablonTable rows = ReadShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), &status);
     RefSave::noteRead(m_damaged, status, distrName + ".xml");
+    m_distrRead = rows;
     const QList<QSpinBox*> spins = monthSpins();
     m_distrStored.clear();
     m_distrTouched.fill(false, 12);
@@ -231,17 +232,31 @@ bool CDlgKorona::slot_Save()
             : QStringLiteral("Сохранить изменения?");
     if (!RefSave::confirm(m_grid, m_damaged, question))
         return true;
-    // An emptied list is written empty: the calculation must not go on
-    // counting the lines the user removed.
-    if (!m_grid->writeRows(m_grid->rows(), EmptyTable::WriteRoot))
-        return true;
     QStringList split;
     for (int m = 0; m < 12; ++m)
         split << distrText(m);
     split << QStringLiteral("100");
-    if (!saveShablonXML(distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor"),
-                        {split}))
+    // The lines and their split are one input of the calculation: both
+    // files are written, or neither. An emptied list is written empty, so
+    // that the calculation no longer counts the lines the user removed.
+    const BusyScope busy;
+    if (m_grid->mergeRows(m_grid->rows()) != TableGrid::Saved::Written)
         return true;
+    TableDoor distr({distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor")});
+    distr.setBase(m_distrRead);
+    if (m_damaged.contains(distrName + ".xml"))
+        distr.replaceWhole({split});
+    else if (distr.merge({split}, {m_distrRead.isEmpty() ? -1 : 0})
+             == TableDoor::Outcome::Declined)
+        return true;
+    TableSetWriter set;
+    m_grid->addMerged(set);
+    distr.addTo(set);
+    if (!set.commit())
+        return true;
+    m_grid->mergedWritten();
+    distr.written();
+    m_distrRead = distr.base();
     m_damaged.clear();
     Dialogs::information(QStringLiteral("Данные сохранены"));
     return false;

@@ -3,6 +3,8 @@
 // construction, weather shares and the monthly split of the annual losses
 // ("distrkor.xml"); starts the corona calculation on the saved files.
 
+#include "tablestore.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QStringList>
@@ -52,6 +54,8 @@ private:
     // the stored text.
     QStringList m_distrStored;
     QVector<bool> m_distrTouched;
+    // The split's file as read, for the save to put changes onto.
+    ShablonTable m_distrRead;
     // The same for the weather boxes, taken from the first row.
     QStringList m_weatherStored;
     QVector<bool> m_weatherTouched;

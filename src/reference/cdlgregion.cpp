@@ -46,6 +46,7 @@ CDlgRegion::CDlgRegion(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt, {regionTable.name, m_RegionAttrs, regionTable.rowElem,
                                       regionTable.rootElem},
                            this);
+    m_grid->setKeyColumn(RegCol::number);
     m_grid->setSearchColumns({RegCol::name});
 
     connect(FindButton, &QPushButton::clicked, this, &CDlgRegion::slot_Find);

@@ -15,6 +15,12 @@ struct RaionPot {
     int period = 0;      // 0..11 months, 12 the year (index into Period)
     int type = 0;        // method 0..6 (index into TaskDescr)
     ShablonTable rows;   // fourteen cells per row, attrArx order
+    // Read with a cell that is no number: shown greyed, never summed,
+    // deletable, written back as it stands (see RaionPoter).
+    bool unreadable = false;
+    int noKey = 0;
+    QStringList keyText;
+    int place = 0;
 };
 
 // Column of a loss-archive row (attrArx order).

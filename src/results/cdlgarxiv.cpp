@@ -6,6 +6,7 @@
 #include "lossarchive.h"
 #include "vocabulary.h"
 
+#include <QBrush>
 #include <QHeaderView>
 #include <QSet>
 
@@ -23,6 +24,15 @@ QVector<RaionPot> fromArchive(const QVector<RaionPoter>& in)
         r.period = p.period;
         r.type = p.type;
         r.rows = p.rows;
+        r.unreadable = p.unreadable;
+        r.noKey = p.noKey;
+        r.keyText = p.keyText;
+        r.place = p.place;
+        // One that cannot be read is kept as it stands.
+        if (r.unreadable) {
+            out << r;
+            continue;
+        }
         for (QStringList& row : r.rows) {
             while (row.size() < ArxColumns)
                 row << QString();
@@ -44,9 +54,24 @@ QVector<RaionPoter> toArchive(const QVector<RaionPot>& in)
         p.period = r.period;
         p.type = r.type;
         p.rows = r.rows;
+        p.unreadable = r.unreadable;
+        p.noKey = r.noKey;
+        p.keyText = r.keyText;
+        p.place = r.place;
         out << p;
     }
     return out;
+}
+
+QString recordName(const RaionPot& r)
+{
+    RaionPoter p;
+    p.year = r.year;
+    p.period = r.period;
+    p.type = r.type;
+    p.noKey = r.noKey;
+    p.place = r.place;
+    return arxivRecordName(p);
 }
 
 } // namespace
@@ -103,14 +128,13 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> cut;
     ArxivUnreadable unreadable;
     QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
-    // A record with a number that is none would be summed as 0: it is named
-    // and not listed (nor deleted: the file keeps it as it is).
-    for (int k = unreadable.records.size() - 1; k >= 0; --k)
-        records.removeAt(unreadable.records[k]);
+    // A record with a number that is none would be summed as 0: it is named,
+    // shown greyed and can only be deleted.
     if (!unreadable.cells.isEmpty())
-        Dialogs::warning(badNumbersText(unreadable.cells,
-                                        QStringLiteral("Записи с такими ячейками не показаны"),
-                                        false));
+        Dialogs::warning(badNumbersText(
+            unreadable.cells,
+            QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
+            false));
     m_Arxiv += fromArchive(records);
     // The whole records before the error are listed; nothing will be written
     // from them, and the one the error cut off is named, never summed. The
@@ -134,16 +158,25 @@ void CDlgArxiv::slot_MetodComboChanged(int)
 {
     m_Year = spinBox->value();
     m_Metod = MetodCombo->currentIndex();
-    QSet<int> held;
-    for (const RaionPot& r : m_Arxiv)
-        if (r.year == m_Year && r.type == m_Metod)
+    QSet<int> held, unreadable;
+    for (const RaionPot& r : m_Arxiv) {
+        if (r.noKey == 0 && r.year == m_Year && r.type == m_Metod) {
             held.insert(r.period);
+            if (r.unreadable)
+                unreadable.insert(r.period);
+        }
+    }
     for (int r = 0; r < tableWidget->rowCount(); ++r) {
         QTableWidgetItem* name = tableWidget->item(r, 0);
         QTableWidgetItem* box = tableWidget->item(r, 1);
         box->setCheckState(Qt::Unchecked);
         name->setFlags(Qt::NoItemFlags);
         box->setFlags(Qt::NoItemFlags);
+        const bool grey = unreadable.contains(r);
+        name->setForeground(grey ? QBrush(Qt::gray) : QBrush());
+        name->setToolTip(grey ? QStringLiteral("Запись содержит ячейки, не читаемые как число: "
+                                               "ее можно только удалить")
+                              : QString());
         if (held.contains(r)) {
             name->setFlags(Qt::ItemIsEnabled);
             box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -165,7 +198,7 @@ int CDlgArxiv::selectRecords(QString* periodText)
         if (tableWidget->item(p, 1)->checkState() != Qt::Checked)
             continue;
         for (RaionPot& r : m_Arxiv) {
-            if (r.period == p && r.year == m_Year && r.type == m_Metod) {
+            if (r.noKey == 0 && r.period == p && r.year == m_Year && r.type == m_Metod) {
                 r.marked = true;
                 ++count;
                 if (periodText)
@@ -183,6 +216,21 @@ bool CDlgArxiv::prepareReport(QString& periodText, int& n)
         Dialogs::warning("Не выбраны данные для вывода");
         return false;
     }
+    // A record read with a cell that is no number would be summed as 0.
+    QStringList skipped;
+    bool any = false;
+    for (RaionPot& r : m_Arxiv) {
+        if (r.marked && r.unreadable) {
+            r.marked = false;
+            skipped << recordName(r);
+        }
+        any = any || r.marked;
+    }
+    if (!skipped.isEmpty())
+        Dialogs::warning("Записи с ячейками, не читаемыми как число, не показаны: "
+                         + skipped.join(", "));
+    if (!any)
+        return false;
     periodText += QString::number(m_Year) + " года";
     n = sumMarkedRows(m_Arxiv, m_Table);
     return true;
@@ -239,7 +287,7 @@ bool CDlgArxiv::slot_delRow()
             periods.insert(r.period);
     const int year = m_Year, metod = m_Metod;
     return !removeRecords([&](const RaionPot& r) {
-        return periods.contains(r.period) && r.year == year && r.type == metod;
+        return r.noKey == 0 && periods.contains(r.period) && r.year == year && r.type == metod;
     });
 }
 
@@ -248,7 +296,7 @@ void CDlgArxiv::slot_EraseArxiv()
     clearMarks();
     int count = 0;
     for (RaionPot& r : m_Arxiv) {
-        if (r.year == m_Year) {
+        if (!(r.noKey & ArxKeyYear) && r.year == m_Year) {
             r.marked = true;
             ++count;
         }
@@ -262,7 +310,15 @@ void CDlgArxiv::slot_EraseArxiv()
         return;
     }
     const int year = m_Year;
-    removeRecords([&](const RaionPot& r) { return r.year == year; });
+    if (!removeRecords([&](const RaionPot& r) { return !(r.noKey & ArxKeyYear) && r.year == year; }))
+        return;
+    // A record whose year cannot be read may be of this year too.
+    QStringList kept;
+    for (const RaionPot& r : qAsConst(m_Arxiv))
+        if (r.noKey & ArxKeyYear)
+            kept << recordName(r);
+    if (!kept.isEmpty())
+        Dialogs::warning("Оставлены записи, год которых не читается: " + kept.join(", "));
 }
 
 bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen)
@@ -271,8 +327,7 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     // archives while this window is open): delete from what is there now,
     // and never rewrite a file that did not read whole.
     ArxivRead status = ArxivRead::Ok;
-    ArxivUnreadable unreadable;
-    const QVector<RaionPot> now = fromArchive(ReadArxivXML(arxivPath(), &status, nullptr, &unreadable));
+    const QVector<RaionPot> now = fromArchive(ReadArxivXML(arxivPath(), &status));
     if (status == ArxivRead::Damaged) {
         clearMarks();
         Dialogs::error("Файл поврежден, архив не изменен -" + arxivPath());
@@ -285,19 +340,12 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
         Dialogs::warning("Отсутствует файл -" + arxivPath());
         return false;
     }
-    // Records not listed (their numbers cannot be read) are never chosen.
-    // Records whose numbers cannot be read are not listed: never chosen,
-    // kept in the file as they are.
-    QVector<RaionPot> kept, listed;
+    QVector<RaionPot> kept;
     kept.reserve(now.size());
-    for (int k = 0; k < now.size(); ++k) {
-        const bool unlisted = unreadable.records.contains(k);
-        if (unlisted || !chosen(now[k])) {
-            kept << now[k];
-            if (!unlisted)
-                listed << now[k];
-        }
-    }
+    for (const RaionPot& r : now)
+        if (!chosen(r))
+            kept << r;
+    const QVector<RaionPot>& listed = kept;
     if (kept.size() == now.size()) {
         // Someone else removed them already.
         m_Arxiv = listed;

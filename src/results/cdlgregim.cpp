@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "nettables.h"
 #include "readregim.h"
+#include "tabledoor.h"
 #include "tablestore.h"
 #include "vocabulary.h"
 #include "workingfiles.h"
@@ -347,10 +348,14 @@ void CDlgRegim::slot_BaseReg()
                        this);
         return;
     }
+    TableDoor door({"uzl", attrUzl, "Node", "Nodes"}, UzlCol::number);
+    door.setBase(rows);
+    int matched = 0;
     for (QStringList& row : rows) {
         const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
         if (k < 0)
             continue;
+        ++matched;
         while (row.size() < UzlCol::Count)
             row << QString();
         row[UzlCol::U] = QString::number(r.u[k], 'f', 2);
@@ -359,6 +364,18 @@ void CDlgRegim::slot_BaseReg()
         row[UzlCol::Pg] = QString::number(r.pg[k], 'f', 4);
         row[UzlCol::Qg] = QString::number(r.qg[k], 'f', 4);
     }
-    if (saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows))
+    // A regime of another network: nothing to take, and no success to tell.
+    if (matched == 0 && !rows.isEmpty()) {
+        Dialogs::error("Ни один узел режима не найден в информации об узлах\n"
+                       "Данные об узлах не изменены",
+                       this);
+        return;
+    }
+    QVector<int> origins(rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        origins[i] = i;
+    if (door.merge(rows, origins) == TableDoor::Outcome::Declined)
+        return;
+    if (door.write())
         Dialogs::information("Данные режима сохранены в информации об узлах");
 }

@@ -29,6 +29,7 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt, {QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"),
                                       QStringLiteral("Branches")},
                            this);
+    m_grid->setKeyColumn(VtvCol::id);
     m_grid->addChoiceColumn(VtvCol::Otp, NetCode::otpTexts, nullptr, true);
     m_grid->addChoiceColumn(VtvCol::Uoth, NetCode::uothTexts);
     m_grid->addCheckColumn(VtvCol::Pot);

@@ -58,6 +58,7 @@ CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
     m_grid = new TableGrid(tableWgt, {QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"),
                                       QStringLiteral("Nodes")},
                            this);
+    m_grid->setKeyColumn(UzlCol::number);
     m_grid->addChoiceColumn(UzlCol::UVN, U_view, [](const QString& t) {
         return energyVoltageClass(numberOf(t));
     });

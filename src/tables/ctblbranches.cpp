@@ -55,6 +55,7 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt, {QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"),
                                       QStringLiteral("Branches")},
                            this);
+    m_grid->setKeyColumn(VtvCol::id);
     m_grid->addChoiceColumn(VtvCol::KA, {NetCode::kaYes, NetCode::kaNo},
                             [](const QString& t) { return t == NetCode::kaYes ? 0 : 1; });
     m_grid->addChoiceColumn(VtvCol::State, {NetCode::stateOn, NetCode::stateOff},

@@ -22,6 +22,7 @@ CDlgTblNodes::CDlgTblNodes(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt, {QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"),
                                       QStringLiteral("Nodes")},
                            this);
+    m_grid->setKeyColumn(UzlCol::number);
     m_grid->addChoiceColumn(UzlCol::type, NetCode::typeTexts);
     m_grid->setSearchColumns({UzlCol::number, UzlCol::name});
 

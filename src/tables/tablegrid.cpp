@@ -85,6 +85,10 @@ public:
             m_flagsOff |= (1u << f);
     }
     bool allFlags() const { return m_flagsOff == 0; }
+    // The row as read, for the save (kept on the row's first item, which
+    // travels with it when sorted).
+    int origin() const { return m_origin; }
+    void setOrigin(int o) { m_origin = o; }
 
     QVariant data(int role) const override
     {
@@ -164,6 +168,7 @@ private:
     std::shared_ptr<const GridColumns> m_cols;
     int m_col;
     quint8 m_flagsOff = 0;
+    int m_origin = -1;
     mutable bool m_keyKnown = false;
     mutable bool m_keyIsNumber = false;
     mutable double m_key = 0;
@@ -193,7 +198,7 @@ private:
 } // namespace
 
 TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window)
-    : QObject(window), m_table(table), m_spec(spec), m_window(window),
+    : QObject(window), m_table(table), m_spec(spec), m_door(spec), m_window(window),
       m_cols(std::make_shared<GridColumns>())
 {
     // Until the user clicks a header nothing is sorted: turning sorting on
@@ -313,7 +318,8 @@ NonEditTableColumnDelegate* TableGrid::setReadOnlyColumns(const QList<int>& cols
 
 ShablonTable TableGrid::read()
 {
-    return ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
+    m_lastRead = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
+    return m_lastRead;
 }
 
 void TableGrid::fill(const ShablonTable& rows)
@@ -322,14 +328,34 @@ void TableGrid::fill(const ShablonTable& rows)
     const SortPause pause(this);
     const int cols = m_table->columnCount();
     int r = m_table->rowCount();
+    int origin = m_door.base().size();
+    m_door.appendBase(rows);
+    // The rows just read, whole: the file's digest spares the save a re-read.
+    if (origin == 0 && m_readStatus == TableRead::Ok && !rows.isEmpty()
+        && rows.constData() == m_lastRead.constData())
+        m_door.stampFile();
+    m_lastRead.clear();
     m_table->setRowCount(r + rows.size());
     for (const QStringList& row : rows) {
         for (int c = 0; c < cols; ++c) {
             const QString t = c < row.size() ? row[c] : QString();
             m_table->setItem(r, c, makeItem(c, t));
         }
+        setRowOrigin(r, origin++);
         ++r;
     }
+}
+
+int TableGrid::rowOrigin(int row) const
+{
+    const GridItem* it = gridItem(m_table->item(row, 0));
+    return it ? it->origin() : -1;
+}
+
+void TableGrid::setRowOrigin(int row, int origin)
+{
+    if (GridItem* it = gridItem(m_table->item(row, 0)))
+        it->setOrigin(origin);
 }
 
 QString TableGrid::text(int row, int col) const
@@ -666,21 +692,103 @@ bool TableGrid::confirmBadNumbers()
 bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
 {
     const BusyScope busy;
+    if (mergeRows(std::move(rows)) != Saved::Written)
+        return false;
+    if (!m_door.write(empty))
+        return false;
+    mergedWritten();
+    return true;
+}
+
+TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
+{
+    const BusyScope busy;
     const QList<QPair<int, int>> bad = badNumberCells();
+    m_pendingBad = bad;
     for (const auto& b : bad)
         if (b.first < rows.size() && b.second < rows[b.first].size())
             rows[b.first][b.second].clear();
-    if (!saveShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, m_spec.rootElem, rows, empty))
-        return false;
-    // The table shows what the file holds.
-    if (!bad.isEmpty()) {
-        const SortPause pause(this);
-        for (const auto& b : bad)
-            setText(b.first, b.second, QString());
+    m_pending = rows;
+    // A table read from a damaged file replaces it whole: the user agreed.
+    if (m_readStatus == TableRead::Damaged) {
+        m_door.replaceWhole(rows);
+        return Saved::Written;
     }
+    QVector<int> origins(rows.size(), -1);
+    for (int r = 0; r < rows.size(); ++r)
+        origins[r] = rowOrigin(r);
+    QStringList headers;
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
+        headers << (h ? h->text() : QString());
+    }
+    m_door.setColumnNames(headers);
+    if (m_door.merge(rows, origins, [this](int r) { return rowName(r); })
+        == TableDoor::Outcome::Declined) {
+        m_pending.clear();
+        return Saved::Declined;
+    }
+    return Saved::Written;
+}
+
+void TableGrid::mergedWritten()
+{
+    // Once the door wrote its file itself, it knows it already.
+    if (m_door.base().constData() != m_door.merged().constData())
+        m_door.written();
+    const ShablonTable mine = m_pending;
+    m_pending.clear();
+    const ShablonTable& file = m_door.base();
+    const QVector<int>& place = m_door.placeOfMine();
+    const int cols = m_table->columnCount();
+    // What the table must take to show the file: cells emptied for holding
+    // no number, what others wrote meanwhile, rows they added or removed.
+    // Worked out first, so that a table that already shows it is left
+    // alone (a pause of sorting costs a pass over every row).
+    struct Cell {
+        int row;
+        int col;
+    };
+    QVector<Cell> cells;
+    QVector<int> gone;
+    QVector<char> shown(file.size(), 0);
+    const int held = qMin(mine.size(), m_table->rowCount());
+    for (int r = 0; r < held; ++r) {
+        const int f = place.value(r, -1);
+        if (f < 0 || f >= file.size()) {
+            gone << r;
+            continue;
+        }
+        shown[f] = 1;
+        setRowOrigin(r, f);
+        const QStringList& was = mine[r];
+        const QStringList& now = file[f];
+        for (int c = 0; c < cols; ++c)
+            if (cell(now, c) != cell(was, c))
+                cells.append({r, c});
+    }
+    QVector<int> came;
+    for (int f = 0; f < file.size(); ++f)
+        if (!shown[f])
+            came << f;
+    if (!m_pendingBad.isEmpty() || !cells.isEmpty() || !gone.isEmpty() || !came.isEmpty()) {
+        {
+            const SortPause pause(this);
+            for (const auto& b : qAsConst(m_pendingBad))
+                setText(b.first, b.second, QString());
+            for (const Cell& c : qAsConst(cells))
+                setText(c.row, c.col, cell(file[place[c.row]], c.col));
+            for (int f : qAsConst(came))
+                setRowOrigin(appendRow(file[f]), f);
+            for (int k = gone.size() - 1; k >= 0; --k)
+                m_table->removeRow(gone[k]);
+        }
+        if (!came.isEmpty() || !gone.isEmpty())
+            applyFlags();
+    }
+    m_pendingBad.clear();
     m_readStatus = TableRead::Ok;
     m_modified = false;
-    return true;
 }
 
 TableGrid::Saved TableGrid::save(bool announce)
@@ -694,8 +802,14 @@ TableGrid::Saved TableGrid::save(bool announce)
         return Saved::Declined;
     if (!confirmSave())
         return Saved::Declined;
-    if (!writeRows(rows()))
-        return Saved::Failed;
+    {
+        const BusyScope busy;
+        if (mergeRows(rows()) != Saved::Written)
+            return Saved::Declined;
+        if (!m_door.write())
+            return Saved::Failed;
+        mergedWritten();
+    }
     if (announce)
         Dialogs::information(QStringLiteral("Данные сохранены"));
     return Saved::Written;

@@ -20,6 +20,7 @@
 //   void slot_Find()  { m_grid->find(LineFind->text()); }
 //   bool slot_save()  { check(); return m_grid->save(true) != TableGrid::Saved::Written; }
 
+#include "tabledoor.h"
 #include "tablestore.h"
 
 #include <QHash>
@@ -37,12 +38,6 @@ class DSBDelegate;
 class NonEditTableColumnDelegate;
 struct GridColumns;
 
-struct TableSpec {
-    QString name;       // base name of the file: Velmor_PATH + name + ".xml"
-    QStringList attrs;  // attribute names = columns, in order
-    QString rowElem;    // element of one row
-    QString rootElem;   // root element written by the save
-};
 
 class TableGrid : public QObject {
     Q_OBJECT
@@ -93,7 +88,12 @@ public:
     ShablonTable read();
     TableRead readStatus() const { return m_readStatus; }
     // Header style, then one table row per table row in the given order.
+    // The rows are kept as read, so that a save puts only what changed
+    // since onto the file as it is then.
     void fill(const ShablonTable& rows);
+    // The column that finds a row in the file at a save (node number,
+    // branch id); by default a row is found by its place.
+    void setKeyColumn(int col) { m_door.setKeyColumn(col); }
 
     // ---- cells
     // The value a column has for the program: the chosen item (or its stored
@@ -226,7 +226,17 @@ public:
     // Writes rows as the table file, cells of number columns that hold no
     // number empty (and, once written, emptied in the table too). False when
     // the store could not write (it said why).
+    // rows[i] is what table row i writes: only what differs from the row as
+    // read is put onto the file as it is now (a conflict asks), and the
+    // table then shows the file as written.
     bool writeRows(ShablonTable rows, EmptyTable empty = EmptyTable::Refuse);
+    // The same in steps, for a table written in one set with other files:
+    // the rows merged (Declined when a conflict's question was cancelled),
+    // the merged table into the set, and once the set is in place the
+    // table showing it. rows[i] is what table row i writes.
+    Saved mergeRows(ShablonTable rows);
+    void addMerged(TableSetWriter& set) const { m_door.addTo(set); }
+    void mergedWritten();
     // The save flow after the window's data check: cells of number columns
     // that hold no number are listed and, on Yes, written empty (No shows
     // the first of them); a table read from a damaged file asks before it
@@ -255,8 +265,19 @@ private:
     void changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change);
     void openChoiceList(const QModelIndex& index);
 
+    // The base row a table row was read as (-1: added here).
+    int rowOrigin(int row) const;
+    void setRowOrigin(int row, int origin);
+
     QTableWidget* m_table;
     TableSpec m_spec;
+    TableDoor m_door;
+    // What mergeRows was given, and its cells that held no number, until
+    // mergedWritten shows the file.
+    ShablonTable m_pending;
+    QList<QPair<int, int>> m_pendingBad;
+    // What read() returned, until fill() takes it.
+    ShablonTable m_lastRead;
     QPointer<QWidget> m_window;
     // Shared with the items, which read it to show a choice and to sort.
     std::shared_ptr<GridColumns> m_cols;

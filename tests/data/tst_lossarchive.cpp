@@ -26,6 +26,8 @@ private slots:
     void numberCells();
     void blankArchiveIsEmpty_data();
     void blankArchiveIsEmpty();
+    void unreadableRecordKeptAsItStands_data();
+    void unreadableRecordKeptAsItStands();
 };
 
 namespace {
@@ -189,25 +191,20 @@ void TestLossArchive::refusals_data()
     const QString tail = "\nВсего ячеек, не читаемых как число: 1\nАрхив не изменен";
     QTest::newRow("period not a number")
         << poteriDoc({"period=\"март\" year=\"2023\" type=\"0\""}) << arx
-        << "Не число в файле poteri.xml: запись 1, столбец period = \"март\"" + tail << ""
+        << "Не число в файле poteri.xml: запись 1 (2023 г., " + TaskDescr[0] + "), столбец period = \"март\"" + tail << ""
         << "Ошибка";
     QTest::newRow("period with a fraction")
         << poteriDoc({"period=\"2.5\" year=\"2023\" type=\"0\""}) << arx
-        << "Не целое число в файле poteri.xml: запись 1, столбец period = \"2.5\"" + tail << ""
+        << "Не целое число в файле poteri.xml: запись 1 (2023 г., " + TaskDescr[0] + "), столбец period = \"2.5\"" + tail << ""
         << "Ошибка";
     QTest::newRow("year past int")
         << poteriDoc({"period=\"2\" year=\"1e999\" type=\"0\""}) << arx
-        << "Не число в файле poteri.xml: запись 1, столбец year = \"1e999\"" + tail << ""
+        << "Не число в файле poteri.xml: запись 1 (Март, " + TaskDescr[0] + "), столбец year = \"1e999\"" + tail << ""
         << "Ошибка";
     QTest::newRow("loss not a number")
         << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""}).replace("pot_sum=\"5.0000000\"",
                                                                        "pot_sum=\"nan\"")
-        << arx << "Не число в файле poteri.xml: запись 1, строка 1, столбец pot_sum = \"nan\"" + tail
-        << "" << "Ошибка";
-    QTest::newRow("archived energy past any magnitude")
-        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""}) << "archive/arxivpot_huge.xml"
-        << "Слишком большое число в файле arxivpot.xml: запись 2, строка 1, столбец postup = "
-           "\"2e9\"" + tail
+        << arx << "Не число в файле poteri.xml: Март 2023 г. (" + TaskDescr[0] + "), строка 1, столбец pot_sum = \"nan\"" + tail
         << "" << "Ошибка";
     QTest::newRow("no record") << poteriDoc({}) << arx << wrong << "poteri.xml" << "Ошибка";
 }
@@ -344,7 +341,12 @@ void TestLossArchive::numberCells_data()
     const QStringList numbers = attrArx.mid(3);
     for (const QString& c : QStringList{"period", "year", "type"} + numbers) {
         const bool key = !numbers.contains(c);
-        const QString row = key ? "запись 1" : "запись 1, строка 1";
+        // A record is named by its period, or by its place and what can
+        // be read when its period, year or method cannot.
+        const QString row = c == "period" ? "запись 1 (2023 г., " + TaskDescr[0] + ")"
+                            : c == "year" ? "запись 1 (Март, " + TaskDescr[0] + ")"
+                            : c == "type" ? QString("запись 1 (Март, 2023 г.)")
+                                          : "Март 2023 г. (" + TaskDescr[0] + "), строка 1";
         QTest::addRow("%s comma", qPrintable(c)) << c << (key ? "2,0" : "12,5") << QString();
         QTest::addRow("%s x", qPrintable(c))
             << c << "x" << "Не число в файле poteri.xml: " + row + ", столбец " + c + " = \"x\"";
@@ -416,6 +418,67 @@ void TestLossArchive::blankArchiveIsEmpty()
     QCOMPARE(SaveArxiv(), 0);
     QCOMPARE(rec.dialogs.size(), 0);
     QCOMPARE(wd.read("arxivpot.xml"), wd.read("poteri.xml"));
+}
+
+// An archived record with a cell that is no number no longer stops the
+// archive: it is kept as it stands (its unreadable period too) and named;
+// the one of the new record's period, year and method is replaced only on Yes.
+void TestLossArchive::unreadableRecordKeptAsItStands_data()
+{
+    QTest::addColumn<QByteArray>("spoilt");  // the record that cannot be read
+    QTest::addColumn<int>("answer");         // to its own question, 0: none asked
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("keys");        // the archive's records afterwards
+    const QString other = "Записи архива с ячейками, не читаемыми как число, оставлены без изменений: ";
+    const QString own = "Запись архива Март 2023 г. (" + TaskDescr[0]
+                        + ") содержит ячейки, не читаемые как число. Заменить ее данными "
+                          "последнего расчета?";
+    QTest::newRow("another period") << QByteArray("period=\"1\" year=\"2023\" type=\"0\"") << 0
+                                    << QStringList{question, "Данные добалены в архив",
+                                                   other + "Февраль 2023 г. (" + TaskDescr[0] + ")"}
+                                    << "1/2023/0:1 2/2023/0:1";
+    QTest::newRow("unreadable period") << QByteArray("period=\"abc\" year=\"2023\" type=\"0\"") << 0
+                                       << QStringList{question, "Данные добалены в архив",
+                                                      other + "запись 1 (2023 г., " + TaskDescr[0] + ")"}
+                                       << "0/2023/0:1 2/2023/0:1";
+    QTest::newRow("its own period, replaced")
+        << QByteArray("period=\"2\" year=\"2023\" type=\"0\"") << int(Dialogs::Yes)
+        << QStringList{question, own, "Данные добалены в архив"} << "2/2023/0:1";
+    QTest::newRow("its own period, kept")
+        << QByteArray("period=\"2\" year=\"2023\" type=\"0\"") << int(Dialogs::No)
+        << QStringList{question, own, "Архив не изменен"} << "";
+}
+
+void TestLossArchive::unreadableRecordKeptAsItStands()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(int, answer);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, keys);
+    TestWorkDir wd;
+    QVERIFY(wd.write("poteri.xml", poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""})));
+    QVERIFY(wd.write("arxivpot.xml", poteriDoc({spoilt}).replace("pot_sum=\"5.0000000\"",
+                                                                  "pot_sum=\"5.0000000\" pot_lin=\"1.2.3\"")));
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    if (answer)
+        rec.buttons << answer;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts(), texts);
+    if (keys.isEmpty()) {
+        QCOMPARE(wd.read("arxivpot.xml"), before);
+        return;
+    }
+    ArxivRead st = ArxivRead::Damaged;
+    const QVector<RaionPoter> after = ReadArxivXML(wd.file("arxivpot.xml"), &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(::keys(after), keys);
+    const QByteArray file = wd.read("arxivpot.xml");
+    // Kept as it stands: its text and its period as they were.
+    QCOMPARE(file.contains("pot_lin=\"1.2.3\""), answer != int(Dialogs::Yes));
+    if (spoilt.contains("abc"))
+        QVERIFY(file.contains("period=\"abc\""));
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)

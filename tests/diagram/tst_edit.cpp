@@ -117,7 +117,7 @@ private slots:
     void deleting();
     void deletingThreeWinding();
     void deletingBusTakesItsBranches();
-    void saveAsksBeforeReplacingTables();
+    void saveKeepsWhatTablesSavedMeanwhile();
     void largeDeletionMatchesSmallOnes();
     void deleteEmpty();
     void saveWritesChangedTables();
@@ -463,7 +463,7 @@ void TestEdit::deletingBusTakesItsBranches()
     QCOMPARE(drawn(again.scene()), QStringList({"bus 2", "bus 3", "bus 4", "bus 5", "bus 6", "line 13"}));
 }
 
-void TestEdit::saveAsksBeforeReplacingTables()
+void TestEdit::saveKeepsWhatTablesSavedMeanwhile()
 {
     TestWorkDir wd;
     DialogRecorder rec;
@@ -475,41 +475,44 @@ void TestEdit::saveAsksBeforeReplacingTables()
     QTest::mouseClick(w.AddNode, Qt::LeftButton);
     QCOMPARE(w.scene()->m_Uzl.size(), 4);
 
-    // Meanwhile the node table window saves a renamed node.
+    // Meanwhile the node table window saves a renamed node, and the branch
+    // window a renamed branch.
     ShablonTable uzl = readUzl();
     uzl[0][1] = "ПС 1 Новая";
     QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
-    const QByteArray uzlDisk = wd.read("uzl.xml"), vtvDisk = wd.read("vtv.xml"),
-                     sxDisk = wd.read("Sxema_base.xml");
-    const QString question = "Таблица узлов \"uzl.xml\" изменена после открытия редактора схемы. "
-                             "Заменить ее таблицей редактора?";
-    rec.buttons.enqueue(Dialogs::No);
-    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
-    QCOMPARE(rec.texts(), QStringList{question});
-    QCOMPARE(rec.dialogs[0].defaultButton, int(Dialogs::No));
-    QCOMPARE(wd.read("uzl.xml"), uzlDisk); // declined: nothing is written
-    QCOMPARE(wd.read("vtv.xml"), vtvDisk);
-    QCOMPARE(wd.read("Sxema_base.xml"), sxDisk);
+    ShablonTable vtv = readVtv();
+    vtv[0][VtvCol::name] = "Линия 7 новая";
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
 
-    rec.clear();
-    rec.buttons.enqueue(Dialogs::Yes);
+    // The editor puts its new node onto them, asking nothing.
     QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
-    QCOMPARE(rec.texts(), QStringList({question, "Данные сохранены"}));
-    QCOMPARE(readUzl().size(), 4);
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    const ShablonTable saved = readUzl();
+    QCOMPARE(saved.size(), 4);
+    QCOMPARE(saved[0][1], QString("ПС 1 Новая"));
+    QCOMPARE(readVtv()[0][VtvCol::name], QString("Линия 7 новая"));
     QCOMPARE(ReadSxem().nodes.size(), 4);
-    // What the editor wrote itself is no news to it.
-    rec.clear();
-    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
-    QCOMPARE(rec.texts(), QStringList({"Данные сохранены"}));
 
-    // The branch table is named for itself.
-    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", readVtv() + readVtv()));
+    // The same cell changed on both sides asks: Нет keeps the file's.
+    w.scene()->m_Uzl[1][1] = "ПС 2 редактор";
+    w.scene()->m_bChanged = true;
+    uzl = readUzl();
+    uzl[1][1] = "ПС 2 таблица";
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    const QByteArray uzlDisk = wd.read("uzl.xml");
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Cancel);
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.count(), 1);
+    QVERIFY(rec.texts()[0].startsWith("Файл uzl.xml изменен после того, как эти данные были прочитаны:\n"
+                                      "узел 2, столбец \"name\": здесь \"ПС 2 редактор\", в файле "
+                                      "\"ПС 2 таблица\""));
+    QCOMPARE(wd.read("uzl.xml"), uzlDisk); // cancelled: nothing is written
     rec.clear();
     rec.buttons.enqueue(Dialogs::No);
     QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
-    QCOMPARE(rec.texts(), QStringList{"Таблица ветвей \"vtv.xml\" изменена после открытия редактора "
-                                      "схемы. Заменить ее таблицей редактора?"});
-    QCOMPARE(readVtv().size(), 2);
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    QCOMPARE(readUzl()[1][1], QString("ПС 2 таблица"));
 }
 
 // A large deletion takes the scene's fast way: the diagram, the tables and

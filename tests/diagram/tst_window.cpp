@@ -447,12 +447,10 @@ void TestWindow::saveReportsEveryFile()
         return;
     }
     QCOMPARE(d.rec.texts(), QStringList{"Невозможно создать файл -" + d.wd.file(failing)});
-    QCOMPARE(d.wd.read(failing), failing == "uzl.xml" ? uzl : failing == "vtv.xml" ? vtv : sxema);
-    // Nothing after the failed file is written.
-    if (failing != "Sxema_base.xml")
-        QCOMPARE(d.wd.read("Sxema_base.xml"), sxema);
-    if (failing == "vtv.xml")
-        QCOMPARE(d.wd.read("uzl.xml"), uzl);
+    // Whole or not at all: every file as it was.
+    QCOMPARE(d.wd.read("uzl.xml"), uzl);
+    QCOMPARE(d.wd.read("vtv.xml"), vtv);
+    QCOMPARE(d.wd.read("Sxema_base.xml"), sxema);
     d.rec.clear();
     QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
     QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});

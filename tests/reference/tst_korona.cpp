@@ -360,7 +360,9 @@ void TestKorona::failedWriteIsNotAnnounced()
     QCOMPARE(k.w->slot_Save(), true);
     QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?",
                                       "Невозможно создать файл -" + wd.file(failing)}));
+    // The lines and their split are written together or not at all.
     QCOMPARE(wd.read("distrkor.xml"), distr("10", "9", "100"));
+    QCOMPARE(wd.read("korona.xml"), korona());
 }
 
 // The calculation reads the saved list, not the window.

@@ -110,6 +110,7 @@ private slots:
     void eraseYearOfEveryMethod();
     void unreadableCellNamedNeverSummed_data();
     void unreadableCellNamedNeverSummed();
+    void eraseTakesUnreadableRecords();
     void deletionKeepsRecordsAddedMeanwhile();
     void damagedArchiveIsNeverRewritten();
     void failedRewriteKeepsFileAndList();
@@ -806,11 +807,11 @@ void TestArxiv::unreadableCellNamedNeverSummed_data()
     QTest::addColumn<QString>("line"); // empty: the comma is the point
     QTest::newRow("comma") << "400,0" << QString();
     QTest::newRow("text") << "abc"
-                          << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"abc\"";
+                          << "Не число в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0] + "), строка 1, столбец p_sob = \"abc\"";
     QTest::newRow("nan") << "nan"
-                         << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"nan\"";
+                         << "Не число в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0] + "), строка 1, столбец p_sob = \"nan\"";
     QTest::newRow("1e999") << "1e999"
-                           << "Не число в файле arxivpot.xml: запись 2, строка 1, столбец p_sob = \"1e999\"";
+                           << "Не число в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0] + "), строка 1, столбец p_sob = \"1e999\"";
 }
 
 // A record holding a number that is none is named once, not listed (so
@@ -838,17 +839,62 @@ void TestArxiv::unreadableCellNamedNeverSummed()
         return;
     }
     QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1\n"
-                                             "Записи с такими ячейками не показаны"});
+                                             "Записи с такими ячейками показаны серым: их можно "
+                                             "только удалить"});
+    // Listed greyed, and it can be ticked.
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    QCOMPARE(w.tableWidget->item(1, 0)->foreground().color(), QColor(Qt::gray));
+    QVERIFY(w.tableWidget->item(1, 1)->flags() & Qt::ItemIsUserCheckable);
+    QVERIFY(w.tableWidget->item(0, 0)->foreground().style() == Qt::NoBrush);
+    // Never summed: January and February give January's report, and the
+    // box names February by its period.
+    tick(w, {0});
+    w.ShowButton->click();
+    const ShablonTable january = w.workTable();
+    rec.clear();
+    tick(w, {0, 1});
+    w.ShowButton->click();
+    QCOMPARE(rec.texts().value(0), "Записи с ячейками, не читаемыми как число, не показаны: Февраль "
+                                   "2024 г. (" + TaskDescr[0] + ")");
+    QCOMPARE(w.workTable(), january);
+    // Deleted as any record.
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    w.tableWidget->item(0, 1)->setCheckState(Qt::Unchecked);
+    w.DelButton->click();
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Данные удалены из архива"}));
     QCOMPARE(keys(w), QString("0/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    const QVector<RaionPoter> left = ReadArxivXML(wd.file("arxivpot.xml"));
+    QCOMPARE(left.size(), 4);
+    QVERIFY(!wd.read("arxivpot.xml").contains("p_sob=\"" + text.toUtf8() + "\""));
+}
+
+// "Очистить архив" removes every record of its year, unreadable ones too,
+// and names the records it kept because their year cannot be read.
+void TestArxiv::eraseTakesUnreadableRecords()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QByteArray doc = wd.read("arxivpot.xml");
+    const int at = doc.indexOf("p_sob=\"\"");
+    QVERIFY(at > 0);
+    doc.replace(at, 8, "p_sob=\"abc\"");
+    // The 2023 record's year unreadable.
+    QVERIFY(doc.contains("year=\"2023\""));
+    doc.replace("year=\"2023\"", "year=\"20x3\"");
+    wd.write("arxivpot.xml", doc);
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    w.spinBox->setValue(2024);
     rec.clear();
     rec.buttons << Dialogs::Yes;
     w.DelArxiv->click();
-    QCOMPARE(rec.texts(), (QStringList{"Удалить данные за выбранный год?", "Данные удалены из архива"}));
-    QCOMPARE(keys(w), QString("0/2023/0"));
-    const QVector<RaionPoter> left = ReadArxivXML(wd.file("arxivpot.xml"));
-    QCOMPARE(left.size(), 2);
-    QCOMPARE(left[0].period, 1);
-    QCOMPARE(left[0].rows[0].value(12), text);
+    QCOMPARE(rec.texts(), (QStringList{"Удалить данные за выбранный год?", "Данные удалены из архива",
+                                       "Оставлены записи, год которых не читается: запись 6 (Январь, "
+                                           + TaskDescr[0] + ")"}));
+    const QByteArray left = wd.read("arxivpot.xml");
+    QVERIFY(!left.contains("year=\"2024\""));
+    QVERIFY(left.contains("year=\"20x3\""));
 }
 
 VELMOR_TEST_MAIN_GUI(TestArxiv)

@@ -85,6 +85,7 @@ private slots:
     void otherFileShown();
     void baseOfAnotherNetwork_data();
     void baseOfAnotherNetwork();
+    void baseMatchingNoNode();
     void spoiltCells_data();
     void spoiltCells();
 };
@@ -460,6 +461,32 @@ void TestRegim::baseOfAnotherNetwork()
         QCOMPARE(wd.read("uzl.xml"), uzl);
         QVERIFY(!wd.exists("uzl.bak"));
     }
+    w->close();
+}
+
+// A regime that shares no node number with the network: "Базовый" says so
+// and writes nothing (no success, no new uzl.bak).
+void TestRegim::baseMatchingNoNode()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.write("regim/other", "<r><Nodes id=\"7001\" name=\"Один\" unom=\"110\" u=\"115\"/>"
+                                    "<Nodes id=\"7002\" name=\"Два\" unom=\"110\" u=\"114\"/>"
+                                    "<Lines id=\"9\" Node1=\"7001\" Node2=\"7002\" ptk1=\"1\"/></r>"));
+    const QByteArray uzl = wd.read("uzl.xml");
+    DialogRecorder rec;
+    CDlgRegim* w = new CDlgRegim(wd.file("regim/other"), nullptr);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить режим в качестве базового?",
+                                       "Ни один узел режима не найден в информации об узлах\n"
+                                       "Данные об узлах не изменены"}));
+    QCOMPARE(rec.titles().last(), QString("Ошибка"));
+    QCOMPARE(wd.read("uzl.xml"), uzl);
+    QVERIFY(!wd.exists("uzl.bak"));
     w->close();
 }
 

@@ -324,7 +324,8 @@ void TestChoiceCells::headerClickSortsNodesByNumber()
     QCOMPARE(visibleColumn(t, UzlCol::Unom), (QStringList{"10", "35", "110", "110.0"}));
     rec.buttons << Dialogs::Yes << Dialogs::Yes;
     QVERIFY(!w.slot_saveNodes());
-    QCOMPARE(xmlColumn(wd.read("uzl.xml"), "Node", "Unom"), (QStringList{"10", "35", "110", "110.0"}));
+    // The save keeps the file's order, texts as they were.
+    QCOMPARE(xmlColumn(wd.read("uzl.xml"), "Node", "Unom"), (QStringList{"110.0", "35", "10", "110"}));
 }
 
 // The windows run here in the users' own locale, so that text columns

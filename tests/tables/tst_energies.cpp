@@ -372,22 +372,21 @@ void TestEnergies::saveCarriesEveryColumn()
     QCOMPARE(rec.titles(), (QStringList{"Сохранение", "Информация"}));
     QCOMPARE(wd.read("uzl.bak"), before);
 
-    // Table order (sorted by name), every column as loaded but the four
-    // the window maps.
+    // The file's order, though the table was sorted by name; every column
+    // as loaded but the four the window maps.
     QVector<QStringList> expected = xmlRows(before, "Node", attrUzl);
-    const QStringList order = {"7", "12", "20", "3"};
-    QVector<QStringList> sorted;
-    for (const QString& n : order)
-        for (const QStringList& r : expected)
+    const auto set = [&expected](const QString& n, int col, const QString& v) {
+        for (QStringList& r : expected)
             if (r[UzlCol::number] == n)
-                sorted << r;
-    sorted[0][UzlCol::Q] = "1";
-    sorted[0][UzlCol::UVN] = "500";
-    sorted[1][UzlCol::UVN] = "110";
-    sorted[1][UzlCol::Cnt] = "не задан";
-    sorted[2][UzlCol::UVN] = "6";
-    sorted[3][UzlCol::UVN] = "35";
-    QCOMPARE(xmlRows(wd.read("uzl.xml"), "Node", attrUzl), sorted);
+                r[col] = v;
+    };
+    set("7", UzlCol::Q, "1");
+    set("7", UzlCol::UVN, "500");
+    set("12", UzlCol::UVN, "110");
+    set("12", UzlCol::Cnt, "не задан");
+    set("20", UzlCol::UVN, "6");
+    set("3", UzlCol::UVN, "35");
+    QCOMPARE(xmlRows(wd.read("uzl.xml"), "Node", attrUzl), expected);
 
     // Opened again, the meter text stays.
     Win again;

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QHash>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -344,12 +345,16 @@ void TestSortedBulk::sameAsUnsorted()
         QVERIFY(sorted.table->currentRow() >= 0);
     }
     if (step == "save") {
-        // What the sorted window wrote is what it shows, in its order.
+        // What the sorted window wrote is what it shows, each row in the
+        // file's order.
         const auto rows = xmlRows(fastFile, branches ? "Branch" : "Node",
                                   branches ? attrVtv : attrUzl);
         QCOMPARE(rows.size(), sorted.table->rowCount());
+        QHash<QString, QStringList> shown;
+        for (int r = 0; r < sorted.table->rowCount(); ++r)
+            shown.insert(sorted.grid->rowTexts(r).value(0), sorted.grid->rowTexts(r));
         for (int r = 0; r < rows.size(); ++r)
-            QCOMPARE(rows[r], sorted.grid->rowTexts(r));
+            QCOMPARE(rows[r], shown.value(rows[r].value(0)));
     }
 }
 
