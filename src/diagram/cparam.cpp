@@ -79,7 +79,7 @@ int entryOf(const QComboBox* combo, const QVector<int>& rows, const ShablonTable
 
 // A row keeps every value it had unless the user changed its part of the
 // panel: a mark picked brings its S and the catalogue's parameters; a new
-// length of a line (the row's L already set) gives R, X and B of its mark's
+// length of a line (already in the row) gives R, X and B of its mark's
 // entry again. What the catalogue lacks stays as it was.
 void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& values,
                  const QVector<int>& rows, const ShablonTable& kat, bool transformer,
