@@ -86,6 +86,7 @@ private slots:
     void saveReportsEveryFile();
     void unreadRowsStay_data();
     void unreadRowsStay();
+    void rowsOfGoneElementsStay();
     void fontAndColour();
     void background();
     void labelsShownAndRefreshed();
@@ -525,6 +526,35 @@ void TestWindow::unreadRowsStay()
     QTest::mouseClick(again.SaveXmLButton, Qt::LeftButton);
     QCOMPARE(wd.read("Sxema_base.xml").count("key=\"104\""), saved.count("key=\"104\""));
     QVERIFY(wd.read("Sxema_base.xml").contains(far104));
+}
+
+// Rows of elements the tables no longer have are drawn as grey stand-ins;
+// a save writes them back whole, keys and voltages included.
+void TestWindow::rowsOfGoneElementsStay()
+{
+    TestWorkDir wd;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {{"a", "1", "2"}});
+    const QByteArray gone[] = {
+        "<Node x=\"100\" y=\"300\" w=\"20\" h=\"5\" key=\"99\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Line points=\"1,1 2,2\" key=\"zz\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Transf x=\"50\" y=\"60\" w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T9\" rotate=\"90\" "
+        "type=\"1\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Transf_3 x=\"70\" y=\"80\" w=\"30\" h=\"30\" u_vn=\"110\" u_sn=\"35\" u_nn=\"10\" key=\"K1\" "
+        "key2=\"K2\" key3=\"K3\" rotate=\"0\" type=\"2\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>"};
+    QByteArray doc = "<OS_sxemes><Node x=\"100\" y=\"100\" w=\"20\" h=\"5\" key=\"1\" hide=\"2\"/>";
+    for (const QByteArray& g : gone)
+        doc += g;
+    QVERIFY(wd.write("Sxema_base.xml", doc + "</OS_sxemes>"));
+    DialogRecorder rec;
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    const QByteArray saved = wd.read("Sxema_base.xml");
+    for (const QByteArray& g : gone)
+        QVERIFY2(saved.contains(g), saved.constData());
 }
 
 void TestWindow::fontAndColour()
