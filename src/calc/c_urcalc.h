@@ -67,6 +67,8 @@ public:
     std::vector<double> duvl;
     double sumDPn = 0, sumDQ = 0, sumDPxx = 0, sumDQxx = 0, sumPn = 0, sumQn = 0;
     QStringList log;
+    // The lines of log that made the data check fail.
+    QStringList errors;
 
     // Left by neut for the task's log: nodes whose type differs from their
     // type at entry of the last call (added slack nodes that could not be

@@ -607,7 +607,9 @@ int C_URtask::mainUR(int mode_, QString name)
     taskLog << "Завершение работы " + time;
     SaveLog(Velmor_PATH + "task.log", taskLog);
     SaveLog(Velmor_PATH + "ur.log", urLog);
-    AnalizRegim();
+    // After a failed run the regime file is the old one.
+    if (result == 0)
+        AnalizRegim();
     // A regime the recovery changed must not pass for the network's own.
     // A method of many regimes may list many; the page and the task log
     // hold them all.

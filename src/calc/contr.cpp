@@ -43,6 +43,7 @@ QString num(int v) { return QString::number(v); }
 bool C_URcalc::contr()
 {
     UrProbe::mark("checks", true);
+    errors.clear();
     const bool refused = checkAndPrepare();
     UrProbe::mark("checks", false);
     return refused;
@@ -103,10 +104,12 @@ bool C_URcalc::checkAndPrepare()
     for (int i = 0; i < n; ++i) {
         if (number[i] < 1) {
             log << QStringLiteral("Номер узла меньше единицы - ") + name[i];
+            errors << log.last();
             error = true;
         }
         if (repeatedNumber[i]) {
             log << QStringLiteral("Номер узла повторяется - %1 %2").arg(num(number[i]), name[i]);
+            errors << log.last();
             error = true;
         }
         if (U[i] < 0.1)
@@ -302,6 +305,7 @@ bool C_URcalc::checkAndPrepare()
     for (int i = 0; i < n; ++i) {
         if (type[i] <= 89 && !(Unom[i] > 0)) {
             log << QStringLiteral("Номинальное напряжение узла - %1 %2 задано неверно").arg(num(number[i]), name[i]);
+            errors << log.last();
             error = true;
         }
     }
@@ -329,16 +333,19 @@ bool C_URcalc::checkAndPrepare()
         if (repeatedId[b]) {
             log << QStringLiteral("Идентификатор ветви повторяется - %1 (%2 - %3) %4")
                        .arg(id[b], num(number[i]), num(number[j]), nameV[b]);
+            errors << log.last();
             error = true;
         }
         if (i == j) {
             log << QStringLiteral("Начало и конец ветви %1 в одном узле %2 %3")
                        .arg(id[b], num(number[i]), nameV[b]);
+            errors << log.last();
             error = true;
             continue;
         }
         if (TR1[b] < 0) {
             log << QStringLiteral("Отрицательный КТТ в ветви %1 - %2 %3").arg(num(number[i]), num(number[j]), nameV[b]);
+            errors << log.last();
             error = true;
             continue;
         }
@@ -346,6 +353,7 @@ bool C_URcalc::checkAndPrepare()
             const double r = Unom[j] / Unom[i];
             if (TR1[b] < 0.7 * r || TR1[b] > 1.3 * r) {
                 log << QStringLiteral("Неверный КТТ, ветвь %1\n").arg(nameV[b]);
+                errors << log.last();
                 error = true;
             }
             continue;
@@ -353,6 +361,7 @@ bool C_URcalc::checkAndPrepare()
         if (Unom[i] > 1.25 * Unom[j] || Unom[i] < 0.75 * Unom[j]) {
             log << QStringLiteral("Номинальные напряжения Uнач = %1 Uкон = %2 в линии %3 - %4 %5 заданы неверно")
                        .arg(UrFmt::f(Unom[i], 6, 1), UrFmt::f(Unom[j], 6, 1), num(number[i]), num(number[j]), nameV[b]);
+            errors << log.last();
             error = true;
         }
         const double d = std::abs(U[i] - U[j]);

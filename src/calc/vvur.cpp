@@ -175,6 +175,9 @@ int C_URtask::CalcPotEn()
     }
     if (pCalc->contr()) {
         Dialogs::warning("Ошибка при контроле исходной информации");
+        // The reason goes to the task's log too, which the boxes name.
+        for (const QString& e : qAsConst(pCalc->errors))
+            taskLog << e.trimmed();
         urLog = pCalc->log;
         SaveLog(Velmor_PATH + "ur.log", urLog);
         return 2;

@@ -1,5 +1,6 @@
 #include "sxemafile.h"
 
+#include "badcells.h"
 #include "dialogs.h"
 #include "safefile.h"
 #include "vocabulary.h"
@@ -175,6 +176,8 @@ ReadSxem::ReadSxem(bool warnDamaged)
             // somewhere else, or far out of sight.
             if (rowReadable(cells, k.elem, *k.attrs, row, texts))
                 (this->*k.rows).append(row);
+            else
+                (unread.*k.rows).append(row);
             break;
         }
     }
@@ -188,8 +191,7 @@ ReadSxem::ReadSxem(bool warnDamaged)
     }
     bad = cells.bad();
     if (!bad.isEmpty() && warnDamaged)
-        Dialogs::warning(badNumbersText(bad, QStringLiteral("Элементы с такими ячейками не показаны на схеме"),
-                                        false));
+        Dialogs::warning(tellBadCells(bad, QStringLiteral("Элементы с такими ячейками не показаны на схеме")));
 }
 
 int sxWhole(const QStringList& row, int col)
@@ -218,6 +220,31 @@ QVector<QPointF> sxPathPoints(const QString& text)
             pts.append(QPointF(float(x), float(y)));
     }
     return pts;
+}
+
+namespace {
+
+template <class Same>
+QString placeText(double v, Same same)
+{
+    QString t = QString::number(v, 'g', 6);
+    if (!std::isfinite(v))
+        return t;
+    for (int p = 7; p <= 17 && !same(t.toDouble()); ++p)
+        t = QString::number(v, 'g', p);
+    return t;
+}
+
+} // namespace
+
+QString sxPlaceText(double v)
+{
+    return placeText(v, [v](double back) { return back == v; });
+}
+
+QString sxPointText(double v)
+{
+    return placeText(v, [v](double back) { return float(back) == float(v); });
 }
 
 bool writeSxema(QIODevice* dev, const SxemaLin& rec)

@@ -36,12 +36,20 @@ namespace SxTextCol { enum : int { x, y, name, color, font, size, rotate, Count 
 // a finite number (a cell reads as 0, a point is dropped). ReadSxem refuses
 // a file row whose places, sizes or turns lie beyond +-sxPlaceLimit, so
 // these limits only hold the rows the editor makes itself.
-constexpr int sxWholeLimit = 1000000;
-constexpr double sxPlaceLimit = 1e6;
+// The automatic drawing reaches about 6.2e6 at 100,000 nodes; up to 1e7
+// a whole place stays exact as a float point and as an int.
+constexpr int sxWholeLimit = 10000000;
+constexpr double sxPlaceLimit = 1e7;
 int sxWhole(const QStringList& row, int col);
 double sxReal(const QStringList& row, int col);
 // "x,y x,y ...": parts of exactly two numbers, in single precision.
 QVector<QPointF> sxPathPoints(const QString& text);
+// A place as the diagram file writes it: the general form with 6
+// significant digits, or with as many more as it takes to read back the
+// same place (1873760 is no "1.87376e+06"). sxPointText gives back the
+// same single-precision point, as sxPathPoints reads it.
+QString sxPlaceText(double v);
+QString sxPointText(double v);
 
 // The diagram as a value; copies share their rows until one is changed.
 class SxemaLin {
@@ -71,6 +79,9 @@ public:
     explicit ReadSxem(bool warnDamaged = true);
     SxemaRead status = SxemaRead::Missing;
     QVector<BadNumber> bad;
+    // The rows left out, as read: a save puts them back, so that a diagram
+    // is never saved smaller than it was read.
+    SxemaLin unread;
     // The diagram scenes paint their background from this text, not from the
     // file's own colour.
     QString sceneBackground = QStringLiteral("RGB(0,0,0)");

@@ -3,6 +3,7 @@
 #include "busy.h"
 #include "cmenus.h"
 #include "cnavigate.h"
+#include "diagramhistory.h"
 #include "diagramscene.h"
 #include "dialogs.h"
 #include "vocabulary.h"
@@ -14,6 +15,10 @@
 namespace {
 
 const QStringList zoomList = {"12%", "25%", "50%", "100%", "200%", "400%"};
+
+const QString lookOnlyText = QStringLiteral(
+    "Файл Sxema_base.xml прочитан не полностью. Схема открыта только для просмотра: "
+    "сохранение заменило бы весь файл прочитанной частью");
 
 int roundHalfUp(double v)
 {
@@ -135,6 +140,17 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
                                                            DeleteButton, DelEmpty})
             w->setEnabled(false);
         return;
+    }
+    // The stored diagram is drawn in the modes other than a new drawing.
+    if (const ReadSxem* read = m_pScene->m_pReadSxem; read && m_pScene->m_iBuild != 1) {
+        m_Unread = read->unread;
+        if (read->status == SxemaRead::Damaged) {
+            m_bLookOnly = true;
+            for (QWidget* w : std::initializer_list<QWidget*>{SaveXmLButton, AddNode, AddButton,
+                                                               DeleteButton, DelEmpty})
+                w->setEnabled(false);
+            Dialogs::warning(lookOnlyText);
+        }
     }
     placeOnScreen(this, QSize(1750, 850), QPoint(2, 10));
     ViewParam->setChecked(true);
@@ -510,9 +526,18 @@ SxemaLin CGraph_DMS::currentRecord() const
     return rec;
 }
 
+SxemaLin CGraph_DMS::withUnread(SxemaLin rec) const
+{
+    // Even where the drawing placed an element anew: the row stays for the
+    // user to mend, and is named again at the next opening.
+    for (int t = 0; t < 5; ++t)
+        tableOf(rec, t) += tableOf(m_Unread, t);
+    return rec;
+}
+
 void CGraph_DMS::SaveGraphToXML(QString)
 {
-    if (m_bRejected)
+    if (m_bRejected || m_bLookOnly)
         return;
     const SxemaLin rec = currentRecord();
     m_BkColor = rec.background;
@@ -527,7 +552,7 @@ void CGraph_DMS::SaveGraphToXML(QString)
     QByteArray sxema;
     QBuffer buf(&sxema);
     buf.open(QIODevice::WriteOnly);
-    if (!writeSxema(&buf, rec)) {
+    if (!writeSxema(&buf, withUnread(rec))) {
         Dialogs::warning("Невозможно создать файл -" + sxemaPath());
         return;
     }
@@ -546,7 +571,7 @@ void CGraph_DMS::SaveGraphToXML(QString)
 
 bool CGraph_DMS::hasUnsavedChanges() const
 {
-    if (m_bRejected)
+    if (m_bRejected || m_bLookOnly)
         return false;
     const SxemaLin now = currentRecord();
     const SxemaLin& was = m_SavedRecord;

@@ -48,10 +48,16 @@ public:
     DiagramScene* m_pScene = nullptr;
     // The tables named missing nodes when the editor opened.
     bool m_bRejected = false;
+    // The stored diagram was read only in part (a cut or broken file): a
+    // save would put that part in place of the whole, so none is made.
+    bool m_bLookOnly = false;
 
 private:
     // What a save would write for the diagram now.
     SxemaLin currentRecord() const;
+    // rec with the stored rows the editor could not draw, as they stood.
+    SxemaLin withUnread(SxemaLin rec) const;
+    SxemaLin m_Unread;
     // As last read or saved.
     SxemaLin m_SavedRecord;
     ShablonTable m_SavedVtv;

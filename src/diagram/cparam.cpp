@@ -5,8 +5,10 @@
 #include "nettables.h"
 #include "vocabulary.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <algorithm>
 #include <cmath>
 
@@ -32,15 +34,6 @@ QString number(double v, int decimals)
     return QString::number(v, 'f', decimals);
 }
 
-// A mark the user picked in the list, or the row's own one.
-const char* pickedProp = "picked";
-
-void watchPick(QComboBox* combo)
-{
-    QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo,
-                     [combo](int) { combo->setProperty(pickedProp, true); });
-}
-
 // The row's own mark stays on offer when the catalogue has no entry for it
 // at this voltage, so that the list need not fall back to another; it
 // gives the row its own S and no catalogue row.
@@ -59,61 +52,81 @@ void offerOwnMark(const QStringList& row, QStringList& marks, QStringList& value
     rows << -1;
 }
 
+// A row without a mark shows none selected: nothing of the list is its own.
 void fillList(QComboBox* combo, const QStringList& marks, const QStringList& row)
 {
     combo->clear();
     combo->addItems(marks);
-    selectMark(combo, cell(row, VtvCol::Info));
+    const QString own = cell(row, VtvCol::Info);
+    selectMark(combo, own);
+    if (own.isEmpty())
+        combo->setCurrentIndex(-1);
 }
 
-// Mark, S, R, X and the shunt of the row from the list. A row whose own
-// mark is selected without the user's picking keeps its mark and S; R, X
-// and the shunt follow the catalogue entry of that mark, as the branch
-// table's recalculation gives them. A row without a mark takes the
-// selected entry whole.
-void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& values,
-                 const QVector<int>& rows, const ShablonTable& kat, bool transformer)
+// The list shows another mark than the row's own: the user picked one.
+bool markChanged(const QStringList& row, const QComboBox* combo)
 {
-    const QString own = row[VtvCol::Info];
-    const QString ownS = row[VtvCol::S];
+    return combo->currentIndex() >= 0
+           && combo->currentText().compare(row[VtvCol::Info], Qt::CaseInsensitive) != 0;
+}
+
+// The catalogue entry of the mark the list shows, or -1.
+int entryOf(const QComboBox* combo, const QVector<int>& rows, const ShablonTable& kat)
+{
     const int i = combo->currentIndex();
-    if (i < 0)
-        return; // nothing offered: mark and S stay
-    const bool kept = !own.isEmpty() && !combo->property(pickedProp).toBool()
-                      && combo->currentText().compare(own, Qt::CaseInsensitive) == 0;
-    if (i < values.size())
-        row[VtvCol::S] = values[i];
-    row[VtvCol::Info] = combo->currentText();
-    if (i < rows.size() && rows[i] >= 0 && rows[i] < kat.size()) {
-        const QMap<int, QString> p = branchParamsFromEntry(row, kat[rows[i]], transformer);
-        for (auto it = p.cbegin(); it != p.cend(); ++it)
+    return i >= 0 && i < rows.size() && rows[i] >= 0 && rows[i] < kat.size() ? rows[i] : -1;
+}
+
+// A row keeps every value it had unless the user changed its part of the
+// panel: a mark picked brings its S and the catalogue's parameters; a new
+// length of a line (already in the row) gives R, X and B of its mark's
+// entry again. What the catalogue lacks stays as it was.
+void applyChoice(QStringList& row, const QComboBox* combo, const QStringList& values,
+                 const QVector<int>& rows, const ShablonTable& kat, bool transformer,
+                 bool lengthChanged = false)
+{
+    const bool picked = markChanged(row, combo);
+    if (!picked && !lengthChanged)
+        return;
+    const int i = combo->currentIndex();
+    if (picked) {
+        if (i < values.size())
+            row[VtvCol::S] = values[i];
+        row[VtvCol::Info] = combo->currentText();
+    }
+    const int entry = entryOf(combo, rows, kat);
+    if (entry < 0)
+        return;
+    const QMap<int, QString> p = branchParamsFromEntry(row, kat[entry], transformer);
+    for (auto it = p.cbegin(); it != p.cend(); ++it)
+        if (picked || it.key() != VtvCol::S)
             row[it.key()] = it.value();
-    }
-    if (kept) {
-        row[VtvCol::Info] = own;
-        row[VtvCol::S] = ownS;
-    }
 }
 
 // The catalogue entries OK would apply, when one of them has a cell that is
 // no number: named in a box, and then OK changes nothing (the panel stays).
 // So too an entry of a catalogue read only in part: the list may lack the
 // mark meant, and OK names the file instead.
-bool entryUnreadable(const QVector<std::pair<const QComboBox*, const QVector<int>*>>& chosen,
-                     const ShablonTable& kat, bool transformer, const QString& damagedFile)
+struct Chosen {
+    const QComboBox* combo;
+    const QVector<int>* rows;
+    bool applied; // the user changed the part of the panel the entry serves
+};
+
+bool entryUnreadable(const QVector<Chosen>& chosen, const ShablonTable& kat, bool transformer,
+                     const QString& damagedFile)
 {
     QVector<BadNumber> bad;
-    for (const auto& c : chosen) {
-        const int i = c.first->currentIndex();
-        const QVector<int>& rows = *c.second;
-        if (i < 0 || i >= rows.size() || rows[i] < 0 || rows[i] >= kat.size())
+    for (const Chosen& c : chosen) {
+        const int entry = entryOf(c.combo, *c.rows, kat);
+        if (!c.applied || entry < 0)
             continue;
         if (!damagedFile.isEmpty()) {
             Dialogs::warning("Файл " + damagedFile + " поврежден\nПараметры ветви не изменены");
             return true;
         }
         // The length is the panel's own; only the entry is read here.
-        branchParamsFromEntry(QStringList(), kat[rows[i]], transformer, &bad);
+        branchParamsFromEntry(QStringList(), kat[entry], transformer, &bad);
     }
     if (bad.isEmpty())
         return false;
@@ -131,13 +144,10 @@ double cellValue(const QStringList& row, int col)
 
 const char* unreadProp = "unread";
 const char* shownProp = "unreadShown";
-const char* keptProp = "keptText";
 
 // Fills a spin box from a number of the branch row. One that is no number
 // shows 0 (or its least) and is kept on the box, so that OK does not write
-// that unless the user changed it. One the box cannot hold (past its range
-// or its decimals) keeps its text, which OK writes while the box shows
-// what it made of it.
+// that unless the user changed it.
 void setSpin(QDoubleSpinBox* box, const QStringList& row, int col)
 {
     double v = 0;
@@ -148,18 +158,31 @@ void setSpin(QDoubleSpinBox* box, const QStringList& row, int col)
     box->setValue(v);
     // What the box shows of it (a ratio box starts above 0).
     box->setProperty(shownProp, box->value());
-    const bool held = std::fabs(box->value() - v) <= 1e-12 * std::max(1.0, std::fabs(v));
-    box->setProperty(keptProp, bad || held ? QString() : cell(row, col));
 }
 
-// What OK writes of a spin box: the cell as it stood while the box shows
-// what it made of a value it cannot hold.
-QString spinText(const QDoubleSpinBox* box)
+bool spinChanged(const QDoubleSpinBox* box)
 {
-    const QString kept = box->property(keptProp).toString();
-    if (!kept.isEmpty() && std::fabs(box->value() - box->property(shownProp).toDouble()) <= 1e-9)
-        return kept;
-    return number(box->value(), box->decimals());
+    return std::fabs(box->value() - box->property(shownProp).toDouble()) > 1e-9;
+}
+
+// What OK writes of a spin box: the cell as it stood until the user
+// changes the box, whatever the box made of it.
+QString spinText(const QDoubleSpinBox* box, const QString& stood)
+{
+    return spinChanged(box) ? number(box->value(), box->decimals()) : stood;
+}
+
+// The state cell as it stood unless the user ticked or cleared the box.
+void applyState(QStringList& row, const QCheckBox* box)
+{
+    if (box->isChecked() != (row[VtvCol::State] == off))
+        row[VtvCol::State] = box->isChecked() ? off : on;
+}
+
+void applyName(QStringList& row, const QLineEdit* edit)
+{
+    if (edit->text() != row[VtvCol::name])
+        row[VtvCol::name] = edit->text();
 }
 
 // True, with a box naming the cell, when a spin box still shows what it
@@ -167,7 +190,7 @@ QString spinText(const QDoubleSpinBox* box)
 bool unreadShown(const QDoubleSpinBox* box)
 {
     const QStringList c = box->property(unreadProp).toStringList();
-    if (c.size() != 3 || std::fabs(box->value() - box->property(shownProp).toDouble()) > 1e-9)
+    if (c.size() != 3 || spinChanged(box))
         return false;
     Dialogs::warning(
         badNumbersText({{"vtv.xml", c[0], c[1], c[2]}}, "Параметры ветви не изменены", false));
@@ -205,7 +228,6 @@ void selectMark(QComboBox* combo, const QString& info)
         }
     }
     combo->setCurrentIndex(combo->count() ? sel : -1);
-    combo->setProperty(pickedProp, false);
 }
 
 // ---------------------------------------------------------------- CparamUCH
@@ -213,7 +235,6 @@ void selectMark(QComboBox* combo, const QString& info)
 CparamUCH::CparamUCH(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
-    watchPick(Markacombo);
 }
 
 CparamUCH::~CparamUCH() = default;
@@ -231,12 +252,15 @@ void CparamUCH::SetUCH(QStringList row)
 
 void CparamUCH::Param_OK()
 {
-    if (unreadShown(DlinaSpin) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, false, m_KatDamaged))
+    const bool lengthChanged = spinChanged(DlinaSpin);
+    if (unreadShown(DlinaSpin)
+        || entryUnreadable({{Markacombo, &m_MarkRows, lengthChanged || markChanged(m_Row, Markacombo)}},
+                           m_Kat, false, m_KatDamaged))
         return;
-    m_Row[VtvCol::name] = KommEdit->text();
-    m_Row[VtvCol::L] = spinText(DlinaSpin);
-    m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
-    applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, false);
+    applyName(m_Row, KommEdit);
+    m_Row[VtvCol::L] = spinText(DlinaSpin, m_Row[VtvCol::L]);
+    applyState(m_Row, checkOtkl);
+    applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, false, lengthChanged);
     m_S = m_Row[VtvCol::S];
     emit signalOKParamButton(m_Row);
     emit signalParamApplied();
@@ -248,7 +272,6 @@ void CparamUCH::Param_OK()
 CparamTR2::CparamTR2(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
-    watchPick(Markacombo);
 }
 
 CparamTR2::~CparamTR2() = default;
@@ -271,11 +294,13 @@ void CparamTR2::SetUCH(QStringList row, int status)
 
 void CparamTR2::Param_OK()
 {
-    if (unreadShown(spinOtv) || entryUnreadable({{Markacombo, &m_MarkRows}}, m_Kat, true, m_KatDamaged))
+    if (unreadShown(spinOtv)
+        || entryUnreadable({{Markacombo, &m_MarkRows, markChanged(m_Row, Markacombo)}}, m_Kat, true,
+                           m_KatDamaged))
         return;
-    m_Row[VtvCol::name] = KommEdit->text();
-    m_Row[VtvCol::TR1] = spinText(spinOtv);
-    m_Row[VtvCol::State] = checkOtkl->isChecked() ? off : on;
+    applyName(m_Row, KommEdit);
+    m_Row[VtvCol::TR1] = spinText(spinOtv, m_Row[VtvCol::TR1]);
+    applyState(m_Row, checkOtkl);
     applyChoice(m_Row, Markacombo, m_MarkS, m_MarkRows, m_Kat, true);
     m_S = m_Row[VtvCol::S];
     emit signalOKParamButton(m_Row);
@@ -291,8 +316,6 @@ void CparamTR2::Param_OK()
 CparamTR3::CparamTR3(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
-    for (QComboBox* c : {Markacombo, Markacombo_2, Markacombo_3})
-        watchPick(c);
 }
 
 CparamTR3::~CparamTR3() = default;
@@ -332,15 +355,16 @@ void CparamTR3::SetUCH(QStringList hv, QStringList mv, QStringList lv, int statu
 void CparamTR3::Param_OK()
 {
     if (unreadShown(spinOtv)
-        || entryUnreadable({{Markacombo, &m_ListRows[0]}, {Markacombo_2, &m_ListRows[1]},
-                            {Markacombo_3, &m_ListRows[2]}},
+        || entryUnreadable({{Markacombo, &m_ListRows[0], markChanged(m_Row1, Markacombo)},
+                            {Markacombo_2, &m_ListRows[1], markChanged(m_Row2, Markacombo_2)},
+                            {Markacombo_3, &m_ListRows[2], markChanged(m_Row3, Markacombo_3)}},
                            m_Kat, true, m_KatDamaged))
         return;
-    m_Row1[VtvCol::name] = KommEdit->text();
-    m_Row1[VtvCol::TR1] = spinText(spinOtv);
-    m_Row1[VtvCol::State] = checkOtkl->isChecked() ? off : on;
-    m_Row2[VtvCol::State] = checkOtkl_2->isChecked() ? off : on;
-    m_Row3[VtvCol::State] = checkOtkl_3->isChecked() ? off : on;
+    applyName(m_Row1, KommEdit);
+    m_Row1[VtvCol::TR1] = spinText(spinOtv, m_Row1[VtvCol::TR1]);
+    applyState(m_Row1, checkOtkl);
+    applyState(m_Row2, checkOtkl_2);
+    applyState(m_Row3, checkOtkl_3);
     applyChoice(m_Row1, Markacombo, m_ListS[0], m_ListRows[0], m_Kat, true);
     applyChoice(m_Row2, Markacombo_2, m_ListS[1], m_ListRows[1], m_Kat, true);
     applyChoice(m_Row3, Markacombo_3, m_ListS[2], m_ListRows[2], m_Kat, true);

@@ -63,8 +63,8 @@ void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
     switch (it->type()) {
     case SxItem::Bus: {
         auto* b = static_cast<BusItem*>(it);
-        rec.nodes << (QStringList{real(b->pos().x()), real(b->pos().y()), real(b->rect().width()),
-                                  real(b->rect().height()), b->m_Key}
+        rec.nodes << (QStringList{sxPlaceText(b->pos().x()), sxPlaceText(b->pos().y()),
+                                  sxPlaceText(b->rect().width()), sxPlaceText(b->rect().height()), b->m_Key}
                       + labelCells("Node" + b->m_Key));
         break;
     }
@@ -76,13 +76,13 @@ void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
         // where it is seen.
         const QPointF off = l->pos();
         for (int i = 0; i < p.elementCount(); ++i)
-            pts << real(p.elementAt(i).x + off.x()) + "," + real(p.elementAt(i).y + off.y());
+            pts << sxPointText(p.elementAt(i).x + off.x()) + "," + sxPointText(p.elementAt(i).y + off.y());
         rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
         break;
     }
     case SxItem::Transf2: {
         auto* t = static_cast<Transf2*>(it);
-        rec.transf << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+        rec.transf << (QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), whole(t->m_iWidth),
                                    whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
                                    t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
                        + labelCells("TR2_" + t->m_Key));
@@ -90,7 +90,7 @@ void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
     }
     case SxItem::Transf3: {
         auto* t = static_cast<Transf3*>(it);
-        rec.transf3 << (QStringList{real(t->pos().x()), real(t->pos().y()), whole(t->m_iWidth),
+        rec.transf3 << (QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), whole(t->m_iWidth),
                                     whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
                                     real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
                                     whole(t->m_iRotate), whole(t->m_iType)}
@@ -102,7 +102,7 @@ void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
         // An empty text shows nothing, and reading a diagram skips it.
         if (t->toPlainText().isEmpty())
             break;
-        rec.texts << QStringList{real(t->pos().x()), real(t->pos().y()), t->toPlainText(),
+        rec.texts << QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), t->toPlainText(),
                                  rgbText(t->defaultTextColor()), t->font().family(),
                                  whole(t->font().pointSize()), whole(t->m_iRotate)};
         break;
@@ -267,8 +267,19 @@ void DiagramScene::dropUndoneStep(int from)
     m_iUndo = qBound(0, from, m_UndoSxema.size());
     m_iKeyStep = -1;
     m_iParamStep = -1;
+    // The states the step had cut off come back, and Redo with them.
+    bool redo = false;
+    if (m_RedoTail.step == top && top == m_UndoSxema.size()) {
+        m_UndoSxema += m_RedoTail.sxema;
+        m_UndoGone += m_RedoTail.gone;
+        m_UndoVtv += m_RedoTail.vtv;
+        m_UndoUzl += m_RedoTail.uzl;
+        m_UndoDraw += m_RedoTail.draw;
+        redo = m_iUndo < m_UndoSxema.size();
+    }
+    m_RedoTail = RedoTail();
     emit UndoChanged(m_iUndo);
-    emit RedoChanged(0);
+    emit RedoChanged(redo ? 1 : 0);
 }
 
 // ---------------------------------------------------------------- history
@@ -578,6 +589,16 @@ void DiagramScene::pushHistory(const Change& step, const Change* fold)
     // The states after the one on the screen could only have been redone.
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
     const int kept = screen + 1;
+    m_RedoTail = RedoTail();
+    if (kept < m_UndoSxema.size()) {
+        const int n = m_UndoSxema.size() - kept;
+        m_RedoTail.step = kept;
+        m_RedoTail.sxema = m_UndoSxema.mid(kept, n);
+        m_RedoTail.gone = m_UndoGone.mid(kept, n);
+        m_RedoTail.vtv = m_UndoVtv.mid(kept, n);
+        m_RedoTail.uzl = m_UndoUzl.mid(kept, n);
+        m_RedoTail.draw = m_UndoDraw.mid(kept, n);
+    }
     m_UndoSxema.resize(kept);
     m_UndoGone.resize(kept);
     m_UndoVtv.resize(kept);
@@ -781,6 +802,7 @@ void DiagramScene::restoreStep(int from, int to)
         return;
     m_iParamStep = -1;
     m_iKeyStep = -1;
+    m_RedoTail = RedoTail();
     // Whatever changed without a step of its own goes back first: the
     // screen shows state from again, as the history holds it.
     const Change drift = scanChanges();

@@ -809,7 +809,8 @@ void DiagramScene::widenBounds(double x, double y)
 }
 
 namespace {
-// A transformer whose branch is gone keeps its place and shape, with no data.
+// A transformer whose branch is gone keeps its place, shape, keys and
+// voltages, with no data.
 template <class T>
 T* placeMissing(QGraphicsScene* scene, const QPointF& p, int w, int h, int rotate, int type)
 {
@@ -842,6 +843,8 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
             item = m_FindItems.last();
         } else {
             auto* bus = new BusItem;
+            // Its key stays with it, so that a save keeps the row whole.
+            bus->m_Key = key;
             bus->m_Color = m_clrMissing;
             bus->m_iType = 1;
             bus->m_iWidth = w;
@@ -876,6 +879,7 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
         }
         auto* line = new VLKL_Item;
         line->setPath(path);
+        line->m_Key = key;
         line->m_Color = m_clrMissing;
         line->m_dWidth = 3.0;
         addItem(line);
@@ -894,6 +898,9 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
             return m_FindItems.last();
         }
         auto* tr = placeMissing<Transf2>(this, p, w, h, rotate, type);
+        tr->m_Key = key;
+        tr->m_dUvn = num(r, SxTransfCol::u_vn);
+        tr->m_dUnn = num(r, SxTransfCol::u_nn);
         tr->m_ColorVN = tr->m_ColorNN = m_clrMissing;
         return tr;
     }
@@ -912,6 +919,12 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
             return m_FindItems.last();
         }
         auto* tr = placeMissing<Transf3>(this, p, w, h, rotate, type);
+        tr->m_Key = key;
+        tr->m_Key2 = cell(r, SxTransf3Col::key2);
+        tr->m_Key3 = cell(r, SxTransf3Col::key3);
+        tr->m_dUvn = num(r, SxTransf3Col::u_vn);
+        tr->m_dUsn = num(r, SxTransf3Col::u_sn);
+        tr->m_dUnn = num(r, SxTransf3Col::u_nn);
         tr->m_ColorVN = tr->m_ColorSN = tr->m_ColorNN = m_clrMissing;
         return tr;
     }

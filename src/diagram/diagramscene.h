@@ -196,6 +196,14 @@ public:
     QVector<ShablonTable> m_UndoVtv;
     QVector<ShablonTable> m_UndoUzl;
     QVector<DrawState> m_UndoDraw;
+    // The states a step cut off the history's end, kept until the next
+    // step: a step that comes to nothing gives Redo back.
+    struct RedoTail {
+        int step = -1; // history index of the step that cut them
+        QVector<SxemaLin> sxema, gone;
+        QVector<ShablonTable> vtv, uzl;
+        QVector<DrawState> draw;
+    } m_RedoTail;
     QString m_NodeKey;
     QString m_BranchKey;
     QPointF m_CurPos;

@@ -9,11 +9,6 @@
 
 namespace {
 
-QString real(double v)
-{
-    return QString::number(v, 'g', 6);
-}
-
 QString rounded(double v)
 {
     return QString::number(qRound(v));
@@ -72,8 +67,8 @@ void LoadGraph::ReadNet(int withCoord)
         for (const QStringList& c : coord) {
             cells.row("узел " + cell(c, CoordCol::number));
             const int number = cells.whole(c, CoordCol::number, attrCoord);
-            // In drawing units; a place past a million units is no place on
-            // a diagram and would overflow the generator's whole numbers.
+            // In drawing units; a place past the diagram's bound is no place
+            // on a diagram and would overflow the generator's whole numbers.
             auto place = [&](int col, double step) {
                 const double v = cells.number(c, col, attrCoord) * step;
                 if (std::fabs(v) > sxPlaceLimit) {
@@ -275,7 +270,7 @@ bool LoadGraph::SaveModel(QString)
         if (!placed(i) || n.star)
             continue;
         // The node's own text keeps the key the editor matches by.
-        rec.nodes << QStringList{real(n.x), real(n.y), real(n.len), real(n.height), n.numText,
+        rec.nodes << QStringList{sxPlaceText(n.x), sxPlaceText(n.y), sxPlaceText(n.len), sxPlaceText(n.height), n.numText,
                                  "0", "0", "0"};
     }
     for (const Branch& b : qAsConst(m_Branches)) {

@@ -1,5 +1,6 @@
 #include "cregimshow.h"
 
+#include "badcells.h"
 #include "busy.h"
 #include "c_urtask.h"
 #include "cnavigate.h"
@@ -10,11 +11,46 @@
 #include "vocabulary.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringListModel>
 #include <cmath>
 
 
 namespace {
+// The boxes of a calculation started from the window, held while it runs:
+// a failed run is told in one box, a good one shows them as it would have.
+// Questions still go to the user at once.
+class HeldBoxes : public Dialogs::Seam {
+public:
+    HeldBoxes() : m_Next(Dialogs::seam()) { Dialogs::install(this); }
+    ~HeldBoxes() override { Dialogs::install(&m_Next); }
+    QVector<Dialogs::Box> held;
+    void showHeld()
+    {
+        for (const Dialogs::Box& b : qAsConst(held))
+            m_Next.box(b);
+        held.clear();
+    }
+    int box(const Dialogs::Box& b) override
+    {
+        if (b.buttons & ~int(Dialogs::Ok))
+            return m_Next.box(b);
+        held << b;
+        return Dialogs::Ok;
+    }
+    QString fileName(const Dialogs::FileRequest& r) override { return m_Next.fileName(r); }
+    QColor color(const QColor& c, const QString& t, QWidget* p) override { return m_Next.color(c, t, p); }
+    bool font(QFont& f, const QString& t, QWidget* p) override { return m_Next.font(f, t, p); }
+    void printPreview(PaperBook& b, QWidget* p, bool l) override { m_Next.printPreview(b, p, l); }
+    bool printSetup(QPrinter& pr, QWidget* p) override { return m_Next.printSetup(pr, p); }
+    void openReport(const QString& n, bool h) override { m_Next.openReport(n, h); }
+    void progress(const Dialogs::Progress& p) override { m_Next.progress(p); }
+    void progressEnd() override { m_Next.progressEnd(); }
+
+private:
+    Dialogs::Seam& m_Next;
+};
+
 const QColor cWhite(255, 255, 255), cCyan(0, 255, 255), cBlue(0, 128, 255), cGreen(0, 178, 0),
     cYellow(228, 228, 0), cRed(255, 0, 0), cGrey(128, 128, 128), cNearBlack(28, 28, 28);
 const QColor cNodeLabel(0, 255, 255), cLineLabel(255, 178, 102), cTrLabel(102, 255, 102);
@@ -150,16 +186,18 @@ CRegimShow::~CRegimShow()
 }
 
 // What is wrong with the regime is said once per version of its file, and
-// again after a calculation of this window.
+// again after a good calculation of this window.
 void CRegimShow::tellRegime()
 {
     const RegimScene& s = *m_pScene;
-    const QString told = s.m_RegimNote + '\n' + s.m_RegimStamp;
+    // Once per regime: the tables changing under it tell nothing new.
+    const QString told = s.m_RegimStamp.isEmpty() ? s.m_RegimNote : s.m_RegimStamp;
     if (told == m_RegimTold)
         return;
     m_RegimTold = told;
     if (s.m_RegimNote.isEmpty())
         return;
+    logBadCells(s.m_RegimBad);
     if (s.m_RegimStamp.isEmpty())
         Dialogs::message(Dialogs::Icon::Information, "Информация", s.m_RegimNote, this);
     else
@@ -637,9 +675,19 @@ void CRegimShow::slot_RunUR()
     QCoreApplication::processEvents();
     C_URtask* task = new C_URtask();
     task->offList = m_pScene->m_OffList;
-    // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
-    const int result = task->mainUR(2, "");
-    m_RegimTold.clear();
+    int result = 0;
+    QVector<Dialogs::Box> held;
+    {
+        HeldBoxes boxes;
+        // Mode 2 writes "regim.xml", so the rebuild below shows this very regime.
+        result = task->mainUR(2, "");
+        if (result == 0)
+            boxes.showHeld();
+        held = boxes.held;
+    }
+    // A failed run wrote no regime: what the one drawn told stays told.
+    if (result == 0)
+        m_RegimTold.clear();
     // A regime written within the file's time resolution at the same size
     // would pass for the one drawn.
     m_pScene->forgetBuild();
@@ -651,7 +699,17 @@ void CRegimShow::slot_RunUR()
     if (result != 0) {
         // An empty or earlier list would pass for this calculation's.
         m_pShowReport->hide();
-        Dialogs::warning("Расчет УР не выполнен (подробности в task.log)", "Предупреждение", this);
+        QStringList text{"Расчет УР не выполнен (подробности в task.log)"};
+        for (const Dialogs::Box& b : qAsConst(held))
+            text << b.text;
+        for (const QString& e : task->taskLog.mid(task->taskLog.indexOf(QRegularExpression("^Старт расчета.*")) + 1))
+            if (!e.startsWith("Расчет установившегося режима") && !e.startsWith("*** Ошибка расчета")
+                && !e.startsWith("Завершение работы") && !text.contains(e))
+                text << e;
+        const int shown = 12;
+        if (text.size() > shown)
+            text = text.mid(0, shown) << "...";
+        Dialogs::warning(text.join('\n'), "Предупреждение", this);
         task->deleteLater();
         return;
     }

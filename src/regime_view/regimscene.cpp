@@ -1,5 +1,6 @@
 #include "regimscene.h"
 
+#include "badcells.h"
 #include "dialogs.h"
 #include "readmodel.h"
 #include "readregim.h"
@@ -122,23 +123,12 @@ void RegimScene::ReadModelRegim()
     const ReadModel& m = *m_pModel;
     m_nNodes = m.nUzl;
     m_nBranches = m.nVtv;
-    const QVector<double> zn(m_nNodes, 0.0), zb(m_nBranches, 0.0);
+    const QVector<double> zb(m_nBranches, 0.0);
     const QVector<int> zi(m_nBranches, 0);
-    m_NodeAngle = m_NodePxx = m_NodeQxx = m_NodeWPxx = m_NodeWQxx = zn;
     m_NodeUnom = copyOf<double>(m.Unom);
-    m_NodeU = copyOf<double>(m.U);
-    m_NodePn = copyOf<double>(m.Pn);
-    m_NodePg = copyOf<double>(m.Pg);
-    m_NodeQn = copyOf<double>(m.Qn);
-    m_NodeQg = copyOf<double>(m.Qg);
-    m_NodeWPn = copyOf<double>(m.WPn);
-    m_NodeWQn = copyOf<double>(m.WQn);
-    m_NodeWPg = copyOf<double>(m.WPg);
-    m_NodeWQg = copyOf<double>(m.WQg);
     m_NodeName = copyOf<QString>(m.name);
     m_NodeRaion = copyOf<QString>(m.raion);
-    m_BranchP = m_BranchQ = m_BranchI = m_BranchDP = m_BranchDQ = m_BranchQvl = m_BranchDU = zb;
-    m_BranchKz = m_BranchUnom = m_BranchWdP = m_BranchWdQ = m_BranchWP = m_BranchWQ = zb;
+    resetRegimeValues();
     m_BranchLabelRot = m_BranchOff = zi;
     m_BranchLabelX = m_BranchLabelY = zb;
     m_BranchId = copyOf<QString>(m.id);
@@ -158,13 +148,38 @@ void RegimScene::ReadModelRegim()
     for (int i = 0; i < m_nNodes; ++i)
         ofNumber.insert(m.number[size_t(i)], i);
     m_BranchNode1 = m_BranchNode2 = QVector<int>(m_nBranches, -1);
+    m_BranchUnom = zb;
     for (int j = 0; j < m_nBranches; ++j) {
         m_BranchNode1[j] = ofNumber.value(m.NB[size_t(j)], -1);
         m_BranchNode2[j] = ofNumber.value(m.NE[size_t(j)], -1);
+        // A line's class is its network's, whatever regime is shown.
+        const int end = m_BranchNode1[j] >= 0 ? m_BranchNode1[j] : m_BranchNode2[j];
+        if (end >= 0)
+            m_BranchUnom[j] = m_NodeUnom[end];
     }
     m_NodeHasRegime = QVector<char>(m_nNodes, 0);
     m_BranchHasRegime = QVector<char>(m_nBranches, 0);
     ReadRegionClr();
+}
+
+// The values a regime gives, as the network has them before any: a regime
+// read over another keeps nothing of it.
+void RegimScene::resetRegimeValues()
+{
+    const ReadModel& m = *m_pModel;
+    const QVector<double> zn(m_nNodes, 0.0), zb(m_nBranches, 0.0);
+    m_NodeAngle = m_NodePxx = m_NodeQxx = m_NodeWPxx = m_NodeWQxx = zn;
+    m_NodeU = copyOf<double>(m.U);
+    m_NodePn = copyOf<double>(m.Pn);
+    m_NodePg = copyOf<double>(m.Pg);
+    m_NodeQn = copyOf<double>(m.Qn);
+    m_NodeQg = copyOf<double>(m.Qg);
+    m_NodeWPn = copyOf<double>(m.WPn);
+    m_NodeWQn = copyOf<double>(m.WQn);
+    m_NodeWPg = copyOf<double>(m.WPg);
+    m_NodeWQg = copyOf<double>(m.WQg);
+    m_BranchP = m_BranchQ = m_BranchI = m_BranchDP = m_BranchDQ = m_BranchQvl = m_BranchDU = zb;
+    m_BranchKz = m_BranchWdP = m_BranchWdQ = m_BranchWP = m_BranchWQ = zb;
 }
 
 void RegimScene::ReadRegionClr()
@@ -207,6 +222,8 @@ void RegimScene::ReadRegim_()
     const QString path = Velmor_PATH + "regim.xml";
     const bool exists = QFileInfo::exists(path);
     m_RegimStamp = fileStamp(path);
+    if (m_pModel)
+        resetRegimeValues();
     const ReadRegim r(path);
     // 0: no regime node; 1: this network's; 2: another network's or one
     // without readable values.
@@ -270,7 +287,6 @@ void RegimScene::ReadRegim_()
         m_BranchWdQ[k] = r.wdq.value(i);
         m_BranchQvl[k] = r.qvl.value(i);
         m_BranchDU[k] = r.duvl.value(i);
-        m_BranchUnom[k] = r.unomV.value(i);
         m_BranchKz[k] = r.kz.value(i);
     }
     // Values on a node whose regime is missing or foreign would be drawn as
@@ -313,9 +329,9 @@ void RegimScene::ReadRegim_()
                     .arg(nNoBranch);
         note << (examples + missing + noBranch).mid(0, shownExamples);
     }
+    m_RegimBad = exists ? r.bad : QVector<BadNumber>();
     if (exists && !r.bad.isEmpty())
-        note << badNumbersText(r.bad, QStringLiteral("Элементы с такими ячейками показаны без данных"),
-                               false);
+        note << badCellsText(r.bad, QStringLiteral("Элементы с такими ячейками показаны без данных"));
     m_RegimNote = note.join('\n');
     ShowW(0);
 }

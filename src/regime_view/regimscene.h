@@ -3,6 +3,8 @@
 // regime and the stored diagram joined by node number and branch id.
 // It computes nothing electrical and writes no file.
 
+#include "tablestore.h"
+
 #include <QColor>
 #include <QGraphicsScene>
 #include <QHash>
@@ -30,6 +32,7 @@ public:
     void ReadModelRegim();
     void ReadRegim_();
     void ShowW(int mode);
+    void resetRegimeValues();
     void ReadRegionClr();
     static QColor getColorFromRgbString(const QString& text, bool* error = nullptr);
     bool isItemChange(int) { return false; }
@@ -86,6 +89,7 @@ public:
     // What the user should know about the last read regime ("" when it is
     // whole and this network's), and the file version it was read from.
     QString m_RegimNote;
+    QVector<BadNumber> m_RegimBad; // of the regime file, for task.log
     QString m_RegimStamp;
 
     // A build drawn from the regime and diagram files as they are now can be

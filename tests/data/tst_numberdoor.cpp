@@ -29,6 +29,7 @@ const Allowed allowed[] = {
     {"data/cduexport.cpp", "QString::number(x, 'g', p).toDouble()", "a field's own rounding"},
     {"data/cduexport.cpp", "bestError = std::fabs(s.toDouble() - d);", "a field's own rounding"},
     {"data/cduexport.cpp", "const double error = std::fabs(s.toDouble() - d);", "a field's own rounding"},
+    {"data/sxemafile.cpp", "!same(t.toDouble())", "a place it formatted itself, read back to check its digits"},
     {"data/cduexport.cpp", "s.midRef(e + 1).toInt()", "the exponent of a number it formatted"},
     {"tables/dsbdelegate.cpp", "QString::number(v, 'f', decimals()).toDouble()", "rounding to the column"},
     {"tables/dsbdelegate.cpp", "const double v = s.toDouble(&ok);", "text the user types"},

@@ -60,6 +60,7 @@ private slots:
     void controlCharactersDropped();
     void numberCells_data();
     void numberCells();
+    void everyBadCellLogged();
 };
 
 void TestSxemaFile::roundTripAndLayout()
@@ -254,14 +255,14 @@ void TestSxemaFile::numberCells_data()
             const QVector<QPair<QString, double>> texts = {
                 {"12,5", whole ? no : 12.5}, {"x", no}, {"nan", no}, {"1e999", no},
                 // A voltage is no place: only numbers past 1e9 are refused.
-                {"2e6", voltage ? 2e6 : no}, {"-1e6", -1e6}};
+                {"2e7", voltage ? 2e7 : no}, {"-1e7", -1e7}};
             for (const auto& t : texts)
                 QTest::addRow("%s %s %s", k.elem, qPrintable(c), qPrintable(t.first))
                     << k.elem << c << t.first << t.second;
         }
     }
     for (const auto& t : QVector<QPair<QString, double>>{{"1,5 2,5", 2}, {"1,5,2,5", no},
-                                                         {"100,200 x,5", no}, {"0,0 2e6,0", no},
+                                                         {"100,200 x,5", no}, {"0,0 2e7,0", no},
                                                          {"0,0 nan,1", no}, {"0,0 1e999,1", no},
                                                          {"0,0  10,10 ", 10}})
         QTest::addRow("Line points %s", qPrintable(t.first)) << "Line" << "points" << t.first << t.second;
@@ -320,10 +321,38 @@ void TestSxemaFile::numberCells()
     QCOMPARE(b.column, column);
     QVERIFY2(b.row.endsWith(elem == "static-text" ? QString("текст 1") : row[attrs.indexOf("key")]),
              qPrintable(b.row));
-    // Named once, in one box.
+    // Named once, in one box, and in a line appended to task.log.
     QCOMPARE(rec.count(), 1);
-    QCOMPARE(rec.texts()[0], badNumberLine(b) + "\nВсего ячеек, не читаемых как число: 1\n"
+    QCOMPARE(rec.texts()[0], badNumberLine(b) + "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\n"
                                                 "Элементы с такими ячейками не показаны на схеме");
+    QCOMPARE(wd.read("task.log"), (badNumberLine(b) + "\n").toUtf8());
+}
+
+// Every unreadable cell goes to task.log after the last calculation's
+// lines; the box names the first five and the count.
+void TestSxemaFile::everyBadCellLogged()
+{
+    TestWorkDir wd;
+    QString doc = "<OS_sxemes>\n";
+    for (int k = 1; k <= 7; ++k)
+        doc += QString("  <Node x=\"x%1\" y=\"2\" w=\"3\" h=\"4\" key=\"%1\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>\n").arg(k);
+    doc += "</OS_sxemes>\n";
+    QVERIFY(wd.write("Sxema_base.xml", doc.toUtf8()));
+    QVERIFY(wd.write("task.log", "Старт расчета\nЗавершение работы\n"));
+    DialogRecorder rec;
+    ReadSxem r;
+    QCOMPARE(r.bad.size(), 7);
+    QStringList lines;
+    for (const BadNumber& b : r.bad)
+        lines << badNumberLine(b);
+    QCOMPARE(rec.texts(), QStringList{lines.mid(0, 5).join('\n')
+                                      + "\nВсего ячеек, не читаемых как число: 7 (подробности в task.log)\n"
+                                        "Элементы с такими ячейками не показаны на схеме"});
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")),
+             "Старт расчета\nЗавершение работы\n" + lines.join('\n') + "\n");
+    // The rows stay to be written back as they stood.
+    QCOMPARE(r.unread.nodes.size(), 7);
+    QCOMPARE(r.unread.nodes.first().value(SxNodeCol::x), QString("x1"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestSxemaFile)

@@ -2,7 +2,9 @@
 
 #include "vocabulary.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QtTest>
@@ -227,4 +229,20 @@ QStringList cells(const QStringList& row, const QList<int>& cols)
     for (int c : cols)
         out << row.value(c);
     return out;
+}
+
+bool pick(QComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text);
+    if (i < 0)
+        return false;
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* view = combo->view();
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }))
+        return false;
+    QTest::keyClick(view, Qt::Key_Home);
+    for (int k = 0; k < i; ++k)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return !view->isVisible(); }) && combo->currentIndex() == i;
 }

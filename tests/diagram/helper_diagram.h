@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class QGraphicsView;
 
 // Drawing settings whose every value tells its class k apart:
@@ -93,6 +94,9 @@ struct ViewMouse {
     // Press at from, four moves with the button held, release at to.
     void drag(const QPointF& from, const QPointF& to) const;
 };
+// Picks the entry of that text from the combo's list as the user does: a
+// click opens the list, the keys go to it, Return takes it.
+bool pick(QComboBox* combo, const QString& text);
 // Selects the bus of that number by a click on it; false when it cannot be
 // clicked or the click did not select it alone.
 bool clickBus(const ViewMouse& m, DiagramScene* s, const QString& key);

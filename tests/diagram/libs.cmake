@@ -1,1 +1,1 @@
-set(TEST_EXTRA_LIBS velmor_app)
+set(TEST_EXTRA_LIBS velmor_app velmor_benchnet)

@@ -399,8 +399,10 @@ void TestAutoDraw::generatorNumberCells_data()
     QTest::newRow("Xk comma") << "coord" << 1 << "4,5" << "225";
     QTest::newRow("Yk comma") << "coord" << 2 << "2,5" << "125";
     QTest::newRow("Bus_H comma") << "coord" << 3 << "8,0" << "40";
+    // Far out, as a large network is drawn: every digit of the place.
+    QTest::newRow("Bus_H far") << "coord" << 3 << "374753" << "1873765";
     for (int c : {1, 2, 3})
-        for (const char* t : {"x", "nan", "1e999", "3e5"})
+        for (const char* t : {"x", "nan", "1e999", "3e6"})
             QTest::addRow("%s %s", qPrintable(attrCoord[c]), t) << "coord" << c << t << "";
     QTest::newRow("number fraction") << "coord" << 0 << "2.5" << "";
     QTest::newRow("Unom x") << "uzl" << 2 << "x" << "";

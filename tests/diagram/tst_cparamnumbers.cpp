@@ -3,6 +3,7 @@
 // no number is named and OK changes nothing.
 
 #include "cparam.h"
+#include "helper_diagram.h"
 #include "nettables.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -80,14 +81,16 @@ void TestCparamNumbers::linePanel()
     DialogRecorder rec;
     CparamUCH p;
     p.setKat({{"АС-120/19", "110", "120", "0", R, "0.427", B}});
-    p.SetUCH(branchRow("0", "АС-120/19", "12"));
+    // A row without a mark: the user picks the wire.
+    p.SetUCH(branchRow("0", "", "12"));
     // As the editor's scene connects it.
     connect(p.findChild<QPushButton*>("OKButton"), &QPushButton::clicked, &p, &CparamUCH::Param_OK);
     p.show();
     QVERIFY(QTest::qWaitForWindowActive(&p));
     QSignalSpy ok(&p, &CparamUCH::signalOKParamButton);
     QSignalSpy applied(&p, &CparamUCH::signalParamApplied);
-    QCOMPARE(p.findChild<QComboBox*>("Markacombo")->currentText(), QString("АС-120/19"));
+    QCOMPARE(p.findChild<QComboBox*>("Markacombo")->currentIndex(), -1);
+    QVERIFY(pick(p.findChild<QComboBox*>("Markacombo"), "АС-120/19"));
     QTest::mouseClick(p.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     if (named.isEmpty()) {
         QCOMPARE(rec.count(), 0);
@@ -134,11 +137,12 @@ void TestCparamNumbers::transformerPanel()
     DialogRecorder rec;
     CparamTR2 p;
     p.setKat({{"ТДН-16000/110", "110", "1", "16000", "4.38", X, Px, "112"}});
-    p.SetUCH(branchRow("0.0955", "ТДН-16000/110", ""), 0);
+    p.SetUCH(branchRow("0.0955", "", ""), 0);
     connect(p.findChild<QPushButton*>("OKButton"), &QPushButton::clicked, &p, &CparamTR2::Param_OK);
     p.show();
     QVERIFY(QTest::qWaitForWindowActive(&p));
     QSignalSpy ok(&p, &CparamTR2::signalOKParamButton);
+    QVERIFY(pick(p.findChild<QComboBox*>("Markacombo"), "ТДН-16000/110"));
     QTest::mouseClick(p.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
     if (named.isEmpty()) {
         QCOMPARE(rec.count(), 0);
@@ -214,9 +218,17 @@ void TestCparamNumbers::rowCellsShown()
     if (named.isEmpty()) {
         QCOMPARE(rec.count(), 0);
         QCOMPARE(ok->size(), 1);
-        const QStringList row = ok->at(0).at(0).toStringList();
-        // 12 km of 0.244 Ohm/km; the ratio written with four decimals.
-        QCOMPARE(row[transformer ? VtvCol::TR1 : VtvCol::R], QString(transformer ? "0.0955" : "2.93"));
+        // Untouched, the row comes back as it stood, comma and all.
+        QCOMPARE(ok->at(0).at(0).toStringList(),
+                 transformer ? branchRow(text, "ТДН-16000/110", "") : branchRow("0", "АС-120/19", text));
+        // A new length gives R of the wire again: 2 km of 0.244 Ohm/km.
+        if (!transformer) {
+            panel->show();
+            QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+            spin->setValue(2.0);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(ok->last().at(0).toStringList().value(VtvCol::R), QString("0.49"));
+        }
         return;
     }
     QCOMPARE(rec.count(), 1);
@@ -247,7 +259,7 @@ void TestCparamNumbers::valueBeyondTheBox_data()
     QTest::newRow("line past the top") << 1 << "1500" << 999.99 << "1500" << 12.5 << "12.500";
     QTest::newRow("line, comma") << 1 << "1500,25" << 999.99 << "1500,25" << 500.0 << "500.000";
     QTest::newRow("line, 8 decimals") << 1 << "12.34567891" << 12.346 << "12.34567891" << 3.0 << "3.000";
-    QTest::newRow("line in range") << 1 << "12" << 12.0 << "12.000" << 3.0 << "3.000";
+    QTest::newRow("line in range") << 1 << "12" << 12.0 << "12" << 3.0 << "3.000";
     QTest::newRow("ratio past the top") << 2 << "150" << 99.99 << "150" << 0.5 << "0.5000";
     QTest::newRow("ratio below the least") << 2 << "0.0001" << 0.001 << "0.0001" << 0.1 << "0.1000";
     QTest::newRow("ratio in range") << 2 << "0.0955" << 0.0955 << "0.0955" << 0.1 << "0.1000";

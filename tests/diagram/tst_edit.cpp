@@ -677,14 +677,24 @@ void TestEdit::linePanel()
     QCOMPARE(child<QDoubleSpinBox>(p, "DlinaSpin")->text(), QString("1.000"));
     child<QLineEdit>(p, "KommEdit")->setText("ВЛ новая");
     child<QCheckBox>(p, "checkOtkl")->setChecked(true);
+    QStringList expected = s->m_Vtv[0];
     child<QPushButton>(p, "OKButton")->click();
     QVERIFY(!p->isVisible());
-    const QStringList r = s->m_Vtv[0];
-    // Its own mark, not picked: mark and S stay as the row has them; R, X
-    // and B from the catalogue: 0.2, 0.4 and -2.7 per km, 1 km.
-    QCOMPARE(cells(r, {3, 6, 7, 8, 10, 14, 15, 16}),
-             QStringList({"ВЛ новая", "Откл", "0.20", "0.40", "-2.70", "1.000", "", "ас-120"}));
+    // Its own mark and length untouched: only the name and the state the
+    // user changed; R, X and B stay as the row has them.
+    expected[VtvCol::name] = "ВЛ новая";
+    expected[VtvCol::State] = "Откл";
+    QCOMPARE(s->m_Vtv[0], expected);
     QVERIFY(s->m_bChanged);
+
+    // A new length gives R, X and B of its own mark's wire: 0.2, 0.4 and
+    // -2.7 per km, 2 km; mark and S stay.
+    s->ParamUCH(4, QPoint(30, 40));
+    child<QDoubleSpinBox>(p, "DlinaSpin")->setValue(2);
+    child<QPushButton>(p, "OKButton")->click();
+    QCOMPARE(cells(s->m_Vtv[0], {7, 8, 10, 14, 15, 16}),
+             QStringList({"0.40", "0.80", "-5.40", "2.000", "", "ас-120"}));
+    s->m_Vtv[0][VtvCol::L] = "1";
 
     // Another mark picked by key: it is written with its S and parameters.
     s->ParamUCH(4, QPoint(30, 40));
@@ -705,7 +715,8 @@ void TestEdit::linePanel()
     QCOMPARE(marks->currentText(), QString("нет такой"));
     QVERIFY(!child<QCheckBox>(p, "checkOtkl")->isChecked());
     child<QPushButton>(p, "OKButton")->click();
-    QCOMPARE(cells(s->m_Vtv[0], {6, 7, 15, 16}), QStringList({"Вкл", "0.40", "70", "нет такой"}));
+    // The state box untouched: the cell as it stood.
+    QCOMPARE(cells(s->m_Vtv[0], {6, 7, 15, 16}), QStringList({"откл", "0.40", "70", "нет такой"}));
 
     s->m_BranchKey = "missing";
     p->hide();
@@ -747,17 +758,20 @@ void TestEdit::transformerPanels()
     QCOMPARE(offered("Markacombo_2"), QStringList({"ТМН-6300/35", "ТДТН-16000/110"}));
     QCOMPARE(offered("Markacombo_3"), QStringList());
     QCOMPARE(child<QComboBox>(p, "Markacombo_2")->currentText(), QString("ТДТН-16000/110"));
-    QCOMPARE(child<QComboBox>(p, "Markacombo")->currentText(), QString("ТДН-10000/110"));
+    // The new high winding has no mark: none is selected.
+    QCOMPARE(child<QComboBox>(p, "Markacombo")->currentIndex(), -1);
     QVERIFY(child<QCheckBox>(p, "checkOtkl_3")->isChecked());
     child<QLineEdit>(p, "KommEdit")->setText("Т-1");
+    QStringList windings[] = {s->m_Vtv[1], s->m_Vtv[2], s->m_Vtv[3]};
     child<QPushButton>(p, "OKButton")->click();
-    // The new high winding had no mark: it takes the first entry whole. The
-    // others keep their mark and S.
-    // The ratio 0.5 the box cannot hold is written as it stood: only the
-    // box showed 0.8.
-    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 15, 16}), QStringList({"Т-1", "0.5", "10000", "ТДН-10000/110"}));
-    QCOMPARE(cells(s->m_Vtv[2], {3, 11, 15, 16}), QStringList({"Обмотка-2", "0.3182", "1000", "ТДТН-16000/110"}));
-    QCOMPARE(cells(s->m_Vtv[3], {6, 11, 15, 16}), QStringList({"Откл", "0.0909", "1000", ""}));
+    // Only the name changes; the high winding keeps its empty mark and S,
+    // the ratio 0.5 the box cannot hold is written as it stood (the box
+    // showed 0.8), the others keep their mark and S.
+    windings[0][VtvCol::name] = "Т-1";
+    QCOMPARE(s->m_Vtv[1], windings[0]);
+    QCOMPARE(cells(s->m_Vtv[1], {3, 11, 16}), QStringList({"Т-1", "0.5", ""}));
+    QCOMPARE(s->m_Vtv[2], windings[1]);
+    QCOMPARE(s->m_Vtv[3], windings[2]);
     QCOMPARE(t->m_iType, 1);
     emit t->TransMenu(QPointF(200, 300), "8", t);
     QCoreApplication::processEvents();
@@ -815,6 +829,8 @@ void TestEdit::damagedCatalogueAppliesNothing()
     s->m_BranchKey = "7";
     s->ParamUCH(4, QPoint(30, 40));
     CparamUCH* p = s->paramUCH();
+    // A new length would take the wire's parameters from the cut file.
+    child<QDoubleSpinBox>(p, "DlinaSpin")->setValue(2);
     child<QPushButton>(p, "OKButton")->click();
     QCOMPARE(rec.texts().mid(3),
              QStringList{"Файл kat_lin.xml поврежден\nПараметры ветви не изменены"});
@@ -833,10 +849,10 @@ void TestEdit::damagedCatalogueAppliesNothing()
     QCoreApplication::processEvents();
     CparamTR2* p2 = s->paramTR2();
     QCOMPARE(child<QComboBox>(p2, "Markacombo")->currentText(), QString("ТДН-10000/110"));
+    // Untouched, OK takes nothing of the catalogue and needs none of it.
     child<QPushButton>(p2, "OKButton")->click();
-    QCOMPARE(rec.texts().mid(4),
-             QStringList{"Файл kat_tr.xml поврежден\nПараметры ветви не изменены"});
-    QVERIFY(p2->isVisible());
+    QCOMPARE(rec.texts().size(), 4);
+    QVERIFY(!p2->isVisible());
     QCOMPARE(rowOf(s->m_Vtv, "20"), trBefore);
 }
 

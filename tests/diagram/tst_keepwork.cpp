@@ -62,6 +62,8 @@ private slots:
     void regimeDiagramAsksFirst();
     void keysMoveBusWithItsLines();
     void keyRunIsOneStep();
+    void stepToNowhereKeepsRedo_data();
+    void stepToNowhereKeepsRedo();
 };
 
 void TestKeepWork::otherModeAsksFirst_data()
@@ -284,6 +286,45 @@ void TestKeepWork::keyRunIsOneStep()
     QTest::mouseClick(w.UndoButton, Qt::LeftButton);
     QVERIFY(shownOf(s) == start);
     QVERIFY(!w.UndoButton->isEnabled());
+}
+
+void TestKeepWork::stepToNowhereKeepsRedo_data()
+{
+    QTest::addColumn<QString>("bus");
+    QTest::addColumn<QString>("keys"); // a run that ends where it began
+    QTest::newRow("D A on another bus") << "105" << "DA";
+    QTest::newRow("W W Z Z on the undone bus") << "104" << "WWZZ";
+}
+
+// After an Undo, a run of key moves that brings the bus back leaves the
+// history as it was: Redo still brings the undone step.
+void TestKeepWork::stepToNowhereKeepsRedo()
+{
+    QFETCH(QString, bus);
+    QFETCH(QString, keys);
+    DemoEditor d;
+    QVERIFY(d.open());
+    CGraph_DMS& w = d.w;
+    DiagramScene* s = w.scene();
+    const ViewMouse m{w.m_pView};
+    QVERIFY(clickBus(m, s, "104"));
+    QTest::keyClick(w.m_pView, Qt::Key_A);
+    const Shown moved = shownOf(s);
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(w.RedoButton->isEnabled());
+    const Shown undone = shownOf(s);
+    const int entries = s->m_UndoSxema.size();
+    QVERIFY(clickBus(m, s, bus));
+    for (QChar k : keys)
+        QTest::keyClick(w.m_pView, k.toLatin1());
+    QVERIFY(shownOf(s) == undone);
+    QCOMPARE(s->m_UndoSxema.size(), entries);
+    QVERIFY(w.RedoButton->isEnabled());
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == moved);
+    QVERIFY(!w.RedoButton->isEnabled());
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QVERIFY(shownOf(s) == undone);
 }
 
 VELMOR_TEST_MAIN_GUI(TestKeepWork)

@@ -50,22 +50,6 @@ bool joinByMenu(CGraph_DMS& w, const QString& from, const QString& typed)
 
 // Opens the list of a combo box by a click and goes to the entry with the
 // arrow keys, Enter taking it.
-bool pick(QComboBox* combo, const QString& text)
-{
-    const int i = combo->findText(text);
-    if (i < 0)
-        return false;
-    QTest::mouseClick(combo, Qt::LeftButton);
-    QAbstractItemView* view = combo->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }))
-        return false;
-    QTest::keyClick(view, Qt::Key_Home);
-    for (int k = 0; k < i; ++k)
-        QTest::keyClick(view, Qt::Key_Down);
-    QTest::keyClick(view, Qt::Key_Return);
-    return QTest::qWaitFor([&] { return !view->isVisible(); }) && combo->currentIndex() == i;
-}
-
 void typeInto(QDoubleSpinBox* spin, const QString& text)
 {
     spin->setFocus();

@@ -9,6 +9,7 @@
 #include "cparam.h"
 #include "diagramscene.h"
 #include "helper_diagram.h"
+#include "netgen.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -148,38 +149,64 @@ void TestPanels::wholeOnScreen()
 
 void TestPanels::untouchedKeepsMarks_data()
 {
+    QTest::addColumn<bool>("generated");
     QTest::addColumn<int>("type");
-    QTest::newRow("lines") << int(SxItem::Line);
-    QTest::newRow("two-winding") << int(SxItem::Transf2);
-    QTest::newRow("three-winding") << int(SxItem::Transf3);
+    for (bool generated : {false, true}) {
+        const char* net = generated ? "generated" : "demo";
+        QTest::addRow("%s lines", net) << generated << int(SxItem::Line);
+        QTest::addRow("%s two-winding", net) << generated << int(SxItem::Transf2);
+        QTest::addRow("%s three-winding", net) << generated << int(SxItem::Transf3);
+    }
 }
 
-// Every branch of the kind on the demo: its panel opened by the mouse,
-// "Применить" (or "OK") clicked with nothing changed; the saved table
-// holds every mark and S as before.
+// Every branch of the kind on the demo, and on a generated network whose
+// transformers and bus couplers have no mark (with the demo's catalogues):
+// its panel opened by the mouse, "Применить" (or "OK") clicked with nothing
+// changed; the saved table holds every cell as before.
 void TestPanels::untouchedKeepsMarks()
 {
+    QFETCH(bool, generated);
     QFETCH(int, type);
-    DemoEditor d;
-    QVERIFY(d.open());
-    CGraph_DMS& w = d.w;
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    if (generated) {
+        QVERIFY(writeWorkDir(wd.path().chopped(1), generateNetwork(60, 3)));
+        QVERIFY(QFile::remove(wd.file("Sxema_base.xml")));
+    }
+    DialogRecorder rec;
+    CGraph_DMS w(generated ? "Create" : "Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     DiagramScene* s = w.scene();
+    if (generated) {
+        // "+" until all is drawn.
+        for (int i = 0; i < 200 && !rec.texts().join('\n').contains("Все элементы отрисованы"); ++i)
+            QTest::mouseClick(w.AddButton, Qt::LeftButton);
+        QCOMPARE(s->m_iNodeLeft, 0);
+    }
     const ShablonTable before = readVtv();
     QVERIFY(!before.isEmpty());
     const ViewMouse m{w.m_pView};
     QStringList opened;
+    int withoutMark = 0;
     for (QGraphicsItem* it : s->items(Qt::AscendingOrder)) {
         if (it->type() != type)
             continue;
         QPointF at;
         if (m.spotOf(it, &at)) {
             m.click(at, Qt::RightButton);
-        } else {
+        } else if (type == SxItem::Line) {
             // A parallel line drawn over the other: its menu as its own
             // right press asks for it.
-            QVERIFY2(type == SxItem::Line, qPrintable(drawn(s).join(' ')));
             auto* line = static_cast<VLKL_Item*>(it);
             emit line->BranchMenu(w.m_pView->mapToGlobal(QPoint(100, 100)), line->m_Key, line);
+        } else {
+            // A transformer the automatic drawing put under another.
+            QVERIFY2(generated, qPrintable(drawn(s).join(' ')));
+            if (type == SxItem::Transf2)
+                emit static_cast<Transf2*>(it)->TransMenu(QPointF(100, 100), static_cast<Transf2*>(it)->m_Key, it);
+            else
+                emit static_cast<Transf3*>(it)->TransMenu(QPointF(100, 100), static_cast<Transf3*>(it)->m_Key, it);
         }
         QWidget* p = nullptr;
         QList<QPair<QByteArray, QString>> own; // list and its row
@@ -201,27 +228,26 @@ void TestPanels::untouchedKeepsMarks()
         QVERIFY(QTest::qWaitFor([&] { return p->isVisible(); }));
         QVERIFY(QTest::qWaitForWindowActive(p));
         for (const auto& o : qAsConst(own)) {
-            QCOMPARE(current(p, o.first.constData()), rowOf(before, o.second)[VtvCol::Info]);
+            // A row without a mark shows none selected.
+            const QString mark = rowOf(before, o.second)[VtvCol::Info];
+            QCOMPARE(current(p, o.first.constData()), mark);
+            withoutMark += mark.isEmpty();
             opened << o.second;
         }
         QTest::mouseClick(p->findChild<QPushButton*>("OKButton"), Qt::LeftButton);
         QVERIFY(!p->isVisible());
     }
     QVERIFY(!opened.isEmpty());
-    d.rec.clear();
+    // The generated network's transformers and bus couplers have no mark.
+    if (generated)
+        QVERIFY(withoutMark > 0);
+    rec.clear();
     QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
-    QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
     const ShablonTable after = readVtv();
     QCOMPARE(after.size(), before.size());
-    for (const QString& id : qAsConst(opened)) {
-        QCOMPARE(cells(rowOf(after, id), {VtvCol::id, VtvCol::S, VtvCol::Info}),
-                 cells(rowOf(before, id), {VtvCol::id, VtvCol::S, VtvCol::Info}));
-    }
-    // The branches of other kinds were not touched at all.
-    for (const QStringList& r : before) {
-        if (!opened.contains(r[VtvCol::id]))
-            QCOMPARE(rowOf(after, r[VtvCol::id]), r);
-    }
+    for (const QStringList& r : before)
+        QCOMPARE(rowOf(after, r[VtvCol::id]), r);
 }
 
 // "Т-1 ПС Северная": the medium winding leads to the 35 kV node 21, the low

@@ -281,7 +281,8 @@ void TestScene::storedDiagram()
     QCOMPARE(buses[0]->m_Color, CL(8));
     QCOMPARE(buses[1]->m_iType, -1); // star point: a circle
     BusItem* missing = buses[2];
-    QCOMPARE(missing->m_Key, QString());
+    // It keeps its key, which a save writes back.
+    QCOMPARE(missing->m_Key, QString("99"));
     QCOMPARE(missing->m_Color, QColor(222, 222, 222));
     QCOMPARE(missing->rect(), QRectF(0, 0, 30, 4));
     QVERIFY(!s->recordOf(missing));
@@ -296,8 +297,9 @@ void TestScene::storedDiagram()
 
     QList<Transf3*> t3 = itemsOf<Transf3>(s, SxItem::Transf3);
     QCOMPARE(t3.size(), 2);
-    if (t3[0]->m_Key.isEmpty())
+    if (t3[0]->m_Key == "66")
         std::swap(t3[0], t3[1]);
+    QCOMPARE(t3[1]->m_Key, QString("66"));
     QCOMPARE(t3[0]->m_iHeight, 40);
     QCOMPARE(t3[0]->m_iType, 1);
     QCOMPARE(t3[1]->m_iHeight, 50);

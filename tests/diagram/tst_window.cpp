@@ -84,6 +84,9 @@ private slots:
     void foundIsSelected();
     void saveReportsEveryFile_data();
     void saveReportsEveryFile();
+    void unreadRowsStay_data();
+    void unreadRowsStay();
+    void rowsOfGoneElementsStay();
     void fontAndColour();
     void background();
     void labelsShownAndRefreshed();
@@ -456,6 +459,100 @@ void TestWindow::saveReportsEveryFile()
     QCOMPARE(d.rec.texts(), QStringList{"Данные сохранены"});
     QVERIFY(savedNode());
     QVERIFY(savedBus());
+}
+
+void TestWindow::unreadRowsStay_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("cut");
+    for (const char* mode : {"Edit", "Update"}) {
+        QTest::addRow("bus far off, %s", mode) << mode << false;
+        QTest::addRow("cut file, %s", mode) << mode << true;
+    }
+}
+
+// A row the editor cannot draw goes back into the file as it stood; a file
+// read only in part is opened to look at, and no save puts the part in
+// place of the whole.
+void TestWindow::unreadRowsStay()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, cut);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    QByteArray file = wd.read("Sxema_base.xml");
+    const QByteArray bus104 = "<Node x=\"40\" y=\"480\" w=\"70\" h=\"5\" key=\"104\"";
+    const QByteArray farBus = "<Node x=\"1e30\" y=\"480\" w=\"70\" h=\"5\" key=\"104\"";
+    const QByteArray far104 = farBus + " xkt=\"67\" ykt=\"489\" hide=\"01\"/>";
+    QVERIFY(file.contains(bus104));
+    if (cut)
+        file.truncate(3000);
+    else
+        file.replace(bus104, farBus);
+    QVERIFY(file.contains(cut ? QByteArray("<Node ") : far104));
+    QVERIFY(wd.write("Sxema_base.xml", file));
+    DialogRecorder rec;
+    CGraph_DMS w(mode, nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString lookOnly = "Файл Sxema_base.xml прочитан не полностью. Схема открыта только для "
+                             "просмотра: сохранение заменило бы весь файл прочитанной частью";
+    QCOMPARE(rec.texts().contains(lookOnly), cut);
+    QCOMPARE(w.m_bLookOnly, cut);
+    QCOMPARE(w.SaveXmLButton->isEnabled(), !cut);
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    if (cut) {
+        QCOMPARE(rec.count(), 0);
+        QCOMPARE(wd.read("Sxema_base.xml"), file);
+        QVERIFY(!w.hasUnsavedChanges());
+        return;
+    }
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    const QByteArray saved = wd.read("Sxema_base.xml");
+    QVERIFY2(saved.contains(far104), saved.constData());
+    // Updating draws bus 104 anew besides; its row as it stood stays.
+    if (mode == "Edit") {
+        QCOMPARE(saved.count("<Node "), file.count("<Node "));
+        QCOMPARE(saved.count("<Line "), file.count("<Line "));
+    } else {
+        QCOMPARE(saved.count("key=\"104\""), file.count("key=\"104\"") + 1);
+    }
+    // Read again, and saved again: still one row of bus 104.
+    rec.clear();
+    CGraph_DMS again(mode, nullptr);
+    QTest::mouseClick(again.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(wd.read("Sxema_base.xml").count("key=\"104\""), saved.count("key=\"104\""));
+    QVERIFY(wd.read("Sxema_base.xml").contains(far104));
+}
+
+// Rows of elements the tables no longer have are drawn as grey stand-ins;
+// a save writes them back whole, keys and voltages included.
+void TestWindow::rowsOfGoneElementsStay()
+{
+    TestWorkDir wd;
+    writeSxTool();
+    writeNet({{"1", 110}, {"2", 110}}, {{"a", "1", "2"}});
+    const QByteArray gone[] = {
+        "<Node x=\"100\" y=\"300\" w=\"20\" h=\"5\" key=\"99\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Line points=\"1,1 2,2\" key=\"zz\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Transf x=\"50\" y=\"60\" w=\"20\" h=\"40\" u_vn=\"110\" u_nn=\"10\" key=\"T9\" rotate=\"90\" "
+        "type=\"1\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>",
+        "<Transf_3 x=\"70\" y=\"80\" w=\"30\" h=\"30\" u_vn=\"110\" u_sn=\"35\" u_nn=\"10\" key=\"K1\" "
+        "key2=\"K2\" key3=\"K3\" rotate=\"0\" type=\"2\" xkt=\"0\" ykt=\"0\" hide=\"0\"/>"};
+    QByteArray doc = "<OS_sxemes><Node x=\"100\" y=\"100\" w=\"20\" h=\"5\" key=\"1\" hide=\"2\"/>";
+    for (const QByteArray& g : gone)
+        doc += g;
+    QVERIFY(wd.write("Sxema_base.xml", doc + "</OS_sxemes>"));
+    DialogRecorder rec;
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    const QByteArray saved = wd.read("Sxema_base.xml");
+    for (const QByteArray& g : gone)
+        QVERIFY2(saved.contains(g), saved.constData());
 }
 
 void TestWindow::fontAndColour()

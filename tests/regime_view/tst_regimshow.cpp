@@ -229,7 +229,9 @@ private slots:
     void drawingSettingsCells_data();
     void drawingSettingsCells();
     void absurdCellsAreRefused();
+    void wholeLargeDiagramReadsBack();
     void steadyStateFromTheWindow();
+    void failedRunTellsItsReason();
     void viewSwitchDrawsAsARebuild_data();
     void viewSwitchDrawsAsARebuild();
     void panels();
@@ -1067,11 +1069,13 @@ void TestRegimShow::regimeNotWhole_data()
     // A cell that is no number: named, and its node has no data.
     QTest::newRow("nan") << "nan" << "Предупреждение"
                          << "Не число в файле regim.xml: узел 3, столбец u = \"nan\"\nВсего ячеек, не "
-                            "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                            "читаемых как число: 1 (подробности в task.log)\nЭлементы с такими ячейками показаны "
+                            "без данных"
                          << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
     QTest::newRow("kz inf") << "kz inf" << "Предупреждение"
                             << "Не число в файле regim.xml: ветвь L1, столбец kz = \"inf\"\nВсего ячеек, не "
-                               "читаемых как число: 1\nЭлементы с такими ячейками показаны без данных"
+                               "читаемых как число: 1 (подробности в task.log)\nЭлементы с такими ячейками "
+                               "показаны без данных"
                             << QStringList{"line L1"} << allLabels
                             << QStringList{"P=0.00 +J 0.0", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
     // A comma is the point: the regime is whole.
@@ -1143,6 +1147,9 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(rec.texts(), expected);
     if (!title.isEmpty())
         QCOMPARE(rec.titles(), QStringList{title});
+    // Each unreadable cell in a line of task.log, once.
+    if (regime == "nan" || regime == "kz inf")
+        QCOMPARE(QString::fromUtf8(wd.read("task.log")), told.section('\n', 0, 0) + "\n");
     RegimScene* s = w->m_pScene;
     QCOMPARE(noDataElements(s), noData);
     QCOMPARE(labels(*w, QColor(0, 255, 255)), nodeLabels);
@@ -1188,7 +1195,7 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(l1->m_Color, White);
 }
 
-// Cells that are no numbers, or places and sizes beyond a million scene
+// Cells that are no numbers, or places and sizes beyond ten million scene
 // units, are named once by each diagram window and their rows are drawn by
 // neither (a bus at x="1e30" used to vanish); a comma is the point.
 void TestRegimShow::absurdCellsAreRefused()
@@ -1199,7 +1206,7 @@ void TestRegimShow::absurdCellsAreRefused()
     const QVector<QPair<QByteArray, QByteArray>> spoilt = {
         {"<Node x=\"100\" y=\"100\" w=\"120\" h=\"6\"", "<Node x=\"100\" y=\"100\" w=\"1e12\" h=\"-1e12\""},
         {"<Node x=\"400\" y=\"100\"", "<Node x=\"nan\" y=\"inf\""},
-        {"<Node x=\"400\" y=\"300\"", "<Node x=\"2e6\" y=\"300\""},
+        {"<Node x=\"400\" y=\"300\"", "<Node x=\"2e7\" y=\"300\""},
         {"<Node x=\"-30\" y=\"300\"", "<Node x=\"-30,5\" y=\"300\""},
         {"<Node x=\"1700\" y=\"700\"", "<Node x=\"1e30\" y=\"700\""},
         {"points=\"160,100 300,60 460,100\"", "points=\"160,100 1e39,60 300,inf 460,100\""},
@@ -1216,10 +1223,15 @@ void TestRegimShow::absurdCellsAreRefused()
     const Places drawn = editorPlaces(editor.scene());
     Window w;
     const Places shown = regimePlaces(w->m_pScene);
-    const QString named = "Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\"\n"
-                          "Всего ячеек, не читаемых как число: 13\n"
-                          "Элементы с такими ячейками не показаны на схеме";
+    QStringList first;
+    for (const BadNumber& b : ReadSxem(false).bad.mid(0, 5))
+        first << badNumberLine(b);
+    QVERIFY(first.first().startsWith("Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\""));
+    const QString named = first.join('\n') + "\nВсего ячеек, не читаемых как число: 13 (подробности в task.log)\n"
+                                             "Элементы с такими ячейками не показаны на схеме";
     QCOMPARE(rec.texts().count(named), 2);
+    // Every cell in task.log, by each window.
+    QCOMPARE(wd.read("task.log").count('\n'), 2 * 13);
     auto refused = [](const QStringList& all) {
         QStringList out;
         for (const QString& e : all)
@@ -1235,6 +1247,75 @@ void TestRegimShow::absurdCellsAreRefused()
     QVERIFY(byKey<VLKLs_Item>(s, RegimItem::Line, "L5"));
     // The scene keeps to what is drawn.
     QVERIFY(s->sceneRect().right() < 1e5);
+}
+
+// A network the size of a grid company's, drawn to the end: its places run
+// into millions of units. Both windows read back every element where the
+// drawing put it, and the editor's plain save keeps them all.
+void TestRegimShow::wholeLargeDiagramReadsBack()
+{
+    TestWorkDir wd;
+    QVERIFY(writeWorkDir(wd.path().chopped(1), generateNetwork(50000, 1)));
+    QVERIFY(wd.copyFixture("regime_view/sxtool.xml", "sxtool.xml"));
+    DialogRecorder rec;
+    Places drawn;
+    int buses = 0, lines = 0, transformers = 0;
+    {
+        DiagramScene s(nullptr);
+        s.m_iBuild = 1;
+        s.CalcModel();
+        for (int i = 0; i < 1000000 && (s.m_iNodeLeft > 0 || s.m_iOrderPos < s.m_Order.size()); ++i)
+            s.AddPST();
+        s.AddPST();
+        QCOMPARE(s.m_iNodeLeft, 0);
+        drawn = editorPlaces(&s);
+        // Both windows read path points in single precision.
+        for (QString& e : drawn.elements) {
+            if (!e.startsWith("line "))
+                continue;
+            QStringList parts = e.split(' ');
+            for (int i = 2; i < parts.size(); ++i) {
+                const QStringList xy = parts[i].split(',');
+                parts[i] = n(float(xy.value(0).toDouble())) + "," + n(float(xy.value(1).toDouble()));
+            }
+            e = parts.join(' ');
+        }
+        double right = 0;
+        for (QGraphicsItem* it : s.items()) {
+            buses += it->type() == SxItem::Bus;
+            lines += it->type() == SxItem::Line;
+            transformers += it->type() == SxItem::Transf2 || it->type() == SxItem::Transf3;
+            right = qMax(right, it->scenePos().x());
+        }
+        QVERIFY2(right > 2e6, qPrintable(n(right)));
+        SxemaLin r;
+        s.fillRecord(r);
+        QVERIFY(saveSxemaXML(r));
+    }
+    QVERIFY2(buses > 40000 && lines > 40000 && transformers > 4000,
+             qPrintable(QString("%1 %2 %3").arg(buses).arg(lines).arg(transformers)));
+    const QString unread = "в файле Sxema_base.xml";
+    auto noneUnread = [&] {
+        for (const QString& t : rec.texts())
+            QVERIFY2(!t.contains(unread), qPrintable(t.left(300)));
+    };
+    noneUnread();
+    const QByteArray written = wd.read("Sxema_base.xml");
+    {
+        CGraph_DMS editor("Edit", nullptr);
+        noneUnread();
+        QCOMPARE(editorPlaces(editor.scene()).elements, drawn.elements);
+        editor.SaveXmLButton->click();
+        QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    }
+    // Saved again by the editor: the same places, now with their labels.
+    const QByteArray resaved = wd.read("Sxema_base.xml");
+    QCOMPARE(resaved.count("<Node "), written.count("<Node "));
+    QCOMPARE(resaved.count("<Line "), written.count("<Line "));
+    QCOMPARE(resaved.count("<Transf"), written.count("<Transf"));
+    Window w;
+    noneUnread();
+    QCOMPARE(regimePlaces(w->m_pScene).elements, drawn.elements);
 }
 
 void TestRegimShow::steadyStateFromTheWindow()
@@ -1267,16 +1348,54 @@ void TestRegimShow::steadyStateFromTheWindow()
     QCOMPARE(model->stringList().size(), 1);
     QVERIFY2(model->stringList().first().startsWith("Нагрузка: всего"), qPrintable(model->stringList().first()));
     QCOMPARE(s->m_OffList, QStringList{"1"}); // the list stays with the scene
-    // A failed calculation still rebuilds, says it failed and lists
-    // nothing, neither an empty list nor the last one.
+    // A failed calculation says it failed in one box with its reason and
+    // lists nothing, neither an empty list nor the last one.
     QVERIFY(wd.write("uzl.xml", "<Nodes><Node number=\"1\" Unom=\"110\" U=\"0\" type=\"\"/></Nodes>"));
     rec.clear();
     w->UrAction->click();
-    QVERIFY(rec.count() >= 2);
-    QCOMPARE(rec.texts().last(), QString("Расчет УР не выполнен (подробности в task.log)"));
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(rec.texts().last().split('\n').first(), QString("Расчет УР не выполнен (подробности в task.log)"));
+    QVERIFY2(rec.texts().last().split('\n').size() > 1, qPrintable(rec.texts().last()));
     QVERIFY(!w->m_pShowReport->isVisible());
     model = qobject_cast<QStringListModel*>(w->m_pShowReport->ShowView->model());
     QCOMPARE(model->stringList().size(), 1);
+}
+
+// A node at 15.2 kV behind a 35/10 kV transformer fails the data check:
+// one box says so with the reason the run logged, task.log holds it, and
+// nothing is written from the regime before. The regime drawn, which no
+// longer matches the network, is told about once.
+void TestRegimShow::failedRunTellsItsReason()
+{
+    TestWorkDir wd;
+    steadyTask(wd);
+    QVERIFY(wd.copyFixture("regime_view/Sxema_base.xml", "Sxema_base.xml"));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(&*w));
+    QTest::mouseClick(w->UrAction, Qt::LeftButton);
+    QVERIFY(wd.exists("regim.xml"));
+    const QString page = "html/Анализ перегруженных элементов сети.html";
+    const QByteArray regime = wd.read("regim.xml"), analysis = wd.read(page);
+    QByteArray uzl = wd.read("uzl.xml");
+    const QByteArray node6 = "name=\"Завод 10\" raion=\"7\" type=\"\" Unom=\"10\"";
+    QVERIFY(uzl.contains(node6));
+    uzl.replace(node6, "name=\"Завод 10\" raion=\"7\" type=\"\" Unom=\"15.2\"");
+    QVERIFY(wd.write("uzl.xml", uzl));
+    for (int run = 0; run < 2; ++run) {
+        rec.clear();
+        QTest::mouseClick(w->UrAction, Qt::LeftButton);
+        QCOMPARE(rec.count(), 1);
+        const QStringList box = rec.texts().first().split('\n');
+        QCOMPARE(box.value(0), QString("Расчет УР не выполнен (подробности в task.log)"));
+        QVERIFY2(box.contains("Ошибка при контроле исходной информации"), qPrintable(box.join('|')));
+        QVERIFY2(box.contains("Неверный КТТ, ветвь Т Завод"), qPrintable(box.join('|')));
+        QVERIFY(wd.read("task.log").contains("Неверный КТТ, ветвь Т Завод"));
+        QCOMPARE(wd.read("regim.xml"), regime);
+        QCOMPARE(wd.read(page), analysis);
+        QVERIFY(!w->m_pShowReport->isVisible());
+    }
 }
 
 // A second click on "Расчет УР", waiting while the first runs (the splash
@@ -1492,9 +1611,10 @@ void TestRegimShow::mainWindowOpensIt()
     QVERIFY(!main.m_pRegimShow);
 }
 
-// The window opened before the first calculation and rebuilt after it:
-// each line takes the width of its class in the regime now shown, not in
-// the one read a rebuild earlier (none: every line 1 px).
+// The window opened before the first calculation and rebuilt after it, and
+// then over a regime of another network: each line keeps the width and,
+// in the scheme view, the colour of its class in the network; a value of
+// the regime before does not outlive it (bus 1 red by its generation).
 void TestRegimShow::linesTakeWidthOfRegimeShown()
 {
     TestWorkDir wd;
@@ -1508,14 +1628,52 @@ void TestRegimShow::linesTakeWidthOfRegimeShown()
     const int thin = s->m_SLine.value(0);
     const int wide = s->m_SLine.value(s->voltageClass(110));
     QVERIFY(wide != thin);
-    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(thin));
+    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    // The scheme view draws widths by S; colours by the class.
+    auto look = [&](const char* key) { return byKey<VLKLs_Item>(s, RegimItem::Line, key)->m_Color.name(); };
+    const QString l1 = s->m_ColorU.value(s->voltageClass(110)).name();
+    const QString l5 = s->m_ColorU.value(s->voltageClass(10)).name();
+    w->m_pVidCombo->setCurrentIndex(2);
+    QCOMPARE(look("L1"), l1);
+    QCOMPARE(look("L5"), l5);
     QVERIFY(wd.copyFixture("regime_view/regim.xml", "regim.xml"));
     w->m_pVidCombo->setCurrentIndex(1);
     QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
+    w->m_pVidCombo->setCurrentIndex(2);
+    QCOMPARE(look("L1"), l1);
+    QCOMPARE(look("L5"), l5);
+    QCOMPARE(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color, Red);
+    // A regime of another network in its place: drawn as a fresh open
+    // draws it.
+    QByteArray other = wd.read("regim.xml");
+    other.replace("id=\"1\"", "id=\"901\"");
+    QVERIFY(wd.write("regim.xml", other));
+    QFile f(wd.file("regim.xml"));
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
     w->m_pVidCombo->setCurrentIndex(0);
-    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L1")->m_dWidth, double(wide));
-    QCOMPARE(byKey<VLKLs_Item>(s, RegimItem::Line, "L5")->m_dWidth,
-             double(s->m_SLine.value(s->voltageClass(10))));
+    w->m_pVidCombo->setCurrentIndex(2);
+    const Places replaced = regimePlaces(s);
+    QStringList colours;
+    for (QGraphicsItem* it : s->items(Qt::AscendingOrder))
+        if (auto* b = dynamic_cast<BussItem*>(it))
+            colours << b->m_Key + " " + b->m_Color.name();
+        else if (auto* l = dynamic_cast<VLKLs_Item*>(it))
+            colours << l->m_Key + " " + l->m_Color.name() + " " + QString::number(l->m_dWidth);
+    Window fresh;
+    fresh->m_pVidCombo->setCurrentIndex(2);
+    QStringList freshColours;
+    for (QGraphicsItem* it : fresh->m_pScene->items(Qt::AscendingOrder))
+        if (auto* b = dynamic_cast<BussItem*>(it))
+            freshColours << b->m_Key + " " + b->m_Color.name();
+        else if (auto* l = dynamic_cast<VLKLs_Item*>(it))
+            freshColours << l->m_Key + " " + l->m_Color.name() + " " + QString::number(l->m_dWidth);
+    colours.sort();
+    freshColours.sort();
+    QCOMPARE(colours, freshColours);
+    QVERIFY(byKey<BussItem>(s, RegimItem::Bus, "1")->m_Color != Red);
+    QCOMPARE(regimePlaces(fresh->m_pScene).labels, replaced.labels);
 }
 
 // A width of the drawing settings: a comma is the point, anything else is

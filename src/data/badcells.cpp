@@ -1,0 +1,46 @@
+#include "badcells.h"
+
+#include "safefile.h"
+#include "vocabulary.h"
+
+#include <QFile>
+
+namespace {
+const int shownCells = 5;
+}
+
+QString badCellsText(const QVector<BadNumber>& bad, const QString& outcome)
+{
+    if (bad.isEmpty())
+        return QString();
+    QStringList lines;
+    for (int i = 0; i < bad.size() && i < shownCells; ++i)
+        lines << badNumberLine(bad[i]);
+    lines << "Всего ячеек, не читаемых как число: " + QString::number(bad.size())
+                 + " (подробности в task.log)"
+          << outcome;
+    return lines.join('\n');
+}
+
+void logBadCells(const QVector<BadNumber>& bad)
+{
+    if (bad.isEmpty())
+        return;
+    const QString path = osFileName(Velmor_PATH + "task.log");
+    QByteArray log;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        log = f.readAll();
+    f.close();
+    if (!log.isEmpty() && !log.endsWith('\n'))
+        log += '\n';
+    for (const BadNumber& b : bad)
+        log += badNumberLine(b).toUtf8() + '\n';
+    writeFileSafely(path, log);
+}
+
+QString tellBadCells(const QVector<BadNumber>& bad, const QString& outcome)
+{
+    logBadCells(bad);
+    return badCellsText(bad, outcome);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Cells of a file a diagram window could not read, told where the user
+// looks for them: every one in lines appended to "task.log" (the last
+// calculation's lines stay), the first few in the box with their count.
+
+#include "tablestore.h"
+
+#include <QString>
+#include <QVector>
+
+// The box text: the first few cells, the count and the outcome.
+QString badCellsText(const QVector<BadNumber>& bad, const QString& outcome);
+// Appends a line per cell to task.log.
+void logBadCells(const QVector<BadNumber>& bad);
+// Both: logs the cells and returns the box text.
+QString tellBadCells(const QVector<BadNumber>& bad, const QString& outcome);
