@@ -78,6 +78,10 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             const bool periodOk = key("period", r.period);
             key("year", r.year);
             const bool typeOk = key("type", r.type);
+            static const QStringList heading{"period", "year", "type"};
+            for (const QXmlStreamAttribute& at : a)
+                if (!heading.contains(at.name().toString()))
+                    cells.unknown(at.name().toString(), at.value().toString(), heading);
             p.records.append(r);
             p.keyGiven.append(periodOk && typeOk);
             p.bad.append(cells.bad());
@@ -95,6 +99,10 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                     cells.number(text, attrArx[k]);
                 row << text.toString();
             }
+            // An attribute of no column leaves the one it may mean 0 in a sum.
+            for (const QXmlStreamAttribute& at : a)
+                if (!attrArx.contains(at.name().toString()))
+                    cells.unknown(at.name().toString(), at.value().toString(), attrArx);
             p.bad.last() += cells.bad();
             r.rows.append(row);
         }
@@ -111,10 +119,21 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
     return p;
 }
 
-// No record at all: nothing but white space.
+// No record at all: nothing but white space, a byte-order mark or the XML
+// declaration, as an editor or a broken write may leave an empty archive.
 bool blank(const QByteArray& data)
 {
-    return data.trimmed().isEmpty();
+    QByteArray rest = data;
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.mid(3);
+    rest = rest.trimmed();
+    if (rest.startsWith("<?xml")) {
+        const int end = rest.indexOf("?>");
+        if (end < 0)
+            return false;
+        rest = rest.mid(end + 2).trimmed();
+    }
+    return rest.isEmpty();
 }
 
 bool readFile(const QString& path, QByteArray& data)

@@ -326,7 +326,7 @@ void CDlgRegim::slot_BaseReg()
     // network's voltage and powers.
     QStringList differ;
     for (const QStringList& row : qAsConst(rows)) {
-        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        const int k = r.uzlIndex.value(nodeKey(cell(row, UzlCol::number)), -1);
         if (k < 0)
             continue;
         double unom = 0;
@@ -345,7 +345,7 @@ void CDlgRegim::slot_BaseReg()
         return;
     }
     for (QStringList& row : rows) {
-        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        const int k = r.uzlIndex.value(nodeKey(cell(row, UzlCol::number)), -1);
         if (k < 0)
             continue;
         while (row.size() < UzlCol::Count)
