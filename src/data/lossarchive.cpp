@@ -80,7 +80,8 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             const bool typeOk = key("type", r.type);
             static const QStringList heading{"period", "year", "type"};
             for (const QXmlStreamAttribute& at : a)
-                if (!heading.contains(at.name().toString()))
+                if (!heading.contains(at.name().toString())
+                    && !meantColumn(at.name(), heading).isEmpty())
                     cells.unknown(at.name().toString(), at.value().toString(), heading);
             p.records.append(r);
             p.keyGiven.append(periodOk && typeOk);
@@ -99,9 +100,11 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                     cells.number(text, attrArx[k]);
                 row << text.toString();
             }
-            // An attribute of no column leaves the one it may mean 0 in a sum.
+            // An attribute that may stand for a column ("pot_lіn" with a
+            // Cyrillic і) leaves that column 0 in a sum.
             for (const QXmlStreamAttribute& at : a)
-                if (!attrArx.contains(at.name().toString()))
+                if (!attrArx.contains(at.name().toString())
+                    && !meantColumn(at.name(), attrArx).isEmpty())
                     cells.unknown(at.name().toString(), at.value().toString(), attrArx);
             p.bad.last() += cells.bad();
             r.rows.append(row);

@@ -129,6 +129,15 @@ QString ReadRegim::nodeId(const QStringRef& text, const QStringRef& column)
     return nodeKey(text);
 }
 
+// An attribute of no column that may stand for one ("U" for "u") would
+// leave that value 0: named, and its element has no values to show. Any
+// other is passed over, as the writer never writes it.
+void ReadRegim::mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns)
+{
+    if (!meantColumn(name, columns).isEmpty())
+        m_cells->unknown(name.toString(), value.toString(), columns);
+}
+
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
 {
     const int k = id.size();
@@ -156,8 +165,7 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
             if (it != nodeNumbers().cend())
                 (this->*it.value())[k] = m_cells->number(a.value(), n.toString());
             else
-                m_cells->unknown(n.toString(), a.value().toString(),
-                                 allOf(nodeNumbers(), nodeOthers()));
+                mayMean(n, a.value(), allOf(nodeNumbers(), nodeOthers()));
         }
     }
     nodeBad[k] = m_cells->bad().size() > before;
@@ -192,8 +200,7 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
             if (it != lineNumbers().cend())
                 (this->*it.value())[j] = m_cells->number(a.value(), n.toString());
             else if (!lineOthers().contains(n.toString()))
-                m_cells->unknown(n.toString(), a.value().toString(),
-                                 allOf(lineNumbers(), lineOthers()));
+                mayMean(n, a.value(), allOf(lineNumbers(), lineOthers()));
         }
     }
     lineBad[j] = m_cells->bad().size() > before;

@@ -83,5 +83,6 @@ private:
     void addNode(const QXmlStreamAttributes& attrs);
     void addLine(const QXmlStreamAttributes& attrs);
     QString nodeId(const QStringRef& text, const QStringRef& column);
+    void mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns);
     NumberCells* m_cells = nullptr; // while the constructor reads
 };

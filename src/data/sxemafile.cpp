@@ -181,7 +181,8 @@ ReadSxem::ReadSxem(bool warnDamaged)
             bool readable = rowReadable(cells, k.elem, *k.attrs, row, texts);
             // An attribute of no column leaves the one it may mean empty.
             for (const QXmlStreamAttribute& at : a)
-                if (!k.attrs->contains(at.name().toString())) {
+                if (!k.attrs->contains(at.name().toString())
+                    && !meantColumn(at.name(), *k.attrs).isEmpty()) {
                     cells.unknown(at.name().toString(), at.value().toString(), *k.attrs);
                     readable = false;
                 }
