@@ -424,6 +424,8 @@ void TestInputNumbers::directCallsRefuse_data()
     QTest::addColumn<QString>("line");
     const QString count = "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\nРасчет не "
                           "выполнен";
+    const QString attributes = "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\nРасчет не "
+                               "выполнен";
     QTest::newRow("corona, districts cut")
         << true << "region.xml" << Changes() << QStringList{"Файл поврежден -region.xml"}
         << "Файл region.xml поврежден, потери на корону не рассчитаны";
@@ -452,7 +454,7 @@ void TestInputNumbers::directCallsRefuse_data()
                             "(возможно, столбец dl)";
     QTest::newRow("corona, column name in capitals")
         << true << QString() << Changes{{"korona.xml", {{0, Row{{"dl", "-"}, {"DL", "10"}}}}}}
-        << QStringList{unknown + count} << unknown;
+        << QStringList{unknown + attributes} << unknown;
     QTest::newRow("insulation, settings cut")
         << false << "taskparam.xml" << Changes() << QStringList{"Файл поврежден -taskparam.xml"}
         << "Файл taskparam.xml поврежден, потери в изоляции не рассчитаны";
@@ -464,7 +466,7 @@ void TestInputNumbers::directCallsRefuse_data()
                          "(возможно, столбец Info)";
     QTest::newRow("insulation, column name in small letters")
         << false << QString() << Changes{{"vtv.xml", {{0, Row{{"info", "ААБ-3х95"}}}}}}
-        << QStringList{info + count} << info;
+        << QStringList{info + attributes} << info;
 }
 
 // The corona and insulation windows run their losses alone on a new task:

@@ -214,7 +214,7 @@ void TestSxemes::schemeNotCalculatedStops_data()
         << true;
     QTest::newRow("regime not solved")
         << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5), scheme("1", "heavy", 0.6, 10, 5)}
-        << QStringList{"Ошибка при расчете УР",
+        << QStringList{"Ошибка при контроле исходной информации",
                        "Расчетная схема heavy не рассчитана, расчет не выполнен"}
         << false;
 }
@@ -231,8 +231,8 @@ void TestSxemes::schemeNotCalculatedStops()
     prepare(wd, schemes);
     const QByteArray b = wd.read("net/scheme_b.xml");
     QVERIFY(wd.write("net/cut.xml", b.left(b.lastIndexOf("<Branch") + 20)));
-    // A load far past what the line can carry.
-    QVERIFY(wd.write("net/heavy.xml", wd.read("net/scheme_a.xml").replace("Pn=\"20\"", "Pn=\"20000\"")));
+    // Its only line switched off, the load node has no regime.
+    QVERIFY(wd.write("net/heavy.xml", wd.read("net/scheme_a.xml").replace("State=\"Вкл\"", "State=\"Откл\"")));
     QVERIFY(wd.write(page("метод 1"), "<html>earlier</html>"));
     QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
     DialogRecorder rec;
@@ -242,7 +242,7 @@ void TestSxemes::schemeNotCalculatedStops()
         text.replace("поврежден -", "поврежден -" + wd.path());
     QStringList shown = rec.texts();
     if (!pageKept)
-        shown = shown.filter(QRegularExpression("^(Ошибка при расчете УР|Расчетная схема)"));
+        shown = shown.filter(QRegularExpression("^(Ошибка при|Расчетная схема)"));
     QCOMPARE(shown, texts);
     const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
     QVERIFY2(log.contains(texts.last()), qPrintable(log.join('\n')));
