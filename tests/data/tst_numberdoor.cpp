@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -68,6 +69,36 @@ const Allowed allowed[] = {
     {"report/xlsxbook.cpp", "value.trimmed().toDouble(&ok)",
      "a numeric cell as the workbook stores it; the energies import checks it by the door"},
     {"report/view/cviewhtml.cpp", "toUInt(nullptr, 16) : name.mid(1).toUInt()", "a character entity of a page"},
+};
+
+// Lines that name a node key column (a node's number, a branch's ends, the
+// regime's and the diagram's node ids) without reading it through
+// nodeNumberCell or nodeKey, per file, with the reason. A new one, or one
+// more in a file, fails until it goes through the door or is counted here.
+struct KeyFile {
+    const char* file;
+    int lines;
+    const char* why;
+};
+
+const KeyFile nodeKeyFiles[] = {
+    {"calc/saveregim.cpp", 2, "writes the keys the model read by the door"},
+    {"data/cduimport.cpp", 3, "writes the whole numbers a card holds"},
+    {"data/readmodel.cpp", 3, "names the row of a cell as the file has it"},
+    {"data/readregim.cpp", 3, "attribute names; the values go through nodeId"},
+    {"data/sxemafile.cpp", 1, "names the row of a cell as the file has it"},
+    {"results/cdlgregim.cpp", 1, "names the row as the node table has it"},
+    // The editing windows key their rows by the cell's text within one
+    // pair of tables they write themselves.
+    {"diagram/diagramedit.cpp", 23, "the diagram editor's own rows"},
+    {"diagram/diagramhistory.cpp", 9, "the diagram editor's own rows"},
+    {"diagram/diagrammodel.cpp", 3, "the diagram editor's own rows"},
+    {"tables/cdlgtblbalance.cpp", 4, "the balance window's rows"},
+    {"tables/cdlgtblener.cpp", 5, "the energies window's rows"},
+    {"tables/cdlgtblener_xlsx.cpp", 2, "the energies window's rows"},
+    {"tables/ctblbranches.cpp", 2, "the branch window's rows"},
+    {"tables/ctblnodes.cpp", 4, "the node window's rows"},
+    {"tables/netchecks.cpp", 3, "the table windows' checks"},
 };
 
 QString sourceRoot()
@@ -206,6 +237,7 @@ private slots:
     void everyListedConversionStillExists();
     void fileKinds_data();
     void fileKinds();
+    void everyNodeKeyReaderIsCounted();
 };
 
 void TestNumberDoor::fileKinds_data()
@@ -352,6 +384,36 @@ void TestNumberDoor::everyListedConversionStillExists()
             gone << QString("%1: %2").arg(a.file, QString::fromUtf8(a.snippet));
     }
     QVERIFY2(gone.isEmpty(), qPrintable(gone.join('\n')));
+}
+
+// Every reader of a node key takes it by one rule: "31.0" is node 31.
+void TestNumberDoor::everyNodeKeyReaderIsCounted()
+{
+    const QRegularExpression key(
+        "UzlCol::number|VtvCol::NB|VtvCol::NE|\"Node1\"|\"Node2\"|SxNodeCol::key");
+    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(");
+    QMap<QString, int> found;
+    QDirIterator it(sourceRoot(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(sourceRoot()).relativeFilePath(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+            if (key.match(line).hasMatch() && !door.match(line).hasMatch()
+                && !line.trimmed().startsWith("//"))
+                ++found[rel];
+    }
+    QStringList differ;
+    QMap<QString, int> counted;
+    for (const KeyFile& k : nodeKeyFiles)
+        counted[k.file] = k.lines;
+    for (auto f = found.constBegin(); f != found.constEnd(); ++f)
+        if (f.value() > counted.value(f.key()))
+            differ << QString("%1: %2 lines").arg(f.key()).arg(f.value());
+    QVERIFY2(differ.isEmpty(),
+             qPrintable("Node keys read without nodeNumberCell or nodeKey (route them through the "
+                        "door, or count them here with the reason):\n" + differ.join('\n')));
 }
 
 VELMOR_TEST_MAIN_CORE(TestNumberDoor)
