@@ -85,13 +85,16 @@ void C_URtask::CalcKorona()
             // The ranges of the window's editors: outside them the losses
             // grow without a bound (Ku is a square of the voltage).
             const double v = num[n][col];
-            const QString range = col == KorCol::urab && !(v > 0 && v <= 9999)
-                                      ? QStringLiteral("больше 0 до 9999")
-                                  : col == KorCol::dl && !(v >= 0 && v <= 9999)
-                                      ? QStringLiteral("от 0 до 9999")
-                                  : col == KorCol::npl && !(v >= 0 && v <= 100)
-                                      ? QStringLiteral("от 0 до 100")
-                                      : QString();
+            // A section is checked by its construction's table, which
+            // goes past the editor's 1000 mm².
+            const double top = col == KorCol::urab || col == KorCol::otkl || col == KorCol::dl ? 9999
+                               : col == KorCol::S || col == KorCol::konstr                   ? -1
+                                                                                             : 100;
+            QString range;
+            if (col == KorCol::urab && !(v > 0 && v <= top))
+                range = QStringLiteral("больше 0 до 9999");
+            else if (top > 0 && col != KorCol::urab && !(v >= 0 && v <= top))
+                range = "от 0 до " + QString::number(top);
             if (!range.isEmpty() && numberCell(text, d) != CellNumber::Bad)
                 badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
                                    "Значение вне допустимых пределов (" + range + ")"});

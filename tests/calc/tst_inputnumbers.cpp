@@ -442,6 +442,9 @@ void TestInputNumbers::directCallsRefuse_data()
         {"corona, length too long", "dl", "5e8", "от 0 до 9999"},
         {"corona, negative length", "dl", "-1", "от 0 до 9999"},
         {"corona, too many lines", "npl", "101", "от 0 до 100"},
+        {"corona, negative days off", "otkl", "-1", "от 0 до 9999"},
+        {"corona, rain share past the whole", "w1", "101", "от 0 до 100"},
+        {"corona, negative frost share", "w3", "-5", "от 0 до 100"},
     };
     for (const auto& r : ranges) {
         const QString line = range + r.bounds + ") в файле korona.xml: линия ВЛ К, столбец " + r.column
