@@ -91,10 +91,23 @@ bool prereadList(C_URtask& task, int mode)
     if (!list)
         return true;
     TableRead status = TableRead::Ok;
-    ShablonTable rows = ReadShablonXML(list->name, list->attrs, list->elem, &status);
+    QVector<UnknownAttribute> unknown;
+    ShablonTable rows = ReadShablonXML(list->name, list->attrs, list->elem, &status, &unknown);
     if (status == TableRead::Damaged) {
         task.taskLog << "Файл " + list->name + ".xml поврежден, расчет не выполнен";
         return false;
+    }
+    // One that may stand for a column of the list leaves it empty; any
+    // other is named.
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute(list->name + ".xml", "строка " + QString::number(u.row),
+                                             u.name, u.text, list->attrs);
+        if (b.meant.isEmpty()) {
+            task.taskLog << badNumberLine(b);
+            Dialogs::warning(badNumbersText({b}, QStringLiteral("Эти атрибуты не прочитаны")));
+        } else {
+            task.badNumbers.append(b);
+        }
     }
     // Only the rows of the mode count: the schemes of the other method may
     // hold what they like.

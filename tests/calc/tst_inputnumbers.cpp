@@ -557,6 +557,9 @@ void TestInputNumbers::attributeOfNoColumn_data()
     QTest::newRow("branch resistance in a design scheme")
         << 20 << Changes{{"net/sx1.xml", {{1, Row{{"r", "2"}}}}}} << 1
         << "Неизвестный атрибут в файле net/sx1.xml: ветвь 2, атрибут r = \"2\" (возможно, столбец R)";
+    QTest::newRow("outage list, hour in capitals")
+        << 21 << Changes{{"lineotkl.xml", {{0, Row{{"Hour1", "-"}, {"HOUR1", "0"}}}}}} << 1
+        << "Неизвестный атрибут в файле lineotkl.xml: строка 1, атрибут HOUR1 = \"0\" (возможно, столбец Hour1)";
     QTest::newRow("a column the calculation does not read")
         << 12 << Changes{{"vtv.xml", {{0, Row{{"ka", "Есть"}}}}}} << 0
         << "Неизвестный атрибут в файле vtv.xml: ветвь 1, атрибут ka = \"Есть\" (возможно, столбец KA)";
@@ -576,6 +579,10 @@ void TestInputNumbers::attributeOfNoColumn()
     QFETCH(QString, line);
     TestWorkDir wd;
     writeAll(wd, changes);
+    // "-" leaves an attribute out.
+    QVERIFY(wd.write("lineotkl.xml", QString::fromUtf8(wd.read("lineotkl.xml"))
+                                         .replace(QRegularExpression(" [A-Za-z0-9]+=\"-\""), "")
+                                         .toUtf8()));
     const QString count = "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n";
     QStringList texts, log;
     if (result == 1) {
