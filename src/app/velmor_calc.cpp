@@ -83,8 +83,7 @@ void Velmor::slot_RunMetodIzol()
 {
     CalcBusy busy(this);
     C_URtask* task = new C_URtask;
-    task->CalcIzol();
-    if (task->pageWritten && !task->pageNotWritten)
+    if (task->runIzol() == 0)
         openPage(pageIzol);
     task->deleteLater();
 }

@@ -385,6 +385,23 @@ void C_URtask::notBuilt(const QString& what)
     ++missingSteps;
 }
 
+int C_URtask::runAlone(const QString& caption, void (C_URtask::*calc)())
+{
+    taskLog << "Старт расчета " + QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
+    taskLog << caption;
+    // Only this run's page counts, never one an earlier step left.
+    pageWritten = false;
+    pageNotWritten = false;
+    (this->*calc)();
+    result = pageWritten && !pageNotWritten ? 0 : 1;
+    if (result > 0)
+        taskLog << "*** Ошибка расчета ***";
+    time = QDateTime::currentDateTime().toString("hh:mm:ss");
+    taskLog << "Завершение работы " + time;
+    SaveLog(Velmor_PATH + "task.log", taskLog);
+    return result;
+}
+
 int C_URtask::mainUR(int mode_, QString name)
 {
     mode = mode_;
@@ -421,8 +438,11 @@ int C_URtask::mainUR(int mode_, QString name)
     };
     // Methods that report their own problems; one that stopped without a
     // result (or could not run: a missing piece) writes none.
-    auto methodOfRegimes = [this, &failed, &removedPoteri](const std::function<int()>& run) {
-        if (!removedPoteri())
+    // Design schemes keep the last result until the new one is whole: a
+    // scheme that cannot be solved stops the run with poteri.xml as it was.
+    auto methodOfRegimes = [this, &failed, &removedPoteri](const std::function<int()>& run,
+                                                           bool dropFirst = true) {
+        if (dropFirst && !removedPoteri())
             return;
         if (failed(run()))
             return;
@@ -474,6 +494,20 @@ int C_URtask::mainUR(int mode_, QString name)
         if (working)
             bad += pModel->badNumbers;
         refused = mode == 7777 ? refuseBadNumbers(bad, cduNotWritten()) : refuseBadNumbers(bad);
+    }
+    if (!refused) {
+        // Attributes that stand for no column read here change no result,
+        // but the user should know the file holds them.
+        QVector<BadNumber> other;
+        if (calculatesFromWorkingTables(mode))
+            other += pModel->otherAttributes;
+        for (const auto& scheme : schemeModels)
+            other += scheme.second->otherAttributes;
+        if (!other.isEmpty()) {
+            for (const BadNumber& b : other)
+                taskLog << badNumberLine(b);
+            Dialogs::warning(badNumbersText(other, QStringLiteral("Эти атрибуты не прочитаны")));
+        }
     }
     if (!refused && !inputErrors.isEmpty()) {
         taskLog << inputErrors;
@@ -556,7 +590,7 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 10:
             start("Расчет потерь электроэнергии по расчетным схемам методом максимальных нагрузок", 3);
-            methodOfRegimes([this] { return CalcSxemes2(); });
+            methodOfRegimes([this] { return CalcSxemes2(); }, false);
             break;
         case 11:
         case 12:
@@ -577,7 +611,7 @@ int C_URtask::mainUR(int mode_, QString name)
             break;
         case 20:
             start("Расчет потерь электроэнергии по расчетным схемам методом средних нагрузок", 2);
-            methodOfRegimes([this] { return CalcSxemes(); });
+            methodOfRegimes([this] { return CalcSxemes(); }, false);
             break;
         case 21:
             start("Расчет потерь электроэнергии с учетом отключений", 4);

@@ -90,9 +90,10 @@ public:
     // The text of "regim.xml" with the stamp created; false when a text
     // holds a character XML cannot carry. plain: through the toolkit's XML
     // writer, the slower way the tests compare with. lines (when given)
-    // gets the lines as the regime reader would read them back.
+    // gets the lines as the regime reader would read them back; refused
+    // (when given) the values that reader would refuse, which fail the text.
     bool regimeFileText(QByteArray& out, const QString& created, bool plain,
-                        RegimeLines* lines = nullptr) const;
+                        RegimeLines* lines = nullptr, QVector<BadNumber>* refused = nullptr) const;
     void SumPotEn(double T, double tau);
     void PrintPotEn();
     void SavePoteri();
@@ -125,6 +126,11 @@ public:
     std::function<void(int node, double Ub, double Uk, const C_URcalc* c)> tkzProbe;
     void CalcIzol();
     void CalcKorona();
+    // The insulation or the corona losses alone, as their buttons run them:
+    // the task log is written as a calculation writes it, so that a box
+    // pointing to it points to these lines. 0 when the page was written.
+    int runIzol();
+    int runKorona();
     void CalcParam();
     void CDUexport();
 
@@ -243,6 +249,9 @@ public:
     // page as the new one.
     bool pageWritten = false;
     bool pageNotWritten = false;
+
+    // One of the above with its task log.
+    int runAlone(const QString& caption, void (C_URtask::*calc)());
 
     // Writes a report page (creating the folder "html" when it is missing).
     // A failure goes to the task log and a warning box; with isResult it

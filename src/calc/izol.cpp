@@ -99,7 +99,8 @@ void C_URtask::CalcIzol()
     }
 
     TableRead vtvRead = TableRead::Ok;
-    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch", &vtvRead);
+    QVector<UnknownAttribute> unknown;
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch", &vtvRead, &unknown);
     if (vtvRead == TableRead::Damaged) {
         // The cables of part of the network would pass for all of them.
         taskLog << "Файл vtv.xml поврежден, потери в изоляции не рассчитаны";
@@ -148,6 +149,17 @@ void C_URtask::CalcIzol()
         totalL += L;
         totalE += E;
     }
+    // An attribute that may stand for a column read here leaves it empty.
+    static const QVector<int> read{VtvCol::TR1, VtvCol::State, VtvCol::Info, VtvCol::Unom,
+                                   VtvCol::L, VtvCol::raion};
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute("vtv.xml", "ветвь " + cell(vtv.value(u.row - 1), VtvCol::id),
+                                             u.name, u.text, attrVtv);
+        if (read.contains(int(attrVtv.indexOf(b.meant))))
+            badNumbers.append(b);
+        else
+            taskLog << badNumberLine(b);
+    }
     if (badNumbers.size() > badBefore) {
         if (!constructing)
             refuseBadNumbers(badNumbers.mid(badBefore));
@@ -177,4 +189,9 @@ void C_URtask::CalcIzol()
              << QString::number(totalE, 'f', 3) << spanEnd << "</tr>\n"
              << "</table>\n";
     writeReportPage(pageTitle, periodText, htmlRows, false);
+}
+
+int C_URtask::runIzol()
+{
+    return runAlone(pageTitle, &C_URtask::CalcIzol);
 }

@@ -54,8 +54,9 @@ void C_URtask::CalcKorona()
                             "потери на корону не рассчитаны"))
         return;
     TableRead status = TableRead::Ok;
+    QVector<UnknownAttribute> unknown;
     const ShablonTable rows =
-        ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem, &status);
+        ReadShablonXML(koronaTable.name, attrKor, koronaTable.rowElem, &status, &unknown);
     if (status == TableRead::Damaged) {
         // Part of the lines would pass for all of them.
         damagedTables << "korona.xml";
@@ -81,7 +82,31 @@ void C_URtask::CalcKorona()
                 && wholeCell(text, w) != CellNumber::Number)
                 badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
                                    QStringLiteral("Не целое число")});
+            // The ranges of the window's editors: outside them the losses
+            // grow without a bound (Ku is a square of the voltage).
+            const double v = num[n][col];
+            // A section is checked by its construction's table, which
+            // goes past the editor's 1000 mm².
+            const double top = col == KorCol::urab || col == KorCol::otkl || col == KorCol::dl ? 9999
+                               : col == KorCol::S || col == KorCol::konstr                   ? -1
+                                                                                             : 100;
+            QString range;
+            if (col == KorCol::urab && !(v > 0 && v <= top))
+                range = QStringLiteral("больше 0 до 9999");
+            else if (top > 0 && col != KorCol::urab && !(v >= 0 && v <= top))
+                range = "от 0 до " + QString::number(top);
+            if (!range.isEmpty() && numberCell(text, d) != CellNumber::Bad)
+                badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
+                                   "Значение вне допустимых пределов (" + range + ")"});
         }
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute("korona.xml", "линия " + cell(rows.value(u.row - 1), KorCol::name),
+                                             u.name, u.text, attrKor);
+        if (b.meant.isEmpty())
+            taskLog << badNumberLine(b);
+        else
+            badNumbers.append(b);
+    }
     if (badNumbers.size() > badBefore) {
         if (!constructing)
             refuseBadNumbers(badNumbers.mid(badBefore));
@@ -189,4 +214,9 @@ void C_URtask::CalcKorona()
     htmlRows << tdBold << QString::number(totalE, 'f', 3) << spanEnd << "</tr>\n"
              << "</table>\n";
     writeReportPage(pageTitle, periodText, htmlRows, false);
+}
+
+int C_URtask::runKorona()
+{
+    return runAlone(pageTitle, &C_URtask::CalcKorona);
 }

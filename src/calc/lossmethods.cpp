@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <cmath>
 #include <memory>
@@ -90,10 +91,23 @@ bool prereadList(C_URtask& task, int mode)
     if (!list)
         return true;
     TableRead status = TableRead::Ok;
-    ShablonTable rows = ReadShablonXML(list->name, list->attrs, list->elem, &status);
+    QVector<UnknownAttribute> unknown;
+    ShablonTable rows = ReadShablonXML(list->name, list->attrs, list->elem, &status, &unknown);
     if (status == TableRead::Damaged) {
         task.taskLog << "Файл " + list->name + ".xml поврежден, расчет не выполнен";
         return false;
+    }
+    // One that may stand for a column of the list leaves it empty; any
+    // other is named.
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute(list->name + ".xml", "строка " + QString::number(u.row),
+                                             u.name, u.text, list->attrs);
+        if (b.meant.isEmpty()) {
+            task.taskLog << badNumberLine(b);
+            Dialogs::warning(badNumbersText({b}, QStringLiteral("Эти атрибуты не прочитаны")));
+        } else {
+            task.badNumbers.append(b);
+        }
     }
     // Only the rows of the mode count: the schemes of the other method may
     // hold what they like.
@@ -131,12 +145,28 @@ bool prereadList(C_URtask& task, int mode)
             if (!(day >= 1 && day <= task.days))
                 task.inputErrors << head + "число дней day = " + cell(row, 3) + " вне 1.."
                                         + QString::number(task.days) + ", расчет не выполнен";
+            // The range of the settings and of the scheme editor: beyond it
+            // the wires' resistance leaves any regime unsolvable.
+            const double temp = listNumber(row, 4);
+            if (!(temp >= -50 && temp <= 50))
+                task.inputErrors << head + "температура temp = " + cell(row, 4)
+                                        + " вне -50..50, расчет не выполнен";
         }
         const QString name = schemeFileName(row);
         if (name.trimmed().isEmpty() || task.schemeModels.count(name))
             continue;
+        // A scheme left out would pass the others' losses for the period's.
+        const QString file = "net/" + name + ".xml";
+        if (!QFileInfo::exists(Velmor_PATH + file)) {
+            task.inputErrors << "Расчетная схема " + cell(row, 1) + " (calcnets.xml): нет файла "
+                                    + file + ", расчет не выполнен";
+            continue;
+        }
         std::unique_ptr<ReadModel> model(new ReadModel(name));
         task.badNumbers += model->badNumbers;
+        if (!model->damaged.isEmpty())
+            task.inputErrors << "Расчетная схема " + cell(row, 1) + " (calcnets.xml): файл "
+                                    + model->damaged.join(", ") + " поврежден, расчет не выполнен";
         task.schemeModels[name] = std::move(model);
     }
     task.modeLists.insert(list->name, rows);
@@ -157,7 +187,7 @@ bool hasEnergies(const ReadModel& md, const QString& district)
 {
     for (int k = 0; k < md.nUzl; ++k)
         if ((district.isNull() || md.raion[size_t(k)] == district)
-            && (md.WPn[size_t(k)] != 0 || md.WQn[size_t(k)] != 0))
+            && md.WPn[size_t(k)] != 0)
             return true;
     return false;
 }

@@ -51,9 +51,10 @@ bool prereadList(C_URtask& task, int mode);
 
 // Modes whose loads come from the period's energies of the nodes.
 bool needsEnergies(int mode);
-// Whether any node (of district, when not null) has a load energy of the
-// period (WPn or WQn): the shares of the methods are shares of the loads, and
-// a metered generation is no load.
+// Whether any node (of district, when not null) has an active load energy
+// of the period (WPn): the shares of the methods are shares of the active
+// loads, reactive energies alone give each row its whole supply as loss,
+// and a metered generation is no load.
 bool hasEnergies(const ReadModel& md, const QString& district = QString());
 // Names of the reported districts that have nodes but no load energies.
 QStringList districtsWithoutEnergies(const C_URtask& task, const ReadModel& md);

@@ -17,7 +17,7 @@ namespace {
 // Columns of the lists "revers" and "tranzit".
 enum { colNumber, colName, colEnerP, colEnerQ, colDate1, colHour1, colDate2, colHour2 };
 
-// Row of each node number as the node table writes it (last row wins).
+// Row of each node by its key (nodeKey; last row wins).
 QHash<QString, int> nodesByText(const ReadModel& md)
 {
     QHash<QString, int> rows;
@@ -70,7 +70,7 @@ int C_URtask::CalcRevers()
     QStringList unknown;
     for (int r = 0; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
-        const QString number = cell(row, colNumber);
+        const QString number = nodeKey(cell(row, colNumber));
         const QString head = "Строка " + QString::number(r + 1) + " списка реверсов (узел "
                              + number + "): ";
         int s = 0, e = 0;
@@ -144,7 +144,7 @@ int C_URtask::CalcTranzit()
     const QHash<QString, int> nodeRow = nodesByText(*pModel);
     QStringList unknown;
     for (const QStringList& row : rows) {
-        const auto it = nodeRow.constFind(cell(row, colNumber));
+        const auto it = nodeRow.constFind(nodeKey(cell(row, colNumber)));
         if (it == nodeRow.constEnd()) {
             unknown << cell(row, colNumber);
             continue;

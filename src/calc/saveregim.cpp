@@ -139,9 +139,38 @@ private:
 };
 
 // What the file holds, for either writer.
+// Number attributes as the regime reader will take them: a value it would
+// refuse (past cellNumberLimit) is named in refused and fails the file.
 template <class Writer>
-bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeLines* lines)
+class CheckedWriter {
+public:
+    CheckedWriter(Writer& xml, QVector<BadNumber>& refused) : m_xml(xml), m_refused(refused) {}
+    void element(const char* name, const QString& row)
+    {
+        m_xml.element(name);
+        m_row = row;
+    }
+    void attribute(const char* name, const QString& value) { m_xml.attribute(name, value); }
+    void number(const char* name, const QString& value)
+    {
+        double v = 0;
+        if (numberCell(value, v) == CellNumber::Bad)
+            m_refused.append({QStringLiteral("regim.xml"), m_row, QString::fromLatin1(name), value});
+        m_xml.attribute(name, value);
+    }
+    bool finish() { return m_xml.finish() && m_refused.isEmpty(); }
+
+private:
+    Writer& m_xml;
+    QVector<BadNumber>& m_refused;
+    QString m_row;
+};
+
+template <class Writer>
+bool writeRegime(const C_URtask& t, Writer& out, const QString& created, RegimeLines* lines,
+                 QVector<BadNumber>& refused)
 {
+    CheckedWriter<Writer> xml(out, refused);
     const ReadModel& md = *t.pModel;
     xml.attribute("created", created);
     xml.attribute("modeling_authority", QStringLiteral("VESKA-14"));
@@ -153,31 +182,31 @@ bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeL
         nodeRow.insert(md.number[k], k);
         const double unom = md.Unom[k];
         const double u = at(t.U, k);
-        xml.element("Nodes");
+        xml.element("Nodes", QStringLiteral("узел ") + md.numberText[k]);
         xml.attribute("id", md.numberText[k]);
         xml.attribute("name", md.name[k]);
         if (md.type[k] != 0)
             xml.attribute("tip_uzl", QString::number(md.type[k]));
-        xml.attribute("unom", num(unom, unom > 15 ? 0 : 1));
-        xml.attribute("u", num(u, unom <= 25 ? 3 : 2));
+        xml.number("unom", num(unom, unom > 15 ? 0 : 1));
+        xml.number("u", num(u, unom <= 25 ? 3 : 2));
         // The solver carries tan(angle/2); the file holds the angle in degrees.
         const double a = at(t.s, k);
         if (a != 0)
-            xml.attribute("s", num(2.0 * std::atan(a) * 180.0 / M_PI, 2));
+            xml.number("s", num(2.0 * std::atan(a) * 180.0 / M_PI, 2));
         if (u > 0) {
             const struct { const char* name; double v; int dec; } powers[] = {
                 {"pg", at(t.Pg, k), 2}, {"qg", at(t.Qg, k), 2},
                 {"pl", at(t.Pn, k), 3}, {"ql", at(t.Qn, k), 3}};
             for (const auto& p : powers)
                 if (p.v != 0)
-                    xml.attribute(p.name, num(p.v, p.dec));
+                    xml.number(p.name, num(p.v, p.dec));
         }
         const struct { const char* name; double v; int dec; } noLoad[] = {
             {"dPxx", at(t.dPsch, k), 4}, {"dQxx", at(t.dQsch, k), 2},
             {"WPxx", at(t.WPxx, k), 2}, {"WQxx", at(t.WQxx, k), 0}};
         for (const auto& p : noLoad)
             if (p.v != 0)
-                xml.attribute(p.name, num(p.v, p.dec));
+                xml.number(p.name, num(p.v, p.dec));
     }
 
     const int nv = std::min(t.nVtv, md.nVtv);
@@ -211,26 +240,26 @@ bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeL
         const QString ptk = num(p1, 2), qtk = num(q1, 2), tok = num(at(t.tok1, b), 1);
         const QString dpText = num(at(t.dp, b), 5), duvl = num(at(t.duvl, b), 1);
         const QString kz = num(kzv, 2);
-        xml.element("Lines");
+        xml.element("Lines", QStringLiteral("ветвь ") + md.id[b]);
         xml.attribute("id", md.id[b]);
         xml.attribute("name", md.nameV[b]);
-        xml.attribute("unom", num(md.UnomV[b], 1));
-        xml.attribute("ptk1", ptk);
-        xml.attribute("qtk1", qtk);
-        xml.attribute("tok1", tok);
+        xml.number("unom", num(md.UnomV[b], 1));
+        xml.number("ptk1", ptk);
+        xml.number("qtk1", qtk);
+        xml.number("tok1", tok);
         xml.attribute("tok2", num(at(t.tok2, b), 1));
-        xml.attribute("dp", dpText);
-        xml.attribute("dq", num(at(t.dq, b), 3));
-        xml.attribute("qvl", num(at(t.qvl, b), 1));
-        xml.attribute("duvl", duvl);
-        xml.attribute("kz", kz);
+        xml.number("dp", dpText);
+        xml.number("dq", num(at(t.dq, b), 3));
+        xml.number("qvl", num(at(t.qvl, b), 1));
+        xml.number("duvl", duvl);
+        xml.number("kz", kz);
         xml.attribute("imax", num(S, 1));
         xml.attribute("Node1", node1);
         xml.attribute("Node2", node2);
-        xml.attribute("wptk", num(at(t.wptk, b), 1));
-        xml.attribute("wqtk", num(at(t.wqtk, b), 0));
-        xml.attribute("wdp", num(at(t.wdp, b), 3));
-        xml.attribute("wdq", num(at(t.wdq, b), 1));
+        xml.number("wptk", num(at(t.wptk, b), 1));
+        xml.number("wqtk", num(at(t.wqtk, b), 0));
+        xml.number("wdp", num(at(t.wdp, b), 3));
+        xml.number("wdq", num(at(t.wdq, b), 1));
         if (lines) {
             lines->idV << md.id[b];
             lines->nameV << md.nameV[b];
@@ -257,17 +286,20 @@ bool writeRegime(const C_URtask& t, Writer& xml, const QString& created, RegimeL
 } // namespace
 
 bool C_URtask::regimeFileText(QByteArray& out, const QString& created, bool plain,
-                              RegimeLines* lines) const
+                              RegimeLines* lines, QVector<BadNumber>* refused) const
 {
     out.clear();
+    QVector<BadNumber> own;
+    QVector<BadNumber>& r = refused ? *refused : own;
+    r.clear();
     if (plain) {
         PlainWriter xml(out);
-        return writeRegime(*this, xml, created, lines);
+        return writeRegime(*this, xml, created, lines, r);
     }
     // About 190 bytes a node and 330 a line.
     out.reserve(256 + 200 * nUzl + 340 * nVtv);
     FastWriter xml(out);
-    return writeRegime(*this, xml, created, lines);
+    return writeRegime(*this, xml, created, lines, r);
 }
 
 void C_URtask::SaveRegim()
@@ -289,8 +321,17 @@ void C_URtask::SaveRegim()
     QByteArray text;
     std::unique_ptr<RegimeLines> lines(new RegimeLines);
     const QString created = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
-    if (!regimeFileText(text, created, false, lines.get())
-        || !writeFileSafely(Velmor_PATH + fileName, text)) {
+    QVector<BadNumber> refused;
+    const bool made = regimeFileText(text, created, false, lines.get(), &refused);
+    if (!refused.isEmpty()) {
+        // A file its own reader refuses would show those elements empty.
+        for (const BadNumber& b : refused)
+            taskLog << badNumberLine(b);
+        Dialogs::warning(badNumbersText(refused, "Файл " + fileName + " не записан"));
+        resultsNotWritten = true;
+        return;
+    }
+    if (!made || !writeFileSafely(Velmor_PATH + fileName, text)) {
         failed();
         return;
     }

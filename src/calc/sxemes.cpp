@@ -73,13 +73,13 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
         } else {
             t.takeModel(new ReadModel(name));
         }
-        if (!t.pModel->damaged.isEmpty()) {
-            // Part of a network would pass for the whole scheme; the table
-            // store has named the file.
-            t.taskLog << "Файл " + t.pModel->damaged.join(", ") + " поврежден, расчетная схема "
-                             + name + " не рассчитана";
-            leftOut << leftOutText(name, QString::number(day));
-            continue;
+        if (!t.pModel->damaged.isEmpty() || t.pModel->nUzl == 0) {
+            // Part of a network, or none, would pass the other schemes'
+            // losses for the period's; the table store has named the file.
+            const QString text = "Расчетная схема " + name + " не прочитана, расчет не выполнен";
+            t.taskLog << text;
+            Dialogs::warning(text);
+            return 1;
         }
         const double T = 24 * day;
         const double tau = maximum ? C_URtask::tauMaximum(kzap, T) : C_URtask::tauAverage(kzap, T);
@@ -91,11 +91,12 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
         const int solved = t.CalcPotEn();
         t.regimeLabel.clear();
         if (solved > 0) {
-            // Its regime showed its warning; a failed scheme adds nothing,
-            // not even the supply of the scheme solved before it.
-            t.taskLog << "Расчетная схема " + name + " не рассчитана, ее потери не учтены";
-            leftOut << leftOutText(name, QString::number(day));
-            continue;
+            // Its regime showed its warning; the period's losses without
+            // this scheme's days would be no result.
+            const QString text = "Расчетная схема " + name + " не рассчитана, расчет не выполнен";
+            t.taskLog << text;
+            Dialogs::warning(text);
+            return 1;
         }
         t.SumPotEn(T, tau);
         ++summed;
@@ -113,10 +114,12 @@ int calcSchemes(C_URtask& t, const QString& key, bool maximum)
         t.kz = S1 / S3;
     }
     if (summed == 0) {
-        // No scheme gave a regime: there is no result to show or archive.
+        // No scheme to calculate: there is no result to show or archive,
+        // and an earlier one must not pass for this one.
         const QString text = "Нет рассчитанных расчетных схем, результат не получен";
         t.taskLog << text;
         Dialogs::warning(text);
+        t.removePoteri();
         return 1;
     }
     t.potRows = t.potSum;

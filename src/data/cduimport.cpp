@@ -316,9 +316,13 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
     r.branches.append(br);
 }
 
-// At least the given decimals, more where the card held more.
+// At least the given decimals, more where the card held more; past the
+// digits of a double those would be leading zeros only, so a value the card
+// gave with a far exponent keeps its few digits ("1e-300", not 300 zeros).
 QString fixed(const Num& n, int decimals)
 {
+    if (n.decimals > 17 && n.decimals > decimals)
+        return QString::number(n.v, 'g', QLocale::FloatingPointShortest);
     return QString::number(n.v, 'f', qMax(decimals, n.decimals));
 }
 

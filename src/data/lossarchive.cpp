@@ -83,6 +83,11 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             if (r.noKey)
                 r.keyText = QStringList{a.value("period").toString(), a.value("year").toString(),
                                         a.value("type").toString()};
+            static const QStringList heading{"period", "year", "type"};
+            for (const QXmlStreamAttribute& at : a)
+                if (!heading.contains(at.name().toString())
+                    && !meantColumn(at.name(), heading).isEmpty())
+                    cells.unknown(at.name().toString(), at.value().toString(), heading);
             // Named by its period now that it is known.
             QVector<BadNumber> bad = cells.bad();
             for (BadNumber& b : bad)
@@ -104,6 +109,12 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                     cells.number(text, attrArx[k]);
                 row << text.toString();
             }
+            // An attribute that may stand for a column ("pot_lіn" with a
+            // Cyrillic і) leaves that column 0 in a sum.
+            for (const QXmlStreamAttribute& at : a)
+                if (!attrArx.contains(at.name().toString())
+                    && !meantColumn(at.name(), attrArx).isEmpty())
+                    cells.unknown(at.name().toString(), at.value().toString(), attrArx);
             p.bad.last() += cells.bad();
             r.unreadable = r.unreadable || !cells.clean();
             r.rows.append(row);
@@ -121,10 +132,21 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
     return p;
 }
 
-// No record at all: nothing but white space.
+// No record at all: nothing but white space, a byte-order mark or the XML
+// declaration, as an editor or a broken write may leave an empty archive.
 bool blank(const QByteArray& data)
 {
-    return data.trimmed().isEmpty();
+    QByteArray rest = data;
+    if (rest.startsWith("\xEF\xBB\xBF"))
+        rest = rest.mid(3);
+    rest = rest.trimmed();
+    if (rest.startsWith("<?xml")) {
+        const int end = rest.indexOf("?>");
+        if (end < 0)
+            return false;
+        rest = rest.mid(end + 2).trimmed();
+    }
+    return rest.isEmpty();
 }
 
 bool readFile(const QString& path, QByteArray& data)

@@ -31,7 +31,8 @@ enum class ArxivRead {
     Ok,
     Missing, // cannot be opened; no records
     Damaged, // XML error; the records before it are returned
-    Empty    // no record at all (0 bytes or white space): an archive that holds nothing yet
+    Empty    // no record at all (0 bytes, white space, a byte-order mark, the declaration
+             // alone): an archive that holds nothing yet
 };
 
 // The cells of a file of the format that are no number (period, year and

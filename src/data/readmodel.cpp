@@ -72,7 +72,7 @@ int ReadModel::keyNumber(const Row& row, int col, bool node)
 {
     const QStringRef text = cellRef(row, col);
     int v = 0;
-    const CellNumber n = wholeCell(text, v);
+    const CellNumber n = nodeNumberCell(text, v);
     if (n == CellNumber::Empty)
         return 0;
     if (n == CellNumber::Number && v >= 1 && v <= maxNodeNumber)
@@ -89,6 +89,40 @@ int ReadModel::keyNumber(const Row& row, int col, bool node)
     return 0;
 }
 
+namespace {
+
+// Columns of the tables the calculation does not read: an attribute that
+// may stand for one of them changes no result.
+bool unread(const QString& column, bool node)
+{
+    static const QStringList nodes{attrUzl[UzlCol::Q], attrUzl[UzlCol::Cnt]};
+    static const QStringList branches{
+        attrVtv[VtvCol::KA],  attrVtv[VtvCol::L2], attrVtv[VtvCol::Info2], attrVtv[VtvCol::L3],
+        attrVtv[VtvCol::Info3], attrVtv[VtvCol::L4], attrVtv[VtvCol::Info4]};
+    return (node ? nodes : branches).contains(column);
+}
+
+} // namespace
+
+// An attribute that is no column: one that may mean a column read here
+// would leave that column 0, as a cell that is no number.
+void ReadModel::noteUnknown(const TableRowView& row, bool node)
+{
+    for (int k = 0; k < row.unknownCount(); ++k) {
+        const BadNumber b = node ? unknownAttribute(m_nodeFile, "узел " + cell(row, UzlCol::number),
+                                                    row.unknownName(k).toString(),
+                                                    row.unknownValue(k).toString(), attrUzl)
+                                 : unknownAttribute(m_branchFile, "ветвь " + cell(row, VtvCol::id),
+                                                    row.unknownName(k).toString(),
+                                                    row.unknownValue(k).toString(), attrVtv);
+        const bool refused = !b.meant.isEmpty() && !unread(b.meant, node);
+        if (node)
+            (refused ? badNumbers : otherAttributes).append(b);
+        else
+            (refused ? m_branchBad : m_branchOther).append(b);
+    }
+}
+
 // Rows of one kind as the tables give them: the table store's rows being
 // read, or whole rows already in memory.
 template <class Row>
@@ -102,7 +136,8 @@ void ReadModel::addNode(const Row& row, QSet<int>& dupNumberSet)
         dupNumber.push_back(num);
     }
     uzlIndex[num] = pos;
-    numberText.push_back(cell(row, UzlCol::number));
+    numberText.push_back(nodeKey(cellRef(row, UzlCol::number)));
+    noteUnknown(row, true);
     name.push_back(cell(row, UzlCol::name));
     raion.push_back(cell(row, UzlCol::raion));
     type.push_back(nodeTypeCode(cellRef(row, UzlCol::type)));
@@ -153,6 +188,7 @@ void ReadModel::addBranch(const Row& row, QSet<QString>& dupIdSet)
     Sint.push_back(cutToInt(s));
     S.push_back(s);
     Info.push_back(cell(row, VtvCol::Info));
+    noteUnknown(row, false);
 
     // The balance flags count only with a reporting voltage.
     const double uoth = branchNumber(row, VtvCol::Uoth);
@@ -174,6 +210,8 @@ ReadModel::ReadModel(const QString& netName)
     QSet<QString> dupIdSet;
     auto node = [&](const TableRowView& row) { addNode(row, dupNumberSet); };
     auto branch = [&](const TableRowView& row) { addBranch(row, dupIdSet); };
+    // The rows' own names for them go to badNumbers and otherAttributes.
+    QVector<UnknownAttribute> unknownTaken;
     if (netName.isEmpty()) {
         // The branches are read beside the nodes: the two share nothing
         // until badNumbers is put together below. A file that needs the
@@ -189,7 +227,8 @@ ReadModel::ReadModel(const QString& netName)
         });
         TableRead st = TableRead::Ok;
         try {
-            readShablonRows(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"), node, &st);
+            readShablonRows(QStringLiteral("uzl"), attrUzl, QStringLiteral("Node"), node, &st,
+                            nullptr, &unknownTaken);
         } catch (...) {
             beside.join();
             throw;
@@ -200,7 +239,8 @@ ReadModel::ReadModel(const QString& netName)
         if (st == TableRead::Damaged)
             damaged << QStringLiteral("uzl.xml");
         if (!branchesRead) {
-            readShablonRows(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"), branch, &st);
+            readShablonRows(QStringLiteral("vtv"), attrVtv, QStringLiteral("Branch"), branch, &st,
+                            nullptr, &unknownTaken);
             if (st == TableRead::Damaged)
                 damaged << QStringLiteral("vtv.xml");
         }
@@ -208,16 +248,19 @@ ReadModel::ReadModel(const QString& netName)
         const QString file = QStringLiteral("net/") + netName;
         m_nodeFile = m_branchFile = file + QStringLiteral(".xml");
         TableRead st = TableRead::Ok;
-        readShablonRows(file, attrUzl, QStringLiteral("Node"), node, &st);
+        readShablonRows(file, attrUzl, QStringLiteral("Node"), node, &st, nullptr, &unknownTaken);
         // One warning for a missing or damaged network file is enough; a
         // damaged one is refused whatever its branches hold.
         if (st == TableRead::Damaged)
             damaged << file + QStringLiteral(".xml");
         else if (st != TableRead::Missing)
-            readShablonRows(file, attrVtv, QStringLiteral("Branch"), branch);
+            readShablonRows(file, attrVtv, QStringLiteral("Branch"), branch, nullptr, nullptr,
+                            &unknownTaken);
     }
     badNumbers += m_branchBad;
     m_branchBad.clear();
+    otherAttributes += m_branchOther;
+    m_branchOther.clear();
     nUzl = int(number.size());
     nVtv = int(id.size());
 }
@@ -232,6 +275,8 @@ ReadModel::ReadModel(const ShablonTable& nodes, const ShablonTable& branches)
         addBranch(row, dupIdSet);
     badNumbers += m_branchBad;
     m_branchBad.clear();
+    otherAttributes += m_branchOther;
+    m_branchOther.clear();
     nUzl = int(number.size());
     nVtv = int(id.size());
 }

@@ -54,7 +54,7 @@ public:
     std::vector<QString> raion;
     std::vector<QString> raionV;
     std::vector<QString> name;
-    std::vector<QString> numberText; // "number" as written
+    std::vector<QString> numberText; // the node's key: "31" for "31.0" (nodeKey)
     std::vector<QString> nameV;
     std::vector<QString> id;
     std::vector<QString> Info;
@@ -83,6 +83,10 @@ public:
     // Cells of the columns above that hold no number (read as 0), in file
     // order; the calculation refuses a model with any.
     QVector<BadNumber> badNumbers;
+    // Attributes of the rows that are no column of their table and stand
+    // for none the calculation reads: named, not refused. One that may mean
+    // a column the calculation reads is among badNumbers.
+    QVector<BadNumber> otherAttributes;
 
     // The largest node number: a positive whole number as wide as the node
     // field of a card (8 digits).
@@ -101,6 +105,9 @@ private:
     // The branches' unreadable cells until the model is whole: they follow
     // the nodes' in badNumbers, however the two files were read.
     QVector<BadNumber> m_branchBad;
+    QVector<BadNumber> m_branchOther;
+    void noteUnknown(const TableRowView& row, bool node);
+    void noteUnknown(const QStringList&, bool) {}
     QString m_nodeFile = QStringLiteral("uzl.xml");
     QString m_branchFile = QStringLiteral("vtv.xml");
     template <class Row> void addNode(const Row& row, QSet<int>& dupNumberSet);

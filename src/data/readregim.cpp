@@ -1,6 +1,7 @@
 #include "readregim.h"
 
 #include "vocabulary.h"
+#include "xmltext.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,28 @@ const QHash<QString, NumList>& lineNumbers()
     return h;
 }
 
+// Attributes the writer puts that the reader does not take.
+const QStringList& nodeOthers()
+{
+    static const QStringList l{"id", "name", "tip_uzl"};
+    return l;
+}
+
+const QStringList& lineOthers()
+{
+    static const QStringList l{"id", "name", "Node1", "Node2", "tok2", "imax"};
+    return l;
+}
+
+// Every attribute of an element kind, for the name of one that is none.
+QStringList allOf(const QHash<QString, NumList>& numbers, const QStringList& others)
+{
+    QStringList all = others;
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        all << it.key();
+    return all;
+}
+
 } // namespace
 
 ReadRegim::ReadRegim(const QString& path)
@@ -61,6 +84,12 @@ ReadRegim::ReadRegim(const QString& path)
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement)
                 continue;
+            // A name the reader let through would read as no attribute and
+            // leave its value 0: the file is damaged, as a table would be.
+            if (!xmlAttributeNamesOk(xml.attributes())) {
+                xml.raiseError(QStringLiteral("Invalid XML name."));
+                break;
+            }
             if (xml.name() == QLatin1String("Nodes"))
                 addNode(xml.attributes());
             else if (xml.name() == QLatin1String("Lines"))
@@ -90,6 +119,25 @@ bool ReadRegim::sameUnom(double network, double regime)
            == QString::number(regime == 0 ? 0.0 : regime, 'f', d);
 }
 
+// A node's key by the tables' rule: "31.0" is node 31, as the network
+// and the diagram know it; a text that is no node number is named.
+QString ReadRegim::nodeId(const QStringRef& text, const QStringRef& column)
+{
+    int v = 0;
+    if (nodeNumberCell(text, v) == CellNumber::Bad)
+        m_cells->refuse(column.toString(), text.toString(), QStringLiteral("Неверный номер узла"));
+    return nodeKey(text);
+}
+
+// An attribute of no column that may stand for one ("U" for "u") would
+// leave that value 0: named, and its element has no values to show. Any
+// other is passed over, as the writer never writes it.
+void ReadRegim::mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns)
+{
+    if (!meantColumn(name, columns).isEmpty())
+        m_cells->unknown(name.toString(), value.toString(), columns);
+}
+
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
 {
     const int k = id.size();
@@ -106,7 +154,7 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringRef n = a.name();
         if (n == QLatin1String("id")) {
-            id[k] = a.value().toString();
+            id[k] = nodeId(a.value(), n);
             uzlIndex[id[k]] = k;
         } else if (n == QLatin1String("name")) {
             name[k] = a.value().toString();
@@ -116,6 +164,8 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
             const auto it = nodeNumbers().constFind(n.toString());
             if (it != nodeNumbers().cend())
                 (this->*it.value())[k] = m_cells->number(a.value(), n.toString());
+            else
+                mayMean(n, a.value(), allOf(nodeNumbers(), nodeOthers()));
         }
     }
     nodeBad[k] = m_cells->bad().size() > before;
@@ -142,13 +192,15 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
         } else if (n == QLatin1String("name")) {
             nameV[j] = a.value().toString();
         } else if (n == QLatin1String("Node1")) {
-            Node1[j] = a.value().toString();
+            Node1[j] = nodeId(a.value(), n);
         } else if (n == QLatin1String("Node2")) {
-            Node2[j] = a.value().toString();
+            Node2[j] = nodeId(a.value(), n);
         } else {
             const auto it = lineNumbers().constFind(n.toString());
             if (it != lineNumbers().cend())
                 (this->*it.value())[j] = m_cells->number(a.value(), n.toString());
+            else if (!lineOthers().contains(n.toString()))
+                mayMean(n, a.value(), allOf(lineNumbers(), lineOthers()));
         }
     }
     lineBad[j] = m_cells->bad().size() > before;

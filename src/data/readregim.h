@@ -53,7 +53,7 @@ public:
     QVector<QString> name;     // per node
     QVector<QString> nameV;    // per line
     QVector<QString> idV;      // per line
-    QVector<QString> id;       // per node: the node number as written
+    QVector<QString> id;       // per node: the node number (nodeKey: "31" for "31.0")
     QVector<QString> Node1;    // per line: "id" of the start node
     QVector<QString> Node2;    // per line: "id" of the end node
     QVector<int> tip_uzl;      // -2 slack, 1 voltage-controlled, 0 load
@@ -82,5 +82,7 @@ public:
 private:
     void addNode(const QXmlStreamAttributes& attrs);
     void addLine(const QXmlStreamAttributes& attrs);
+    QString nodeId(const QStringRef& text, const QStringRef& column);
+    void mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns);
     NumberCells* m_cells = nullptr; // while the constructor reads
 };

@@ -161,6 +161,11 @@ ReadSxem::ReadSxem(bool warnDamaged)
             continue;
         const QStringRef name = xml.name();
         const QXmlStreamAttributes a = xml.attributes();
+        // A name the reader let through would leave its column empty.
+        if (!xmlAttributeNamesOk(a)) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
         if (name == rootElem) {
             if (a.hasAttribute("background-color"))
                 background = a.value("background-color").toString().trimmed();
@@ -174,7 +179,16 @@ ReadSxem::ReadSxem(bool warnDamaged)
                 ++texts;
             // A cell that is no number of a place would draw the element
             // somewhere else, or far out of sight.
-            if (rowReadable(cells, k.elem, *k.attrs, row, texts))
+            const int before = cells.bad().size();
+            bool readable = rowReadable(cells, k.elem, *k.attrs, row, texts);
+            // An attribute of no column leaves the one it may mean empty.
+            for (const QXmlStreamAttribute& at : a)
+                if (!k.attrs->contains(at.name().toString())
+                    && !meantColumn(at.name(), *k.attrs).isEmpty()) {
+                    cells.unknown(at.name().toString(), at.value().toString(), *k.attrs);
+                    readable = false;
+                }
+            if (readable && cells.bad().size() == before)
                 (this->*k.rows).append(row);
             else
                 (unread.*k.rows).append(row);

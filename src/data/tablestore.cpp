@@ -1,6 +1,7 @@
 #include "tablestore.h"
 
 #include "dialogs.h"
+#include "reftables.h"
 #include "safefile.h"
 #include "vocabulary.h"
 #include "xmltext.h"
@@ -10,8 +11,10 @@
 #include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <QHash>
 #include <climits>
 #include <cmath>
+#include <list>
 
 namespace {
 
@@ -54,28 +57,138 @@ void readRows(QXmlStreamReader& xml, const QString& path, const QString& elem,
 
 } // namespace
 
+namespace {
+
+// The file as the user knows it: "vtv.xml", "net/Север.xml".
+QString shownFile(const QString& name)
+{
+    return name + QStringLiteral(".xml");
+}
+
+// The unknown attributes of a file to the caller that takes them, or in
+// one box.
+void handOver(const QString& name, const QStringList& known, const QVector<UnknownAttribute>& found,
+              QVector<UnknownAttribute>* unknown)
+{
+    if (unknown) {
+        *unknown = found;
+        return;
+    }
+    if (found.isEmpty())
+        return;
+    QVector<BadNumber> bad;
+    for (const UnknownAttribute& u : found)
+        bad.append(unknownAttribute(shownFile(name), "строка " + QString::number(u.row), u.name,
+                                    u.text, known));
+    Dialogs::warning(badNumbersText(bad, QStringLiteral("Эти атрибуты не прочитаны"), false));
+}
+
+bool listed(const QStringList& columns, const QStringRef& name)
+{
+    for (const QString& c : columns)
+        if (c == name)
+            return true;
+    return false;
+}
+
+} // namespace
+
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
-                            TableRead* status)
+                            TableRead* status, QVector<UnknownAttribute>* unknown)
 {
     ShablonTable rows;
+    if (unknown)
+        unknown->clear();
     const QString path = tablePath(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         sayMissing(path, status);
         return rows;
     }
+    const QStringList* known = tableColumns(name, elem, attrs);
+    QVector<UnknownAttribute> found;
     QXmlStreamReader xml(&file);
-    readRows(xml, path, elem, status,
-             [&](QXmlStreamReader& x) { rows.append(xmlRow(x.attributes(), attrs)); });
+    readRows(xml, path, elem, status, [&](QXmlStreamReader& x) {
+        const QXmlStreamAttributes a = x.attributes();
+        rows.append(xmlRow(a, attrs));
+        if (!known)
+            return;
+        for (const QXmlStreamAttribute& at : a)
+            if (!listed(attrs, at.name()) && !listed(*known, at.name()))
+                found.append({rows.size(), at.name().toString(), at.value().trimmed().toString(),
+                              meantColumn(at.name(), *known)});
+    });
+    if (known)
+        handOver(name, *known, found, unknown);
     return rows;
+}
+
+const QStringList* tableColumns(const QString& name, const QString& elem, const QStringList& attrs)
+{
+    const bool network = name.startsWith(QLatin1String("net/"));
+    if ((name == QLatin1String("uzl") || network) && elem == QLatin1String("Node"))
+        return &attrUzl;
+    if ((name == QLatin1String("vtv") || network) && elem == QLatin1String("Branch"))
+        return &attrVtv;
+    if (name == QLatin1String("region"))
+        return &attrRegion;
+    static const QStringList whole{"kat_lin", "kat_tr", "korona", "distrkor",
+                                   "calcnets", "lineotkl", "revers", "tranzit"};
+    return whole.contains(name) ? &attrs : nullptr;
+}
+
+namespace {
+
+// A letter as it looks: Cyrillic letters drawn like Latin ones are those.
+QChar lookOf(QChar c)
+{
+    static const QHash<ushort, char> alike{
+        {0x0410, 'A'}, {0x0412, 'B'}, {0x0421, 'C'}, {0x0415, 'E'}, {0x041D, 'H'},
+        {0x0406, 'I'}, {0x0408, 'J'}, {0x041A, 'K'}, {0x041C, 'M'}, {0x041E, 'O'},
+        {0x0420, 'P'}, {0x0405, 'S'}, {0x0422, 'T'}, {0x0425, 'X'}, {0x0423, 'Y'},
+        {0x0430, 'a'}, {0x0441, 'c'}, {0x0435, 'e'}, {0x0456, 'i'}, {0x0458, 'j'},
+        {0x043E, 'o'}, {0x0440, 'p'}, {0x0455, 's'}, {0x0445, 'x'}, {0x0443, 'y'},
+    };
+    const auto it = alike.constFind(c.unicode());
+    return (it == alike.constEnd() ? c : QChar(*it)).toLower();
+}
+
+QString lookOf(const QStringRef& name)
+{
+    QString s;
+    s.reserve(name.size());
+    for (const QChar c : name)
+        s += lookOf(c);
+    return s;
+}
+
+} // namespace
+
+QString meantColumn(const QStringRef& name, const QStringList& columns)
+{
+    const QString look = lookOf(name);
+    for (const QString& c : columns)
+        if (lookOf(QStringRef(&c)) == look)
+            return c;
+    return QString();
+}
+
+BadNumber unknownAttribute(const QString& file, const QString& row, const QString& name,
+                           const QString& text, const QStringList& columns)
+{
+    BadNumber b{file, row, name, text.trimmed(), QStringLiteral("Неизвестный атрибут")};
+    b.unknown = true;
+    b.meant = meantColumn(QStringRef(&name), columns);
+    return b;
 }
 
 // Fills the cells of a TableRowView as xmlRow fills a list: every column
 // whose name is the attribute's gets its trimmed value.
 class TableRowReader {
 public:
-    explicit TableRowReader(const QStringList& attrs)
-        : m_attrs(attrs), m_unique(QSet<QString>(attrs.begin(), attrs.end()).size() == attrs.size())
+    TableRowReader(const QStringList& attrs, const QStringList* known)
+        : m_attrs(attrs), m_unique(QSet<QString>(attrs.begin(), attrs.end()).size() == attrs.size()),
+          m_known(known)
     {
         m_row.m_cells.resize(size_t(attrs.size()));
     }
@@ -83,7 +196,21 @@ public:
     void clear()
     {
         std::fill(m_row.m_cells.begin(), m_row.m_cells.end(), QStringRef());
+        m_row.m_unknown.clear();
         m_next = 0;
+    }
+
+    // An attribute none of the reader's columns takes: kept when it is no
+    // column of the table either.
+    void other(const QStringRef& name, const QStringRef& value)
+    {
+        if (!m_known)
+            return;
+        if (m_known != &m_attrs)
+            for (const QString& c : *m_known)
+                if (c == name)
+                    return;
+        m_row.m_unknown.emplace_back(name, value.trimmed());
     }
 
     // Columns named name, after the last one set (our files list the
@@ -121,16 +248,20 @@ public:
             const int j = firstColumn(at.name());
             if (j >= 0)
                 set(j, at.value());
+            else
+                other(at.name(), at.value());
         }
         return m_row;
     }
 
     const TableRowView& row() const { return m_row; }
     int columns() const { return m_attrs.size(); }
+    const QStringList* known() const { return m_known; }
 
 private:
     const QStringList& m_attrs;
     const bool m_unique;
+    const QStringList* m_known;
     int m_next = 0;
     TableRowView m_row;
 };
@@ -239,8 +370,10 @@ private:
     // The attributes of a start tag up to its '>' or '/>'.
     bool readAttributes(bool isRow, bool& empty)
     {
-        if (isRow)
+        if (isRow) {
             m_rows.clear();
+            m_otherText.clear();
+        }
         std::fill(m_seen.begin(), m_seen.end(), false);
         m_others.clear();
         for (;;) {
@@ -282,8 +415,18 @@ private:
                         return false;
                 m_others.push_back(name);
             }
-            if (!isRow || col < 0)
+            if (!isRow)
                 continue;
+            if (col < 0) {
+                if (!escaped) {
+                    m_rows.other(name, raw);
+                } else {
+                    m_otherText.emplace_back();
+                    unescape(raw, m_otherText.back());
+                    m_rows.other(name, QStringRef(&m_otherText.back()));
+                }
+                continue;
+            }
             if (!escaped) {
                 m_rows.set(col, raw);
             } else {
@@ -360,6 +503,9 @@ private:
     std::vector<QString> m_unescaped;
     std::vector<bool> m_seen;
     std::vector<QStringRef> m_others;
+    // Unescaped values of a row's unknown attributes; a list keeps them in
+    // place while more are added.
+    std::list<QString> m_otherText;
     int m_i = 0;
 };
 
@@ -395,16 +541,18 @@ bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const
         return false;
     const QByteArray bytes = file.readAll();
     file.close();
-    TableRowReader reader(attrs);
+    TableRowReader reader(attrs, tableColumns(name, elem, attrs));
     return quickRows(bytes, reader, elem, row);
 }
 
 void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,
                      const std::function<void(const TableRowView&)>& row, TableRead* status,
-                     bool* quick)
+                     bool* quick, QVector<UnknownAttribute>* unknown)
 {
     if (quick)
         *quick = false;
+    if (unknown)
+        unknown->clear();
     const QString path = tablePath(name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -413,13 +561,25 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    TableRowReader reader(attrs);
+    const QStringList* known = tableColumns(name, elem, attrs);
+    TableRowReader reader(attrs, known);
+    QVector<UnknownAttribute> found;
+    int rows = 0;
+    const std::function<void(const TableRowView&)> counted = [&](const TableRowView& v) {
+        ++rows;
+        for (int k = 0; k < v.unknownCount(); ++k)
+            found.append({rows, v.unknownName(k).toString(), v.unknownValue(k).toString(),
+                          meantColumn(v.unknownName(k), *known)});
+        row(v);
+    };
 
-    if (quickRows(bytes, reader, elem, row)) {
+    if (quickRows(bytes, reader, elem, counted)) {
         if (status)
             *status = TableRead::Ok;
         if (quick)
             *quick = true;
+        if (known)
+            handOver(name, *known, found, unknown);
         return;
     }
 
@@ -427,8 +587,10 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
     readRows(xml, path, elem, status, [&](QXmlStreamReader& x) {
         // The views point into these attributes: they stay until row returns.
         const QXmlStreamAttributes a = x.attributes();
-        row(reader.read(a));
+        counted(reader.read(a));
     });
+    if (known)
+        handOver(name, *known, found, unknown);
 }
 
 // The file's text: false when the writer failed.
@@ -597,6 +759,24 @@ CellNumber wholeCell(const QString& text, int& value)
     return wholeCell(QStringRef(&text), value);
 }
 
+CellNumber nodeNumberCell(const QStringRef& text, int& value)
+{
+    return wholeCell(text, value);
+}
+
+QString nodeKey(const QStringRef& text)
+{
+    int v = 0;
+    if (nodeNumberCell(text, v) == CellNumber::Number)
+        return QString::number(v);
+    return text.trimmed().toString();
+}
+
+QString nodeKey(const QString& text)
+{
+    return nodeKey(QStringRef(&text));
+}
+
 namespace {
 
 // Why a cell was refused when its reader did not say: a number past the
@@ -616,6 +796,10 @@ QString badNumberWhat(const BadNumber& bad)
 
 QString badNumberLine(const BadNumber& bad)
 {
+    if (bad.unknown)
+        return bad.what + " в файле " + bad.file + ": " + bad.row + ", атрибут " + bad.column
+               + " = \"" + bad.text + "\""
+               + (bad.meant.isEmpty() ? QString() : " (возможно, столбец " + bad.meant + ")");
     return badNumberWhat(bad) + " в файле " + bad.file + ": " + bad.row + ", столбец " + bad.column
            + " = \"" + bad.text + "\"";
 }
@@ -624,7 +808,12 @@ QString badNumbersText(const QVector<BadNumber>& all, const QString& outcome, bo
 {
     if (all.isEmpty())
         return QString();
-    QString text = badNumberLine(all.first()) + "\nВсего ячеек, не читаемых как число: "
+    bool attributes = true;
+    for (const BadNumber& b : all)
+        attributes = attributes && b.unknown;
+    QString text = badNumberLine(all.first())
+                   + (attributes ? "\nВсего неизвестных атрибутов: "
+                                 : "\nВсего ячеек, не читаемых как число: ")
                    + QString::number(all.size());
     if (logged)
         text += " (подробности в task.log)";

@@ -18,11 +18,22 @@ enum class TableRead {
     Damaged  // XML error; the rows before it are returned
 };
 
+// An attribute of a row that is no column of its table, row counted from 1.
+struct UnknownAttribute {
+    int row = 0;
+    QString name;
+    QString text;
+    QString meant; // meantColumn, or empty
+};
+
 // Reads Velmor_PATH + name + ".xml": one row per element elem at any depth.
 // A missing file warns "Отсутствует файл -", a damaged one "Файл поврежден -";
 // status (when given) tells the caller which.
+// An attribute that is no column of the table is named in a warning box,
+// unless unknown takes them for the caller to name.
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
-                            TableRead* status = nullptr);
+                            TableRead* status = nullptr,
+                            QVector<UnknownAttribute>* unknown = nullptr);
 
 // One row of a flat table while it is being read: each cell a trimmed view
 // of the parser's text, empty for an absent attribute. Valid only inside the
@@ -31,11 +42,31 @@ class TableRowView {
 public:
     int size() const { return int(m_cells.size()); }
     QStringRef at(int col) const { return m_cells[size_t(col)]; }
+    // Attributes of the row that are no column of its table (name, value).
+    int unknownCount() const { return int(m_unknown.size()); }
+    QStringRef unknownName(int k) const { return m_unknown[size_t(k)].first; }
+    QStringRef unknownValue(int k) const { return m_unknown[size_t(k)].second; }
 
 private:
     friend class TableRowReader;
     std::vector<QStringRef> m_cells;
+    std::vector<std::pair<QStringRef, QStringRef>> m_unknown;
 };
+
+// The whole attribute list of table name's rows elem (attrUzl for the nodes
+// of "uzl" or a network file, attrVtv for their branches, the catalogues,
+// the districts, the corona and variant lists), so that a reader taking a
+// few columns still tells an attribute of another column from one of none.
+// Null for a table whose readers take parts of a list kept elsewhere (the
+// settings, the drawing tools): attributes are not checked there. attrs:
+// the reader's own list, the whole one for the lists that have no other.
+const QStringList* tableColumns(const QString& name, const QString& elem, const QStringList& attrs);
+
+// The column an attribute that is none of columns may have meant: one whose
+// name differs only by case or by letters that look alike ("BС" with a
+// Cyrillic С for "BC"); empty when there is none.
+QString meantColumn(const QStringRef& name, const QStringList& columns);
+
 
 // The rows of ReadShablonXML handed one at a time to row, with the same
 // cells, warnings and status, but without building the table. A plain file
@@ -43,10 +74,12 @@ private:
 // given, says so); any other goes through the full XML reader.
 void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,
                      const std::function<void(const TableRowView&)>& row,
-                     TableRead* status = nullptr, bool* quick = nullptr);
+                     TableRead* status = nullptr, bool* quick = nullptr,
+                     QVector<UnknownAttribute>* unknown = nullptr);
 
 // The same for a plain file as our writers make it, read whole by the quick
-// reader without a word (safe on any thread). False, with no row handed on,
+// reader without a word (safe on any thread); unknown attributes are left to
+// the caller in the rows. False, with no row handed on,
 // when the file needs readShablonRows: missing, marked, damaged or written
 // otherwise.
 bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
@@ -106,6 +139,15 @@ CellNumber numberCell(const QString& text, double& value);
 // neighbour.
 CellNumber wholeCell(const QStringRef& text, int& value);
 CellNumber wholeCell(const QString& text, int& value);
+// A node number, the one rule for every key that names a node (a node's
+// number, a branch's ends, the regime's ids, a diagram's bus): wholeCell,
+// so "31.0" and "31,0" are node 31.
+CellNumber nodeNumberCell(const QStringRef& text, int& value);
+// The text a node is known by wherever it is looked up or written: "31" for
+// "31.0"; a text that is no whole number is kept as it is (and named by its
+// reader).
+QString nodeKey(const QStringRef& text);
+QString nodeKey(const QString& text);
 
 // A cell the program needs as a number and cannot read: file as the user
 // knows it ("vtv.xml"), its row ("ветвь 1", "узел 10", "строка 3"), the
@@ -117,7 +159,14 @@ struct BadNumber {
     QString column;
     QString text;
     QString what = QString();
+    // An attribute that is no column of the table: column is its name,
+    // meant the column it may stand for (or empty).
+    bool unknown = false;
+    QString meant = QString();
 };
+// An attribute that is no column of columns, as a cell that cannot be read.
+BadNumber unknownAttribute(const QString& file, const QString& row, const QString& name,
+                           const QString& text, const QStringList& columns);
 // The log line of one cell.
 QString badNumberLine(const BadNumber& bad);
 // The box of a command refused for them: the first cell, the count and what
@@ -166,6 +215,11 @@ public:
     // A cell found wrong by its reader's own rule (a node number wider than
     // its card field, say).
     void refuse(const QString& column, const QString& text, const QString& what);
+    // An attribute that is no column of columns.
+    void unknown(const QString& name, const QString& text, const QStringList& columns)
+    {
+        m_bad.append(unknownAttribute(m_file, m_row, name, text, columns));
+    }
     bool clean() const { return m_bad.isEmpty(); }
     const QVector<BadNumber>& bad() const { return m_bad; }
     const QString& file() const { return m_file; }

@@ -269,10 +269,7 @@ bool CDlgKorona::slot_Calc()
     // Only this calculation's page is opened, never one left by an earlier
     // calculation when this one could not write its own (the constructor
     // may have written pages of its own already).
-    task->pageWritten = false;
-    task->pageNotWritten = false;
-    task->CalcKorona();
-    const bool written = task->pageWritten && !task->pageNotWritten;
+    const bool written = task->runKorona() == 0;
     task->deleteLater();
     if (!written)
         return false;

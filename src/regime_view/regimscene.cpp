@@ -465,7 +465,7 @@ void RegimScene::AddGraph_()
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
 
     for (const QStringList& r : qAsConst(sx.nodes)) {
-        const auto it = m_NodeIndex.constFind(r.value(SxNodeCol::key));
+        const auto it = m_NodeIndex.constFind(nodeKey(r.value(SxNodeCol::key)));
         if (it == m_NodeIndex.constEnd())
             continue;
         const int k = it.value();
@@ -478,7 +478,7 @@ void RegimScene::AddGraph_()
         b->m_dUnom = m_NodeUnom[k];
         b->m_iIndex = k;
         drawnLook(b);
-        b->m_Key = r.value(SxNodeCol::key);
+        b->m_Key = nodeKey(r.value(SxNodeCol::key));
         b->m_iType = 1;
         b->m_iWidth = w;
         b->m_iHeight = h;

@@ -330,7 +330,7 @@ void CDlgRegim::slot_BaseReg()
     // network's voltage and powers.
     QStringList differ;
     for (const QStringList& row : qAsConst(rows)) {
-        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        const int k = r.uzlIndex.value(nodeKey(cell(row, UzlCol::number)), -1);
         if (k < 0)
             continue;
         double unom = 0;
@@ -352,7 +352,7 @@ void CDlgRegim::slot_BaseReg()
     door.setBase(rows);
     int matched = 0;
     for (QStringList& row : rows) {
-        const int k = r.uzlIndex.value(cell(row, UzlCol::number), -1);
+        const int k = r.uzlIndex.value(nodeKey(cell(row, UzlCol::number)), -1);
         if (k < 0)
             continue;
         ++matched;

@@ -164,6 +164,10 @@ private slots:
     void damagedTableStops();
     void directCallsRefuse_data();
     void directCallsRefuse();
+    void directRunsWriteTheirLog_data();
+    void directRunsWriteTheirLog();
+    void attributeOfNoColumn_data();
+    void attributeOfNoColumn();
     void noEnergiesStop_data();
     void noEnergiesStop();
     void districtWithoutEnergiesNamed();
@@ -275,6 +279,14 @@ void TestInputNumbers::cellWithoutNumberStops_data()
         << 2 << Changes{{"korona.xml", {{0, Row{{"S", "1.5e9"}}}}}} << Row{{"Korona", "1"}}
         << QStringList{"Слишком большое число в файле korona.xml: линия ВЛ К, столбец S = "
                        "\"1.5e9\""};
+    QTest::newRow("corona line, negative working voltage")
+        << 12 << Changes{{"korona.xml", {{0, Row{{"urab", "-115"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{"Значение вне допустимых пределов (больше 0 до 9999) в файле korona.xml: "
+                       "линия ВЛ К, столбец urab = \"-115\""};
+    QTest::newRow("corona line, length of the earth's orbit")
+        << 2 << Changes{{"korona.xml", {{0, Row{{"dl", "5e8"}}}}}} << Row{{"Korona", "1"}}
+        << QStringList{"Значение вне допустимых пределов (от 0 до 9999) в файле korona.xml: "
+                       "линия ВЛ К, столбец dl = \"5e8\""};
     QTest::newRow("cable section, steady state")
         << 2 << Changes{{"kat_lin.xml", {{0, Row{{"S", "x"}}}}}} << Row{{"Izol", "1"}}
         << QStringList{head + "kat_lin.xml: марка ААБ-3х95, столбец S = \"x\""};
@@ -407,44 +419,80 @@ void TestInputNumbers::directCallsRefuse_data()
 {
     QTest::addColumn<bool>("corona");
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("badCell");
+    QTest::addColumn<Changes>("changes");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("line");
+    const QString count = "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\nРасчет не "
+                          "выполнен";
+    const QString attributes = "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\nРасчет не "
+                               "выполнен";
     QTest::newRow("corona, districts cut")
-        << true << "region.xml" << QString() << QStringList{"Файл поврежден -region.xml"}
+        << true << "region.xml" << Changes() << QStringList{"Файл поврежден -region.xml"}
         << "Файл region.xml поврежден, потери на корону не рассчитаны";
+    const QString dl = "Не число в файле korona.xml: линия ВЛ К, столбец dl = \"x\"";
     QTest::newRow("corona, line without number")
-        << true << "korona.xml" << "dl"
-        << QStringList{"Не число в файле korona.xml: линия ВЛ К, столбец dl = \"x\"\nВсего ячеек, "
-                       "не читаемых как число: 1 (подробности в task.log)\nРасчет не выполнен"}
-        << "Не число в файле korona.xml: линия ВЛ К, столбец dl = \"x\"";
+        << true << QString() << Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}}}
+        << QStringList{dl + count} << dl;
+    // The ranges of the corona window's editors.
+    const QString range = "Значение вне допустимых пределов (";
+    const struct { const char* name; const char* column; const char* text; const char* bounds; } ranges[] = {
+        {"corona, negative working voltage", "urab", "-115", "больше 0 до 9999"},
+        {"corona, no working voltage", "urab", "0", "больше 0 до 9999"},
+        {"corona, working voltage too high", "urab", "10000", "больше 0 до 9999"},
+        {"corona, length too long", "dl", "5e8", "от 0 до 9999"},
+        {"corona, negative length", "dl", "-1", "от 0 до 9999"},
+        {"corona, too many lines", "npl", "101", "от 0 до 100"},
+        {"corona, negative days off", "otkl", "-1", "от 0 до 9999"},
+        {"corona, rain share past the whole", "w1", "101", "от 0 до 100"},
+        {"corona, negative frost share", "w3", "-5", "от 0 до 100"},
+    };
+    for (const auto& r : ranges) {
+        const QString line = range + r.bounds + ") в файле korona.xml: линия ВЛ К, столбец " + r.column
+                             + " = \"" + r.text + "\"";
+        QTest::newRow(r.name) << true << QString()
+                              << Changes{{"korona.xml", {{0, Row{{r.column, r.text}}}}}}
+                              << QStringList{line + count} << line;
+    }
+    const QString unknown = "Неизвестный атрибут в файле korona.xml: линия ВЛ К, атрибут DL = \"10\" "
+                            "(возможно, столбец dl)";
+    QTest::newRow("corona, column name in capitals")
+        << true << QString() << Changes{{"korona.xml", {{0, Row{{"dl", "-"}, {"DL", "10"}}}}}}
+        << QStringList{unknown + attributes} << unknown;
     QTest::newRow("insulation, settings cut")
-        << false << "taskparam.xml" << QString() << QStringList{"Файл поврежден -taskparam.xml"}
+        << false << "taskparam.xml" << Changes() << QStringList{"Файл поврежден -taskparam.xml"}
         << "Файл taskparam.xml поврежден, потери в изоляции не рассчитаны";
+    const QString section = "Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"";
     QTest::newRow("insulation, cable without section")
-        << false << "kat_lin.xml" << "S"
-        << QStringList{"Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"\nВсего "
-                       "ячеек, не читаемых как число: 1 (подробности в task.log)\nРасчет не "
-                       "выполнен"}
-        << "Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"";
+        << false << QString() << Changes{{"kat_lin.xml", {{0, Row{{"S", "x"}}}}}}
+        << QStringList{section + count} << section;
+    const QString info = "Неизвестный атрибут в файле vtv.xml: ветвь 1, атрибут info = \"ААБ-3х95\" "
+                         "(возможно, столбец Info)";
+    QTest::newRow("insulation, column name in small letters")
+        << false << QString() << Changes{{"vtv.xml", {{0, Row{{"info", "ААБ-3х95"}}}}}}
+        << QStringList{info + attributes} << info;
 }
 
-// The corona and insulation windows call their losses directly on a new
-// task: a table the task found damaged, or a cell that is no number, gives
-// no page instead of one from part of the input.
+// The corona and insulation windows run their losses alone on a new task:
+// a table the task found damaged, a cell that is no number or out of the
+// window's range, or an attribute of no column gives no page instead of one
+// from part of the input, and the task log the box points to is written.
 void TestInputNumbers::directCallsRefuse()
 {
     QFETCH(bool, corona);
     QFETCH(QString, file);
-    QFETCH(QString, badCell);
+    QFETCH(Changes, changes);
     QFETCH(QStringList, boxes);
     QFETCH(QString, line);
     TestWorkDir wd;
-    writeAll(wd, badCell == "dl" ? Changes{{"korona.xml", {{0, Row{{"dl", "x"}}}}}} : Changes());
-    TaskFiles::writeTable(wd, "kat_lin.xml", "katalog_wire", "Wire",
-                          {Row{{"name", "ААБ-3х95"}, {"Unom", "10"}, {"S", badCell == "S" ? "x" : "95"},
-                               {"KL", "1"}}});
-    if (badCell.isEmpty()) {
+    // "-" leaves an attribute out.
+    Changes c = changes;
+    writeAll(wd, c);
+    for (const QString& f : {QStringLiteral("korona.xml"), QStringLiteral("vtv.xml"), QStringLiteral("kat_lin.xml")})
+        QVERIFY(wd.write(f, QString::fromUtf8(wd.read(f))
+                                .replace(QRegularExpression(" [A-Za-z]+=\"-\""), "")
+                                .toUtf8()));
+    QVERIFY(wd.write("task.log", "прежний лог\n"));
+    if (!file.isEmpty()) {
         const QByteArray whole = wd.read(file);
         QVERIFY(wd.write(file, whole.left(whole.size() - 20)));
     }
@@ -452,31 +500,122 @@ void TestInputNumbers::directCallsRefuse()
                                 : "Расчет потерь электроэнергии в изоляции кабельных линий";
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
-    if (corona)
-        t->CalcKorona();
-    else
-        t->CalcIzol();
+    QCOMPARE(corona ? t->runKorona() : t->runIzol(), 1);
     QVERIFY(!t->pageWritten);
     QVERIFY(!wd.exists("html/" + page + ".html"));
     QStringList texts = rec.texts();
     for (QString& text : texts)
         text.replace(wd.path(), QString());
     QCOMPARE(texts, boxes);
-    QVERIFY2(t->taskLog.contains(line), qPrintable(t->taskLog.join('\n')));
+    const QStringList log = fileLines(wd, "task.log");
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
+    QVERIFY(log.contains(page));
+    QCOMPARE(log.at(log.size() - 2), QString("*** Ошибка расчета ***"));
+    QVERIFY(!log.contains("прежний лог"));
+}
+
+// Run alone with good input, each writes its page and a task log of its own.
+void TestInputNumbers::directRunsWriteTheirLog_data()
+{
+    QTest::addColumn<bool>("corona");
+    QTest::newRow("corona") << true;
+    QTest::newRow("insulation") << false;
+}
+
+void TestInputNumbers::directRunsWriteTheirLog()
+{
+    QFETCH(bool, corona);
+    TestWorkDir wd;
+    writeAll(wd, Changes());
+    QVERIFY(wd.write("task.log", "прежний лог\n"));
+    const QString page = corona ? "Расчет потерь электроэнергии на корону"
+                                : "Расчет потерь электроэнергии в изоляции кабельных линий";
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(corona ? t->runKorona() : t->runIzol(), 0);
+    QCOMPARE(rec.texts(), QStringList());
+    QVERIFY(wd.exists("html/" + page + ".html"));
+    const QStringList log = fileLines(wd, "task.log");
+    QVERIFY(log.first().startsWith("Старт расчета "));
+    QVERIFY(log.contains(page));
+    QVERIFY(log.last().startsWith("Завершение работы "));
+    QVERIFY(!log.contains("*** Ошибка расчета ***"));
+}
+
+void TestInputNumbers::attributeOfNoColumn_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("branch charging in small letters")
+        << 12 << Changes{{"vtv.xml", {{0, Row{{"bc", "-70"}}}}}} << 1
+        << "Неизвестный атрибут в файле vtv.xml: ветвь 1, атрибут bc = \"-70\" (возможно, столбец BC)";
+    QTest::newRow("branch charging with a Cyrillic letter")
+        << 2 << Changes{{"vtv.xml", {{1, Row{{"B\u0421", "-70"}}}}}} << 1
+        << "Неизвестный атрибут в файле vtv.xml: ветвь 2, атрибут B\u0421 = \"-70\" (возможно, столбец BC)";
+    QTest::newRow("branch resistance in a design scheme")
+        << 20 << Changes{{"net/sx1.xml", {{1, Row{{"r", "2"}}}}}} << 1
+        << "Неизвестный атрибут в файле net/sx1.xml: ветвь 2, атрибут r = \"2\" (возможно, столбец R)";
+    QTest::newRow("outage list, hour in capitals")
+        << 21 << Changes{{"lineotkl.xml", {{0, Row{{"Hour1", "-"}, {"HOUR1", "0"}}}}}} << 1
+        << "Неизвестный атрибут в файле lineotkl.xml: строка 1, атрибут HOUR1 = \"0\" (возможно, столбец Hour1)";
+    QTest::newRow("a column the calculation does not read")
+        << 12 << Changes{{"vtv.xml", {{0, Row{{"ka", "Есть"}}}}}} << 0
+        << "Неизвестный атрибут в файле vtv.xml: ветвь 1, атрибут ka = \"Есть\" (возможно, столбец KA)";
+    QTest::newRow("no column at all")
+        << 2 << Changes{{"uzl.xml", {{1, Row{{"note", "x"}}}}}} << 0
+        << "Неизвестный атрибут в файле uzl.xml: узел 20, атрибут note = \"x\"";
+}
+
+// An attribute that is no column of its table is named in a box and the
+// task log; one that may stand for a column the calculation reads stops it
+// as a cell that is no number does.
+void TestInputNumbers::attributeOfNoColumn()
+{
+    QFETCH(int, mode);
+    QFETCH(Changes, changes);
+    QFETCH(int, result);
+    QFETCH(QString, line);
+    TestWorkDir wd;
+    writeAll(wd, changes);
+    // "-" leaves an attribute out.
+    QVERIFY(wd.write("lineotkl.xml", QString::fromUtf8(wd.read("lineotkl.xml"))
+                                         .replace(QRegularExpression(" [A-Za-z0-9]+=\"-\""), "")
+                                         .toUtf8()));
+    const QString count = "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n";
+    QStringList texts, log;
+    if (result == 1) {
+        runStopsKeepingEarlier(wd, mode, false, texts, log);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(texts, QStringList{line + count + "Расчет не выполнен"});
+    } else {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(mode, ""), 0);
+        QCOMPARE(rec.texts(), QStringList{line + count + "Эти атрибуты не прочитаны"});
+        log = fileLines(wd, "task.log");
+    }
+    QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
 }
 
 void TestInputNumbers::noEnergiesStop_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("reactive"); // the reactive energies stay
     const QString network = "В сети нет энергий нагрузки узлов за расчетный период (WPn, WQn), "
                             "расчет потерь невозможен";
+    const QString scheme = "В расчетной схеме sx1 нет энергий нагрузки узлов за расчетный период "
+                           "(WPn, WQn), расчет потерь невозможен";
     for (int mode : {12, 21, 22, 23})
-        QTest::addRow("mode %d", mode) << mode << network;
-    QTest::newRow("design schemes")
-        << 20
-        << "В расчетной схеме sx1 нет энергий нагрузки узлов за расчетный период (WPn, WQn), "
-           "расчет потерь невозможен";
+        QTest::addRow("mode %d", mode) << mode << network << false;
+    QTest::newRow("design schemes") << 20 << scheme << false;
+    // Without active energies each row's supply would be its loss.
+    for (int mode : {12, 21, 22, 23})
+        QTest::addRow("mode %d, reactive energies only", mode) << mode << network << true;
+    QTest::newRow("design schemes, reactive energies only") << 20 << scheme << true;
 }
 
 // A method that takes its loads from the energies of the period says it
@@ -485,14 +624,15 @@ void TestInputNumbers::noEnergiesStop()
 {
     QFETCH(int, mode);
     QFETCH(QString, line);
+    QFETCH(bool, reactive);
     TestWorkDir wd;
-    const Row none{{"WPn", ""}, {"WQn", "0"}};
+    const Row none = reactive ? Row{{"WPn", "0"}} : Row{{"WPn", ""}, {"WQn", "0"}};
     // The slack's metered generation (WPg) stays: it is no load.
     writeAll(wd, Changes{{"uzl.xml", {{1, none}, {2, none}}}});
     if (mode == 20)
         QVERIFY(wd.write("net/sx1.xml",
                          QString::fromUtf8(wd.read("net/sx1.xml"))
-                             .replace(QRegularExpression(" W[PQ]n=\"[0-9]+\""), "")
+                             .replace(QRegularExpression(reactive ? " WPn=\"[0-9]+\"" : " W[PQ]n=\"[0-9]+\""), "")
                              .toUtf8()));
     QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
     DialogRecorder rec;
@@ -508,7 +648,8 @@ void TestInputNumbers::noEnergiesStop()
 void TestInputNumbers::districtWithoutEnergiesNamed()
 {
     TestWorkDir wd;
-    writeAll(wd, Changes{{"uzl.xml", {{2, Row{{"WPn", "0"}, {"WQn", "0"}}}}}});
+    // Its reactive energy alone is none: the shares are of active energy.
+    writeAll(wd, Changes{{"uzl.xml", {{2, Row{{"WPn", "0"}}}}}});
     TaskFiles::writeTable(wd, "region.xml", "Regions", "region",
                           {Row{{"number", "1"}, {"name", "Северный РЭС"}, {"print", "1"}},
                            Row{{"number", "2"}, {"name", "Южный РЭС"}, {"print", "1"}}});

@@ -71,6 +71,8 @@ private slots:
     void regimeWrittenAndAnalysedFromMemory_data();
     void regimeWrittenAndAnalysedFromMemory();
     void characterXmlCannotCarry();
+    void valueItsReaderRefuses_data();
+    void valueItsReaderRefuses();
 };
 
 void TestMode2::referenceNetworks_data()
@@ -390,6 +392,65 @@ void TestMode2::characterXmlCannotCarry()
         QCOMPARE(wd.read("regim.xml"), before);
         QVERIFY(!t.writtenLines);
     }
+}
+
+void TestMode2::valueItsReaderRefuses_data()
+{
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("slack generation past the limit") << "pg" << 1.2e9 << true;
+    QTest::newRow("slack generation at the limit") << "pg" << 1e9 << false;
+    QTest::newRow("negative flow past the limit") << "ptk1" << -3e9 << true;
+    QTest::newRow("energy loss past the limit") << "wdp" << 5e12 << true;
+}
+
+// The regime writer writes nothing its own reader would refuse: such a
+// value is named (file, element, attribute), the regime written before
+// stays; up to the limit the file reads back as written.
+void TestMode2::valueItsReaderRefuses()
+{
+    QFETCH(QString, attribute);
+    QFETCH(double, value);
+    QFETCH(bool, refused);
+    TestWorkDir wd;
+    QVERIFY(writeWorkDir(wd.path(), generateNetwork(60, 5)));
+    DialogRecorder rec;
+    C_URtask t;
+    QCOMPARE(t.mainUR(2, ""), 0);
+    const QByteArray before = wd.read("regim.xml");
+    rec.clear();
+    QString row;
+    if (attribute == "pg") {
+        t.Pg[0] = value;
+        row = "узел " + t.pModel->numberText[0];
+    } else {
+        (attribute == "ptk1" ? t.ptk1 : t.wdp).resize(t.nVtv);
+        (attribute == "ptk1" ? t.ptk1 : t.wdp)[3] = value;
+        row = "ветвь " + t.pModel->id[3];
+    }
+    QByteArray text;
+    QVector<BadNumber> bad;
+    QCOMPARE(t.regimeFileText(text, "01.01.2026 00:00:00", false, nullptr, &bad), !refused);
+    t.SaveRegim();
+    if (!refused) {
+        QVERIFY(bad.isEmpty());
+        QCOMPARE(rec.texts(), QStringList());
+        const ReadRegim rg(wd.file("regim.xml"));
+        QVERIFY(rg.bad.isEmpty());
+        QCOMPARE(rg.pg[0], value);
+        return;
+    }
+    QCOMPARE(bad.size(), 1);
+    const QString line = "Слишком большое число в файле regim.xml: " + row + ", столбец " + attribute
+                         + " = \"" + bad[0].text + "\"";
+    QCOMPARE(badNumberLine(bad[0]), line);
+    QVERIFY(t.taskLog.contains(line));
+    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 (подробности в "
+                                             "task.log)\nФайл regim.xml не записан"});
+    QCOMPARE(wd.read("regim.xml"), before);
+    QVERIFY(t.resultsNotWritten);
+    QVERIFY(!t.writtenLines);
 }
 
 VELMOR_TEST_MAIN_CORE(TestMode2)

@@ -472,13 +472,14 @@ void TestSteadyReport::regimeFileDecimals()
     t.SaveRegim();
     const QList<QStringList> e = elements(wd.read("regim.xml"));
     QCOMPARE(e.size(), 4);
-    // The id is written as the table has it; the loads only with a voltage.
-    QCOMPARE(e[1], (QStringList{"Nodes", "id=01", "name=А", "tip_uzl=-2", "unom=" + unomText,
+    // The id is the node's whole number, as the branches name it ("01" is
+    // node 1); the loads only with a voltage.
+    QCOMPARE(e[1], (QStringList{"Nodes", "id=1", "name=А", "tip_uzl=-2", "unom=" + unomText,
                                 "u=" + uText, "pg=-1.00", "pl=5.000", "ql=1.000"}));
     QCOMPARE(e[2], (QStringList{"Nodes", "id=2", "name=Б", "unom=" + unomText,
                                 "u=" + QString(unom <= 25 ? "0.000" : "0.00"), "s=1.15"}));
     // An end node that is not in the model leaves Node2 empty; S 0 gives kz 0.
-    QCOMPARE(e[3].mid(12, 4), (QStringList{"kz=0.00", "imax=0.0", "Node1=01", "Node2="}));
+    QCOMPARE(e[3].mid(12, 4), (QStringList{"kz=0.00", "imax=0.0", "Node1=1", "Node2="}));
 }
 
 void TestSteadyReport::regimeFileNotWritten()
@@ -687,28 +688,26 @@ void TestSteadyReport::overloadNamesCutRegime()
 
 void TestSteadyReport::overloadNamesValuesWrittenPastLimit()
 {
-    // A current the solver gave past what the regime reader takes was kept
-    // for the analysis as 0: the line passed for unloaded.
+    // A current the solver gave past what the regime reader takes would
+    // read back as a line without values: the file is not written, the cell
+    // is named, and the analysis has no lines of this call to take.
     TestWorkDir wd;
     DialogRecorder rec;
     auto t = handSolved(wd);
     QVERIFY(t);
     t->getUR();
     t->tok1[0] = 5e9;
+    const bool existed = wd.exists("regim.xml");
+    const QByteArray before = wd.read("regim.xml");
     t->SaveRegim();
-    QVERIFY(t->writtenLines);
-    t->AnalizRegim();
-    QCOMPARE(rec.count(), 1);
-    QVERIFY(rec.texts().first().startsWith(
-        "Слишком большое число в файле regim.xml: ветвь 1, столбец tok1 = \"5000000000.0\"\n"));
-    const QString html = page(wd, overloadPage);
-    QVERIFY(html.contains("keyLink=1\">"));
-    QVERIFY(html.contains("<td> </td><td> </td><td> </td><td> </td><td> </td><td> </td></tr>"));
-    // The file read back gives the same page and names the same cell.
-    DialogRecorder rec2;
-    t->AnalizRegim();
-    QCOMPARE(page(wd, overloadPage), html);
-    QCOMPARE(rec2.texts(), rec.texts());
+    QVERIFY(!t->writtenLines);
+    QVERIFY(t->resultsNotWritten);
+    const QString line = "Слишком большое число в файле regim.xml: ветвь 1, столбец tok1 = \"5000000000.0\"";
+    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 (подробности в "
+                                             "task.log)\nФайл regim.xml не записан"});
+    QVERIFY(t->taskLog.contains(line));
+    QCOMPARE(wd.exists("regim.xml"), existed);
+    QCOMPARE(wd.read("regim.xml"), before);
 }
 
 void TestSteadyReport::overloadPageOpensOnlyWhenUnbalanced_data()

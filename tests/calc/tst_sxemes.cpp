@@ -18,6 +18,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -71,7 +72,8 @@ private slots:
     void failedAndRefusedSchemes();
     void noSchemeNoResult_data();
     void noSchemeNoResult();
-    void leftOutSchemesOnThePage();
+    void schemeNotCalculatedStops_data();
+    void schemeNotCalculatedStops();
 };
 
 // Key 1: scheme_a for 10 days (kzap 0.6, 5 °C), scheme_b for 20 days (0.8,
@@ -149,25 +151,20 @@ void TestSxemes::maximumLoads()
     QVERIFY(wd.exists(page("метод 2")));
 }
 
-// A scheme whose network file is missing shows the warnings of its regime
-// and adds nothing (its days still weigh the caption's averages); rows
-// without a scheme name are refused, and the method goes on.
+// Rows without a scheme name are refused, and the method goes on with the
+// schemes it has (their days weigh the caption's averages).
 void TestSxemes::failedAndRefusedSchemes()
 {
     TestWorkDir wd;
-    prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("1", "nosuch.xml", 0.6, 5, 5),
-                 scheme("1", "", 0.6, 5, 5), scheme("1", ".xml", 0.6, 5, 5)});
+    prepare(wd, {scheme("1", "scheme_a.xml", 0.6, 10, 5), scheme("1", "", 0.6, 5, 5),
+                 scheme("1", ".xml", 0.6, 5, 5)});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(20, ""), 0);
-    QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
-                                       "В расчетной схеме нет узлов или ветвей",
-                                       "Ошибка при вводе исходной информации",
-                                       "Не учтено строк списка расчетных схем: 2 (подробности в "
+    QCOMPARE(rec.texts(), (QStringList{"Не учтено строк списка расчетных схем: 2 (подробности в "
                                        "task.log)"}));
     const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
-    QVERIFY(log.contains("Расчетная схема nosuch не рассчитана, ее потери не учтены"));
-    QVERIFY(log.contains("Строка 3 списка расчетных схем (схема ): не задано имя схемы, строка "
+    QVERIFY(log.contains("Строка 2 списка расчетных схем (схема ): не задано имя схемы, строка "
                          "не учтена"));
 
     const double tauA = (0.333 / 0.6 + 0.667) * 240 * 1.03;
@@ -180,43 +177,78 @@ void TestSxemes::failedAndRefusedSchemes()
     QCOMPARE(t->kz, 0.6);
     QCOMPARE(t->temp, 5.0);
     QVERIFY(QString::fromUtf8(wd.read(page("метод 1")))
-                .contains("<caption><h3 align = 'left'>Не учтены расчетные схемы: nosuch (дней: "
-                          "5),  (дней: 5), .xml (дней: 5)</h3></caption>"));
+                .contains("<caption><h3 align = 'left'>Не учтены расчетные схемы:  (дней: 5), "
+                          ".xml (дней: 5)</h3></caption>"));
 }
 
-// A scheme whose file is missing (10 days) and one whose file is cut inside
-// its branches (5 days) are left out: the page names both with their days,
-// and its fill factor and temperature are those of the scheme calculated.
-// The damaged file is not calculated at all: the store's warning, given
-// when the list is read before the calculation, is its only box.
-void TestSxemes::leftOutSchemesOnThePage()
+void TestSxemes::schemeNotCalculatedStops_data()
 {
+    QTest::addColumn<QList<Row>>("schemes");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<bool>("pageKept"); // stopped before the method began
+    QTest::newRow("missing file")
+        << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5), scheme("1", "nosuch", 0.5, 10, -10)}
+        << QStringList{"Расчетная схема nosuch (calcnets.xml): нет файла net/nosuch.xml, расчет не "
+                       "выполнен"}
+        << true;
+    QTest::newRow("missing file, the only scheme")
+        << QList<Row>{scheme("1", "nosuch", 0.6, 30, 5)}
+        << QStringList{"Расчетная схема nosuch (calcnets.xml): нет файла net/nosuch.xml, расчет не "
+                       "выполнен"}
+        << true;
+    QTest::newRow("damaged file")
+        << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5), scheme("1", "cut", 0.9, 5, 30)}
+        << QStringList{"Файл поврежден -net/cut.xml",
+                       "Расчетная схема cut (calcnets.xml): файл net/cut.xml поврежден, расчет не "
+                       "выполнен"}
+        << true;
+    QTest::newRow("temperature out of range")
+        << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5000)}
+        << QStringList{"Расчетная схема scheme_a (calcnets.xml): температура temp = 5000 вне "
+                       "-50..50, расчет не выполнен"}
+        << true;
+    QTest::newRow("temperature below the range")
+        << QList<Row>{scheme("1", "scheme_a", 0.6, 15, -50.5)}
+        << QStringList{"Расчетная схема scheme_a (calcnets.xml): температура temp = -50.5 вне "
+                       "-50..50, расчет не выполнен"}
+        << true;
+    QTest::newRow("regime not solved")
+        << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5), scheme("1", "heavy", 0.6, 10, 5)}
+        << QStringList{"Ошибка при контроле исходной информации",
+                       "Расчетная схема heavy не рассчитана, расчет не выполнен"}
+        << false;
+}
+
+// A scheme that is missing, damaged, out of the temperature range or not
+// solved stops the method: without its days the sum would pass for the
+// period's losses. The last result stays as it was.
+void TestSxemes::schemeNotCalculatedStops()
+{
+    QFETCH(QList<Row>, schemes);
+    QFETCH(QStringList, texts);
+    QFETCH(bool, pageKept);
     TestWorkDir wd;
-    prepare(wd, {scheme("1", "nosuch", 0.5, 10, -10), scheme("1", "scheme_a", 0.6, 15, 5),
-                 scheme("1", "cut", 0.9, 5, 30)});
+    prepare(wd, schemes);
     const QByteArray b = wd.read("net/scheme_b.xml");
     QVERIFY(wd.write("net/cut.xml", b.left(b.lastIndexOf("<Branch") + 20)));
+    // Its only line switched off, the load node has no regime.
+    QVERIFY(wd.write("net/heavy.xml", wd.read("net/scheme_a.xml").replace("State=\"Вкл\"", "State=\"Откл\"")));
+    QVERIFY(wd.write(page("метод 1"), "<html>earlier</html>"));
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
-    QCOMPARE(t->mainUR(20, ""), 0);
-    QCOMPARE(rec.texts(), (QStringList{"Отсутствует файл -" + wd.file("net/nosuch.xml"),
-                                       "Файл поврежден -" + wd.file("net/cut.xml"),
-                                       "В расчетной схеме нет узлов или ветвей",
-                                       "Ошибка при вводе исходной информации"}));
-    QCOMPARE(t->kz, 0.6);
-    QCOMPARE(t->temp, 5.0);
-    const QString html = QString::fromUtf8(wd.read(page("метод 1")));
-    QVERIFY2(html.contains("<caption><h3 align = 'left'>Коэффициент заполнения = 0.60: "
-                           "температура = 5.0</h3></caption>\n<caption><h3 align = 'left'>Не "
-                           "учтены расчетные схемы: nosuch (дней: 10), cut (дней: 5)</h3>"
-                           "</caption>\n"),
-             qPrintable(html));
-    QVERIFY(QString::fromUtf8(wd.read("task.log"))
-                .contains("Файл net/cut.xml поврежден, расчетная схема cut не рассчитана"));
-    // Only scheme_a's 15 days of losses.
-    const double tauA = (0.333 / 0.6 + 0.667) * 360 * 1.03;
-    const ShablonTable rows = LossNet::resultRows(wd.file("poteri.xml"));
-    LOSS_CELL(rows[3], 10, La * tauA);
+    QCOMPARE(t->mainUR(20, ""), 1);
+    for (QString& text : texts)
+        text.replace("поврежден -", "поврежден -" + wd.path());
+    QStringList shown = rec.texts();
+    if (!pageKept)
+        shown = shown.filter(QRegularExpression("^(Ошибка при|Расчетная схема)"));
+    QCOMPARE(shown, texts);
+    const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
+    QVERIFY2(log.contains(texts.last()), qPrintable(log.join('\n')));
+    QVERIFY(log.contains("*** Ошибка расчета ***"));
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+    QCOMPARE(wd.exists(page("метод 1")), pageKept);
 }
 
 // Without a scheme that gives a regime there is no result: no page and no
@@ -231,10 +263,6 @@ void TestSxemes::noSchemeNoResult_data()
         << true << QList<Row>{scheme("2", "scheme_a.xml", 0.5, 30, 5)} << QStringList{none};
     QTest::newRow("no list") << false << QList<Row>{}
                              << QStringList{"Отсутствует файл -calcnets.xml", none};
-    QTest::newRow("only a failing scheme")
-        << true << QList<Row>{scheme("1", "nosuch", 0.6, 30, 5)}
-        << QStringList{"Отсутствует файл -net/nosuch.xml", "В расчетной схеме нет узлов или ветвей",
-                       "Ошибка при вводе исходной информации", none};
 }
 
 void TestSxemes::noSchemeNoResult()

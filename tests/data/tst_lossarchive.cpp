@@ -397,6 +397,11 @@ void TestLossArchive::blankArchiveIsEmpty_data()
     QTest::newRow("0 bytes") << QByteArray();
     QTest::newRow("one newline") << QByteArray("\n");
     QTest::newRow("white space") << QByteArray(" \r\n\t\n");
+    const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF");
+    QTest::newRow("declaration") << decl;
+    QTest::newRow("declaration and line end") << decl + "\n";
+    QTest::newRow("byte-order mark and declaration") << "\xEF\xBB\xBF" + decl + "\r\n";
 }
 
 // An archive with no record at all is an empty one wherever it is read: the

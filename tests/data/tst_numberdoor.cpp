@@ -4,11 +4,19 @@
 // it reads no file of ours; a new one fails here until it is routed through
 // the door or added with its reason.
 
+#include "cduimport.h"
+#include "lossarchive.h"
+#include "nettables.h"
+#include "readmodel.h"
+#include "readregim.h"
+#include "sxemafile.h"
 #include "testsupport.h"
+#include "vocabulary.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -65,9 +73,161 @@ const Allowed allowed[] = {
     {"report/view/paperfit.cpp", "toUInt(nullptr, 16) : name.mid(1).toUInt()", "a character entity of a page"},
 };
 
+// Lines that name a node key column (a node's number, a branch's ends, the
+// regime's and the diagram's node ids) without reading it through
+// nodeNumberCell or nodeKey, per file, with the reason. A new one, or one
+// more in a file, fails until it goes through the door or is counted here.
+struct KeyFile {
+    const char* file;
+    int lines;
+    const char* why;
+};
+
+const KeyFile nodeKeyFiles[] = {
+    {"calc/saveregim.cpp", 2, "writes the keys the model read by the door"},
+    {"data/cduimport.cpp", 3, "writes the whole numbers a card holds"},
+    {"data/readmodel.cpp", 3, "names the row of a cell as the file has it"},
+    {"data/readregim.cpp", 3, "attribute names; the values go through nodeId"},
+    {"data/sxemafile.cpp", 1, "names the row of a cell as the file has it"},
+    {"results/cdlgregim.cpp", 1, "names the row as the node table has it"},
+    // The editing windows key their rows by the cell's text within one
+    // pair of tables they write themselves.
+    {"diagram/diagramedit.cpp", 23, "the diagram editor's own rows"},
+    {"diagram/diagramhistory.cpp", 9, "the diagram editor's own rows"},
+    {"diagram/diagrammodel.cpp", 3, "the diagram editor's own rows"},
+    {"tables/cdlgtblbalance.cpp", 4, "the balance window's rows"},
+    {"tables/cdlgtblener.cpp", 5, "the energies window's rows"},
+    {"tables/cdlgtblener_xlsx.cpp", 2, "the energies window's rows"},
+    {"tables/ctblbranches.cpp", 2, "the branch window's rows"},
+    {"tables/ctblnodes.cpp", 4, "the node window's rows"},
+    {"tables/netchecks.cpp", 3, "the table windows' checks"},
+};
+
 QString sourceRoot()
 {
     return QDir(QStringLiteral(VELMOR_FIXTURES "/../../src")).absolutePath();
+}
+
+} // namespace
+
+namespace {
+
+const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+QByteArray regime(const QByteArray& node31, const QByteArray& node2 = "31")
+{
+    return decl + "<estimated_regim created=\"x\" modeling_authority=\"VESKA-14\">\n"
+                  "  <Nodes id=\"10\" name=\"ПС Луговая 110 кВ\" unom=\"110\" u=\"114.06\"/>\n"
+                  "  <Nodes " + node31 + " name=\"ПС Северная 10 кВ\" unom=\"10\" u=\"10.4\"/>\n"
+                  "  <Lines id=\"9\" name=\"Т-1\" unom=\"110\" ptk1=\"1.5\" Node1=\"10\" Node2=\""
+           + node2 + "\"/>\n</estimated_regim>\n";
+}
+
+QByteArray diagram(const QByteArray& y)
+{
+    return decl + "<OS_sxemes background-color=\"RGB(0,0,0)\">\n"
+                  "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"3\"/>\n</OS_sxemes>\n";
+}
+
+QByteArray nodes(const QByteArray& number31)
+{
+    return decl + "<Nodes>\n  <Node number=\"1\" type=\"БУ\" Unom=\"110\" U=\"115\"/>\n"
+                  "  <Node " + number31 + " Unom=\"10\" Pn=\"2\"/>\n</Nodes>\n";
+}
+
+QByteArray branches(const QByteArray& cells)
+{
+    return decl + "<Branches>\n  <Branch id=\"9\" NE=\"31\" R=\"1\" X=\"2\" " + cells
+           + "/>\n</Branches>\n";
+}
+
+QByteArray archive(const QByteArray& lin)
+{
+    return decl + "<ArxivPot>\n <PoteriEn period=\"2\" year=\"2026\" type=\"0\">\n"
+                  "  <RaionU name=\"Итого\" id=\"1\" unom=\"110\" " + lin
+           + " pot_tr=\"1.5\"/>\n </PoteriEn>\n</ArxivPot>\n";
+}
+
+QByteArray cards(const QByteArray& pn)
+{
+    auto card = [](const QString& head, const QStringList& fields) {
+        QString line = head;
+        for (const QString& f : fields)
+            line += f.rightJustified(8);
+        return (line + '\n').toUtf8();
+    };
+    return card("0102    ", {"", "", "10", "115"}) + card("0201   0", {"10", "110", "", "", "", "", "115"})
+           + card("0201   0", {"20", "10.5", pn, "", "", "", "10.5"}) + "7777\n"
+           + card("0301    ", {"10", "20", "0.5", "1.1", "0", "0.0955"}) + "7777\n0\n";
+}
+
+QStringList badLines(const QVector<BadNumber>& bad)
+{
+    QStringList l;
+    for (const BadNumber& b : bad)
+        l << badNumberLine(b);
+    return l;
+}
+
+// What the program's own reader of the file kind makes of file: the values
+// a wrong reading would change, the cells and attributes it names.
+QStringList reading(TestWorkDir& wd, const QString& file, const QByteArray& bytes)
+{
+    QStringList out;
+    if (file == "regim.xml") {
+        wd.write(file, bytes);
+        const ReadRegim r(wd.file(file));
+        for (int k = 0; k < r.nUzl; ++k)
+            out << "узел " + r.id[k] + (r.nodeOk(k) ? ": u=" + QString::number(r.u[k]) : ": без данных");
+        for (int j = 0; j < r.nVtv; ++j)
+            out << "ветвь " + r.idV[j] + ": " + r.Node1[j] + "-" + r.Node2[j]
+                       + (r.uzlIndex.contains(r.Node2[j]) ? "" : " (нет узла)");
+        if (r.damaged)
+            out << "поврежден";
+        return out + badLines(r.bad);
+    }
+    if (file == "Sxema_base.xml") {
+        wd.write(file, bytes);
+        const ReadSxem s(false);
+        for (const QStringList& n : s.nodes)
+            out << "шина " + n.value(SxNodeCol::key) + ": y=" + n.value(SxNodeCol::y);
+        if (s.status == SxemaRead::Damaged)
+            out << "поврежден";
+        return out + badLines(s.bad);
+    }
+    if (file == "uzl.xml" || file == "vtv.xml") {
+        wd.write("uzl.xml", nodes("number=\"31\""));
+        wd.write("vtv.xml", branches("NB=\"1\" BC=\"-70\""));
+        wd.write(file, bytes);
+        const ReadModel m;
+        for (int k = 0; k < m.nUzl; ++k)
+            out << "узел " + m.numberText[size_t(k)];
+        for (int b = 0; b < m.nVtv; ++b)
+            out << "ветвь " + m.id[size_t(b)] + ": " + QString::number(m.NB[size_t(b)]) + "-"
+                       + QString::number(m.NE[size_t(b)]) + ", BC " + QString::number(m.BC[size_t(b)] * 1e6);
+        return out + m.damaged + badLines(m.badNumbers) + badLines(m.otherAttributes);
+    }
+    if (file == "arxivpot.xml") {
+        wd.write(file, bytes);
+        ArxivRead st = ArxivRead::Missing;
+        ArxivUnreadable bad;
+        const QVector<RaionPoter> recs = ReadArxivXML(wd.file(file), &st, nullptr, &bad);
+        const char* names[] = {"Ok", "Missing", "Damaged", "Empty"};
+        out << names[int(st)] << "записей " + QString::number(recs.size());
+        return out + badLines(bad.cells);
+    }
+    // Cards: the node table the import writes, read back by the network reader.
+    wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
+    wd.copyFixture("cdu/kat_tr.xml", "kat_tr.xml");
+    wd.write(file, bytes);
+    if (ImportCDU(wd.file(file)) != int(CduLoaded))
+        return {"не загружено"};
+    const ReadModel m;
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    for (int k = 0; k < uzl.size(); ++k)
+        out << "узел " + uzl[k][UzlCol::number] + ": Pn=\"" + uzl[k][UzlCol::Pn] + "\" "
+                   + QString::number(m.Pn[size_t(k)], 'g', 17);
+    return out + badLines(m.badNumbers);
 }
 
 } // namespace
@@ -77,7 +237,107 @@ class TestNumberDoor : public QObject {
 private slots:
     void everyConversionIsListed();
     void everyListedConversionStillExists();
+    void fileKinds_data();
+    void fileKinds();
+    void everyNodeKeyReaderIsCounted();
 };
+
+void TestNumberDoor::fileKinds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("read");
+    const QStringList regimeRead{"узел 10: u=114.06", "узел 31: u=10.4", "ветвь 9: 10-31"};
+    QTest::newRow("regime") << "regim.xml" << regime("id=\"31\"") << regimeRead;
+    QTest::newRow("regime, node ids as decimals")
+        << "regim.xml" << regime("id=\"31.0\"", "31,0") << regimeRead;
+    QTest::newRow("regime, control character in a name")
+        << "regim.xml" << regime("id=\"31\" u\x0b=\"1\"")
+        << QStringList{"узел 10: u=114.06", "поврежден"};
+    QTest::newRow("regime, attribute of no column")
+        << "regim.xml" << regime("id=\"31\" U=\"10.4\"")
+        << QStringList{"узел 10: u=114.06", "узел 31: без данных", "ветвь 9: 10-31",
+                       "Неизвестный атрибут в файле regim.xml: узел 31, атрибут U = \"10.4\" "
+                       "(возможно, столбец u)"};
+    QTest::newRow("regime, node id no whole number")
+        << "regim.xml" << regime("id=\"31\"", "31.5")
+        << QStringList{"узел 10: u=114.06", "узел 31: u=10.4", "ветвь 9: 10-31.5 (нет узла)",
+                       "Неверный номер узла в файле regim.xml: ветвь 9, столбец Node2 = \"31.5\""};
+
+    QTest::newRow("diagram") << "Sxema_base.xml" << diagram("y=\"260\"") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, control character in a name")
+        << "Sxema_base.xml" << diagram("y\x0b=\"260\"") << QStringList{"поврежден"};
+    QTest::newRow("diagram, attribute of no column")
+        << "Sxema_base.xml" << diagram("Y=\"260\"")
+        << QStringList{"Неизвестный атрибут в файле Sxema_base.xml: узел 3, атрибут Y = \"260\" "
+                       "(возможно, столбец y)"};
+
+    const QStringList network{"узел 1", "узел 31", "ветвь 9: 1-31, BC -70"};
+    QTest::newRow("network") << "uzl.xml" << nodes("number=\"31\"") << network;
+    QTest::newRow("network, node number with a point")
+        << "uzl.xml" << nodes("number=\"31.0\"") << network;
+    QTest::newRow("network, node number with a comma")
+        << "uzl.xml" << nodes("number=\"31,0\"") << network;
+    QTest::newRow("network, branch end as a decimal")
+        << "vtv.xml" << branches("NB=\"1.0\" BC=\"-70\"") << network;
+    QTest::newRow("network, branch id as a decimal stays text")
+        << "vtv.xml" << branches("NB=\"1\" BC=\"-70\"").replace("id=\"9\"", "id=\"9.0\"")
+        << QStringList{"узел 1", "узел 31", "ветвь 9.0: 1-31, BC -70"};
+    QTest::newRow("network, Cyrillic letter in a column name")
+        << "vtv.xml" << branches("NB=\"1\" B\xD0\xA1=\"-70\"")
+        << QStringList{"узел 1", "узел 31", "ветвь 9: 1-31, BC 0",
+                       "Неизвестный атрибут в файле vtv.xml: ветвь 9, атрибут BС = \"-70\" "
+                       "(возможно, столбец BC)"};
+    QTest::newRow("network, column name in small letters")
+        << "vtv.xml" << branches("NB=\"1\" bc=\"-70\"")
+        << QStringList{"узел 1", "узел 31", "ветвь 9: 1-31, BC 0",
+                       "Неизвестный атрибут в файле vtv.xml: ветвь 9, атрибут bc = \"-70\" "
+                       "(возможно, столбец BC)"};
+    QTest::newRow("network, attribute of a column not calculated")
+        << "vtv.xml" << branches("NB=\"1\" BC=\"-70\" ka=\"Есть\"")
+        << network + QStringList{"Неизвестный атрибут в файле vtv.xml: ветвь 9, атрибут ka = \"Есть\" "
+                                 "(возможно, столбец KA)"};
+    QTest::newRow("network, attribute of no column")
+        << "uzl.xml" << nodes("number=\"31\" note=\"x\"")
+        << network + QStringList{"Неизвестный атрибут в файле uzl.xml: узел 31, атрибут note = \"x\""};
+
+    const QByteArray lin = "pot_lin=\"27.42\"";
+    QTest::newRow("archive") << "arxivpot.xml" << archive(lin) << QStringList{"Ok", "записей 1"};
+    QTest::newRow("archive, Cyrillic letter in a column name")
+        << "arxivpot.xml" << archive("pot_l\xD1\x96n=\"27.42\"")
+        << QStringList{"Ok", "записей 1",
+                       "Неизвестный атрибут в файле arxivpot.xml: запись 1, строка 1, атрибут pot_lіn = "
+                       "\"27.42\" (возможно, столбец pot_lin)"};
+    QTest::newRow("archive, 0 bytes") << "arxivpot.xml" << QByteArray() << QStringList{"Empty", "записей 0"};
+    QTest::newRow("archive, white space")
+        << "arxivpot.xml" << QByteArray(" \n\t") << QStringList{"Empty", "записей 0"};
+    QTest::newRow("archive, byte-order mark")
+        << "arxivpot.xml" << QByteArray("\xEF\xBB\xBF") << QStringList{"Empty", "записей 0"};
+    QTest::newRow("archive, declaration") << "arxivpot.xml" << decl << QStringList{"Empty", "записей 0"};
+    QTest::newRow("archive, mark and declaration")
+        << "arxivpot.xml" << "\xEF\xBB\xBF" + decl + "\n" << QStringList{"Empty", "записей 0"};
+    QTest::newRow("archive, root alone")
+        << "arxivpot.xml" << decl + "<ArxivPot/>\n" << QStringList{"Ok", "записей 0"};
+
+    QTest::newRow("cards") << "in.txt" << cards("0.37977")
+                           << QStringList{"узел 10: Pn=\"0.00\" 0", "узел 20: Pn=\"0.37977\" 0.37977"};
+    QTest::newRow("cards, a value with an exponent")
+        << "in.txt" << cards("1e-300")
+        << QStringList{"узел 10: Pn=\"0.00\" 0", "узел 20: Pn=\"1e-300\" 1e-300"};
+}
+
+// Each file kind read by the program's own reader: a wrong attribute name
+// or a node number written as a decimal gives what the intact file gives,
+// or is named; it never reads as 0 unsaid.
+void TestNumberDoor::fileKinds()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, read);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QCOMPARE(reading(wd, file, bytes), read);
+}
 
 // Any other conversion of text to a number in the sources: a reader that
 // bypasses the door, unless it is listed above with its reason.
@@ -126,6 +386,36 @@ void TestNumberDoor::everyListedConversionStillExists()
             gone << QString("%1: %2").arg(a.file, QString::fromUtf8(a.snippet));
     }
     QVERIFY2(gone.isEmpty(), qPrintable(gone.join('\n')));
+}
+
+// Every reader of a node key takes it by one rule: "31.0" is node 31.
+void TestNumberDoor::everyNodeKeyReaderIsCounted()
+{
+    const QRegularExpression key(
+        "UzlCol::number|VtvCol::NB|VtvCol::NE|\"Node1\"|\"Node2\"|SxNodeCol::key");
+    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(");
+    QMap<QString, int> found;
+    QDirIterator it(sourceRoot(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = QDir(sourceRoot()).relativeFilePath(path);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+            if (key.match(line).hasMatch() && !door.match(line).hasMatch()
+                && !line.trimmed().startsWith("//"))
+                ++found[rel];
+    }
+    QStringList differ;
+    QMap<QString, int> counted;
+    for (const KeyFile& k : nodeKeyFiles)
+        counted[k.file] = k.lines;
+    for (auto f = found.constBegin(); f != found.constEnd(); ++f)
+        if (f.value() > counted.value(f.key()))
+            differ << QString("%1: %2 lines").arg(f.key()).arg(f.value());
+    QVERIFY2(differ.isEmpty(),
+             qPrintable("Node keys read without nodeNumberCell or nodeKey (route them through the "
+                        "door, or count them here with the reason):\n" + differ.join('\n')));
 }
 
 VELMOR_TEST_MAIN_CORE(TestNumberDoor)

@@ -62,7 +62,8 @@ void TestReadRegim::readsEngineFile()
     QCOMPARE(r.nVtv, 3);
     checkSizes(r);
 
-    QCOMPARE(r.id, (QVector<QString>{"1", "2", "03", "4"}));
+    // A node number is read as the whole number it is, as every table has it.
+    QCOMPARE(r.id, (QVector<QString>{"1", "2", "3", "4"}));
     QCOMPARE(r.name[1], QString("ПС \"Заречная\" <35>"));
     QCOMPARE(r.tip_uzl, (QVector<int>{-2, 1, 0, 0}));
     QCOMPARE(r.unom, (QVector<double>{110, 35, 15, 10}));
@@ -77,13 +78,13 @@ void TestReadRegim::readsEngineFile()
     QCOMPARE(r.dQxx, (QVector<double>{0.19, 0, 0, 0}));
     QCOMPARE(r.WPxx, (QVector<double>{20.98, 0, 0, 0}));
     QCOMPARE(r.WQxx, (QVector<double>{141, 0, 0, 0}));
-    QCOMPARE(r.uzlIndex.value("03", -1), 2);
-    QVERIFY(!r.uzlIndex.contains("3"));
+    QCOMPARE(r.uzlIndex.value("3", -1), 2);
+    QVERIFY(!r.uzlIndex.contains("03"));
 
     QCOMPARE(r.idV, (QVector<QString>{"101", "T7", "L9"}));
     QCOMPARE(r.nameV[1], QString("Т-1 35/15"));
     QCOMPARE(r.Node1, (QVector<QString>{"1", "2", "4"}));
-    QCOMPARE(r.Node2, (QVector<QString>{"2", "03", ""}));
+    QCOMPARE(r.Node2, (QVector<QString>{"2", "3", ""}));
     QCOMPARE(r.unomV, (QVector<double>{110, 35, 10}));
     QCOMPARE(r.ptk1, (QVector<double>{30.37, -17.8, 0}));
     QCOMPARE(r.qtk1, (QVector<double>{14.1, -8.45, 0}));
@@ -116,12 +117,14 @@ void TestReadRegim::missingAndOddAttributes()
     QCOMPARE(r.tip_uzl, (QVector<int>{0, 0, 0, 0, 0}));
     // Not a number, or not a finite one, reads as 0 and is named.
     QCOMPARE(r.u, (QVector<double>{0, 10.4, 6.3, 110.5, 0}));
-    QCOMPARE(r.nodeBad, (QVector<char>{1, 1, 0, 0, 1}));
+    // Names that differ from a column by case stand for it: named.
+    QCOMPARE(r.nodeBad, (QVector<char>{1, 1, 1, 0, 1}));
     QCOMPARE(r.lineBad, (QVector<char>{0, 0, 1}));
     QStringList named;
     for (const BadNumber& b : r.bad)
         named << b.row + " " + b.column + "=" + b.text;
     QCOMPARE(named, (QStringList{"узел 5 tip_uzl=-2.7", "узел 5 u=abc", "узел  tip_uzl=1.9",
+                                 "узел  ID=6", "узел  Name=не читается", "узел  TIP_UZL=1",
                                  "ветвь A ptk1=nan", "ветвь A qtk1=inf",
                                  "узел 7 tip_uzl=99999999999"}));
     QCOMPARE(r.bad.first().file, QString("regim/quirks.xml"));

@@ -153,19 +153,20 @@ void TestSxemaFile::readsByNameAtAnyDepth()
     QVERIFY(wd.copyFixture("sxema/Sxema_base.xml", "Sxema_base.xml"));
     DialogRecorder rec;
     ReadSxem s;
-    QCOMPARE(rec.count(), 0);
+    // "X" may stand for the column x: that transformer is named and not
+    // drawn; "extra" stands for none and is passed over.
+    QCOMPARE(rec.texts(), QStringList{"Неизвестный атрибут в файле Sxema_base.xml: трансформатор 23, "
+                                      "атрибут X = \"5\" (возможно, столбец x)\nВсего неизвестных "
+                                      "атрибутов: 1\nЭлементы с такими ячейками не показаны на схеме"});
     QCOMPARE(s.background, QString("rgb(255,255,240)"));
     QCOMPARE(s.nodes, (ShablonTable{{"100", "200", "85.25", "7", "1", "0", "0", "0"},
                                     {"150", "260", "60", "5", "2", "", "", ""}}));
     QCOMPARE(s.lines, ShablonTable{(QStringList{"100,200 150,260", "11", "120", "210", "01"})});
     QCOMPARE(s.transf.size(), 1);
     QCOMPARE(s.transf[0][SxTransfCol::key], QString("10"));
-    QCOMPARE(s.transf3.size(), 2);
+    QCOMPARE(s.transf3.size(), 1);
     QCOMPARE(s.transf3[0][SxTransf3Col::key3], QString("22"));
     QCOMPARE(s.transf3[0][SxTransf3Col::hide], QString("11"));
-    // Attribute names are matched with case.
-    QCOMPARE(s.transf3[1][SxTransf3Col::x], QString());
-    QCOMPARE(s.transf3[1][SxTransf3Col::key], QString("23"));
     QCOMPARE(s.texts, ShablonTable{(QStringList{"10", "20", "Подстанция <Восток>", "rgb(0,0,255)",
                                                 "Arial", "12", "90"})});
 }

@@ -73,6 +73,14 @@ BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& 
         r.rowRows << cells;
     }, &r.rowStatus, &r.quick);
     r.rowBoxes = rec.texts();
+    // As the node table, whose attributes of no column both readers name.
+    wd.write("uzl.xml", bytes);
+    rec.clear();
+    ReadShablonXML("uzl", attrs, elem);
+    r.xmlBoxes += rec.texts();
+    rec.clear();
+    readShablonRows("uzl", attrs, elem, [](const TableRowView&) {});
+    r.rowBoxes += rec.texts();
     return r;
 }
 
@@ -237,7 +245,9 @@ void TestTableStore::readsNestedPaddedAndMissing()
     QCOMPARE(t.size(), 2);
     QCOMPARE(t[0], (QStringList{"12", "Подстанция", "", "12"}));
     QCOMPARE(t[1], (QStringList{"7", "B", "", "7"}));
-    QCOMPARE(rec.count(), 0);
+    // An attribute of no column of the node table is read by nobody: named.
+    QCOMPARE(rec.texts(), QStringList{"Неизвестный атрибут в файле net/x.xml: строка 1, атрибут extra "
+                                      "= \"z\"\nВсего неизвестных атрибутов: 1\nЭти атрибуты не прочитаны"});
 }
 
 void TestTableStore::missingFileWarns()
@@ -543,8 +553,12 @@ void TestTableStore::malformedAttributeName_data()
     QTest::newRow("control character") << QByteArray("B\x01") << 1;
     QTest::newRow("next line") << QByteArray("B\xC2\x85") << 1;
     QTest::newRow("form feed in the root") << QByteArray() << 0;
+    // Names XML allows that are no column: the file is whole, the
+    // attribute named.
     QTest::newRow("Cyrillic name") << QByteArray("\xD0\x91") << -1;
     QTest::newRow("middle dot") << QByteArray("B\xC2\xB7" "C") << -1;
+    QTest::newRow("look-alike letter") << QByteArray("B\xD1\x95" "ch") << -1;
+    QTest::newRow("other case") << QByteArray("bsch") << -1;
 }
 
 // A column whose attribute name the toolkit's reader lets through broken
@@ -561,13 +575,22 @@ void TestTableStore::malformedAttributeName()
                             + "  <Node number=\"1\" Bsch=\"2\"/>\n  <Node number=\"2\" " + attr
                             + "=\"3\"/>\n  <Node number=\"3\"/>\n</Nodes>\n");
     const bool good = rowsBefore < 0;
+    const QString shown = QString::fromUtf8(attr);
+    const QString meant = shown == "bsch" || shown == QString::fromUtf8("B\xD1\x95" "ch")
+                              ? QStringLiteral(" (возможно, столбец Bsch)")
+                              : QString();
+    const QStringList boxes =
+        good ? QStringList{"Неизвестный атрибут в файле uzl.xml: строка 2, атрибут " + shown
+                           + " = \"3\"" + meant
+                           + "\nВсего неизвестных атрибутов: 1\nЭти атрибуты не прочитаны"}
+             : QStringList{"Файл поврежден -" + wd.file("uzl.xml")};
     {
         DialogRecorder rec;
         TableRead st = TableRead::Ok;
         const ShablonTable t = ReadShablonXML("uzl", attrUzl, "Node", &st);
         QCOMPARE(st, good ? TableRead::Ok : TableRead::Damaged);
         QCOMPARE(t.size(), good ? 3 : rowsBefore);
-        QCOMPARE(rec.texts(), good ? QStringList() : QStringList{"Файл поврежден -" + wd.file("uzl.xml")});
+        QCOMPARE(rec.texts(), boxes);
     }
     {
         DialogRecorder rec;
@@ -577,8 +600,24 @@ void TestTableStore::malformedAttributeName()
         readShablonRows("uzl", attrUzl, "Node", [&](const TableRowView&) { ++rows; }, &st, &quick);
         QCOMPARE(st, good ? TableRead::Ok : TableRead::Damaged);
         QCOMPARE(rows, good ? 3 : rowsBefore);
-        QVERIFY(!quick);
-        QCOMPARE(rec.texts(), good ? QStringList() : QStringList{"Файл поврежден -" + wd.file("uzl.xml")});
+        QCOMPARE(quick, shown == "bsch");
+        QCOMPARE(rec.texts(), boxes);
+    }
+    if (!good) {
+        // A caller that names them itself takes them, with the row.
+        QVector<UnknownAttribute> unknown;
+        DialogRecorder rec;
+        ReadShablonXML("uzl", attrUzl, "Node", nullptr, &unknown);
+        QCOMPARE(unknown.size(), 0);
+    } else {
+        QVector<UnknownAttribute> unknown;
+        DialogRecorder rec;
+        ReadShablonXML("uzl", {"number"}, "Node", nullptr, &unknown);
+        QCOMPARE(rec.texts(), QStringList());
+        QCOMPARE(unknown.size(), 1);
+        QCOMPARE(unknown[0].row, 2);
+        QCOMPARE(unknown[0].name, shown);
+        QCOMPARE(unknown[0].meant, meant.isEmpty() ? QString() : QStringLiteral("Bsch"));
     }
 }
 

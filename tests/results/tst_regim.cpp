@@ -313,8 +313,8 @@ void TestRegim::baseRegime()
     // Everything else stands as it was.
     QCOMPARE(t[2].mid(0, 5), (QStringList{"3", "РП-15", "2", "", "15"}));
     QCOMPARE(t[2].mid(10), (QStringList{"", "", "", "", "200", "90", "1", "", "", "", "", ""}));
-    // "02" is not the regime's "2"; node 9 is not in the regime.
-    QCOMPARE(t[1].mid(5, 5), (QStringList{"36", "1", "1", "1", "1"}));
+    // "02" is node 2, the regime's "2"; node 9 is not in the regime.
+    QCOMPARE(t[1].mid(5, 5), (QStringList{"41.00", "12.5000", "6.2500", "5.0000", "3.4000"}));
     QCOMPARE(t[3].mid(5, 5), (QStringList{"10", "3", "3", "0", "0"}));
 }
 
