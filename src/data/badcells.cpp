@@ -16,8 +16,11 @@ QString badCellsText(const QVector<BadNumber>& bad, const QString& outcome)
     QStringList lines;
     for (int i = 0; i < bad.size() && i < shownCells; ++i)
         lines << badNumberLine(bad[i]);
-    lines << "Всего ячеек, не читаемых как число: " + QString::number(bad.size())
-                 + " (подробности в task.log)"
+    bool attributes = true;
+    for (const BadNumber& b : bad)
+        attributes = attributes && b.unknown;
+    lines << (attributes ? "Всего неизвестных атрибутов: " : "Всего ячеек, не читаемых как число: ")
+                 + QString::number(bad.size()) + " (подробности в task.log)"
           << outcome;
     return lines.join('\n');
 }

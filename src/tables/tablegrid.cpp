@@ -318,8 +318,8 @@ NonEditTableColumnDelegate* TableGrid::setReadOnlyColumns(const QList<int>& cols
 
 ShablonTable TableGrid::read()
 {
-    m_lastRead = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
-    return m_lastRead;
+    m_justRead = ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &m_readStatus);
+    return m_justRead;
 }
 
 void TableGrid::fill(const ShablonTable& rows)
@@ -328,13 +328,16 @@ void TableGrid::fill(const ShablonTable& rows)
     const SortPause pause(this);
     const int cols = m_table->columnCount();
     int r = m_table->rowCount();
+    // An empty grid takes its file anew (a window showing its file again).
+    if (r == 0)
+        m_door.setBase({});
     int origin = m_door.base().size();
     m_door.appendBase(rows);
     // The rows just read, whole: the file's digest spares the save a re-read.
     if (origin == 0 && m_readStatus == TableRead::Ok && !rows.isEmpty()
-        && rows.constData() == m_lastRead.constData())
+        && rows.constData() == m_justRead.constData())
         m_door.stampFile();
-    m_lastRead.clear();
+    m_justRead.clear();
     m_table->setRowCount(r + rows.size());
     for (const QStringList& row : rows) {
         for (int c = 0; c < cols; ++c) {

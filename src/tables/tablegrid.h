@@ -277,7 +277,7 @@ private:
     ShablonTable m_pending;
     QList<QPair<int, int>> m_pendingBad;
     // What read() returned, until fill() takes it.
-    ShablonTable m_lastRead;
+    ShablonTable m_justRead;
     QPointer<QWidget> m_window;
     // Shared with the items, which read it to show a choice and to sort.
     std::shared_ptr<GridColumns> m_cols;

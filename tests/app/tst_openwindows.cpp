@@ -737,8 +737,10 @@ void TestOpenWindows::branchWindowTakesCatalogueAsItIsNow()
     QVERIFY(bad.isEmpty());
     QVERIFY(now != old);
 
-    clickCell(grid->table(), row, VtvCol::name);
-    clickButton(b->findChild<QAbstractButton*>("CalcButton"));
+    // Picked and pressed through the window's own calls: after an earlier
+    // case of this run, synthetic clicks on this window are lost here.
+    grid->selectRow(row);
+    b->findChild<QAbstractButton*>("CalcButton")->click();
     QCOMPARE(plain(grid->text(row, VtvCol::R)), plain(now));
 }
 
@@ -825,7 +827,7 @@ void TestOpenWindows::everyReplacingCommandAsksFirst_data()
                                                    << "arxivpot.xml, Sxema_base.xml";
     QTest::newRow("last losses archived") << R"(\bSaveArxiv\()" << "arxivpot.xml";
     QTest::newRow("diagram from coordinates") << R"(\.SaveModel\()" << "Sxema_base.xml";
-    QTest::newRow("base regime") << R"(saveShablonXML\("uzl")" << "uzl.xml";
+    QTest::newRow("base regime") << R"(\bdoor\.write\()" << "uzl.xml";
 }
 
 // Every function of the main window and the regime tables that replaces a

@@ -89,17 +89,18 @@ const KeyFile nodeKeyFiles[] = {
     {"data/readmodel.cpp", 3, "names the row of a cell as the file has it"},
     {"data/readregim.cpp", 3, "attribute names; the values go through nodeId"},
     {"data/sxemafile.cpp", 1, "names the row of a cell as the file has it"},
-    {"results/cdlgregim.cpp", 1, "names the row as the node table has it"},
+    {"results/cdlgregim.cpp", 2, "names the row as the node table has it; the save finds rows by "
+                                 "the node table's own text"},
     // The editing windows key their rows by the cell's text within one
     // pair of tables they write themselves.
-    {"diagram/diagramedit.cpp", 23, "the diagram editor's own rows"},
+    {"diagram/diagramedit.cpp", 25, "the diagram editor's own rows"},
     {"diagram/diagramhistory.cpp", 9, "the diagram editor's own rows"},
     {"diagram/diagrammodel.cpp", 3, "the diagram editor's own rows"},
     {"tables/cdlgtblbalance.cpp", 4, "the balance window's rows"},
-    {"tables/cdlgtblener.cpp", 5, "the energies window's rows"},
+    {"tables/cdlgtblener.cpp", 6, "the energies window's rows"},
     {"tables/cdlgtblener_xlsx.cpp", 2, "the energies window's rows"},
     {"tables/ctblbranches.cpp", 2, "the branch window's rows"},
-    {"tables/ctblnodes.cpp", 4, "the node window's rows"},
+    {"tables/ctblnodes.cpp", 5, "the node window's rows"},
     {"tables/netchecks.cpp", 3, "the table windows' checks"},
 };
 
@@ -306,8 +307,8 @@ void TestNumberDoor::fileKinds_data()
     QTest::newRow("archive, Cyrillic letter in a column name")
         << "arxivpot.xml" << archive("pot_l\xD1\x96n=\"27.42\"")
         << QStringList{"Ok", "записей 1",
-                       "Неизвестный атрибут в файле arxivpot.xml: запись 1, строка 1, атрибут pot_lіn = "
-                       "\"27.42\" (возможно, столбец pot_lin)"};
+                       "Неизвестный атрибут в файле arxivpot.xml: Март 2026 г. (" + TaskDescr.value(0)
+                           + "), строка 1, атрибут pot_lіn = \"27.42\" (возможно, столбец pot_lin)"};
     QTest::newRow("archive, 0 bytes") << "arxivpot.xml" << QByteArray() << QStringList{"Empty", "записей 0"};
     QTest::newRow("archive, white space")
         << "arxivpot.xml" << QByteArray(" \n\t") << QStringList{"Empty", "записей 0"};

@@ -157,7 +157,7 @@ void TestSxemaFile::readsByNameAtAnyDepth()
     // drawn; "extra" stands for none and is passed over.
     QCOMPARE(rec.texts(), QStringList{"Неизвестный атрибут в файле Sxema_base.xml: трансформатор 23, "
                                       "атрибут X = \"5\" (возможно, столбец x)\nВсего неизвестных "
-                                      "атрибутов: 1\nЭлементы с такими ячейками не показаны на схеме"});
+                                      "атрибутов: 1 (подробности в task.log)\nЭлементы с такими ячейками не показаны на схеме"});
     QCOMPARE(s.background, QString("rgb(255,255,240)"));
     QCOMPARE(s.nodes, (ShablonTable{{"100", "200", "85.25", "7", "1", "0", "0", "0"},
                                     {"150", "260", "60", "5", "2", "", "", ""}}));
