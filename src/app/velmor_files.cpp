@@ -90,7 +90,9 @@ void Velmor::slot_EmptyModel()
         return;
     if (!WorkingFiles::mayReplace(WorkingFiles::network()))
         return;
-    BusyScope busy;
+    // Input kept for after, not dropped: a window showing the replaced
+    // files, built again as the sign ends, took no click while input was dropped.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
     LoadNet(Velmor_PATH + "net/empty.xml");
 }
 
@@ -148,7 +150,9 @@ void Velmor::slot_FilSelected(QString name)
             return;
         bool loaded = false;
         {
-            BusyScope busy;
+            // Input kept for after, not dropped: a window showing the replaced
+            // files, built again as the sign ends, took no click while input was dropped.
+            BusyScope busy(BusyScope::Input::KeepForAfter);
             loaded = LoadNet(Velmor_PATH + "net/" + name);
         }
         // A network that did not unpack is not the current model.
@@ -178,7 +182,9 @@ void Velmor::slot_FilSelected(QString name)
 
 void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool arxiv)
 {
-    BusyScope busy;
+    // Input kept for after, not dropped: a window showing the replaced
+    // files, built again as the sign ends, took no click while input was dropped.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
     QByteArray data;
     if (!readWhole(path, data)) {
         Dialogs::warning("Отсутствует файл -" + path);
@@ -227,7 +233,9 @@ int Velmor::slot_ImportCDU()
     if (path.isEmpty())
         return 1;
     // It reports every outcome itself.
-    BusyScope busy;
+    // Input kept for after, not dropped: a window showing the replaced
+    // files, built again as the sign ends, took no click while input was dropped.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
     ImportCDU(path);
     return 0;
 }

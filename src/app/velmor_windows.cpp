@@ -341,7 +341,9 @@ void Velmor::slot_Sx_Convert()
         return;
     if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
         return;
-    BusyScope busy;
+    // Input kept for after, not dropped: a window showing the replaced
+    // files, built again as the sign ends, took no click while input was dropped.
+    BusyScope busy(BusyScope::Input::KeepForAfter);
     LoadGraph graph(Velmor_PATH + "uzl.xml");
     graph.ReadNet(1);
     // The table store has already named a missing or damaged file; the

@@ -737,10 +737,8 @@ void TestOpenWindows::branchWindowTakesCatalogueAsItIsNow()
     QVERIFY(bad.isEmpty());
     QVERIFY(now != old);
 
-    // Picked and pressed through the window's own calls: after an earlier
-    // case of this run, synthetic clicks on this window are lost here.
-    grid->selectRow(row);
-    b->findChild<QAbstractButton*>("CalcButton")->click();
+    clickCell(grid->table(), row, VtvCol::name);
+    clickButton(b->findChild<QAbstractButton*>("CalcButton"));
     QCOMPARE(plain(grid->text(row, VtvCol::R)), plain(now));
 }
 
