@@ -252,7 +252,7 @@ bool CDlgKorona::slot_Save()
     TableSetWriter set;
     m_grid->addMerged(set);
     distr.addTo(set);
-    if (!set.commit())
+    if (!m_grid->commitSet(set))
         return true;
     m_grid->mergedWritten();
     distr.written();

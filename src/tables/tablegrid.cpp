@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
@@ -694,13 +695,30 @@ bool TableGrid::confirmBadNumbers()
 
 bool TableGrid::writeRows(ShablonTable rows, EmptyTable empty)
 {
+    return commitRows(std::move(rows), empty) == Saved::Written;
+}
+
+TableGrid::Saved TableGrid::commitRows(ShablonTable rows, EmptyTable empty)
+{
     const BusyScope busy;
     if (mergeRows(std::move(rows)) != Saved::Written)
-        return false;
-    if (!m_door.write(empty))
-        return false;
+        return Saved::Declined;
+    bool written;
+    {
+        // The grid shows what it writes: its own write is no news to it.
+        const QScopedValueRollback<bool> own(m_ownWrite, true);
+        written = m_door.write(empty);
+    }
+    if (!written)
+        return Saved::Failed;
     mergedWritten();
-    return true;
+    return Saved::Written;
+}
+
+bool TableGrid::commitSet(TableSetWriter& set)
+{
+    const QScopedValueRollback<bool> own(m_ownWrite, true);
+    return set.commit();
 }
 
 TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
@@ -790,6 +808,7 @@ void TableGrid::mergedWritten()
             applyFlags();
     }
     m_pendingBad.clear();
+    m_lastRead = m_door.base();
     m_readStatus = TableRead::Ok;
     m_modified = false;
 }
@@ -805,14 +824,9 @@ TableGrid::Saved TableGrid::save(bool announce)
         return Saved::Declined;
     if (!confirmSave())
         return Saved::Declined;
-    {
-        const BusyScope busy;
-        if (mergeRows(rows()) != Saved::Written)
-            return Saved::Declined;
-        if (!m_door.write())
-            return Saved::Failed;
-        mergedWritten();
-    }
+    const Saved saved = commitRows(rows(), EmptyTable::Refuse);
+    if (saved != Saved::Written)
+        return saved;
     if (announce)
         Dialogs::information(QStringLiteral("Данные сохранены"));
     return Saved::Written;
@@ -945,7 +959,7 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         // Edits wait for their save; a save of this grid's own rows
         // brings nothing new.
-        if (m_modified || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
+        if (m_modified || m_ownWrite || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
             return;
         TableRead status = TableRead::Ok;
         const ShablonTable now =

@@ -236,6 +236,9 @@ public:
     // table showing it. rows[i] is what table row i writes.
     Saved mergeRows(ShablonTable rows);
     void addMerged(TableSetWriter& set) const { m_door.addTo(set); }
+    // Commits a set holding this grid's table (its own write is no news to
+    // the grid); mergedWritten follows on success.
+    bool commitSet(TableSetWriter& set);
     void mergedWritten();
     // The save flow after the window's data check: cells of number columns
     // that hold no number are listed and, on Yes, written empty (No shows
@@ -248,6 +251,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The door's merge of rows onto the file, its write and the table
+    // shown as written: the one way writeRows and save write.
+    Saved commitRows(ShablonTable rows, EmptyTable empty);
     // True when the window may close: nothing unsaved, or the user chose
     // to drop the edits or saved them.
     bool mayDropEdits();
@@ -299,6 +305,7 @@ private:
     std::function<void(const ShablonTable&)> m_afterReload;
     ShablonTable m_lastRead;
     bool m_following = false;
+    bool m_ownWrite = false;
 
     int m_FindRow = 0;
     QString m_FindText;

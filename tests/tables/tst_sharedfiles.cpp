@@ -100,7 +100,6 @@ struct Window {
 std::unique_ptr<Window> open(Side side)
 {
     auto win = std::make_unique<Window>();
-    Window* p = win.get();
     switch (side) {
     case Nodes: {
         auto* w = new CDlgTblNodes(nullptr);
