@@ -1,5 +1,6 @@
 #include "lineinfo.h"
 
+#include "badcells.h"
 #include "busy.h"
 #include "dialogs.h"
 #include "htmlbody.h"
@@ -69,8 +70,13 @@ void Velmor::slot_LineInfo()
         BusyScope busy;
         ReadRegim* regim = new ReadRegim(Velmor_PATH + "regim.xml");
         const QStringList rows = lineInfoRows(*regim);
-        if (!regim->bad.isEmpty())
-            Dialogs::warning(badNumbersText(regim->bad, "Ветви с такими ячейками показаны без данных", false));
+        const QString told = tellOtherAttributes(
+            regim->otherAttributes,
+            regim->bad.isEmpty()
+                ? QString()
+                : badNumbersText(regim->bad, "Ветви с такими ячейками показаны без данных", false));
+        if (!told.isEmpty())
+            Dialogs::warning(told);
         delete regim;
         written = HtmlBody(lineInfoTitle, QString(), rows);
     }

@@ -101,6 +101,7 @@ void C_URtask::AnalizRegim()
     // reading the file back; any other is read from "regim.xml".
     QStringList rows;
     QVector<BadNumber> bad;
+    QVector<BadNumber> other;
     QString damaged;
     if (writtenLines) {
         rows = overloadRows(*writtenLines, tdCenter, spanBold, spanEnd, trWhite);
@@ -118,17 +119,23 @@ void C_URtask::AnalizRegim()
         for (const BadNumber& b : rg.bad)
             if (b.row.startsWith(QStringLiteral("ветвь ")))
                 bad << b;
+        other = rg.otherAttributes;
     }
     if (!damaged.isEmpty()) {
         taskLog << QString(damaged).replace('\n', ' ');
         SaveLog(Velmor_PATH + "task.log", taskLog);
         Dialogs::warning(damaged);
     }
-    if (!bad.isEmpty()) {
-        for (const BadNumber& b : qAsConst(bad))
+    if (!bad.isEmpty() || !other.isEmpty()) {
+        QStringList told;
+        for (const BadNumber& b : bad + other)
             taskLog << badNumberLine(b);
         SaveLog(Velmor_PATH + "task.log", taskLog);
-        Dialogs::warning(badNumbersText(bad, QStringLiteral("Ветви с такими ячейками показаны без данных")));
+        if (!bad.isEmpty())
+            told << badNumbersText(bad, QStringLiteral("Ветви с такими ячейками показаны без данных"));
+        if (!other.isEmpty())
+            told << badNumbersText(other, QStringLiteral("Эти атрибуты не прочитаны"));
+        Dialogs::warning(told.join('\n'));
     }
 
     // Written after the task log: a failure here is reported and changes no

@@ -47,3 +47,12 @@ QString tellBadCells(const QVector<BadNumber>& bad, const QString& outcome)
     logBadCells(bad);
     return badCellsText(bad, outcome);
 }
+
+QString tellOtherAttributes(const QVector<BadNumber>& other, const QString& before)
+{
+    if (other.isEmpty())
+        return before;
+    logBadCells(other);
+    const QString text = badNumbersText(other, QStringLiteral("Эти атрибуты не прочитаны"));
+    return before.isEmpty() ? text : before + '\n' + text;
+}

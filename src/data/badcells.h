@@ -14,3 +14,7 @@ QString badCellsText(const QVector<BadNumber>& bad, const QString& outcome);
 void logBadCells(const QVector<BadNumber>& bad);
 // Both: logs the cells and returns the box text.
 QString tellBadCells(const QVector<BadNumber>& bad, const QString& outcome);
+// Attributes of no column that stand for none of the columns read, their
+// rows read as usual: logs them and returns before followed by the text the
+// tables give them ("Эти атрибуты не прочитаны"); before alone when none.
+QString tellOtherAttributes(const QVector<BadNumber>& other, const QString& before = QString());

@@ -1,5 +1,6 @@
 #include "lossarchive.h"
 
+#include "badcells.h"
 #include "dialogs.h"
 #include "safefile.h"
 #include "vocabulary.h"
@@ -18,6 +19,9 @@ struct Parsed {
     QVector<bool> keyGiven;
     // Per record: the cells of it that are no number.
     QVector<QVector<BadNumber>> bad;
+    // Per record: its attributes of no column that stand for none, named
+    // while the record is read as usual.
+    QVector<QVector<BadNumber>> other;
     bool damaged = false;
     // The record the error cut off before its end; not among the records.
     QVector<RaionPoter> cut;
@@ -39,6 +43,7 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             p.records.removeLast();
             p.keyGiven.removeLast();
             p.bad.removeLast();
+            p.other.removeLast();
         }
         open = false;
     };
@@ -84,25 +89,33 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                 r.keyText = QStringList{a.value("period").toString(), a.value("year").toString(),
                                         a.value("type").toString()};
             static const QStringList heading{"period", "year", "type"};
+            NumberCells others{QString()};
             for (const QXmlStreamAttribute& at : a)
-                if (!heading.contains(at.name().toString())
-                    && !meantColumn(at.name(), heading).isEmpty())
-                    cells.unknown(at.name().toString(), at.value().toString(), heading);
+                if (!heading.contains(at.name().toString()))
+                    (meantColumn(at.name(), heading).isEmpty() ? others : cells)
+                        .unknown(at.name().toString(), at.value().toString(), heading);
             // Named by its period now that it is known.
             QVector<BadNumber> bad = cells.bad();
             for (BadNumber& b : bad)
+                b.row = arxivRecordName(r);
+            QVector<BadNumber> other = others.bad();
+            for (BadNumber& b : other)
                 b.row = arxivRecordName(r);
             r.unreadable = !bad.isEmpty();
             p.records.append(r);
             p.keyGiven.append(periodOk && typeOk);
             p.bad.append(bad);
+            p.other.append(other);
             open = true;
         } else if (xml.name() == QLatin1String("RaionU") && open) {
             QStringList row;
             row.reserve(attrArx.size());
             RaionPoter& r = p.records.last();
             NumberCells cells{QString()};
-            cells.row(arxivRecordName(r) + ", строка " + QString::number(r.rows.size() + 1));
+            NumberCells others{QString()};
+            const QString rowName = arxivRecordName(r) + ", строка " + QString::number(r.rows.size() + 1);
+            cells.row(rowName);
+            others.row(rowName);
             for (int k = 0; k < attrArx.size(); ++k) {
                 const QStringRef text = a.value(attrArx[k]).trimmed();
                 if (numberColumn(k))
@@ -110,12 +123,14 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
                 row << text.toString();
             }
             // An attribute that may stand for a column ("pot_lіn" with a
-            // Cyrillic і) leaves that column 0 in a sum.
+            // Cyrillic і) leaves that column 0 in a sum; any other changes
+            // nothing and is named.
             for (const QXmlStreamAttribute& at : a)
-                if (!attrArx.contains(at.name().toString())
-                    && !meantColumn(at.name(), attrArx).isEmpty())
-                    cells.unknown(at.name().toString(), at.value().toString(), attrArx);
+                if (!attrArx.contains(at.name().toString()))
+                    (meantColumn(at.name(), attrArx).isEmpty() ? others : cells)
+                        .unknown(at.name().toString(), at.value().toString(), attrArx);
             p.bad.last() += cells.bad();
+            p.other.last() += others.bad();
             r.unreadable = r.unreadable || !cells.clean();
             r.rows.append(row);
         }
@@ -126,6 +141,7 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         p.cut.append(p.records.takeLast());
         p.keyGiven.removeLast();
         p.bad.removeLast();
+        p.other.removeLast();
         open = false;
     }
     close();
@@ -177,6 +193,17 @@ bool refuseUnreadable(const Parsed& p, const QString& file)
     return true;
 }
 
+QVector<BadNumber> otherAttributes(const Parsed& p, const QString& file)
+{
+    QVector<BadNumber> all;
+    for (const QVector<BadNumber>& other : p.other)
+        for (BadNumber b : other) {
+            b.file = file;
+            all << b;
+        }
+    return all;
+}
+
 } // namespace
 
 QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, bool keepEmpty,
@@ -191,6 +218,7 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, boo
         *cut = p.cut;
     if (unreadable) {
         *unreadable = ArxivUnreadable();
+        unreadable->otherAttributes = otherAttributes(p, file);
         for (int k = 0; k < p.bad.size(); ++k) {
             if (p.bad[k].isEmpty())
                 continue;
@@ -372,6 +400,11 @@ int SaveArxiv()
         return 1;
     }
     Dialogs::information("Данные добалены в архив");
+    // The rewrite keeps the columns alone: what it dropped is named.
+    const QVector<BadNumber> other =
+        otherAttributes(pot, QStringLiteral("poteri.xml")) + otherAttributes(arx, QStringLiteral("arxivpot.xml"));
+    if (!other.isEmpty())
+        Dialogs::warning(tellOtherAttributes(other));
     if (!keptAsIs.isEmpty())
         Dialogs::warning("Записи архива с ячейками, не читаемыми как число, оставлены без "
                          "изменений: " + keptAsIs.join(", "));

@@ -42,6 +42,9 @@ enum class ArxivRead {
 struct ArxivUnreadable {
     QVector<BadNumber> cells;
     QVector<int> records; // indexes into the returned records, ascending
+    // Attributes of no column that stand for none: named too, their records
+    // read and summed as usual.
+    QVector<BadNumber> otherAttributes;
 };
 
 // Reads a file of the format. Records without rows are dropped, as every

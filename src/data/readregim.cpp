@@ -77,7 +77,9 @@ QStringList allOf(const QHash<QString, NumList>& numbers, const QStringList& oth
 ReadRegim::ReadRegim(const QString& path)
 {
     NumberCells cells(shownName(path));
+    NumberCells others(cells.file());
     m_cells = &cells;
+    m_others = &others;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QXmlStreamReader xml(&file);
@@ -97,8 +99,9 @@ ReadRegim::ReadRegim(const QString& path)
         }
         damaged = xml.hasError();
     }
-    m_cells = nullptr;
+    m_cells = m_others = nullptr;
     bad = cells.bad();
+    otherAttributes = others.bad();
     nUzl = nNodes = id.size();
     nVtv = nLines = idV.size();
 }
@@ -129,13 +132,14 @@ QString ReadRegim::nodeId(const QStringRef& text, const QStringRef& column)
     return nodeKey(text);
 }
 
-// An attribute of no column that may stand for one ("U" for "u") would
-// leave that value 0: named, and its element has no values to show. Any
-// other is passed over, as the writer never writes it.
+// An attribute of no column that may stand for one read here ("U" for "u")
+// would leave that value 0: named, and its element has no values to show.
+// Any other is named too, as the writer never writes it, and changes nothing.
 void ReadRegim::mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns)
 {
-    if (!meantColumn(name, columns).isEmpty())
-        m_cells->unknown(name.toString(), value.toString(), columns);
+    const QString meant = meantColumn(name, columns);
+    const bool read = !meant.isEmpty() && meant != QLatin1String("tok2") && meant != QLatin1String("imax");
+    (read ? m_cells : m_others)->unknown(name.toString(), value.toString(), columns);
 }
 
 void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
@@ -149,7 +153,9 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
     nodeBad.append(0);
     // The row is named after all attributes are seen: "id" may come last.
     const int before = m_cells->bad().size();
-    m_cells->row(QStringLiteral("узел ") + attrs.value(QLatin1String("id")).toString());
+    const QString row = QStringLiteral("узел ") + attrs.value(QLatin1String("id")).toString();
+    m_cells->row(row);
+    m_others->row(row);
 
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringRef n = a.name();
@@ -182,7 +188,9 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
     Node2.append(QString());
     lineBad.append(0);
     const int before = m_cells->bad().size();
-    m_cells->row(QStringLiteral("ветвь ") + attrs.value(QLatin1String("id")).toString());
+    const QString row = QStringLiteral("ветвь ") + attrs.value(QLatin1String("id")).toString();
+    m_cells->row(row);
+    m_others->row(row);
 
     for (const QXmlStreamAttribute& a : attrs) {
         const QStringRef n = a.name();

@@ -70,6 +70,9 @@ public:
     // user knows it ("regim.xml", "regim/зима") and the element ("узел 3",
     // "ветвь 101"); an element with such a cell has no values to show.
     QVector<BadNumber> bad;
+    // Attributes of no column that stand for none the reader takes ("note"):
+    // named the same way, their elements read as usual.
+    QVector<BadNumber> otherAttributes;
     QVector<char> nodeBad; // per node
     QVector<char> lineBad; // per line
     // True when a network node of nominal voltage network is the regime's
@@ -84,5 +87,6 @@ private:
     void addLine(const QXmlStreamAttributes& attrs);
     QString nodeId(const QStringRef& text, const QStringRef& column);
     void mayMean(const QStringRef& name, const QStringRef& value, const QStringList& columns);
-    NumberCells* m_cells = nullptr; // while the constructor reads
+    NumberCells* m_cells = nullptr;  // while the constructor reads
+    NumberCells* m_others = nullptr; // the same, for otherAttributes
 };

@@ -155,6 +155,7 @@ ReadSxem::ReadSxem(bool warnDamaged)
         return;
     QXmlStreamReader xml(&file);
     NumberCells cells(fileName);
+    NumberCells others(fileName);
     int texts = 0;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -181,12 +182,14 @@ ReadSxem::ReadSxem(bool warnDamaged)
             // somewhere else, or far out of sight.
             const int before = cells.bad().size();
             bool readable = rowReadable(cells, k.elem, *k.attrs, row, texts);
-            // An attribute of no column leaves the one it may mean empty.
+            // An attribute of no column leaves the one it may mean empty;
+            // one that means none is named, its row drawn as it is.
             for (const QXmlStreamAttribute& at : a)
-                if (!k.attrs->contains(at.name().toString())
-                    && !meantColumn(at.name(), *k.attrs).isEmpty()) {
-                    cells.unknown(at.name().toString(), at.value().toString(), *k.attrs);
-                    readable = false;
+                if (!k.attrs->contains(at.name().toString())) {
+                    const bool meant = !meantColumn(at.name(), *k.attrs).isEmpty();
+                    others.row(rowName(k.elem, row, texts));
+                    (meant ? cells : others).unknown(at.name().toString(), at.value().toString(), *k.attrs);
+                    readable = readable && !meant;
                 }
             if (readable && cells.bad().size() == before)
                 (this->*k.rows).append(row);
@@ -204,8 +207,12 @@ ReadSxem::ReadSxem(bool warnDamaged)
         status = SxemaRead::Ok;
     }
     bad = cells.bad();
-    if (!bad.isEmpty() && warnDamaged)
-        Dialogs::warning(tellBadCells(bad, QStringLiteral("Элементы с такими ячейками не показаны на схеме")));
+    otherAttributes = others.bad();
+    if ((!bad.isEmpty() || !otherAttributes.isEmpty()) && warnDamaged)
+        Dialogs::warning(tellOtherAttributes(
+            otherAttributes,
+            bad.isEmpty() ? QString()
+                          : tellBadCells(bad, QStringLiteral("Элементы с такими ячейками не показаны на схеме"))));
 }
 
 int sxWhole(const QStringList& row, int col)

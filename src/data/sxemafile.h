@@ -79,6 +79,9 @@ public:
     explicit ReadSxem(bool warnDamaged = true);
     SxemaRead status = SxemaRead::Missing;
     QVector<BadNumber> bad;
+    // Attributes of no column that stand for none: named in the same box,
+    // their rows drawn as they are; a save writes the columns alone.
+    QVector<BadNumber> otherAttributes;
     // The rows left out, as read: a save puts them back, so that a diagram
     // is never saved smaller than it was read.
     SxemaLin unread;

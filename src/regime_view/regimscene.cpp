@@ -329,9 +329,11 @@ void RegimScene::ReadRegim_()
                     .arg(nNoBranch);
         note << (examples + missing + noBranch).mid(0, shownExamples);
     }
-    m_RegimBad = exists ? r.bad : QVector<BadNumber>();
+    m_RegimBad = exists ? r.bad + r.otherAttributes : QVector<BadNumber>();
     if (exists && !r.bad.isEmpty())
         note << badCellsText(r.bad, QStringLiteral("Элементы с такими ячейками показаны без данных"));
+    if (exists && !r.otherAttributes.isEmpty())
+        note << badNumbersText(r.otherAttributes, QStringLiteral("Эти атрибуты не прочитаны"));
     m_RegimNote = note.join('\n');
     ShowW(0);
 }
@@ -460,7 +462,7 @@ void RegimScene::AddGraph_()
     const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
 
     const ReadSxem sx(!m_bDamagedShown);
-    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
+    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty() || !sx.otherAttributes.isEmpty())
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
 

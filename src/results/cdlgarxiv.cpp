@@ -1,6 +1,7 @@
 #include "cdlgarxiv.h"
 #include "busy.h"
 
+#include "badcells.h"
 #include "dialogs.h"
 #include "htmlbody.h"
 #include "lossarchive.h"
@@ -130,11 +131,15 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
     // A record with a number that is none would be summed as 0: it is named,
     // shown greyed and can only be deleted.
-    if (!unreadable.cells.isEmpty())
-        Dialogs::warning(badNumbersText(
-            unreadable.cells,
-            QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
-            false));
+    const QString told = tellOtherAttributes(
+        unreadable.otherAttributes,
+        unreadable.cells.isEmpty()
+            ? QString()
+            : badNumbersText(unreadable.cells,
+                             QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
+                             false));
+    if (!told.isEmpty())
+        Dialogs::warning(told);
     m_Arxiv += fromArchive(records);
     // The whole records before the error are listed; nothing will be written
     // from them, and the one the error cut off is named, never summed. The

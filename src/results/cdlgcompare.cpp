@@ -1,5 +1,6 @@
 #include "cdlgcompare.h"
 
+#include "badcells.h"
 #include "busy.h"
 #include "dialogs.h"
 #include "htmlbody.h"
@@ -204,8 +205,10 @@ ReadRegim* CDlgCompare::readRegim(const QString& name, const QString& emptyText,
         delete r;
         return nullptr;
     }
-    if (!r->bad.isEmpty())
-        Dialogs::warning(badNumbersText(r->bad, badOutcome, false), "Предупреждение", this);
+    const QString told = tellOtherAttributes(
+        r->otherAttributes, r->bad.isEmpty() ? QString() : badNumbersText(r->bad, badOutcome, false));
+    if (!told.isEmpty())
+        Dialogs::warning(told, "Предупреждение", this);
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "cdlgregim.h"
 
+#include "badcells.h"
 #include "dialogs.h"
 #include "nettables.h"
 #include "readregim.h"
@@ -170,8 +171,10 @@ void CDlgRegim::slot_loadReg()
         Dialogs::warning("Файл поврежден -" + m_sPath
                              + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines),
                          "Предупреждение", this);
-    if (!r.bad.isEmpty())
-        Dialogs::warning(badNumbersText(r.bad, shownWithout, false), "Предупреждение", this);
+    const QString told = tellOtherAttributes(
+        r.otherAttributes, r.bad.isEmpty() ? QString() : badNumbersText(r.bad, shownWithout, false));
+    if (!told.isEmpty())
+        Dialogs::warning(told, "Предупреждение", this);
 }
 
 void CDlgRegim::slot_Change_Row(int row, int)

@@ -87,7 +87,13 @@ void TestLossArchive::sameKeyAsksAndReplaces()
     DialogRecorder rec;
     rec.buttons << Dialogs::Yes;
     QCOMPARE(SaveArxiv(), 0);
-    QCOMPARE(rec.texts(), (QStringList{question, "Данные добалены в архив"}));
+    // The attribute of no column the rewrite dropped is named.
+    const QString note = "Неизвестный атрибут в файле arxivpot.xml: Январь 2023 г. (" + TaskDescr[0]
+                         + "), строка 1, атрибут note = \"лишний\"";
+    QCOMPARE(rec.texts(), (QStringList{question, "Данные добалены в архив",
+                                       note + "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                                              "Эти атрибуты не прочитаны"}));
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")), note + "\n");
 
     ArxivRead st = ArxivRead::Missing;
     const QVector<RaionPoter> a = ReadArxivXML(wd.file("arxivpot.xml"), &st);

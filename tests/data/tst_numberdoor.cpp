@@ -115,18 +115,19 @@ namespace {
 
 const QByteArray decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-QByteArray regime(const QByteArray& node31, const QByteArray& node2 = "31")
+QByteArray regime(const QByteArray& node31, const QByteArray& node2 = "31", const QByteArray& line = "")
 {
     return decl + "<estimated_regim created=\"x\" modeling_authority=\"VESKA-14\">\n"
                   "  <Nodes id=\"10\" name=\"ПС Луговая 110 кВ\" unom=\"110\" u=\"114.06\"/>\n"
                   "  <Nodes " + node31 + " name=\"ПС Северная 10 кВ\" unom=\"10\" u=\"10.4\"/>\n"
-                  "  <Lines id=\"9\" name=\"Т-1\" unom=\"110\" ptk1=\"1.5\" Node1=\"10\" Node2=\""
-           + node2 + "\"/>\n</estimated_regim>\n";
+                  "  <Lines id=\"9\" name=\"Т-1\" unom=\"110\" ptk1=\"1.5\" tok2=\"7.9\" imax=\"600\" "
+                  "Node1=\"10\" Node2=\"" + node2 + "\" " + line + "/>\n</estimated_regim>\n";
 }
 
+// The root as the writer stamps it: its attributes are no row's.
 QByteArray diagram(const QByteArray& y)
 {
-    return decl + "<OS_sxemes background-color=\"RGB(0,0,0)\">\n"
+    return decl + "<OS_sxemes created=\"x\" modeling_authority=\"TARNO\" background-color=\"RGB(0,0,0)\">\n"
                   "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"3\"/>\n</OS_sxemes>\n";
 }
 
@@ -142,9 +143,10 @@ QByteArray branches(const QByteArray& cells)
            + "/>\n</Branches>\n";
 }
 
-QByteArray archive(const QByteArray& lin)
+QByteArray archive(const QByteArray& lin, const QByteArray& heading = "")
 {
-    return decl + "<ArxivPot>\n <PoteriEn period=\"2\" year=\"2026\" type=\"0\">\n"
+    return decl + "<ArxivPot created=\"x\" modeling_authority=\"TARNO\">\n"
+                  " <PoteriEn period=\"2\" year=\"2026\" type=\"0\" " + heading + ">\n"
                   "  <RaionU name=\"Итого\" id=\"1\" unom=\"110\" " + lin
            + " pot_tr=\"1.5\"/>\n </PoteriEn>\n</ArxivPot>\n";
 }
@@ -182,10 +184,11 @@ QStringList reading(TestWorkDir& wd, const QString& file, const QByteArray& byte
             out << "узел " + r.id[k] + (r.nodeOk(k) ? ": u=" + QString::number(r.u[k]) : ": без данных");
         for (int j = 0; j < r.nVtv; ++j)
             out << "ветвь " + r.idV[j] + ": " + r.Node1[j] + "-" + r.Node2[j]
-                       + (r.uzlIndex.contains(r.Node2[j]) ? "" : " (нет узла)");
+                       + (r.uzlIndex.contains(r.Node2[j]) ? "" : " (нет узла)")
+                       + (r.lineOk(j) ? "" : ", без данных");
         if (r.damaged)
             out << "поврежден";
-        return out + badLines(r.bad);
+        return out + badLines(r.bad) + badLines(r.otherAttributes);
     }
     if (file == "Sxema_base.xml") {
         wd.write(file, bytes);
@@ -194,7 +197,7 @@ QStringList reading(TestWorkDir& wd, const QString& file, const QByteArray& byte
             out << "шина " + n.value(SxNodeCol::key) + ": y=" + n.value(SxNodeCol::y);
         if (s.status == SxemaRead::Damaged)
             out << "поврежден";
-        return out + badLines(s.bad);
+        return out + badLines(s.bad) + badLines(s.otherAttributes);
     }
     if (file == "uzl.xml" || file == "vtv.xml") {
         wd.write("uzl.xml", nodes("number=\"31\""));
@@ -215,7 +218,14 @@ QStringList reading(TestWorkDir& wd, const QString& file, const QByteArray& byte
         const QVector<RaionPoter> recs = ReadArxivXML(wd.file(file), &st, nullptr, &bad);
         const char* names[] = {"Ok", "Missing", "Damaged", "Empty"};
         out << names[int(st)] << "записей " + QString::number(recs.size());
-        return out + badLines(bad.cells);
+        // What a sum takes of each record: none of an unreadable one.
+        for (const RaionPoter& r : recs) {
+            double lin = 0;
+            for (const QStringList& row : r.rows)
+                lin += arxivNumber(row, 3);
+            out << arxivRecordName(r) + (r.unreadable ? ": не суммируется" : ": pot_lin " + QString::number(lin));
+        }
+        return out + badLines(bad.cells) + badLines(bad.otherAttributes);
     }
     // Cards: the node table the import writes, read back by the network reader.
     wd.copyFixture("cdu/kat_lin.xml", "kat_lin.xml");
@@ -260,9 +270,24 @@ void TestNumberDoor::fileKinds_data()
         << QStringList{"узел 10: u=114.06", "узел 31: без данных", "ветвь 9: 10-31",
                        "Неизвестный атрибут в файле regim.xml: узел 31, атрибут U = \"10.4\" "
                        "(возможно, столбец u)"};
+    QTest::newRow("regime, attribute of no column on a node")
+        << "regim.xml" << regime("id=\"31\" note=\"x\"")
+        << regimeRead + QStringList{"Неизвестный атрибут в файле regim.xml: узел 31, атрибут note = \"x\""};
+    QTest::newRow("regime, attribute of no column on a branch")
+        << "regim.xml" << regime("id=\"31\"", "31", "kind=\"КЛ\"")
+        << regimeRead + QStringList{"Неизвестный атрибут в файле regim.xml: ветвь 9, атрибут kind = \"КЛ\""};
+    QTest::newRow("regime, attribute of a column not read")
+        << "regim.xml" << regime("id=\"31\"", "31", "IMAX=\"600\"")
+        << regimeRead + QStringList{"Неизвестный атрибут в файле regim.xml: ветвь 9, атрибут IMAX = \"600\" "
+                                    "(возможно, столбец imax)"};
+    QTest::newRow("regime, branch attribute of a column read")
+        << "regim.xml" << regime("id=\"31\"", "31", "Ptk1=\"1.5\"")
+        << QStringList{"узел 10: u=114.06", "узел 31: u=10.4", "ветвь 9: 10-31, без данных",
+                       "Неизвестный атрибут в файле regim.xml: ветвь 9, атрибут Ptk1 = \"1.5\" "
+                       "(возможно, столбец ptk1)"};
     QTest::newRow("regime, node id no whole number")
         << "regim.xml" << regime("id=\"31\"", "31.5")
-        << QStringList{"узел 10: u=114.06", "узел 31: u=10.4", "ветвь 9: 10-31.5 (нет узла)",
+        << QStringList{"узел 10: u=114.06", "узел 31: u=10.4", "ветвь 9: 10-31.5 (нет узла), без данных",
                        "Неверный номер узла в файле regim.xml: ветвь 9, столбец Node2 = \"31.5\""};
 
     QTest::newRow("diagram") << "Sxema_base.xml" << diagram("y=\"260\"") << QStringList{"шина 3: y=260"};
@@ -272,6 +297,9 @@ void TestNumberDoor::fileKinds_data()
         << "Sxema_base.xml" << diagram("Y=\"260\"")
         << QStringList{"Неизвестный атрибут в файле Sxema_base.xml: узел 3, атрибут Y = \"260\" "
                        "(возможно, столбец y)"};
+    QTest::newRow("diagram, attribute of no column")
+        << "Sxema_base.xml" << diagram("y=\"260\" layer=\"2\"")
+        << QStringList{"шина 3: y=260", "Неизвестный атрибут в файле Sxema_base.xml: узел 3, атрибут layer = \"2\""};
 
     const QStringList network{"узел 1", "узел 31", "ветвь 9: 1-31, BC -70"};
     QTest::newRow("network") << "uzl.xml" << nodes("number=\"31\"") << network;
@@ -303,12 +331,26 @@ void TestNumberDoor::fileKinds_data()
         << network + QStringList{"Неизвестный атрибут в файле uzl.xml: узел 31, атрибут note = \"x\""};
 
     const QByteArray lin = "pot_lin=\"27.42\"";
-    QTest::newRow("archive") << "arxivpot.xml" << archive(lin) << QStringList{"Ok", "записей 1"};
+    const QString march = "Март 2026 г. (" + TaskDescr.value(0) + ")";
+    const QStringList archived{"Ok", "записей 1", march + ": pot_lin 27.42"};
+    QTest::newRow("archive") << "arxivpot.xml" << archive(lin) << archived;
     QTest::newRow("archive, Cyrillic letter in a column name")
         << "arxivpot.xml" << archive("pot_l\xD1\x96n=\"27.42\"")
-        << QStringList{"Ok", "записей 1",
-                       "Неизвестный атрибут в файле arxivpot.xml: Март 2026 г. (" + TaskDescr.value(0)
-                           + "), строка 1, атрибут pot_lіn = \"27.42\" (возможно, столбец pot_lin)"};
+        << QStringList{"Ok", "записей 1", march + ": не суммируется",
+                       "Неизвестный атрибут в файле arxivpot.xml: " + march
+                           + ", строка 1, атрибут pot_lіn = \"27.42\" (возможно, столбец pot_lin)"};
+    QTest::newRow("archive, attribute of no column in a row")
+        << "arxivpot.xml" << archive(lin + " note=\"x\"")
+        << archived + QStringList{"Неизвестный атрибут в файле arxivpot.xml: " + march
+                                  + ", строка 1, атрибут note = \"x\""};
+    QTest::newRow("archive, attribute of no column in a record heading")
+        << "arxivpot.xml" << archive(lin, "note=\"x\"")
+        << archived + QStringList{"Неизвестный атрибут в файле arxivpot.xml: " + march + ", атрибут note = \"x\""};
+    QTest::newRow("archive, record heading attribute in capitals")
+        << "arxivpot.xml" << archive(lin, "Year=\"2025\"")
+        << QStringList{"Ok", "записей 1", march + ": не суммируется",
+                       "Неизвестный атрибут в файле arxivpot.xml: " + march
+                           + ", атрибут Year = \"2025\" (возможно, столбец year)"};
     QTest::newRow("archive, 0 bytes") << "arxivpot.xml" << QByteArray() << QStringList{"Empty", "записей 0"};
     QTest::newRow("archive, white space")
         << "arxivpot.xml" << QByteArray(" \n\t") << QStringList{"Empty", "записей 0"};

@@ -154,10 +154,16 @@ void TestSxemaFile::readsByNameAtAnyDepth()
     DialogRecorder rec;
     ReadSxem s;
     // "X" may stand for the column x: that transformer is named and not
-    // drawn; "extra" stands for none and is passed over.
-    QCOMPARE(rec.texts(), QStringList{"Неизвестный атрибут в файле Sxema_base.xml: трансформатор 23, "
-                                      "атрибут X = \"5\" (возможно, столбец x)\nВсего неизвестных "
-                                      "атрибутов: 1 (подробности в task.log)\nЭлементы с такими ячейками не показаны на схеме"});
+    // drawn; "extra" stands for none: named in the same box, its bus drawn.
+    // The root's own attributes are no row's.
+    const QString x = "Неизвестный атрибут в файле Sxema_base.xml: трансформатор 23, атрибут X = \"5\" "
+                      "(возможно, столбец x)";
+    const QString extra = "Неизвестный атрибут в файле Sxema_base.xml: узел 1, атрибут extra = \"ignored\"";
+    QCOMPARE(rec.texts(), QStringList{x + "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                                          "Элементы с такими ячейками не показаны на схеме\n"
+                                      + extra + "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                                                "Эти атрибуты не прочитаны"});
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")), x + "\n" + extra + "\n");
     QCOMPARE(s.background, QString("rgb(255,255,240)"));
     QCOMPARE(s.nodes, (ShablonTable{{"100", "200", "85.25", "7", "1", "0", "0", "0"},
                                     {"150", "260", "60", "5", "2", "", "", ""}}));
@@ -188,8 +194,12 @@ void TestSxemaFile::damagedFileWarnsAndKeepsRowsBefore()
     DialogRecorder rec;
     ReadSxem s;
     QCOMPARE(s.status, SxemaRead::Damaged);
-    QCOMPARE(rec.texts(), QStringList{"Файл поврежден -" + wd.file("Sxema_base.xml")});
-    QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
+    // The attribute of no column before the damage is named as in a whole file.
+    QCOMPARE(rec.texts(), (QStringList{"Файл поврежден -" + wd.file("Sxema_base.xml"),
+                                       "Неизвестный атрибут в файле Sxema_base.xml: узел 1, атрибут extra = "
+                                       "\"ignored\"\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                                       "Эти атрибуты не прочитаны"}));
+    QCOMPARE(rec.titles(), (QStringList{"Предупреждение", "Предупреждение"}));
     QCOMPARE(s.background, QString("rgb(255,255,240)"));
     QCOMPARE(s.nodes.size(), 2);
     QCOMPARE(s.lines.size(), 1);

@@ -229,6 +229,7 @@ private slots:
     void drawingSettingsCells_data();
     void drawingSettingsCells();
     void absurdCellsAreRefused();
+    void attributeOfNoColumnNamedRowDrawn();
     void wholeLargeDiagramReadsBack();
     void steadyStateFromTheWindow();
     void failedRunTellsItsReason();
@@ -1078,6 +1079,20 @@ void TestRegimShow::regimeNotWhole_data()
                                "показаны без данных"
                             << QStringList{"line L1"} << allLabels
                             << QStringList{"P=0.00 +J 0.0", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
+    // An attribute of no column: named, the node drawn with its values.
+    const QString note = "Неизвестный атрибут в файле regim.xml: узел 3, атрибут note = \"x\"\nВсего "
+                         "неизвестных атрибутов: 1 (подробности в task.log)\nЭти атрибуты не прочитаны";
+    QTest::newRow("other attribute") << "other attribute" << "Предупреждение" << note << QStringList()
+                                     << allLabels
+                                     << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0",
+                                                    "P=6.10 +J 2.3"};
+    // Beside one that may stand for a column: one box names both.
+    QTest::newRow("look-alike and other attribute")
+        << "look-alike and other attribute" << "Предупреждение"
+        << "Неизвестный атрибут в файле regim.xml: узел 3, атрибут U = \"9.4\" (возможно, столбец u)\nВсего "
+           "неизвестных атрибутов: 1 (подробности в task.log)\nЭлементы с такими ячейками показаны без "
+           "данных\n" + note
+        << QStringList{"bus 3", "line L5", "tr2 T2"} << allLabels << twoBranches;
     // A comma is the point: the regime is whole.
     QTest::newRow("comma") << "comma" << "" << "" << QStringList() << allLabels
                            << QStringList{"P=0.00 +J 0.0", "P=18.50 -J 4.3", "P=5.00 +J 1.0", "P=6.10 +J 2.3"};
@@ -1120,6 +1135,10 @@ void TestRegimShow::regimeNotWhole()
         text.replace("u=\"9.4\"", "u=\"nan\"");
     } else if (regime == "kz inf") {
         text.replace("kz=\"0.456\"", "kz=\"inf\"");
+    } else if (regime == "other attribute") {
+        text.replace("u=\"9.4\"", "u=\"9.4\" note=\"x\"");
+    } else if (regime == "look-alike and other attribute") {
+        text.replace("u=\"9.4\"", "U=\"9.4\" note=\"x\"");
     } else if (regime == "comma") {
         text.replace("u=\"115.26\"", "u=\"115,26\"");
     } else if (regime == "15.3 kV") {
@@ -1147,9 +1166,13 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(rec.texts(), expected);
     if (!title.isEmpty())
         QCOMPARE(rec.titles(), QStringList{title});
-    // Each unreadable cell in a line of task.log, once.
-    if (regime == "nan" || regime == "kz inf")
-        QCOMPARE(QString::fromUtf8(wd.read("task.log")), told.section('\n', 0, 0) + "\n");
+    // Each unreadable cell and unknown attribute in a line of task.log, once.
+    QString logged;
+    for (const QString& line : told.split('\n'))
+        if (line.startsWith(QStringLiteral("Не число")) || line.startsWith(QStringLiteral("Неизвестный")))
+            logged += line + "\n";
+    if (!logged.isEmpty())
+        QCOMPARE(QString::fromUtf8(wd.read("task.log")), logged);
     RegimScene* s = w->m_pScene;
     QCOMPARE(noDataElements(s), noData);
     QCOMPARE(labels(*w, QColor(0, 255, 255)), nodeLabels);
@@ -1169,6 +1192,8 @@ void TestRegimShow::regimeNotWhole()
     QCOMPARE(noDataElements(s), noData);
     // Said once while the file stays as it is.
     QCOMPARE(rec.texts(), expected);
+    if (!logged.isEmpty())
+        QCOMPARE(QString::fromUtf8(wd.read("task.log")), logged);
     if (!noData.isEmpty() && noData.first().startsWith("bus ")) {
     // The look: dotted grey, no fill, whatever the colour rules gave.
     BussItem* bus = byKey<BussItem>(s, RegimItem::Bus, noData.first().mid(4));
@@ -1247,6 +1272,70 @@ void TestRegimShow::absurdCellsAreRefused()
     QVERIFY(byKey<VLKLs_Item>(s, RegimItem::Line, "L5"));
     // The scene keeps to what is drawn.
     QVERIFY(s->sceneRect().right() < 1e5);
+}
+
+// A diagram row with an attribute that stands for no column is named once
+// by each diagram window, in the box and in task.log, and drawn as the
+// intact row; the editor's save writes the row's cells as they were
+// (without the attribute, which the box named).
+void TestRegimShow::attributeOfNoColumnNamedRowDrawn()
+{
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    for (const char* f : {"kat_lin.xml", "kat_tr.xml"})
+        QVERIFY(wd.copyFixture(QString("reference/") + f, f));
+    Places intactEditor, intactRegime;
+    const ReadSxem intact(false);
+    QCOMPARE(intact.nodes[2][SxNodeCol::key], QString("3"));
+    SxemaLin intactSaved;
+    {
+        DialogRecorder quiet;
+        Window w;
+        intactRegime = regimePlaces(w->m_pScene);
+        CGraph_DMS editor("Edit", nullptr);
+        intactEditor = editorPlaces(editor.scene());
+        editor.SaveXmLButton->click();
+        QCOMPARE(quiet.texts(), QStringList{"Данные сохранены"});
+        intactSaved = ReadSxem(false);
+    }
+    QByteArray d = fixtureBytes("regime_view/Sxema_base.xml");
+    const QByteArray bus3 = "<Node x=\"400\" y=\"300\" w=\"100\" h=\"6\" key=\"3\"";
+    QVERIFY(d.contains(bus3));
+    d.replace(bus3, bus3 + " layer=\"2\"");
+    QVERIFY(wd.write("Sxema_base.xml", d));
+    QVERIFY(!wd.exists("task.log"));
+
+    const QString line = "Неизвестный атрибут в файле Sxema_base.xml: узел 3, атрибут layer = \"2\"";
+    const QString named = line + "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\nЭти атрибуты не прочитаны";
+    DialogRecorder rec;
+    CGraph_DMS editor("Edit", nullptr);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(rec.texts(), QStringList{named});
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")), line + "\n");
+    QCOMPARE(editorPlaces(editor.scene()).elements, intactEditor.elements);
+
+    {
+        Window w;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+        QCOMPARE(regimePlaces(w->m_pScene).elements, intactRegime.elements);
+        // Drawn again for another view: said once.
+        w->m_pVidCombo->setCurrentIndex(2);
+        w->m_pVidCombo->setCurrentIndex(0);
+        QCOMPARE(rec.texts(), (QStringList{named, named}));
+        QCOMPARE(QString::fromUtf8(wd.read("task.log")), line + "\n" + line + "\n");
+    }
+
+    editor.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    rec.clear();
+    QTest::mouseClick(editor.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    const ReadSxem saved(false);
+    QCOMPARE(saved.nodes, intactSaved.nodes);
+    QVERIFY(saved.nodes.contains(intact.nodes[2]));
+    QCOMPARE(saved.otherAttributes.size(), 0);
 }
 
 // A network the size of a grid company's, drawn to the end: its places run

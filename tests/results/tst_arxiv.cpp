@@ -110,6 +110,7 @@ private slots:
     void eraseYearOfEveryMethod();
     void unreadableCellNamedNeverSummed_data();
     void unreadableCellNamedNeverSummed();
+    void otherAttributeNamedStillSummed();
     void eraseTakesUnreadableRecords();
     void deletionKeepsRecordsAddedMeanwhile();
     void damagedArchiveIsNeverRewritten();
@@ -867,6 +868,53 @@ void TestArxiv::unreadableCellNamedNeverSummed()
     const QVector<RaionPoter> left = ReadArxivXML(wd.file("arxivpot.xml"));
     QCOMPARE(left.size(), 4);
     QVERIFY(!wd.read("arxivpot.xml").contains("p_sob=\"" + text.toUtf8() + "\""));
+}
+
+// An attribute of no column in a record's heading or in one of its rows is
+// named once, in the box and in task.log; the records are listed and summed
+// as the intact ones are.
+void TestArxiv::otherAttributeNamedStillSummed()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    ShablonTable intact;
+    {
+        DialogRecorder quiet;
+        CDlgArxiv w(nullptr);
+        tick(w, {0, 1});
+        w.ShowButton->click();
+        intact = w.workTable();
+        QCOMPARE(quiet.count("report"), 1);
+    }
+    QByteArray doc = wd.read("arxivpot.xml");
+    const QByteArray february = "<PoteriEn period=\"1\" year=\"2024\" type=\"0\"";
+    const QByteArray januaryRow = "p_sob=\"400\" otpusk=\"85.25\"";
+    QCOMPARE(doc.count(february), 1);
+    QCOMPARE(doc.count(januaryRow), 1);
+    doc.replace(february, february + " author=\"Иванов\"");
+    doc.replace(januaryRow, januaryRow + " comment=\"проверено\"");
+    wd.write("arxivpot.xml", doc);
+
+    DialogRecorder rec;
+    CDlgArxiv w(nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString first = "Неизвестный атрибут в файле arxivpot.xml: Январь 2024 г. (" + TaskDescr[0]
+                          + "), строка 1, атрибут comment = \"проверено\"";
+    const QString second = "Неизвестный атрибут в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0]
+                           + "), атрибут author = \"Иванов\"";
+    QCOMPARE(rec.texts(), QStringList{first + "\nВсего неизвестных атрибутов: 2 (подробности в task.log)\n"
+                                              "Эти атрибуты не прочитаны"});
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")), first + "\n" + second + "\n");
+    QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
+    QCOMPARE(tickable(w), (QList<int>{0, 1, 12}));
+    rec.clear();
+    tick(w, {0, 1});
+    QTest::mouseClick(w.ShowButton, Qt::LeftButton);
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(w.workTable(), intact);
 }
 
 // "Очистить архив" removes every record of its year, unreadable ones too,
