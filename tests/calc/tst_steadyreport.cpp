@@ -119,6 +119,7 @@ private slots:
     void overloadNamesUnreadableLines_data();
     void overloadNamesUnreadableLines();
     void overloadNamesCutRegime();
+    void overloadNamesOtherAttributes();
     void overloadNamesValuesWrittenPastLimit();
     void overloadPageOpensOnlyWhenUnbalanced_data();
     void overloadPageOpensOnlyWhenUnbalanced();
@@ -664,6 +665,35 @@ void TestSteadyReport::overloadNamesUnreadableLines()
                           "<td align='center'><span><font color='brown'>0.80 </font>"));
     QVERIFY(html.contains("keyLink=2\">Л2</span></p>\n</a></td><td>1 - 3</td><td> </td><td> </td>"
                           "<td> </td><td> </td><td> </td><td> </td></tr>"));
+}
+
+void TestSteadyReport::overloadNamesOtherAttributes()
+{
+    // An attribute that stands for no column is named, in the one box and
+    // in task.log; its line is judged by its values as any other.
+    TestWorkDir wd;
+    const QString xml =
+        "<estimated_regim created=\"x\" modeling_authority=\"VESKA-14\">"
+        "<Nodes id=\"1\" name=\"У1\" unom=\"110\" u=\"110\"/>"
+        "<Lines id=\"1\" name=\"Л1\" Node1=\"1\" Node2=\"2\" ptk1=\"10\" qtk1=\"1\" "
+        "tok1=\"50\" dp=\"0.01\" kz=\"0.8\" duvl=\"1.0\"/>"
+        "<Lines id=\"2\" name=\"Л2\" Node1=\"1\" Node2=\"3\" ptk1=\"10\" qtk1=\"1\" "
+        "tok1=\"50\" dp=\"0.01\" kz=\"0.8\" duvl=\"1.0\" note=\"проверить\"/></estimated_regim>";
+    copySteady(wd);
+    wd.write("regim.xml", xml.toUtf8());
+    DialogRecorder rec;
+    C_URtask t;
+    t.AnalizRegim();
+    const QString line = "Неизвестный атрибут в файле regim.xml: ветвь 2, атрибут note = \"проверить\"";
+    QCOMPARE(rec.texts(), QStringList{line + "\nВсего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                                             "Эти атрибуты не прочитаны"});
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).contains(line + "\n"));
+    const QString html = page(wd, overloadPage);
+    for (const char* l : {"keyLink=1\">Л1</span></p>\n</a></td><td>1 - 2</td>",
+                          "keyLink=2\">Л2</span></p>\n</a></td><td>1 - 3</td>"})
+        QVERIFY2(html.contains(QString::fromUtf8(l) + "<td>10.00</td><td>1.00</td><td>50.0</td><td>0.010</td>"
+                                                       "<td align='center'><span><font color='brown'>0.80 </font>"),
+                 l);
 }
 
 void TestSteadyReport::overloadNamesCutRegime()

@@ -506,6 +506,8 @@ void TestRegim::spoiltCells_data()
     QTest::newRow("pl 1e308") << "pl" << "1e308" << "";
     QTest::newRow("s inf") << "s" << "inf" << "";
     QTest::newRow("unom comma") << "unom" << "110,0" << "114.06";
+    // Stands for no column: named, in task.log too, and the values shown.
+    QTest::newRow("attribute of no column") << "note" << "x" << "114.06";
 }
 
 void TestRegim::spoiltCells()
@@ -540,7 +542,14 @@ void TestRegim::spoiltCells()
     const int row = 2;
     QCOMPARE(t->item(row, 0)->text(), QString("3"));
     if (!shown.isEmpty()) {
-        QCOMPARE(rec.count(), 0);
+        if (column == "note") {
+            const QString line = "Неизвестный атрибут в файле regim/bad: узел 3, атрибут note = \"x\"";
+            QCOMPARE(rec.texts(), QStringList{line + "\nВсего неизвестных атрибутов: 1 (подробности в "
+                                                     "task.log)\nЭти атрибуты не прочитаны"});
+            QCOMPARE(QString::fromUtf8(wd.read("task.log")), line + "\n");
+        } else {
+            QCOMPARE(rec.count(), 0);
+        }
         QCOMPARE(t->item(row, 4)->text(), shown);
     } else {
         // Named once, with the file as the user knows it.
