@@ -772,8 +772,29 @@ QString nodeKey(const QStringRef& text)
     return text.trimmed().toString();
 }
 
+namespace {
+
+// A key already as nodeKey writes it ("31", "-2", "0"): the text itself,
+// without parsing or a copy, as most keys of our own files are.
+bool plainKey(const QString& t)
+{
+    const int n = t.size();
+    const int first = n > 0 && t[0] == QLatin1Char('-') ? 1 : 0;
+    if (n == first || n > 9 || (t[first] == QLatin1Char('0') && (first == 1 || n > 1)))
+        return false;
+    for (int i = first; i < n; ++i) {
+        if (t[i] < QLatin1Char('0') || t[i] > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QString nodeKey(const QString& text)
 {
+    if (plainKey(text))
+        return text;
     return nodeKey(QStringRef(&text));
 }
 
@@ -838,6 +859,14 @@ int NumberCells::whole(const QStringRef& text, const QString& column)
             b.what = QStringLiteral("Не целое число");
         m_bad.append(b);
     }
+    return v;
+}
+
+int NumberCells::node(const QStringRef& text, const QString& column)
+{
+    int v = 0;
+    if (nodeNumberCell(text, v) == CellNumber::Bad)
+        refuse(column, text.toString(), QStringLiteral("Неверный номер узла"));
     return v;
 }
 

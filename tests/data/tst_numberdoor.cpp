@@ -88,20 +88,26 @@ const KeyFile nodeKeyFiles[] = {
     {"data/cduimport.cpp", 3, "writes the whole numbers a card holds"},
     {"data/readmodel.cpp", 3, "names the row of a cell as the file has it"},
     {"data/readregim.cpp", 3, "attribute names; the values go through nodeId"},
-    {"data/sxemafile.cpp", 1, "names the row of a cell as the file has it"},
+    {"data/sxemafile.cpp", 2, "names the row of a cell as the file has it; the bus key column the "
+                              "writer puts through nodeKey"},
     {"results/cdlgregim.cpp", 2, "names the row as the node table has it; the save finds rows by "
                                  "the node table's own text"},
-    // The editing windows key their rows by the cell's text within one
-    // pair of tables they write themselves.
-    {"diagram/diagramedit.cpp", 25, "the diagram editor's own rows"},
-    {"diagram/diagramhistory.cpp", 9, "the diagram editor's own rows"},
-    {"diagram/diagrammodel.cpp", 3, "the diagram editor's own rows"},
-    {"tables/cdlgtblbalance.cpp", 4, "the balance window's rows"},
-    {"tables/cdlgtblener.cpp", 6, "the energies window's rows"},
-    {"tables/cdlgtblener_xlsx.cpp", 2, "the energies window's rows"},
-    {"tables/ctblbranches.cpp", 2, "the branch window's rows"},
-    {"tables/ctblnodes.cpp", 5, "the node window's rows"},
-    {"tables/netchecks.cpp", 3, "the table windows' checks"},
+    // The diagram editor writes into its tables the numbers it makes and
+    // the keys of its buses, both whole already; its save door finds the
+    // rows of the node table it read, in that same file.
+    {"diagram/diagramedit.cpp", 17, "new node numbers above those read by nodeNumberCell, rows the "
+                                    "editor writes with whole numbers, rows named as the file has them"},
+    {"diagram/diagramhistory.cpp", 1, "names the row of a cell as the file has it"},
+    {"diagram/diagrammodel.cpp", 1, "a label's name from a diagram row whose key ReadSxem took by "
+                                    "nodeKey"},
+    // The editing windows key their rows by the cell's text within their
+    // own table; lookups in another file go through nodeKey.
+    {"tables/cdlgtblbalance.cpp", 4, "the balance window's columns"},
+    {"tables/cdlgtblener.cpp", 6, "the energies window's columns and row names"},
+    {"tables/cdlgtblener_xlsx.cpp", 1, "a number that is no whole number keeps its text in the workbook"},
+    {"tables/ctblbranches.cpp", 2, "the branch window's columns"},
+    {"tables/ctblnodes.cpp", 5, "the node window's columns and row names"},
+    {"tables/netchecks.cpp", 3, "the check lines show numbers as the table has them"},
 };
 
 QString sourceRoot()
@@ -124,10 +130,11 @@ QByteArray regime(const QByteArray& node31, const QByteArray& node2 = "31")
            + node2 + "\"/>\n</estimated_regim>\n";
 }
 
-QByteArray diagram(const QByteArray& y)
+QByteArray diagram(const QByteArray& y, const QByteArray& key = "3")
 {
     return decl + "<OS_sxemes background-color=\"RGB(0,0,0)\">\n"
-                  "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"3\"/>\n</OS_sxemes>\n";
+                  "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"" + key
+           + "\"/>\n</OS_sxemes>\n";
 }
 
 QByteArray nodes(const QByteArray& number31)
@@ -266,6 +273,16 @@ void TestNumberDoor::fileKinds_data()
                        "Неверный номер узла в файле regim.xml: ветвь 9, столбец Node2 = \"31.5\""};
 
     QTest::newRow("diagram") << "Sxema_base.xml" << diagram("y=\"260\"") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key as a decimal")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3.0") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key with a comma")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3,0") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key no whole number")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3.5")
+        << QStringList{"Неверный номер узла в файле Sxema_base.xml: узел 3.5, столбец key = \"3.5\""};
+    QTest::newRow("diagram, bus key no number")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "Т3")
+        << QStringList{"Неверный номер узла в файле Sxema_base.xml: узел Т3, столбец key = \"Т3\""};
     QTest::newRow("diagram, control character in a name")
         << "Sxema_base.xml" << diagram("y\x0b=\"260\"") << QStringList{"поврежден"};
     QTest::newRow("diagram, attribute of no column")
@@ -394,7 +411,7 @@ void TestNumberDoor::everyNodeKeyReaderIsCounted()
 {
     const QRegularExpression key(
         "UzlCol::number|VtvCol::NB|VtvCol::NE|\"Node1\"|\"Node2\"|SxNodeCol::key");
-    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(");
+    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(|\\.node\\(");
     QMap<QString, int> found;
     QDirIterator it(sourceRoot(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
