@@ -89,6 +89,8 @@ private slots:
     }
     void decimalsAreOneNode_data();
     void decimalsAreOneNode();
+    void drawingModes_data();
+    void drawingModes();
     void badKeyNamed_data();
     void badKeyNamed();
 };
@@ -201,6 +203,56 @@ void TestNodeKeys::decimalsAreOneNode()
     QCOMPARE(uzlSaved[0][UzlCol::number], QString("10"));
     QCOMPARE(uzlSaved[1][UzlCol::number], QString("20"));
     QVERIFY(ReadShablonXML("vtv", attrVtv, "Branch").isEmpty());
+}
+
+void TestNodeKeys::drawingModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("uzl");
+    QTest::addColumn<QString>("vtv");
+    QTest::addColumn<QString>("sxema");
+    QTest::newRow("Create, node table 31.0") << "Create" << "31.0" << "31" << "31";
+    QTest::newRow("Create, branch table 31,0") << "Create" << "31" << "31,0" << "31";
+    QTest::newRow("Update, diagram 31.0") << "Update" << "31" << "31" << "31.0";
+    QTest::newRow("Update, node table 31,0") << "Update" << "31,0" << "31" << "31";
+}
+
+// The automatic drawing, of a whole network or of what the stored diagram
+// lacks, draws node 31 once, joined to both its lines, and the save writes
+// its bus as 31.
+void TestNodeKeys::drawingModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, uzl);
+    QFETCH(QString, vtv);
+    QFETCH(QString, sxema);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeFiles(wd, uzl, vtv, sxema);
+    CGraph_DMS w(mode, nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const QString done = "Все элементы отрисованы. Сохраните схему и откройте ее в режиме "
+                         "редактирования для корректировки положений информационных полей";
+    for (int press = 0; press < 10 && !rec.texts().contains(done); ++press)
+        QTest::mouseClick(w.AddButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{done});
+    DiagramScene* s = w.scene();
+    int buses31 = 0;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        buses31 += b->m_Key == "31" ? 1 : 0;
+    QCOMPARE(buses31, 1);
+    BusItem* bus = busOf(s, "31");
+    QVERIFY(bus->m_Color != s->m_clrMissing);
+    const SORTED_OBJECT_INF* record = s->recordOf(bus);
+    QCOMPARE(QSet<QString>(record->keys.begin(), record->keys.end()), (QSet<QString>{"9", "8"}));
+    QCOMPARE(itemsOf<VLKL_Item>(s, SxItem::Line).size(), 2);
+    QCOMPARE(lineOf(s, "8")->m_KeyNB, QString("31"));
+
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+    QCOMPARE(busKeys(wd.read("Sxema_base.xml")), (QStringList{"10", "20", "31"}));
 }
 
 void TestNodeKeys::badKeyNamed_data()
