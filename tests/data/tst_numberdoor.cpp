@@ -248,6 +248,8 @@ private slots:
     void fileKinds_data();
     void fileKinds();
     void everyNodeKeyReaderIsCounted();
+    void nodeKeys_data();
+    void nodeKeys();
 };
 
 void TestNumberDoor::fileKinds_data()
@@ -434,6 +436,50 @@ void TestNumberDoor::everyNodeKeyReaderIsCounted()
     QVERIFY2(differ.isEmpty(),
              qPrintable("Node keys read without nodeNumberCell or nodeKey (route them through the "
                         "door, or count them here with the reason):\n" + differ.join('\n')));
+}
+
+void TestNumberDoor::nodeKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("read"); // CellNumber
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("key");
+    const int number = int(CellNumber::Number), bad = int(CellNumber::Bad), empty = int(CellNumber::Empty);
+    QTest::newRow("whole") << "31" << number << 31 << "31";
+    QTest::newRow("point") << "31.0" << number << 31 << "31";
+    QTest::newRow("comma") << "31,0" << number << 31 << "31";
+    QTest::newRow("blanks") << " 31 " << number << 31 << "31";
+    QTest::newRow("leading zero") << "031" << number << 31 << "31";
+    QTest::newRow("exponent") << "3.1e1" << number << 31 << "31";
+    QTest::newRow("plus") << "+31" << number << 31 << "31";
+    QTest::newRow("zero") << "0" << number << 0 << "0";
+    QTest::newRow("minus zero") << "-0" << number << 0 << "0";
+    QTest::newRow("negative") << "-12" << number << -12 << "-12";
+    QTest::newRow("negative, leading zero") << "-012" << number << -12 << "-12";
+    QTest::newRow("nine digits") << "999999999" << number << 999999999 << "999999999";
+    QTest::newRow("nine digits, negative") << "-999999999" << number << -999999999 << "-999999999";
+    QTest::newRow("the limit of a cell") << "1000000000" << number << 1000000000 << "1000000000";
+    QTest::newRow("past the limit of a cell") << "1000000001" << bad << 0 << "1000000001";
+    QTest::newRow("fraction") << "31.5" << bad << 0 << "31.5";
+    QTest::newRow("text") << "Т31" << bad << 0 << "Т31";
+    QTest::newRow("digits and a letter") << "31a" << bad << 0 << "31a";
+    QTest::newRow("minus alone") << "-" << bad << 0 << "-";
+    QTest::newRow("empty") << "" << empty << 0 << "";
+}
+
+// The one rule for a node's key, by the text and by its part of a row.
+void TestNumberDoor::nodeKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, read);
+    QFETCH(int, value);
+    QFETCH(QString, key);
+    int v = -1;
+    QCOMPARE(int(nodeNumberCell(QStringRef(&text), v)), read);
+    QCOMPARE(v, value);
+    QCOMPARE(nodeKey(text), key);
+    const QString row = "<" + text + ">";
+    QCOMPARE(nodeKey(row.midRef(1, text.size())), key);
 }
 
 VELMOR_TEST_MAIN_CORE(TestNumberDoor)
