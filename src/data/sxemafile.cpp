@@ -118,6 +118,9 @@ bool rowReadable(NumberCells& cells, const QString& elem, const QStringList& att
             cells.number(text, attrs[c.col]);
         }
     }
+    // A bus stands for the node of its number; a key that is none names no node.
+    if (elem == QLatin1String("Node"))
+        cells.node(row, SxNodeCol::key, attrs);
     if (elem == QLatin1String("Line")) {
         const QString points = row.value(SxLineCol::points);
         for (const QString& part : points.split(' ', Qt::SkipEmptyParts)) {
@@ -175,7 +178,7 @@ ReadSxem::ReadSxem(bool warnDamaged)
         for (const Kind& k : kinds) {
             if (name != k.elem)
                 continue;
-            const QStringList row = xmlRow(a, *k.attrs);
+            QStringList row = xmlRow(a, *k.attrs);
             if (k.elem == QLatin1String("static-text"))
                 ++texts;
             // A cell that is no number of a place would draw the element
@@ -191,9 +194,12 @@ ReadSxem::ReadSxem(bool warnDamaged)
                     (meant ? cells : others).unknown(at.name().toString(), at.value().toString(), *k.attrs);
                     readable = readable && !meant;
                 }
-            if (readable && cells.bad().size() == before)
+            if (readable && cells.bad().size() == before) {
+                // "31.0" is the bus of node 31, as the tables have it.
+                if (k.rows == &SxemaLin::nodes)
+                    row[SxNodeCol::key] = nodeKey(row[SxNodeCol::key]);
                 (this->*k.rows).append(row);
-            else
+            } else
                 (unread.*k.rows).append(row);
             break;
         }
@@ -275,11 +281,13 @@ bool writeSxema(QIODevice* dev, const SxemaLin& rec)
     xml.writeAttribute("background-color", xmlSafeText(rec.background));
     for (const Kind& k : kinds) {
         const QStringList& attrs = *k.attrs;
+        // A bus's node number is written whole, whatever the row was made of.
+        const int keyCol = k.rows == &SxemaLin::nodes ? int(SxNodeCol::key) : -1;
         for (const QStringList& row : rec.*k.rows) {
             xml.writeEmptyElement(k.elem);
             const int n = qMin(attrs.size(), row.size());
             for (int j = 0; j < n; ++j)
-                xml.writeAttribute(attrs[j], xmlSafeText(row[j]));
+                xml.writeAttribute(attrs[j], xmlSafeText(j == keyCol ? nodeKey(row[j]) : row[j]));
         }
     }
     xml.writeEndElement();

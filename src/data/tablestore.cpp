@@ -759,8 +759,36 @@ CellNumber wholeCell(const QString& text, int& value)
     return wholeCell(QStringRef(&text), value);
 }
 
+namespace {
+
+// A key already as nodeKey writes it ("31", "-2", "0"), as most keys of our
+// own files are: read without the general number parser, kept without a
+// copy. Nine digits stay within int and cellNumberLimit.
+bool plainKey(const QStringRef& t)
+{
+    const int n = t.size();
+    const int first = n > 0 && t.at(0) == QLatin1Char('-') ? 1 : 0;
+    if (n == first || n > first + 9 || (t.at(first) == QLatin1Char('0') && (first == 1 || n > 1)))
+        return false;
+    for (int i = first; i < n; ++i) {
+        if (t.at(i) < QLatin1Char('0') || t.at(i) > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CellNumber nodeNumberCell(const QStringRef& text, int& value)
 {
+    if (plainKey(text)) {
+        const bool negative = text.at(0) == QLatin1Char('-');
+        int v = 0;
+        for (int i = negative ? 1 : 0; i < text.size(); ++i)
+            v = v * 10 + (text.at(i).unicode() - '0');
+        value = negative ? -v : v;
+        return CellNumber::Number;
+    }
     return wholeCell(text, value);
 }
 
@@ -774,6 +802,8 @@ QString nodeKey(const QStringRef& text)
 
 QString nodeKey(const QString& text)
 {
+    if (plainKey(QStringRef(&text)))
+        return text;
     return nodeKey(QStringRef(&text));
 }
 
@@ -838,6 +868,14 @@ int NumberCells::whole(const QStringRef& text, const QString& column)
             b.what = QStringLiteral("Не целое число");
         m_bad.append(b);
     }
+    return v;
+}
+
+int NumberCells::node(const QStringRef& text, const QString& column)
+{
+    int v = 0;
+    if (nodeNumberCell(text, v) == CellNumber::Bad)
+        refuse(column, text.toString(), QStringLiteral("Неверный номер узла"));
     return v;
 }
 

@@ -212,6 +212,13 @@ public:
     {
         return whole(cellRef(r, col), attrs.value(col));
     }
+    // A node number by nodeNumberCell ("31.0" is 31); a text that is none
+    // is named "Неверный номер узла". An empty cell reads 0 unnamed.
+    int node(const QStringRef& text, const QString& column);
+    int node(const QStringList& r, int col, const QStringList& attrs)
+    {
+        return node(cellRef(r, col), attrs.value(col));
+    }
     // A cell found wrong by its reader's own rule (a node number wider than
     // its card field, say).
     void refuse(const QString& column, const QString& text, const QString& what);

@@ -92,16 +92,16 @@ QString DiagramScene::guidNode() const
         best = first ? v : qMax(best, v);
         first = false;
     };
-    const auto whole = [](const QStringList& r, int col) {
+    const auto node = [](const QStringRef& text) {
         int v = 0;
-        wholeCell(cellRef(r, col), v);
+        nodeNumberCell(text, v);
         return v;
     };
     for (const QStringList& r : m_Uzl)
-        take(whole(r, UzlCol::number));
+        take(node(cellRef(r, UzlCol::number)));
     for (const QStringList& r : m_Vtv) {
-        take(whole(r, VtvCol::NB));
-        take(whole(r, VtvCol::NE));
+        take(node(cellRef(r, VtvCol::NB)));
+        take(node(cellRef(r, VtvCol::NE)));
     }
     return QString::number(qMax(best + 1, 0));
 }
@@ -125,8 +125,10 @@ void DiagramScene::AddNewBus(int index)
     SaveGraf();
 }
 
-void DiagramScene::AddLine(QString number)
+void DiagramScene::AddLine(QString typed)
 {
+    // The number typed finds its node as the tables' "31.0" does.
+    const QString number = nodeKey(typed);
     if (!m_pNodeItem || m_pNodeItem->type() != SxItem::Bus)
         return;
     auto* B = static_cast<BusItem*>(m_pNodeItem);
@@ -350,7 +352,7 @@ void DiagramScene::removeRows(ShablonTable& table, QHash<QString, int> count)
     ShablonTable kept;
     kept.reserve(table.size());
     for (const QStringList& r : qAsConst(table)) {
-        auto it = count.find(cell(r, 0));
+        auto it = count.find(nodeKey(cell(r, UzlCol::number)));
         if (it != count.end() && it.value() > 0) {
             --it.value();
             m_bChanged = true;
@@ -452,7 +454,7 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
     QHash<QString, QString> startOf;
     for (const QStringList& r : m_Vtv) {
         if (!startOf.contains(cell(r, VtvCol::id)))
-            startOf.insert(cell(r, VtvCol::id), cell(r, VtvCol::NB));
+            startOf.insert(cell(r, VtvCol::id), nodeKey(cell(r, VtvCol::NB)));
     }
     QSet<QString> goneBranches;
     const auto takeTr3 = [&](const QString& winding) {
@@ -474,8 +476,11 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
     }
     // Every branch at a deleted bus goes with it; one winding of a
     // three-winding transformer takes the whole transformer.
+    // Branch ends by their node keys, as the buses are keyed.
+    const auto nb = [](const QStringList& r) { return nodeKey(cell(r, VtvCol::NB)); };
+    const auto ne = [](const QStringList& r) { return nodeKey(cell(r, VtvCol::NE)); };
     for (const QStringList& r : m_Vtv) {
-        if (buses.contains(cell(r, VtvCol::NB)) || buses.contains(cell(r, VtvCol::NE))) {
+        if (buses.contains(nb(r)) || buses.contains(ne(r))) {
             goneBranches.insert(cell(r, VtvCol::id));
             takeTr3(cell(r, VtvCol::id));
         }
@@ -483,8 +488,7 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
     d.endNodes += buses;
     for (const QStringList& r : m_Vtv) {
         const QString id = cell(r, VtvCol::id);
-        if (d.endNodes.contains(cell(r, VtvCol::NB)) || d.endNodes.contains(cell(r, VtvCol::NE))
-            || goneBranches.contains(id)) {
+        if (d.endNodes.contains(nb(r)) || d.endNodes.contains(ne(r)) || goneBranches.contains(id)) {
             goneBranches.insert(id);
             if (!d.branches.contains(id))
                 ++d.withBuses;
@@ -543,8 +547,8 @@ void DiagramScene::DelItems()
     QStringList goneIds, goneEnds;
     for (const QStringList& r : qAsConst(m_Vtv)) {
         const QString id = cell(r, VtvCol::id);
-        bool gone = d.endNodes.contains(cell(r, VtvCol::NB))
-                    || d.endNodes.contains(cell(r, VtvCol::NE));
+        const QString nb = nodeKey(cell(r, VtvCol::NB)), ne = nodeKey(cell(r, VtvCol::NE));
+        bool gone = d.endNodes.contains(nb) || d.endNodes.contains(ne);
         auto it = branchCount.find(id);
         if (it != branchCount.end() && it.value() > 0) {
             --it.value();
@@ -556,7 +560,7 @@ void DiagramScene::DelItems()
         }
         m_bChanged = true;
         goneIds << id;
-        goneEnds << cell(r, VtvCol::NB) << cell(r, VtvCol::NE);
+        goneEnds << nb << ne;
     }
     for (int k = 0; k < goneIds.size(); ++k) {
         for (const QString& end : {goneEnds[2 * k], goneEnds[2 * k + 1]}) {
@@ -677,7 +681,7 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
         return;
     // The winding's far end from the star point, the node all three share.
     const auto ends = [](const QStringList* r) {
-        return QStringList{cell(*r, VtvCol::NB), cell(*r, VtvCol::NE)};
+        return QStringList{nodeKey(cell(*r, VtvCol::NB)), nodeKey(cell(*r, VtvCol::NE))};
     };
     QString star;
     for (const QString& n : ends(rows[0])) {
@@ -689,7 +693,7 @@ void DiagramScene::ParamTR3(QGraphicsItem* item, QPoint pos)
         const QStringList e = ends(rows[k]);
         const QString far = e[0] == star ? e[1] : e[0];
         for (const QStringList& n : qAsConst(m_Uzl)) {
-            if (cell(n, UzlCol::number) == far) {
+            if (nodeKey(cell(n, UzlCol::number)) == far) {
                 // The editor's model already named a Unom that is no number.
                 numberCell(cellRef(n, UzlCol::Unom), unom[k]);
                 break;

@@ -672,11 +672,13 @@ void DiagramScene::indexRows(NumberCells& uzl, NumberCells& vtv, QHash<int, int>
     m_NodeUnom.clear();
     for (int i = 0; i < m_Uzl.size(); ++i) {
         const QStringList& r = m_Uzl[i];
-        const QString number = cell(r, UzlCol::number);
+        // The node's key as the other tables and the diagram name it: the
+        // row itself keeps the file's text.
+        const QString number = nodeKey(cell(r, UzlCol::number));
         m_NodeNum << number;
         m_NodeIndex[number] = i;
-        uzl.row("узел " + number);
-        nodeOfInt[uzl.whole(r, UzlCol::number, attrUzl)] = i;
+        uzl.row("узел " + cell(r, UzlCol::number));
+        nodeOfInt[uzl.node(r, UzlCol::number, attrUzl)] = i;
         m_NodeName << cell(r, UzlCol::name);
         m_NodeType << cell(r, UzlCol::type).toInt();
         m_NodeUnom << uzl.number(r, UzlCol::Unom, attrUzl);
@@ -694,8 +696,8 @@ void DiagramScene::indexRows(NumberCells& uzl, NumberCells& vtv, QHash<int, int>
         m_BranchIndex[id] = j;
         m_BranchName << cell(r, VtvCol::name);
         vtv.row("ветвь " + id);
-        nb[j] = vtv.whole(r, VtvCol::NB, attrVtv);
-        ne[j] = vtv.whole(r, VtvCol::NE, attrVtv);
+        nb[j] = vtv.node(r, VtvCol::NB, attrVtv);
+        ne[j] = vtv.node(r, VtvCol::NE, attrVtv);
         m_BranchKT << vtv.number(r, VtvCol::TR1, attrVtv);
     }
 }
@@ -763,9 +765,10 @@ void DiagramScene::UndoUCH(int i)
 
 namespace {
 
-// Keys of the rows one table has and the other has not, by the cell at col;
-// rows the two share are the same row data.
-void changedKeys(const ShablonTable& a, const ShablonTable& b, int col, QSet<QString>& out,
+// Keys of the rows one table has and the other has not, by keyOf; rows the
+// two share are the same row data.
+void changedKeys(const ShablonTable& a, const ShablonTable& b,
+                 const std::function<QString(const QStringList&)>& keyOf, QSet<QString>& out,
                  QList<const QStringList*>* rows = nullptr)
 {
     const auto id = [](const QStringList& r) -> const void* {
@@ -780,14 +783,14 @@ void changedKeys(const ShablonTable& a, const ShablonTable& b, int col, QSet<QSt
     for (const QStringList& r : a) {
         inA.insert(id(r));
         if (!inB.contains(id(r))) {
-            out.insert(cell(r, col));
+            out.insert(keyOf(r));
             if (rows)
                 rows->append(&r);
         }
     }
     for (const QStringList& r : b) {
         if (!inA.contains(id(r))) {
-            out.insert(cell(r, col));
+            out.insert(keyOf(r));
             if (rows)
                 rows->append(&r);
         }
@@ -827,18 +830,21 @@ void DiagramScene::restoreStep(int from, int to)
     m_Vtv = m_UndoVtv[to];
     m_Uzl = m_UndoUzl[to];
     QList<const QStringList*> rows;
+    // Nodes by their keys, as the buses and the indices know them.
+    const auto nodeOf = [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); };
+    const auto branchOf = [](const QStringList& r) { return cell(r, VtvCol::id); };
     if (!sameRows(liveUzl, m_Uzl))
-        changedKeys(liveUzl, m_Uzl, UzlCol::number, nodes);
+        changedKeys(liveUzl, m_Uzl, nodeOf, nodes);
     if (!sameRows(liveVtv, m_Vtv))
-        changedKeys(liveVtv, m_Vtv, VtvCol::id, branches, &rows);
+        changedKeys(liveVtv, m_Vtv, branchOf, branches, &rows);
     const ShablonTable modelVtv = m_ModelVtv;
     if (tables) {
-        changedKeys(m_ModelUzl, m_Uzl, UzlCol::number, nodes);
-        changedKeys(modelVtv, m_Vtv, VtvCol::id, branches, &rows);
+        changedKeys(m_ModelUzl, m_Uzl, nodeOf, nodes);
+        changedKeys(modelVtv, m_Vtv, branchOf, branches, &rows);
     }
     for (const QStringList* r : qAsConst(rows)) {
-        nodes.insert(cell(*r, VtvCol::NB));
-        nodes.insert(cell(*r, VtvCol::NE));
+        nodes.insert(nodeKey(cell(*r, VtvCol::NB)));
+        nodes.insert(nodeKey(cell(*r, VtvCol::NE)));
     }
     if (tables) {
         QSet<QString> stars;
@@ -921,7 +927,7 @@ void DiagramScene::restoreStep(int from, int to)
         for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
             bool hit = false;
             switch (r->table) {
-            case 0: hit = nodes.contains(cell(r->row, SxNodeCol::key)); break;
+            case 0: hit = nodes.contains(nodeKey(cell(r->row, SxNodeCol::key))); break;
             case 1: hit = branches.contains(cell(r->row, SxLineCol::key)); break;
             case 2: hit = branches.contains(cell(r->row, SxTransfCol::key)); break;
             case 3: hit = branches.contains(cell(r->row, SxTransf3Col::key)); break;

@@ -407,7 +407,7 @@ bool DiagramScene::CalcModel()
         for (int i = 0; i < N; ++i)
             nodesOfNumber[m_NodeNum[i]].append(i);
         for (const QStringList& r : qAsConst(m_Sxema.nodes)) {
-            for (int i : nodesOfNumber.value(cell(r, SxNodeCol::key))) {
+            for (int i : nodesOfNumber.value(nodeKey(cell(r, SxNodeCol::key)))) {
                 m_NodePos[i] = QPointF(num(r, SxNodeCol::x), num(r, SxNodeCol::y));
                 m_bNodeDone[i] = true;
                 --m_iNodeLeft;
@@ -833,7 +833,8 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
     case 0: {
         const double x = num(r, SxNodeCol::x), y = num(r, SxNodeCol::y);
         const int w = whole(r, SxNodeCol::w), h = whole(r, SxNodeCol::h);
-        const QString key = cell(r, SxNodeCol::key);
+        // "31.0" in an older file is the bus of node 31, and is saved so.
+        const QString key = nodeKey(cell(r, SxNodeCol::key));
         const int i = m_NodeIndex.value(key, -1);
         QGraphicsItem* item = nullptr;
         if (i >= 0 && i < m_NodeUnom.size()) {

@@ -336,7 +336,8 @@ private:
     bool isPlaced(int node) const;
     bool groupHasOpenNode(int g) const;
     QStringList branchesOf(int node) const;
-    // Removes the first row of each key, as often as the key is counted.
+    // Removes the first node row of each key (nodeKey of its number), as
+    // often as the key is counted.
     void removeRows(ShablonTable& table, QHash<QString, int> count);
     // A step's rows: what it took away and what it brought, by table.
     struct Change {

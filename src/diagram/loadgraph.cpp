@@ -53,9 +53,10 @@ void LoadGraph::ReadNet(int withCoord)
     QHash<int, QVector<int>> rowsOfNumber;
     for (int i = 0; i < nodes.size(); ++i) {
         Node& n = m_Nodes[i];
-        n.numText = cell(nodes[i], 0);
-        uzl.row("узел " + n.numText);
-        n.number = uzl.whole(nodes[i], 0, {"number", "name", "Unom"});
+        // Written whole into the diagram: "31.0" is the bus of node 31.
+        n.numText = nodeKey(cell(nodes[i], 0));
+        uzl.row("узел " + cell(nodes[i], 0));
+        n.number = uzl.node(nodes[i], 0, {"number", "name", "Unom"});
         n.unom = uzl.number(nodes[i], 2, {"number", "name", "Unom"});
         m_NodeOfNumber[n.number] = i;
         rowsOfNumber[n.number].append(i);
@@ -66,7 +67,7 @@ void LoadGraph::ReadNet(int withCoord)
         NumberCells cells("coord.xml");
         for (const QStringList& c : coord) {
             cells.row("узел " + cell(c, CoordCol::number));
-            const int number = cells.whole(c, CoordCol::number, attrCoord);
+            const int number = cells.node(c, CoordCol::number, attrCoord);
             // In drawing units; a place past the diagram's bound is no place
             // on a diagram and would overflow the generator's whole numbers.
             auto place = [&](int col, double step) {
@@ -97,8 +98,8 @@ void LoadGraph::ReadNet(int withCoord)
         Branch& b = m_Branches[j];
         b.id = cell(br[j], 0);
         vtv.row("ветвь " + b.id);
-        b.nb = vtv.whole(br[j], 2, vtvAttrs);
-        b.ne = vtv.whole(br[j], 3, vtvAttrs);
+        b.nb = vtv.node(br[j], 2, vtvAttrs);
+        b.ne = vtv.node(br[j], 3, vtvAttrs);
         b.ratio = vtv.number(br[j], 4, vtvAttrs);
         b.rowNB = m_NodeOfNumber.value(b.nb, -1);
         b.rowNE = m_NodeOfNumber.value(b.ne, -1);
@@ -269,7 +270,7 @@ bool LoadGraph::SaveModel(QString)
         const Node& n = m_Nodes[i];
         if (!placed(i) || n.star)
             continue;
-        // The node's own text keeps the key the editor matches by.
+        // The node's key, whole, as the editor and the regime diagram match it.
         rec.nodes << QStringList{sxPlaceText(n.x), sxPlaceText(n.y), sxPlaceText(n.len), sxPlaceText(n.height), n.numText,
                                  "0", "0", "0"};
     }

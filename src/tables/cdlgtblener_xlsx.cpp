@@ -55,12 +55,11 @@ void CDlgTblEner::slot_Export()
         if (meterHidden(r))
             continue;
         ++n;
-        // A node number that is no whole number keeps its text, so that an
-        // import still finds the node.
+        // A node number is written whole ("31.0" as 31); a text that is no
+        // whole number keeps its text, so that an import still finds the node.
         const QString num = m_grid->text(r, UzlCol::number);
         int id = 0;
-        const bool whole = wholeCell(num, id) == CellNumber::Number && QString::number(id) == num;
-        if (whole)
+        if (nodeNumberCell(QStringRef(&num), id) == CellNumber::Number)
             w.writeNumber(sheet, n, 1, id);
         else
             w.writeText(sheet, n, 1, num);
@@ -128,11 +127,12 @@ void CDlgTblEner::slot_Import()
     }
 
     beginWrites();
+    // Nodes by their keys: the workbook's 31 is the table's "31.0".
     QHash<QString, QList<int>> rowsOf;
     for (int r = 0; r < tableWgt->rowCount(); ++r)
-        rowsOf[m_grid->text(r, UzlCol::number)] << r;
+        rowsOf[nodeKey(m_grid->text(r, UzlCol::number))] << r;
     for (const QStringList& parts : values) {
-        const auto it = rowsOf.constFind(parts[0]);
+        const auto it = rowsOf.constFind(nodeKey(parts[0]));
         if (it == rowsOf.constEnd())
             continue;
         for (int r : *it)

@@ -24,20 +24,25 @@ QStringList checkNodeRows(const ShablonTable& nodes, const QStringList& branchNB
                           const QStringList& branchNE)
 {
     QStringList out;
-    const QSet<QString> ends = QSet<QString>(branchNB.begin(), branchNB.end())
-                                   .unite(QSet<QString>(branchNE.begin(), branchNE.end()));
+    // Nodes are found by their keys ("31.0" is node 31 in either table);
+    // the lines show the numbers as the table has them.
+    QSet<QString> ends;
+    for (const QStringList* list : {&branchNB, &branchNE})
+        for (const QString& end : *list)
+            ends.insert(nodeKey(end));
     QSet<QString> earlier;
     for (const QStringList& row : nodes) {
         const QString n = cell(row, UzlCol::number);
+        const QString key = nodeKey(n);
         const QString tail = n + " " + cell(row, UzlCol::name);
-        if (earlier.contains(n))
+        if (earlier.contains(key))
             out << "Повторяется узел " + tail;
         int num = 0;
-        if (wholeCell(n, num) == CellNumber::Number && num < 0)
+        if (nodeNumberCell(QStringRef(&n), num) == CellNumber::Number && num < 0)
             out << "Неверный номер узла " + tail;
-        if (!ends.contains(n))
+        if (!ends.contains(key))
             out << "Изолированный узел " + tail;
-        earlier.insert(n);
+        earlier.insert(key);
 
         const QString type = cell(row, UzlCol::type);
         const double qmin = number(cell(row, UzlCol::Qmin));
@@ -69,14 +74,14 @@ QStringList checkBranchRows(const ShablonTable& branches, const QStringList& nod
     // The last node of a repeated number supplies the voltage.
     QHash<QString, int> nodeAt;
     for (int i = 0; i < nodeNumbers.size(); ++i)
-        nodeAt.insert(nodeNumbers[i], i);
+        nodeAt.insert(nodeKey(nodeNumbers[i]), i);
 
     for (const QStringList& row : branches) {
         const QString nb = cell(row, VtvCol::NB);
         const QString ne = cell(row, VtvCol::NE);
         const QString p = "Для ветви " + cell(row, VtvCol::name) + ", " + nb + "-" + ne;
-        const auto s = nodeAt.constFind(nb);
-        const auto e = nodeAt.constFind(ne);
+        const auto s = nodeAt.constFind(nodeKey(nb));
+        const auto e = nodeAt.constFind(nodeKey(ne));
         const bool hasStart = s != nodeAt.constEnd();
         const bool hasEnd = e != nodeAt.constEnd();
         if (!hasStart)

@@ -88,20 +88,26 @@ const KeyFile nodeKeyFiles[] = {
     {"data/cduimport.cpp", 3, "writes the whole numbers a card holds"},
     {"data/readmodel.cpp", 3, "names the row of a cell as the file has it"},
     {"data/readregim.cpp", 3, "attribute names; the values go through nodeId"},
-    {"data/sxemafile.cpp", 1, "names the row of a cell as the file has it"},
+    {"data/sxemafile.cpp", 2, "names the row of a cell as the file has it; the bus key column the "
+                              "writer puts through nodeKey"},
     {"results/cdlgregim.cpp", 2, "names the row as the node table has it; the save finds rows by "
                                  "the node table's own text"},
-    // The editing windows key their rows by the cell's text within one
-    // pair of tables they write themselves.
-    {"diagram/diagramedit.cpp", 25, "the diagram editor's own rows"},
-    {"diagram/diagramhistory.cpp", 9, "the diagram editor's own rows"},
-    {"diagram/diagrammodel.cpp", 3, "the diagram editor's own rows"},
-    {"tables/cdlgtblbalance.cpp", 4, "the balance window's rows"},
-    {"tables/cdlgtblener.cpp", 6, "the energies window's rows"},
-    {"tables/cdlgtblener_xlsx.cpp", 2, "the energies window's rows"},
-    {"tables/ctblbranches.cpp", 2, "the branch window's rows"},
-    {"tables/ctblnodes.cpp", 5, "the node window's rows"},
-    {"tables/netchecks.cpp", 3, "the table windows' checks"},
+    // The diagram editor writes into its tables the numbers it makes and
+    // the keys of its buses, both whole already; its save door finds the
+    // rows of the node table it read, in that same file.
+    {"diagram/diagramedit.cpp", 17, "new node numbers above those read by nodeNumberCell, rows the "
+                                    "editor writes with whole numbers, rows named as the file has them"},
+    {"diagram/diagramhistory.cpp", 1, "names the row of a cell as the file has it"},
+    {"diagram/diagrammodel.cpp", 1, "a label's name from a diagram row whose key ReadSxem took by "
+                                    "nodeKey"},
+    // The editing windows key their rows by the cell's text within their
+    // own table; lookups in another file go through nodeKey.
+    {"tables/cdlgtblbalance.cpp", 4, "the balance window's columns"},
+    {"tables/cdlgtblener.cpp", 6, "the energies window's columns and row names"},
+    {"tables/cdlgtblener_xlsx.cpp", 1, "a number that is no whole number keeps its text in the workbook"},
+    {"tables/ctblbranches.cpp", 2, "the branch window's columns"},
+    {"tables/ctblnodes.cpp", 5, "the node window's columns and row names"},
+    {"tables/netchecks.cpp", 3, "the check lines show numbers as the table has them"},
 };
 
 QString sourceRoot()
@@ -125,10 +131,11 @@ QByteArray regime(const QByteArray& node31, const QByteArray& node2 = "31", cons
 }
 
 // The root as the writer stamps it: its attributes are no row's.
-QByteArray diagram(const QByteArray& y)
+QByteArray diagram(const QByteArray& y, const QByteArray& key = "3")
 {
     return decl + "<OS_sxemes created=\"x\" modeling_authority=\"TARNO\" background-color=\"RGB(0,0,0)\">\n"
-                  "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"3\"/>\n</OS_sxemes>\n";
+                  "  <Node x=\"10\" " + y + " w=\"5\" h=\"40\" key=\"" + key
+           + "\"/>\n</OS_sxemes>\n";
 }
 
 QByteArray nodes(const QByteArray& number31)
@@ -251,6 +258,8 @@ private slots:
     void fileKinds_data();
     void fileKinds();
     void everyNodeKeyReaderIsCounted();
+    void nodeKeys_data();
+    void nodeKeys();
 };
 
 void TestNumberDoor::fileKinds_data()
@@ -291,6 +300,16 @@ void TestNumberDoor::fileKinds_data()
                        "Неверный номер узла в файле regim.xml: ветвь 9, столбец Node2 = \"31.5\""};
 
     QTest::newRow("diagram") << "Sxema_base.xml" << diagram("y=\"260\"") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key as a decimal")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3.0") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key with a comma")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3,0") << QStringList{"шина 3: y=260"};
+    QTest::newRow("diagram, bus key no whole number")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "3.5")
+        << QStringList{"Неверный номер узла в файле Sxema_base.xml: узел 3.5, столбец key = \"3.5\""};
+    QTest::newRow("diagram, bus key no number")
+        << "Sxema_base.xml" << diagram("y=\"260\"", "Т3")
+        << QStringList{"Неверный номер узла в файле Sxema_base.xml: узел Т3, столбец key = \"Т3\""};
     QTest::newRow("diagram, control character in a name")
         << "Sxema_base.xml" << diagram("y\x0b=\"260\"") << QStringList{"поврежден"};
     QTest::newRow("diagram, attribute of no column")
@@ -436,7 +455,7 @@ void TestNumberDoor::everyNodeKeyReaderIsCounted()
 {
     const QRegularExpression key(
         "UzlCol::number|VtvCol::NB|VtvCol::NE|\"Node1\"|\"Node2\"|SxNodeCol::key");
-    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(");
+    const QRegularExpression door("nodeKey\\(|nodeNumberCell\\(|keyNumber\\(|\\.node\\(");
     QMap<QString, int> found;
     QDirIterator it(sourceRoot(), {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -459,6 +478,50 @@ void TestNumberDoor::everyNodeKeyReaderIsCounted()
     QVERIFY2(differ.isEmpty(),
              qPrintable("Node keys read without nodeNumberCell or nodeKey (route them through the "
                         "door, or count them here with the reason):\n" + differ.join('\n')));
+}
+
+void TestNumberDoor::nodeKeys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("read"); // CellNumber
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("key");
+    const int number = int(CellNumber::Number), bad = int(CellNumber::Bad), empty = int(CellNumber::Empty);
+    QTest::newRow("whole") << "31" << number << 31 << "31";
+    QTest::newRow("point") << "31.0" << number << 31 << "31";
+    QTest::newRow("comma") << "31,0" << number << 31 << "31";
+    QTest::newRow("blanks") << " 31 " << number << 31 << "31";
+    QTest::newRow("leading zero") << "031" << number << 31 << "31";
+    QTest::newRow("exponent") << "3.1e1" << number << 31 << "31";
+    QTest::newRow("plus") << "+31" << number << 31 << "31";
+    QTest::newRow("zero") << "0" << number << 0 << "0";
+    QTest::newRow("minus zero") << "-0" << number << 0 << "0";
+    QTest::newRow("negative") << "-12" << number << -12 << "-12";
+    QTest::newRow("negative, leading zero") << "-012" << number << -12 << "-12";
+    QTest::newRow("nine digits") << "999999999" << number << 999999999 << "999999999";
+    QTest::newRow("nine digits, negative") << "-999999999" << number << -999999999 << "-999999999";
+    QTest::newRow("the limit of a cell") << "1000000000" << number << 1000000000 << "1000000000";
+    QTest::newRow("past the limit of a cell") << "1000000001" << bad << 0 << "1000000001";
+    QTest::newRow("fraction") << "31.5" << bad << 0 << "31.5";
+    QTest::newRow("text") << "Т31" << bad << 0 << "Т31";
+    QTest::newRow("digits and a letter") << "31a" << bad << 0 << "31a";
+    QTest::newRow("minus alone") << "-" << bad << 0 << "-";
+    QTest::newRow("empty") << "" << empty << 0 << "";
+}
+
+// The one rule for a node's key, by the text and by its part of a row.
+void TestNumberDoor::nodeKeys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, read);
+    QFETCH(int, value);
+    QFETCH(QString, key);
+    int v = -1;
+    QCOMPARE(int(nodeNumberCell(QStringRef(&text), v)), read);
+    QCOMPARE(v, value);
+    QCOMPARE(nodeKey(text), key);
+    const QString row = "<" + text + ">";
+    QCOMPARE(nodeKey(row.midRef(1, text.size())), key);
 }
 
 VELMOR_TEST_MAIN_CORE(TestNumberDoor)

@@ -51,6 +51,8 @@ private slots:
     void cleanup() { SafeFile::setFailHook(nullptr); }
     void roundTripAndLayout();
     void shortAndLongRows();
+    void busKeysWrittenWhole_data();
+    void busKeysWrittenWhole();
     void emptyRecord();
     void backupHoldsPreviousSave();
     void readsByNameAtAnyDepth();
@@ -115,6 +117,42 @@ void TestSxemaFile::shortAndLongRows()
     QCOMPARE(back.transf, ShablonTable{r.transf[0] + twoEmpty});
     QCOMPARE(back.transf3, ShablonTable{r.transf3[0] + twoEmpty});
     QCOMPARE(back.lines, ShablonTable{r.lines[0].mid(0, 5)});
+}
+
+// A bus's node number goes into the file whole, whatever text the record
+// holds; branch ids are text and stay as they are.
+void TestSxemaFile::busKeysWrittenWhole_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("whole") << "31" << QByteArray("31");
+    QTest::newRow("point") << "31.0" << QByteArray("31");
+    QTest::newRow("comma") << "31,0" << QByteArray("31");
+    QTest::newRow("leading zero") << "031" << QByteArray("31");
+    QTest::newRow("blanks") << " 31 " << QByteArray("31");
+    QTest::newRow("negative") << "-4.0" << QByteArray("-4");
+    // No node number: kept for its reader to name.
+    QTest::newRow("fraction") << "31.5" << QByteArray("31.5");
+    QTest::newRow("text") << "Т31" << QByteArray("Т31");
+    QTest::newRow("empty") << "" << QByteArray("");
+}
+
+void TestSxemaFile::busKeysWrittenWhole()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, written);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    SxemaLin r;
+    r.nodes << QStringList{"10", "20", "5", "40", key, "0", "0", "0"};
+    r.lines << QStringList{"0,0 1,1", "9.0", "0", "0", "0"};
+    r.transf << QStringList{"90", "207", "35", "70", "110", "10", "31.0", "0", "0", "0", "0", "0"};
+    QVERIFY(saveSxemaXML(r));
+    const QByteArray doc = wd.read("Sxema_base.xml");
+    QVERIFY2(doc.contains("<Node x=\"10\" y=\"20\" w=\"5\" h=\"40\" key=\"" + written + "\" "),
+             doc.constData());
+    QVERIFY(doc.contains("<Line points=\"0,0 1,1\" key=\"9.0\" "));
+    QVERIFY(doc.contains(" key=\"31.0\" rotate="));
 }
 
 void TestSxemaFile::emptyRecord()

@@ -210,7 +210,7 @@ void TestEdit::lineRefused()
     s->m_pNodeItem = busOf(s, "1");
     const int items = s->items().size();
     s->AddLine("3");
-    s->AddLine(" 2");
+    s->AddLine("2.5");
     s->AddLine("");
     s->AddLine("1");
     QCOMPARE(rec.texts(), QStringList({"Второй узел имеет другое номинальное напряжение. Добавление невозможно",

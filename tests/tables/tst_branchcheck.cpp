@@ -88,6 +88,11 @@ void TestBranchCheck::rules_data()
         << br("Т", "0v", "10", "110", "0.1", "1", "1")
         << QStringList{"Для ветви Т, 0v-10 не верно задан класс напряжения 110 должен быть 0",
                        "Для ветви Т, 0v-10 задан неверный КТТ (0.1) Расчетный КТТ (не определен)"};
+    // The node table's numbers are found however the branch writes them.
+    QTest::newRow("ends as decimals") << br("Л", "101.0", "102,0", "110", "0", "5.1", "-12.4")
+                                      << QStringList{};
+    QTest::newRow("end no whole number")
+        << br("Л", "101", "102.5", "110") << QStringList{"Для ветви Л, 101-102.5 нет узла 102.5"};
     QTest::newRow("repeated node: the later voltage")
         << br("Л", "7", "102", "35")
         << QStringList{"Для ветви Л, 7-102 не верно задан класс напряжения 35 должен быть 110"};

@@ -129,6 +129,7 @@ private slots:
     void roundTripRestoresCells();
     void importIntoSortedTable();
     void importStopsAtEmptyNumberAndMatchesByText();
+    void nodeNumbersAsDecimals();
     void importRefusesBadCells_data();
     void importRefusesBadCells();
     void importMissingOrEmptyWorkbook();
@@ -276,6 +277,42 @@ void TestEnergyWorkbook::importStopsAtEmptyNumberAndMatchesByText()
     QCOMPARE(e.of("12", UzlCol::WPn), QString("1"));
     // Row 5 has no number: row 6 is never read.
     QCOMPARE(e.of("4", UzlCol::WPn), QString("1"));
+}
+
+// A node number the table writes "12.0" or "7,0" is node 12 or 7: the
+// export writes it whole, and the workbook's 12 and 7 find its row.
+void TestEnergyWorkbook::nodeNumbersAsDecimals()
+{
+    TestWorkDir wd;
+    wd.write("uzl.xml", tableXml("Nodes", "Node",
+                                 {"number=\"12.0\" Cnt=\"a\" WPn=\"1\"",
+                                  "number=\"7,0\" Cnt=\"b\" WPn=\"2\"",
+                                  "number=\"5.5\" Cnt=\"c\" WPn=\"3\""}));
+    QVERIFY(wd.copyFixture("tables/ener/taskparam.xml", "taskparam.xml"));
+    DialogRecorder rec;
+    Win e;
+    rec.buttons << Dialogs::Yes;
+    e.click("ExportButton");
+    const Book b = readBook(wd.file("Energy.xlsx"));
+    QCOMPARE(b.sheets[0].maxRow, 4);
+    QCOMPARE(b.row(0, 2, 3), (QStringList{"12", "", "1"}));
+    QVERIFY(b.sheets[0].cell(2, 1)->isNumber);
+    QCOMPARE(b.row(0, 3, 3), (QStringList{"7", "", "2"}));
+    QVERIFY(b.sheets[0].cell(3, 1)->isNumber);
+    // No node number: its text, so that the import finds it again.
+    QCOMPARE(b.row(0, 4, 3), (QStringList{"5.5", "", "3"}));
+    QVERIFY(!b.sheets[0].cell(4, 1)->isNumber);
+
+    writeBook(wd, {{"Sheet1",
+                    {{"12", "", "20", "0", "0", "0", "0", "0", "0", "0"},
+                     {"7.0", "", "30", "0", "0", "0", "0", "0", "0", "0"}}}});
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    e.click("ImportButton");
+    QCOMPARE(rec.count(), 1);
+    QCOMPARE(e.of("12.0", UzlCol::WPn), QString("20"));
+    QCOMPARE(e.of("7,0", UzlCol::WPn), QString("30"));
+    QCOMPARE(e.of("5.5", UzlCol::WPn), QString("3"));
 }
 
 void TestEnergyWorkbook::importRefusesBadCells_data()

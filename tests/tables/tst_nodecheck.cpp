@@ -56,7 +56,11 @@ void TestNodeCheck::rules_data()
     QTest::newRow("zero is a number") << nodeRow("0", "A") << QStringList{};
     QTest::newRow("isolated") << nodeRow("9", "Тупик")
                               << QStringList{"Изолированный узел 9 Тупик"};
-    QTest::newRow("5.0 is not 5") << nodeRow("5.0", "A") << QStringList{"Изолированный узел 5.0 A"};
+    // A node number is the same node however it is written.
+    QTest::newRow("5.0 is 5") << nodeRow("5.0", "A") << QStringList{};
+    QTest::newRow("-3,0 is -3") << nodeRow("-3,0", "A") << QStringList{"Неверный номер узла -3,0 A"};
+    QTest::newRow("5.5 is no node of a branch")
+        << nodeRow("5.5", "A") << QStringList{"Изолированный узел 5.5 A"};
     QTest::newRow("reference without limits")
         << nodeRow("1", "Г", pv, "110", "", {"10", "5", "0", "0"})
         << QStringList{"Ошибочно задан опорный тип узла (не заданы пределы по генерации "
