@@ -391,7 +391,10 @@ const QFont& labelFont()
 }
 } // namespace
 
-TextParam::TextParam(QGraphicsItem* parent) : QGraphicsItem(parent), m_Font(labelFont())
+// The measured font is set with the measure; the label's own one spares a
+// default font for each of a large diagram's labels.
+TextParam::TextParam(QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_Font(labelFont()), m_MeasuredFont(labelFont())
 {
     setFlag(QGraphicsItem::ItemIsMovable, true);
     setFlag(QGraphicsItem::ItemIsSelectable, true);
