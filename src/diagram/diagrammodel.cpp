@@ -65,7 +65,7 @@ bool readTableQuietly(const QString& name, const QStringList& attrs, const QStri
     const bool read = readShablonRowsQuietly(name, attrs, elem, [&](const TableRowView& v) {
         plain = plain && v.unknownCount() == 0;
         appendShared(rows, v);
-    });
+    }, false);
     if (read && plain)
         return true;
     rows.clear();
@@ -1012,6 +1012,19 @@ void DiagramScene::AddXMLGraph()
     m_FindKinds.clear();
     m_FindItems.clear();
     clearRegistry();
+    // The registry's tables take a whole diagram at once instead of
+    // growing through it step by step.
+    const int elements = m_Sxema.nodes.size() + m_Sxema.lines.size() + m_Sxema.transf.size()
+                         + m_Sxema.transf3.size();
+    m_Objects.reserve(elements);
+    m_RecordOfItem.reserve(elements);
+    m_FindNames.reserve(elements);
+    m_FindKinds.reserve(elements);
+    m_FindItems.reserve(elements);
+    m_BusOfKey.reserve(m_Sxema.nodes.size());
+    m_LineRecords.reserve(m_Sxema.lines.size());
+    m_LabelsOfName.reserve(m_LabelsOfName.size() + elements);
+    m_Recorded.reserve(m_Recorded.size() + elements + m_Sxema.texts.size());
 
     const ShablonTable* tables[] = {&m_Sxema.nodes, &m_Sxema.lines, &m_Sxema.transf,
                                     &m_Sxema.transf3, &m_Sxema.texts};
