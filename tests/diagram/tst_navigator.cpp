@@ -362,7 +362,7 @@ void TestNavigator::lineAsItsPath_data()
 {
     QTest::addColumn<double>("scale");
     QTest::addColumn<bool>("selected");
-    for (double k : {0.0004, 0.03, 0.5, 1.0, 4.0}) {
+    for (double k : {0.0004, 0.03, 0.125, 0.5, 1.0, 4.0}) {
         QTest::addRow("scale %g", k) << k << false;
         QTest::addRow("scale %g, selected", k) << k << true;
     }
