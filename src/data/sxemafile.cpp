@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <cmath>
+#include <type_traits>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -139,6 +140,26 @@ bool rowReadable(NumberCells& cells, const QString& elem, const QStringList& att
     return cells.bad().size() == before;
 }
 
+// The row as xmlRow reads it. Most cells repeat the row before of their
+// kind (sizes, label places, codes): they share its text, which spares a
+// large diagram most of its copies.
+QStringList rowSharing(const QXmlStreamAttributes& a, const QStringList& attrs, const QStringList& above)
+{
+    QStringList row;
+    row.reserve(attrs.size());
+    for (int j = 0; j < attrs.size(); ++j)
+        row << QString();
+    for (const QXmlStreamAttribute& at : a) {
+        for (int j = 0; j < attrs.size(); ++j) {
+            if (attrs[j] != at.name())
+                continue;
+            const QStringRef v = at.value().trimmed();
+            row[j] = j < above.size() && above.at(j) == v ? above.at(j) : v.toString();
+        }
+    }
+    return row;
+}
+
 // File order of the element kinds.
 const Kind kinds[] = {
     {QStringLiteral("Node"), &attrSxNode, &SxemaLin::nodes},
@@ -160,6 +181,7 @@ ReadSxem::ReadSxem(bool warnDamaged)
     NumberCells cells(fileName);
     NumberCells others(fileName);
     int texts = 0;
+    QStringList above[std::extent<decltype(kinds)>::value];
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
@@ -178,7 +200,9 @@ ReadSxem::ReadSxem(bool warnDamaged)
         for (const Kind& k : kinds) {
             if (name != k.elem)
                 continue;
-            QStringList row = xmlRow(a, *k.attrs);
+            QStringList& last = above[&k - kinds];
+            QStringList row = rowSharing(a, *k.attrs, last);
+            last = row;
             if (k.elem == QLatin1String("static-text"))
                 ++texts;
             // A cell that is no number of a place would draw the element
@@ -204,17 +228,19 @@ ReadSxem::ReadSxem(bool warnDamaged)
             break;
         }
     }
-    if (xml.hasError()) {
-        // The editor would save the rest as the whole diagram.
-        status = SxemaRead::Damaged;
-        if (warnDamaged)
-            Dialogs::warning("Файл поврежден -" + path);
-    } else {
-        status = SxemaRead::Ok;
-    }
+    // The editor would save the rest of a damaged file as the whole diagram.
+    status = xml.hasError() ? SxemaRead::Damaged : SxemaRead::Ok;
     bad = cells.bad();
     otherAttributes = others.bad();
-    if ((!bad.isEmpty() || !otherAttributes.isEmpty()) && warnDamaged)
+    if (warnDamaged)
+        warn();
+}
+
+void ReadSxem::warn() const
+{
+    if (status == SxemaRead::Damaged)
+        Dialogs::warning("Файл поврежден -" + Velmor_PATH + fileName);
+    if (!bad.isEmpty() || !otherAttributes.isEmpty())
         Dialogs::warning(tellOtherAttributes(
             otherAttributes,
             bad.isEmpty() ? QString()
@@ -262,15 +288,41 @@ QString placeText(double v, Same same)
     return t;
 }
 
+// The significant digits of a whole v below limit (trailing zeros not
+// counted), or 0 for any other v. Such a v reads back the same from that
+// many digits and from no fewer, so the loop above would stop there.
+int wholeDigits(double v, double limit)
+{
+    if (!(std::fabs(v) < limit) || v != std::trunc(v))
+        return 0;
+    qint64 n = qAbs(qint64(v));
+    int digits = 1;
+    while (n != 0 && n % 10 == 0)
+        n /= 10;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
 } // namespace
 
+// Most places are whole: they are written straight with their own digits,
+// at least 6, without reading back one form after another (a whole
+// diagram's record took that for every cell).
 QString sxPlaceText(double v)
 {
+    if (const int digits = wholeDigits(v, 1e15))
+        return QString::number(v, 'g', qMax(6, digits));
     return placeText(v, [v](double back) { return back == v; });
 }
 
 QString sxPointText(double v)
 {
+    // Below 2^24 every whole number is a float of its own.
+    if (const int digits = wholeDigits(v, 16777216.0))
+        return QString::number(v, 'g', qMax(6, digits));
     return placeText(v, [v](double back) { return float(back) == float(v); });
 }
 

@@ -77,6 +77,9 @@ enum class SxemaRead {
 class ReadSxem : public SxemaLin {
 public:
     explicit ReadSxem(bool warnDamaged = true);
+    // The boxes of a reading without them (warnDamaged false), shown when
+    // the reading is done, say on another thread.
+    void warn() const;
     SxemaRead status = SxemaRead::Missing;
     QVector<BadNumber> bad;
     // Attributes of no column that stand for none: named in the same box,

@@ -513,10 +513,11 @@ private:
 
 namespace {
 
-// A plain file read whole by the quick reader; false, with no row handed
-// on, when it is not one: it is checked whole before its first row goes.
+// A plain file read whole by the quick reader; false when it is not one.
+// Checked whole before its first row goes, no row is handed on then;
+// otherwise (checkFirst false) the rows read before the fault have gone.
 bool quickRows(const QByteArray& bytes, TableRowReader& reader, const QString& elem,
-               const std::function<void(const TableRowView&)>& row)
+               const std::function<void(const TableRowView&)>& row, bool checkFirst = true)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return false;
@@ -525,6 +526,8 @@ bool quickRows(const QByteArray& bytes, TableRowReader& reader, const QString& e
     if (state.invalidChars != 0 || state.remainingChars != 0)
         return false;
     QuickTableScan scan(text, elem, reader);
+    if (!checkFirst)
+        return scan.scan(&row);
     if (!scan.scan(nullptr))
         return false;
     scan.scan(&row);
@@ -534,7 +537,7 @@ bool quickRows(const QByteArray& bytes, TableRowReader& reader, const QString& e
 } // namespace
 
 bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
-                            const std::function<void(const TableRowView&)>& row)
+                            const std::function<void(const TableRowView&)>& row, bool checkFirst)
 {
     QFile file(tablePath(name));
     if (!file.open(QIODevice::ReadOnly))
@@ -542,7 +545,7 @@ bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const
     const QByteArray bytes = file.readAll();
     file.close();
     TableRowReader reader(attrs, tableColumns(name, elem, attrs));
-    return quickRows(bytes, reader, elem, row);
+    return quickRows(bytes, reader, elem, row, checkFirst);
 }
 
 void readShablonRows(const QString& name, const QStringList& attrs, const QString& elem,

@@ -81,9 +81,11 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
 // reader without a word (safe on any thread); unknown attributes are left to
 // the caller in the rows. False, with no row handed on,
 // when the file needs readShablonRows: missing, marked, damaged or written
-// otherwise.
+// otherwise. A caller that drops what it was handed on false may read in
+// one pass (checkFirst false): the rows before a fault have gone on then.
 bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
-                            const std::function<void(const TableRowView&)>& row);
+                            const std::function<void(const TableRowView&)>& row,
+                            bool checkFirst = true);
 
 enum class EmptyTable {
     Refuse,     // warn "Пустая таблица -" and write nothing

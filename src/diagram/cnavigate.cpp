@@ -4,6 +4,7 @@
 #include "vocabulary.h"
 
 #include <QBuffer>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGuiApplication>
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QStyleOptionGraphicsItem>
+#include <algorithm>
 
 CNavigate::CNavigate(QWidget* parent) : QWidget(parent)
 {
@@ -28,16 +31,82 @@ void CNavigate::mousePressEvent(QMouseEvent* e)
     emit clicked(QPointF(e->globalPos()));
 }
 
+namespace {
+
+// An element that QGraphicsScene::render paints with its own paint() under
+// its scene transform, and nothing else.
+bool paintedPlainly(const QGraphicsItem* item)
+{
+    const QGraphicsItem::GraphicsItemFlags special = QGraphicsItem::ItemClipsToShape
+                                                     | QGraphicsItem::ItemClipsChildrenToShape
+                                                     | QGraphicsItem::ItemIgnoresTransformations;
+    for (const QGraphicsItem* i = item; i; i = i->parentItem()) {
+        if ((i->flags() & special) || i->graphicsEffect() || i->isWidget())
+            return false;
+    }
+    return true;
+}
+
+// The bounding rectangle as the scene tests it for an empty one.
+QRectF adjusted(QRectF r)
+{
+    if (!r.width())
+        r.adjust(-0.00001, 0, 0.00001, 0);
+    if (!r.height())
+        r.adjust(0, -0.00001, 0, 0.00001);
+    return r;
+}
+
+} // namespace
+
 QImage navigatorPicture(QGraphicsScene* scene, int W, int H)
 {
     const int h = int(qint64(H) * NaviW / W);
     QImage image(NaviW, qMax(h, 1), QImage::Format_RGB32);
     image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        scene->render(&p, QRectF(0, 0, NaviW, h), QRectF(0, 0, W, H), Qt::KeepAspectRatio);
+    const QRectF source(0, 0, W, H);
+    const QRectF target(0, 0, NaviW, h);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QList<QGraphicsItem*> items =
+        scene->items(source, Qt::IntersectsItemBoundingRect, Qt::AscendingOrder);
+    if (scene->backgroundBrush().style() != Qt::NoBrush
+        || scene->foregroundBrush().style() != Qt::NoBrush
+        || !std::all_of(items.cbegin(), items.cend(), paintedPlainly)) {
+        scene->render(&p, target, source, Qt::KeepAspectRatio);
+        p.end();
+        return image;
     }
+    // What QGraphicsScene::render does for such a scene, element by element
+    // in the same order and painter state, less what made a whole diagram's
+    // picture take seconds: style options worked out for every element
+    // (the paint functions read none) and a cached picture of each
+    // transformer made and kept for a scale no view shows; a transformer is
+    // painted straight instead, as the view paints it.
+    const qreal ratio = qMin(target.width() / source.width(), target.height() / source.height());
+    const QTransform view = QTransform::fromScale(ratio, ratio);
+    p.setClipRect(target, Qt::IntersectClip);
+    const QStyleOptionGraphicsItem option;
+    for (QGraphicsItem* item : items) {
+        if (!item->isVisible() || (item->flags() & QGraphicsItem::ItemHasNoContents))
+            continue;
+        const qreal opacity = item->effectiveOpacity();
+        if (opacity < 0.001)
+            continue;
+        const QTransform t = item->sceneTransform() * view;
+        if (t.mapRect(adjusted(item->boundingRect())).toAlignedRect().isEmpty())
+            continue;
+        p.save();
+        p.setWorldTransform(t);
+        p.setOpacity(opacity);
+        // The view shows such an element from a picture of its bounding
+        // rectangle, which cuts off what it paints beyond.
+        if (item->cacheMode() != QGraphicsItem::NoCache)
+            p.setClipRect(item->boundingRect(), Qt::IntersectClip);
+        item->paint(&p, &option, nullptr);
+        p.restore();
+    }
+    p.end();
     return image;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QQueue>
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -26,20 +27,49 @@ QStringList templateRow(int size, const QVector<QPair<int, QString>>& cells)
     return row;
 }
 
+// A row read into rows. Most cells repeat the one above (districts,
+// states, zeros): they share its text instead of each making a copy, which
+// was much of the memory and of the time of opening a large network.
+void appendShared(ShablonTable& rows, const TableRowView& v)
+{
+    const QStringList* above = rows.isEmpty() ? nullptr : &rows.constLast();
+    QStringList row;
+    row.reserve(v.size());
+    for (int j = 0; j < v.size(); ++j) {
+        const QStringRef c = v.at(j);
+        if (above && j < above->size() && above->at(j) == c)
+            row << above->at(j);
+        else
+            row << c.toString();
+    }
+    rows.append(row);
+}
+
 // The node and branch tables as ReadShablonXML gives them, through the quick
 // row reader the table windows use: these are the largest files the editor
 // reads on opening.
 ShablonTable readTable(const QString& name, const QStringList& attrs, const QString& elem)
 {
     ShablonTable rows;
-    readShablonRows(name, attrs, elem, [&](const TableRowView& v) {
-        QStringList row;
-        row.reserve(v.size());
-        for (int j = 0; j < v.size(); ++j)
-            row << v.at(j).toString();
-        rows.append(row);
-    });
+    readShablonRows(name, attrs, elem, [&](const TableRowView& v) { appendShared(rows, v); });
     return rows;
+}
+
+// The same without a word, so on any thread; false when the file needs
+// readTable's words (missing, damaged, written otherwise, or with an
+// attribute of no column), and readTable then reads it.
+bool readTableQuietly(const QString& name, const QStringList& attrs, const QString& elem,
+                      ShablonTable& rows)
+{
+    bool plain = true;
+    const bool read = readShablonRowsQuietly(name, attrs, elem, [&](const TableRowView& v) {
+        plain = plain && v.unknownCount() == 0;
+        appendShared(rows, v);
+    }, false);
+    if (read && plain)
+        return true;
+    rows.clear();
+    return false;
 }
 
 // Cells of the diagram file as the regime diagram reads them too; a
@@ -139,16 +169,30 @@ bool DiagramScene::CalcModel()
                              {UzlCol::Qg, "0"}, {UzlCol::Qmin, "0"}, {UzlCol::Qmax, "0"},
                              {UzlCol::Gsch, "0"}, {UzlCol::Bsch, "0"}});
 
-    // 2. Stored diagram.
+    // The diagram and the two tables are read at once, the tables on
+    // threads of their own: on a large network these are seconds. What a
+    // file has to say comes after, in the order of the files.
     delete m_pReadSxem;
-    m_pReadSxem = new ReadSxem;
+    m_pReadSxem = nullptr;
+    ShablonTable uzl, vtv;
+    bool uzlRead = false, vtvRead = false;
+    {
+        std::thread nodes([&] { uzlRead = readTableQuietly("uzl", attrUzl, "Node", uzl); });
+        std::thread branches([&] { vtvRead = readTableQuietly("vtv", attrVtv, "Branch", vtv); });
+        m_pReadSxem = new ReadSxem(false);
+        nodes.join();
+        branches.join();
+    }
+
+    // 2. Stored diagram.
+    m_pReadSxem->warn();
     m_Sxema = *static_cast<SxemaLin*>(m_pReadSxem);
     m_UndoSxema.append(m_Sxema);
     m_UndoGone.append(SxemaLin());
     m_UndoDraw.append(DrawState());
 
     // 3. Nodes.
-    m_Uzl = readTable("uzl", attrUzl, "Node");
+    m_Uzl = uzlRead ? uzl : readTable("uzl", attrUzl, "Node");
     m_UndoUzl.append(m_Uzl);
     m_iBranchLeft = 0;
     m_iNodeLeft = 0;
@@ -156,7 +200,7 @@ bool DiagramScene::CalcModel()
     const int N = m_Uzl.size();
 
     // 4. Branches.
-    m_Vtv = readTable("vtv", attrVtv, "Branch");
+    m_Vtv = vtvRead ? vtv : readTable("vtv", attrVtv, "Branch");
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();
     // A node number or voltage that is no number would draw another network.
@@ -969,6 +1013,19 @@ void DiagramScene::AddXMLGraph()
     m_FindKinds.clear();
     m_FindItems.clear();
     clearRegistry();
+    // The registry's tables take a whole diagram at once instead of
+    // growing through it step by step.
+    const int elements = m_Sxema.nodes.size() + m_Sxema.lines.size() + m_Sxema.transf.size()
+                         + m_Sxema.transf3.size();
+    m_Objects.reserve(elements);
+    m_RecordOfItem.reserve(elements);
+    m_FindNames.reserve(elements);
+    m_FindKinds.reserve(elements);
+    m_FindItems.reserve(elements);
+    m_BusOfKey.reserve(m_Sxema.nodes.size());
+    m_LineRecords.reserve(m_Sxema.lines.size());
+    m_LabelsOfName.reserve(m_LabelsOfName.size() + elements);
+    m_Recorded.reserve(m_Recorded.size() + elements + m_Sxema.texts.size());
 
     const ShablonTable* tables[] = {&m_Sxema.nodes, &m_Sxema.lines, &m_Sxema.transf,
                                     &m_Sxema.transf3, &m_Sxema.texts};

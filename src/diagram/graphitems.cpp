@@ -16,7 +16,9 @@
 #include <QRawFont>
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
+#include <QVarLengthArray>
 #include <QtMath>
+#include <algorithm>
 
 namespace {
 
@@ -389,7 +391,10 @@ const QFont& labelFont()
 }
 } // namespace
 
-TextParam::TextParam(QGraphicsItem* parent) : QGraphicsItem(parent), m_Font(labelFont())
+// The measured font is set with the measure; the label's own one spares a
+// default font for each of a large diagram's labels.
+TextParam::TextParam(QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_Font(labelFont()), m_MeasuredFont(labelFont())
 {
     setFlag(QGraphicsItem::ItemIsMovable, true);
     setFlag(QGraphicsItem::ItemIsSelectable, true);
@@ -412,6 +417,16 @@ void TextParam::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     const int h = int(m_fLineHeight);
     if (m_Lines[0].size() > 40)
         m_Lines[0] = m_Lines[0].left(40);
+    // Shaping is most of a navigator picture's cost, yet there its glyphs
+    // are far below a pixel and rasterise to nothing.
+    const bool raster = !s_bDrawVanishing && p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+    const QTransform t = p->combinedTransform();
+    // Nor is a label measured for a picture it leaves no mark on: the view
+    // measures it when it shows it.
+    if (raster && !isSelected()
+        && std::all_of(m_Lines.cbegin(), m_Lines.cend(),
+                       [&](const QString& line) { return glyphsVanish(m_Font, t, line); }))
+        return;
     // Measuring shapes the text anew: done once per text and font, not on
     // every painting (a navigator picture paints every label).
     if (!m_bMeasured || m_MeasuredText != m_Lines[0] || m_MeasuredFont != m_Font) {
@@ -431,10 +446,6 @@ void TextParam::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
     }
     p->setPen(QPen(m_Color));
     p->setFont(m_Font);
-    // Shaping is most of a navigator picture's cost, yet there its glyphs
-    // are far below a pixel and rasterise to nothing.
-    const bool raster = !s_bDrawVanishing && p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
-    const QTransform t = p->combinedTransform();
     for (int i = 0; i < n; ++i) {
         if (raster && glyphsVanish(m_Font, t, m_Lines[i]))
             continue;
@@ -537,7 +548,27 @@ void VLKL_Item::draw(QPainter* p, const QStyleOptionGraphicsItem*)
     else
         p->setPen(QPen(QBrush(m_Color), m_dWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->setBrush(Qt::NoBrush);
-    p->drawPath(path());
+    // A path handed to the painter keeps a converted copy of itself: a
+    // navigator picture paid that for every line of a whole diagram. Where
+    // the pen is far below a pixel wide, the raster painter strokes a path
+    // as hairlines through its points, and a line of straight sections is
+    // drawn through them the same without the copy.
+    const QPainterPath pp = path();
+    const QTransform m = p->combinedTransform();
+    const qreal scale = qSqrt(qMax(m.m11() * m.m11() + m.m21() * m.m21(), m.m12() * m.m12() + m.m22() * m.m22()));
+    const int n = pp.elementCount();
+    bool straight = n >= 2 && p->pen().widthF() * scale <= 0.5 && p->paintEngine()
+                    && p->paintEngine()->type() == QPaintEngine::Raster;
+    QVarLengthArray<QPointF, 16> pts;
+    for (int i = 0; i < n && straight; ++i) {
+        const QPainterPath::Element& e = pp.elementAt(i);
+        straight = i == 0 ? e.isMoveTo() : e.isLineTo();
+        pts.append(QPointF(e.x, e.y));
+    }
+    if (straight)
+        p->drawPolyline(pts.constData(), pts.size());
+    else
+        p->drawPath(pp);
     p->restore();
 }
 

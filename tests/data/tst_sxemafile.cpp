@@ -63,6 +63,8 @@ private slots:
     void numberCells_data();
     void numberCells();
     void everyBadCellLogged();
+    void placeTexts_data();
+    void placeTexts();
 };
 
 void TestSxemaFile::roundTripAndLayout()
@@ -402,6 +404,56 @@ void TestSxemaFile::everyBadCellLogged()
     // The rows stay to be written back as they stood.
     QCOMPARE(r.unread.nodes.size(), 7);
     QCOMPARE(r.unread.nodes.first().value(SxNodeCol::x), QString("x1"));
+}
+
+void TestSxemaFile::placeTexts_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::addColumn<QString>("place"); // as sxPlaceText writes it
+    QTest::addColumn<QString>("point"); // as sxPointText writes it
+    QTest::newRow("zero") << 0.0 << "0" << "0";
+    QTest::newRow("minus zero") << -0.0 << "0" << "0";
+    QTest::newRow("size") << 90.0 << "90" << "90";
+    QTest::newRow("negative") << -150.0 << "-150" << "-150";
+    QTest::newRow("six digits") << 187376.0 << "187376" << "187376";
+    QTest::newRow("six digits and a zero") << 1873760.0 << "1.87376e+06" << "1.87376e+06";
+    QTest::newRow("seven digits") << 1873765.0 << "1873765" << "1873765";
+    QTest::newRow("seven digits, negative") << -1873765.0 << "-1873765" << "-1873765";
+    QTest::newRow("a million") << 1e6 << "1e+06" << "1e+06";
+    QTest::newRow("a million and one") << 1000001.0 << "1000001" << "1000001";
+    QTest::newRow("fifty thousand nodes") << 3125062.0 << "3125062" << "3125062";
+    QTest::newRow("last whole float") << 16777215.0 << "16777215" << "16777215";
+    QTest::newRow("2^24") << 16777216.0 << "16777216" << "16777216";
+    // Read back as a float (16777216) only from all its digits.
+    QTest::newRow("past 2^24") << 16777217.0 << "16777217" << "16777217";
+    QTest::newRow("past 2^24, rounding") << 123456789.0 << "123456789" << "1.2345679e+08";
+    QTest::newRow("fifteen digits") << 123456789012345.0 << "123456789012345" << "1.2345679e+14";
+    QTest::newRow("1e15") << 1e15 << "1e+15" << "1e+15";
+    QTest::newRow("a half") << 1873765.5 << "1873765.5" << "1873765.5";
+    QTest::newRow("a quarter") << 12.25 << "12.25" << "12.25";
+    QTest::newRow("a tenth") << 0.1 << "0.1" << "0.1";
+    QTest::newRow("small") << -0.001 << "-0.001" << "-0.001";
+    QTest::newRow("third") << 1.0 / 3 << "0.3333333333333333" << "0.33333333";
+}
+
+// A place is written with 6 significant digits, or with the fewest more
+// that read back the same place (the same single-precision point).
+void TestSxemaFile::placeTexts()
+{
+    QFETCH(double, v);
+    QFETCH(QString, place);
+    QFETCH(QString, point);
+    QCOMPARE(sxPlaceText(v), place);
+    QCOMPARE(sxPointText(v), point);
+    QCOMPARE(place.toDouble(), v);
+    QCOMPARE(float(point.toDouble()), float(v));
+    for (int p = 6; p < 17; ++p) {
+        const double back = QString::number(v, 'g', p).toDouble();
+        if (back == v) {
+            QCOMPARE(place, QString::number(v, 'g', p));
+            break;
+        }
+    }
 }
 
 VELMOR_TEST_MAIN_CORE(TestSxemaFile)

@@ -9,6 +9,8 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QtTest>
 #include <memory>
 
@@ -55,6 +57,10 @@ private slots:
     void editorAsPlain_data();
     void editorAsPlain();
     void glyphsVanishOnlyFarBelowAPixel();
+    void pictureAsScene_data();
+    void pictureAsScene();
+    void lineAsItsPath_data();
+    void lineAsItsPath();
 };
 
 void TestNavigator::pictureAsPlain_data()
@@ -242,6 +248,179 @@ void TestNavigator::glyphsVanishOnlyFarBelowAPixel()
     QVERIFY(!glyphsVanish(QFont(QStringLiteral("SansSerif"), 8), half, text));
     QVERIFY(!glyphsVanish(QFont(QStringLiteral("SansSerif"), 4000), tiny, text));
     QVERIFY(glyphsVanish(f, tiny, text));
+}
+
+void TestNavigator::pictureAsScene_data()
+{
+    QTest::addColumn<QString>("net");
+    QTest::addColumn<int>("width"); // 0: the scene's own width
+    // Transformers keep a picture of themselves for the view; the scene
+    // renders them from one made at the picture's scale.
+    QTest::addColumn<bool>("cached");
+    for (bool cached : {false, true}) {
+        for (int w : {10, 100, 500, 3000, 0}) {
+            QTest::addRow("demo, %d wide%s", w, cached ? ", cached" : "") << "demo" << w << cached;
+            QTest::addRow("small net, %d wide%s", w, cached ? ", cached" : "") << "small" << w << cached;
+        }
+    }
+}
+
+namespace {
+
+struct Pictures {
+    QImage first, second;
+    QVector<QRect> transformers; // where they are in the pictures
+};
+
+} // namespace
+
+// The network opened with elements selected, moved, turned, hidden and
+// lying partly outside the picture, pictured twice (labels are measured at
+// their first painting) by the navigator or by the scene's own rendering.
+static void picturesOfChanged(const QString& net, int width, bool cached, bool navigator, Pictures* out)
+{
+    Opened o(net, false);
+    QVERIFY(o.w);
+    if (o.demo)
+        QVERIFY(o.demo->open());
+    DiagramScene* s = o.w->scene();
+    const QList<VLKL_Item*> lines = itemsOf<VLKL_Item>(s, SxItem::Line);
+    const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+    const QList<Transf2*> tr2 = itemsOf<Transf2>(s, SxItem::Transf2);
+    const QList<TextParam*> labels = itemsOf<TextParam>(s, SxItem::Label);
+    QVERIFY(lines.size() > 4 && buses.size() > 4 && !tr2.isEmpty() && labels.size() > 4);
+    lines[0]->setSelected(true);
+    lines[1]->moveBy(-400, 35);
+    lines[2]->setVisible(false);
+    buses[0]->setSelected(true);
+    buses[1]->setPos(-30, 50);
+    labels[0]->setSelected(true);
+    labels[1]->setRotation(90);
+    tr2[0]->setSelected(true);
+    // A line with a bend, and one through its own start.
+    QPainterPath bent(QPointF(100, 100));
+    bent.lineTo(300, 140);
+    bent.lineTo(320, 400);
+    lines[3]->setPath(bent);
+    lines[4]->setPath(linePath(QPointF(500, 200), QPointF(500, 200)));
+    const int W = s->m_iRight, H = s->m_iBottom;
+    NaviWidth nw(width ? width : W);
+    const int h = int(qint64(H) * NaviW / W);
+    const double ratio = qMin(double(NaviW) / W, double(h) / H);
+    for (QGraphicsItem* it : s->items()) {
+        if (it->type() == SxItem::Transf2 || it->type() == SxItem::Transf3) {
+            QVERIFY(it->cacheMode() != QGraphicsItem::NoCache);
+            if (!cached)
+                it->setCacheMode(QGraphicsItem::NoCache);
+            const QRectF r = QTransform::fromScale(ratio, ratio).mapRect(it->sceneBoundingRect());
+            out->transformers << r.toAlignedRect().adjusted(-1, -1, 1, 1);
+        }
+    }
+    for (QImage* image : {&out->first, &out->second}) {
+        if (navigator) {
+            *image = navigatorPicture(s, W, H);
+            continue;
+        }
+        *image = QImage(NaviW, qMax(h, 1), QImage::Format_RGB32);
+        image->fill(Qt::transparent);
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        s->render(&p, QRectF(0, 0, NaviW, h), QRectF(0, 0, W, H), Qt::KeepAspectRatio);
+    }
+}
+
+// The navigator paints the elements itself: its picture is the one the
+// scene renders, pixel for pixel. Only a transformer the scene would render
+// from a picture of it made at that scale is painted as the view paints
+// it, straight, and its pixels may differ a little.
+void TestNavigator::pictureAsScene()
+{
+    QFETCH(QString, net);
+    QFETCH(int, width);
+    QFETCH(bool, cached);
+    Pictures navigator, scene;
+    picturesOfChanged(net, width, cached, true, &navigator);
+    if (QTest::currentTestFailed())
+        return;
+    picturesOfChanged(net, width, cached, false, &scene);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(navigator.first.size(), scene.first.size());
+    QVERIFY(scene.first != QImage(scene.first.size(), scene.first.format()));
+    if (cached) {
+        for (QImage* image : {&navigator.first, &navigator.second, &scene.first, &scene.second}) {
+            QPainter p(image);
+            for (const QRect& r : qAsConst(scene.transformers))
+                p.fillRect(r, Qt::magenta);
+        }
+    }
+    QVERIFY(navigator.first == scene.first);
+    QVERIFY(navigator.second == scene.second);
+}
+
+void TestNavigator::lineAsItsPath_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("selected");
+    for (double k : {0.0004, 0.03, 0.125, 0.5, 1.0, 4.0}) {
+        QTest::addRow("scale %g", k) << k << false;
+        QTest::addRow("scale %g, selected", k) << k << true;
+    }
+}
+
+// A line is drawn through its points: the stroke of its path as the painter
+// draws a path, whatever the scale, bends, loops and closed ones included.
+void TestNavigator::lineAsItsPath()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, selected);
+    QVector<QPainterPath> paths;
+    QPainterPath bent(QPointF(10, 10));
+    bent.lineTo(250, 60);
+    bent.lineTo(260, 300);
+    bent.lineTo(40, 280);
+    paths << bent << linePath(QPointF(120, 90), QPointF(120, 90)) << linePath(QPointF(5, 5), QPointF(300, 200));
+    QPainterPath closed(QPointF(30, 30));
+    closed.lineTo(200, 30);
+    closed.lineTo(30, 200);
+    closed.lineTo(30, 30);
+    paths << closed;
+    QPainterPath twice(QPointF(50, 50));
+    twice.lineTo(50, 50);
+    twice.lineTo(180, 70);
+    paths << twice;
+    for (const QPainterPath& path : qAsConst(paths)) {
+        VLKL_Item line;
+        line.setPath(path);
+        line.m_Color = QColor(0, 200, 255);
+        line.m_dWidth = 3;
+        line.setSelected(selected);
+        QGraphicsScene s;
+        s.addItem(&line);
+        line.setSelected(selected);
+        const QSize size(qMax(8, int(330 * scale)), qMax(8, int(330 * scale)));
+        QImage drawn(size, QImage::Format_RGB32), stroked(size, QImage::Format_RGB32);
+        drawn.fill(Qt::black);
+        stroked.fill(Qt::black);
+        const QStyleOptionGraphicsItem option;
+        {
+            QPainter p(&drawn);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            line.paint(&p, &option, nullptr);
+        }
+        {
+            QPainter p(&stroked);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(scale, scale);
+            p.setPen(selected ? selectionPen()
+                              : QPen(QBrush(line.m_Color), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(path);
+        }
+        s.removeItem(&line);
+        QVERIFY(drawn == stroked);
+        QVERIFY(drawn != QImage(size, QImage::Format_RGB32));
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestNavigator)

@@ -30,6 +30,8 @@ private slots:
     void recordRows();
     void emptySceneRecord();
     void saveRoundTrip();
+    void openingFilesSpeakInOrder_data();
+    void openingFilesSpeakInOrder();
 };
 
 void TestScene::voltageClass_data()
@@ -415,6 +417,89 @@ void TestScene::saveRoundTrip()
     QCOMPARE(back.texts[0][SxTextCol::name], QString("Первая вторая"));
     QCOMPARE(back.texts[0][SxTextCol::color], QString("rgb(0,0,255)"));
     QVERIFY(wd.exists("Sxema_base.bak"));
+}
+
+void TestScene::openingFilesSpeakInOrder_data()
+{
+    QTest::addColumn<bool>("sxema"); // a place that is no number
+    QTest::addColumn<bool>("uzl");   // an attribute of no column
+    QTest::addColumn<bool>("vtv");   // the same, or the file cut off
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("plain") << false << false << false << false;
+    QTest::newRow("diagram") << true << false << false << false;
+    QTest::newRow("nodes") << false << true << false << false;
+    QTest::newRow("branches") << false << false << true << false;
+    QTest::newRow("all three") << true << true << true << false;
+    QTest::newRow("diagram, branches cut") << true << false << false << true;
+}
+
+// The editor reads its three files at once; what each has to say comes as
+// before, once, in the order diagram, nodes, branches, and the tables are
+// the rows of the files.
+void TestScene::openingFilesSpeakInOrder()
+{
+    QFETCH(bool, sxema);
+    QFETCH(bool, uzl);
+    QFETCH(bool, vtv);
+    QFETCH(bool, cut);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    const auto edit = [&](const QString& name, const QByteArray& from, const QByteArray& to) {
+        QFile f(wd.file(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        f.close();
+        const int at = text.indexOf(from);
+        QVERIFY(at > 0);
+        text.replace(at, from.size(), to);
+        QVERIFY(wd.write(name, text));
+    };
+    if (sxema)
+        edit("Sxema_base.xml", "<Node x=\"", "<Node x=\"x");
+    if (uzl)
+        edit("uzl.xml", "<Node ", "<Node NAME=\"A\" ");
+    if (vtv)
+        edit("vtv.xml", "<Branch ", "<Branch Bc=\"1\" ");
+    int nodeRows = 0, branchRows = 0;
+    {
+        QFile f(wd.file("uzl.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        nodeRows = f.readAll().count("<Node ");
+    }
+    {
+        QFile f(wd.file("vtv.xml"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray text = f.readAll();
+        branchRows = text.count("<Branch ");
+        if (cut) {
+            // Two rows are whole before the cut.
+            int at = 0;
+            for (int k = 0; k < 3; ++k)
+                at = text.indexOf("<Branch ", at + 1);
+            QVERIFY(wd.write("vtv.xml", text.left(at + 12)));
+            branchRows = 2;
+        }
+    }
+    DialogRecorder rec;
+    SceneHost h(0, true);
+    QStringList files;
+    for (const QString& t : rec.texts()) {
+        for (const QString& name : {"Sxema_base.xml", "uzl.xml", "vtv.xml"})
+            if (t.contains(name))
+                files << name;
+    }
+    QStringList expected;
+    if (sxema)
+        expected << "Sxema_base.xml";
+    if (uzl)
+        expected << "uzl.xml";
+    if (vtv || cut)
+        expected << "vtv.xml";
+    QCOMPARE(files, expected);
+    QCOMPARE(rec.texts().size(), expected.size());
+    QVERIFY(nodeRows > 10 && branchRows >= 2);
+    QCOMPARE(h.scene->m_Uzl.size(), nodeRows);
+    QCOMPARE(h.scene->m_Vtv.size(), branchRows);
 }
 
 VELMOR_TEST_MAIN_GUI(TestScene)
