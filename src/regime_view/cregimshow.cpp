@@ -210,21 +210,17 @@ void CRegimShow::ViewComboChanged(int mode)
     m_iVid = mode;
     if (m_pScene->itemsCurrent()) {
         // Only the view changed: the elements stay, the labels go.
-        QVector<QGraphicsItem*> labels;
-        for (QGraphicsItem* it : m_pScene->items())
-            if (it->type() == QGraphicsItem::UserType && dynamic_cast<TextMS*>(it))
-                labels.append(it);
-        qDeleteAll(labels);
+        qDeleteAll(m_Labels);
+        m_Labels.clear();
         m_pScene->restoreLook();
     } else {
         m_pScene->clear();
-        // Line widths follow the voltage class the regime gives: read it first.
-        m_pScene->ReadRegim_();
-        m_pScene->AddGraph_();
+        m_Labels.clear();
+        m_pScene->readAndDraw(false);
     }
     m_pScene->ShowW(mode);
     tellRegime();
-    const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
+    const QVector<QGraphicsItem*> snapshot = m_pScene->drawnItems();
     for (QGraphicsItem* it : snapshot) {
         colourItem(it);
         if (m_iVid > 2)
@@ -417,6 +413,7 @@ void CRegimShow::addLabel(const QString& text, const QColor& color, const QPoint
     if (turned)
         t->setRotation(90);
     m_pScene->addItem(t);
+    m_Labels.append(t);
 }
 
 void CRegimShow::ShowBusInfo(const BussItem& b)

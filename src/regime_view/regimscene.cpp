@@ -12,9 +12,15 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QPainterPath>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace {
 // A whole cell of the drawing settings or a colour part; what is no whole
@@ -40,6 +46,49 @@ template <class T, class Src>
 QVector<T> copyOf(const Src& v)
 {
     return QVector<T>(v.begin(), v.end());
+}
+
+// One file read on a thread of its own while the caller reads another: the
+// readers share nothing and show no box when asked not to.
+template <class T>
+class ReadBeside {
+public:
+    template <class Make>
+    explicit ReadBeside(Make make)
+        : m_Thread([this, make] {
+              try {
+                  m_Value.reset(make());
+              } catch (...) {
+                  m_Failure = std::current_exception();
+              }
+          })
+    {
+    }
+    ~ReadBeside()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    std::unique_ptr<T> take()
+    {
+        m_Thread.join();
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        return std::move(m_Value);
+    }
+
+private:
+    std::unique_ptr<T> m_Value;
+    std::exception_ptr m_Failure;
+    std::thread m_Thread;
+};
+
+// The window's slot of a menu request, found once per build: a connection
+// by name would parse both signatures for every item.
+QMetaMethod slotOf(const QObject* receiver, const char* signature)
+{
+    const int i = receiver ? receiver->metaObject()->indexOfSlot(signature) : -1;
+    return i < 0 ? QMetaMethod() : receiver->metaObject()->method(i);
 }
 }
 
@@ -110,9 +159,34 @@ void RegimScene::ShowModel(QString mode, QString name)
 {
     m_ViewMode = mode;
     m_ViewName = name;
-    ReadModelRegim();
-    ReadRegim_();
-    AddGraph_();
+    readAndDraw(true);
+}
+
+// The regime and the diagram are read beside the network tables, each on a
+// thread of its own: at 50,000 nodes each read takes a good part of the
+// opening. The diagram is drawn before the regime is taken, which its
+// drawing does not need. What they tell the user is told from here, in
+// the order of a read one after the other.
+void RegimScene::readAndDraw(bool model)
+{
+    m_BuiltFrom.clear();
+    const QString path = Velmor_PATH + "regim.xml";
+    const bool exists = QFileInfo::exists(path);
+    const QString regimStamp = fileStamp(path);
+    const QString stamp = regimStamp + "|" + fileStamp(sxemaPath());
+    ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
+    ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
+    if (model)
+        ReadModelRegim();
+    m_RegimStamp = regimStamp;
+    std::unique_ptr<ReadSxem> sx = sxem.take();
+    // Its boxes come from this thread: read once more, as the first build
+    // of a damaged file does.
+    if (!m_bDamagedShown && (sx->status == SxemaRead::Damaged || !sx->bad.isEmpty()))
+        sx.reset(new ReadSxem(true));
+    drawDiagram(*sx, stamp);
+    sx.reset();
+    takeRegim(*regim.take(), path, exists);
 }
 
 void RegimScene::ReadModelRegim()
@@ -222,9 +296,13 @@ void RegimScene::ReadRegim_()
     const QString path = Velmor_PATH + "regim.xml";
     const bool exists = QFileInfo::exists(path);
     m_RegimStamp = fileStamp(path);
+    takeRegim(ReadRegim(path), path, exists);
+}
+
+void RegimScene::takeRegim(const ReadRegim& r, const QString& path, bool exists)
+{
     if (m_pModel)
         resetRegimeValues();
-    const ReadRegim r(path);
     // 0: no regime node; 1: this network's; 2: another network's or one
     // without readable values.
     QVector<char> state(m_nNodes, 0);
@@ -450,6 +528,14 @@ void RegimScene::restoreLook()
 
 void RegimScene::AddGraph_()
 {
+    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
+    const ReadSxem sx(!m_bDamagedShown);
+    drawDiagram(sx, stamp);
+}
+
+void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
+{
+    m_Drawn.clear();
     m_FindItems.clear();
     m_FindNames.clear();
     m_FindKinds.clear();
@@ -457,12 +543,16 @@ void RegimScene::AddGraph_()
     m_TextPlaces.clear();
     markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
-    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
-
-    const ReadSxem sx(!m_bDamagedShown);
     if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
+    const QPen busPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    const QMetaMethod lineMenu = QMetaMethod::fromSignal(&VLKLs_Item::LineMenu);
+    const QMetaMethod lineSlot = slotOf(m_pParent, "slot_LineMenu(QPointF,QString)");
+    const QMetaMethod trMenu2 = QMetaMethod::fromSignal(&Transf2s::TrMenu);
+    const QMetaMethod trMenu3 = QMetaMethod::fromSignal(&Transf3s::TrMenu);
+    const QMetaMethod trSlot = slotOf(m_pParent, "slot_TrMenu(QPointF,QString)");
+    m_FindItems.reserve(sx.nodes.size() + sx.lines.size() + sx.transf.size() + sx.transf3.size());
 
     for (const QStringList& r : qAsConst(sx.nodes)) {
         const auto it = m_NodeIndex.constFind(nodeKey(r.value(SxNodeCol::key)));
@@ -474,7 +564,7 @@ void RegimScene::AddGraph_()
         BussItem* b = new BussItem(nullptr);
         b->setRect(0, 0, w, h);
         b->setPos(x, y);
-        b->setPen(QPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        b->setPen(busPen);
         b->m_dUnom = m_NodeUnom[k];
         b->m_iIndex = k;
         drawnLook(b);
@@ -487,6 +577,7 @@ void RegimScene::AddGraph_()
         b->m_dLabelY = label.y();
         b->m_Hide = r.value(SxNodeCol::hide);
         addItem(b);
+        m_Drawn.append(b);
         m_FindItems.append(b);
         m_FindNames.append(m_NodeName[k]);
         m_FindKinds.append(1);
@@ -511,6 +602,7 @@ void RegimScene::AddGraph_()
         t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
         t->setHtml(r.value(SxTextCol::name));
         addItem(t);
+        m_Drawn.append(t);
         m_Texts.append(t);
         m_TextPlaces.append(t->pos());
     }
@@ -546,9 +638,9 @@ void RegimScene::AddGraph_()
         m_FindNames.append(m_BranchName[k]);
         m_FindKinds.append(4);
         addItem(l);
-        if (m_pParent)
-            connect(l, SIGNAL(LineMenu(QPointF, QString)), m_pParent,
-                    SLOT(slot_LineMenu(QPointF, QString)), Qt::QueuedConnection);
+        m_Drawn.append(l);
+        if (lineSlot.isValid())
+            connect(l, lineMenu, m_pParent, lineSlot, Qt::QueuedConnection);
     }
 
     auto branchOf = [this](const QString& key) {
@@ -581,10 +673,10 @@ void RegimScene::AddGraph_()
         m_FindItems.append(t);
         m_FindNames.append(k >= 0 ? m_BranchName[k] : QString());
         m_FindKinds.append(2);
-        if (m_pParent)
-            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
-                    Qt::QueuedConnection);
+        if (trSlot.isValid())
+            connect(t, trMenu2, m_pParent, trSlot, Qt::QueuedConnection);
         addItem(t);
+        m_Drawn.append(t);
     }
 
     for (const QStringList& r : qAsConst(sx.transf3)) {
@@ -617,13 +709,21 @@ void RegimScene::AddGraph_()
         m_FindItems.append(t);
         m_FindNames.append(k1 >= 0 ? m_BranchName[k1] : QString());
         m_FindKinds.append(3);
-        if (m_pParent)
-            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
-                    Qt::QueuedConnection);
+        if (trSlot.isValid())
+            connect(t, trMenu3, m_pParent, trSlot, Qt::QueuedConnection);
         addItem(t);
+        m_Drawn.append(t);
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
     m_BuiltFrom = stamp;
+}
+
+QVector<QGraphicsItem*> RegimScene::drawnItems() const
+{
+    QVector<QGraphicsItem*> v(m_Drawn.crbegin(), m_Drawn.crend());
+    std::stable_sort(v.begin(), v.end(),
+                     [](const QGraphicsItem* a, const QGraphicsItem* b) { return a->zValue() > b->zValue(); });
+    return v;
 }
 
 void RegimScene::setLineOff(const QString& id, int off)
