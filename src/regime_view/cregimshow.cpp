@@ -210,7 +210,10 @@ void CRegimShow::ViewComboChanged(int mode)
     m_iVid = mode;
     if (m_pScene->itemsCurrent()) {
         // Only the view changed: the elements stay, the labels go.
-        qDeleteAll(m_Labels);
+        // The last made first: the scene then drops each from the end of
+        // its list instead of searching the list for it.
+        for (int i = m_Labels.size() - 1; i >= 0; --i)
+            delete m_Labels[i];
         m_Labels.clear();
         m_pScene->restoreLook();
     } else {

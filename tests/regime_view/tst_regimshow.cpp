@@ -234,6 +234,8 @@ private slots:
     void failedRunTellsItsReason();
     void viewSwitchDrawsAsARebuild_data();
     void viewSwitchDrawsAsARebuild();
+    void labelsStackAsTheSceneStacks_data() { viewSwitchDrawsAsARebuild_data(); }
+    void labelsStackAsTheSceneStacks();
     void panels();
     void opensWithinTheScreen_data();
     void opensWithinTheScreen();
@@ -974,6 +976,53 @@ void TestRegimShow::viewSwitchDrawsAsARebuild()
         QCOMPARE(drawn(fresh->m_pScene), drawn(s));
     }
     sameAsRebuild(*w, "regime replaced");
+}
+
+// The labels are made in the order the elements stack, topmost first, and
+// the later made label lies above: the window keeps that order itself
+// rather than have the scene sort every item. It must be the scene's own.
+void TestRegimShow::labelsStackAsTheSceneStacks()
+{
+    QFETCH(bool, generated);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (generated)
+        QVERIFY(generatedDir(wd));
+    else
+        QVERIFY(wd.copyFixture("../../demo", "."));
+    Window w;
+    w->resize(1200, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    auto stacked = [s] {
+        QVector<QGraphicsItem*> out;
+        for (QGraphicsItem* it : s->items(Qt::DescendingOrder))
+            if (!dynamic_cast<TextMS*>(it))
+                out << it;
+        return out;
+    };
+    QVERIFY(s->drawnItems().size() > 20);
+    QCOMPARE(s->drawnItems(), stacked());
+    // Every kind of element (and free texts where the diagram has them).
+    QSet<int> kinds;
+    for (QGraphicsItem* it : s->drawnItems())
+        kinds << it->type();
+    QCOMPARE(kinds.size(), generated ? 5 : 4);
+
+    // A view change, a moved and selected free text, and a rebuild.
+    w->m_pVidCombo->setCurrentIndex(1);
+    QCOMPARE(s->drawnItems(), stacked());
+    for (QGraphicsItem* it : s->items())
+        if (it->type() == RegimItem::Text) {
+            it->setPos(it->pos() + QPointF(5, 5));
+            it->setSelected(true);
+        }
+    w->m_pVidCombo->setCurrentIndex(2);
+    QCOMPARE(s->drawnItems(), stacked());
+    s->forgetBuild();
+    w->m_pVidCombo->setCurrentIndex(0);
+    QCOMPARE(s->drawnItems(), stacked());
 }
 
 void TestRegimShow::damagedDiagramReportedOnce()
