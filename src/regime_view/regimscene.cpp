@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QMutex>
 #include <QPainterPath>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -81,6 +82,55 @@ private:
     std::unique_ptr<T> m_Value;
     std::exception_ptr m_Failure;
     std::thread m_Thread;
+};
+
+// The boxes of a reader on another thread, held until the caller shows
+// them from its own thread in the order they came. The readers only warn;
+// a question would take its default answer.
+class HoldBoxes : public Dialogs::Seam {
+public:
+    HoldBoxes() : m_Next(Dialogs::seam()) { Dialogs::install(this); }
+    ~HoldBoxes() override { release(); }
+    // The seam as it was; then the held boxes, in order.
+    void release()
+    {
+        if (m_Installed)
+            Dialogs::install(&m_Next);
+        m_Installed = false;
+    }
+    void showHeld()
+    {
+        release();
+        QVector<Dialogs::Box> held;
+        {
+            QMutexLocker lock(&m_Lock);
+            held.swap(m_Held);
+        }
+        for (const Dialogs::Box& b : qAsConst(held))
+            m_Next.box(b);
+    }
+    int box(const Dialogs::Box& b) override
+    {
+        QMutexLocker lock(&m_Lock);
+        m_Held << b;
+        if (b.defaultButton != Dialogs::NoButton)
+            return b.defaultButton;
+        return (b.buttons & Dialogs::Ok) ? int(Dialogs::Ok) : int(Dialogs::NoButton);
+    }
+    QString fileName(const Dialogs::FileRequest& r) override { return m_Next.fileName(r); }
+    QColor color(const QColor& c, const QString& t, QWidget* p) override { return m_Next.color(c, t, p); }
+    bool font(QFont& f, const QString& t, QWidget* p) override { return m_Next.font(f, t, p); }
+    void printPreview(PaperBook& b, QWidget* p, bool l) override { m_Next.printPreview(b, p, l); }
+    bool printSetup(QPrinter& pr, QWidget* p) override { return m_Next.printSetup(pr, p); }
+    void openReport(const QString& n, bool h) override { m_Next.openReport(n, h); }
+    void progress(const Dialogs::Progress& p) override { m_Next.progress(p); }
+    void progressEnd() override { m_Next.progressEnd(); }
+
+private:
+    Dialogs::Seam& m_Next;
+    bool m_Installed = true;
+    QMutex m_Lock;
+    QVector<Dialogs::Box> m_Held;
 };
 
 // The window's slot of a menu request, found once per build: a connection
@@ -162,10 +212,10 @@ void RegimScene::ShowModel(QString mode, QString name)
     readAndDraw(true);
 }
 
-// The regime and the diagram are read beside the network tables, each on a
-// thread of its own: at 50,000 nodes each read takes a good part of the
-// opening. The diagram is drawn before the regime is taken, which its
-// drawing does not need. What they tell the user is told from here, in
+// The regime, the diagram and the network tables are read side by side,
+// each on a thread of its own: at 50,000 nodes each read takes a good part
+// of the opening. The diagram is drawn before the regime is taken, which
+// its drawing does not need. What they tell the user is told from here, in
 // the order of a read one after the other.
 void RegimScene::readAndDraw(bool model)
 {
@@ -176,24 +226,42 @@ void RegimScene::readAndDraw(bool model)
     const QString stamp = regimStamp + "|" + fileStamp(sxemaPath());
     ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
     ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
-    if (model)
-        ReadModelRegim();
+    std::unique_ptr<ReadSxem> sx;
+    if (model) {
+        // The network tables too, while the free texts are drawn here.
+        HoldBoxes boxes;
+        ReadBeside<ReadModel> net([] { return new ReadModel(QString()); });
+        sx = sxem.take();
+        startDrawing();
+        drawTexts(*sx);
+        std::unique_ptr<ReadModel> m = net.take();
+        boxes.showHeld();
+        takeModel(m.release());
+    } else {
+        sx = sxem.take();
+        startDrawing();
+        drawTexts(*sx);
+    }
     m_RegimStamp = regimStamp;
-    std::unique_ptr<ReadSxem> sx = sxem.take();
     // Its boxes come from this thread: read once more, as the first build
     // of a damaged file does.
     if (!m_bDamagedShown && (sx->status == SxemaRead::Damaged || !sx->bad.isEmpty()))
-        sx.reset(new ReadSxem(true));
-    drawDiagram(*sx, stamp);
+        (void)ReadSxem(true);
+    drawElements(*sx, stamp);
     sx.reset();
     takeRegim(*regim.take(), path, exists);
 }
 
 void RegimScene::ReadModelRegim()
 {
+    takeModel(new ReadModel(QString()));
+}
+
+void RegimScene::takeModel(ReadModel* model)
+{
     m_BuiltFrom.clear();
     delete m_pModel;
-    m_pModel = new ReadModel(QString());
+    m_pModel = model;
     const ReadModel& m = *m_pModel;
     m_nNodes = m.nUzl;
     m_nBranches = m.nVtv;
@@ -535,12 +603,44 @@ void RegimScene::AddGraph_()
 
 void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
 {
+    startDrawing();
+    drawTexts(sx);
+    drawElements(sx, stamp);
+}
+
+void RegimScene::startDrawing()
+{
     m_Drawn.clear();
     m_FindItems.clear();
     m_FindNames.clear();
     m_FindKinds.clear();
     m_Texts.clear();
     m_TextPlaces.clear();
+}
+
+// Free texts need nothing of the network, and stack by their own z value
+// whenever they are added.
+void RegimScene::drawTexts(const ReadSxem& sx)
+{
+    for (const QStringList& r : qAsConst(sx.texts)) {
+        RegimTextItem* t = new RegimTextItem();
+        QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
+        font.setWeight(0);
+        font.setItalic(false);
+        t->setFont(font);
+        t->setRotation(whole(r, SxTextCol::rotate));
+        t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
+        t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
+        t->setHtml(r.value(SxTextCol::name));
+        addItem(t);
+        m_Drawn.append(t);
+        m_Texts.append(t);
+        m_TextPlaces.append(t->pos());
+    }
+}
+
+void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
+{
     markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
     if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty())
@@ -589,22 +689,6 @@ void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
             m_iRight = int(x + 120);
         if (y > m_iBottom)
             m_iBottom = int(y + 90);
-    }
-
-    for (const QStringList& r : qAsConst(sx.texts)) {
-        RegimTextItem* t = new RegimTextItem();
-        QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
-        font.setWeight(0);
-        font.setItalic(false);
-        t->setFont(font);
-        t->setRotation(whole(r, SxTextCol::rotate));
-        t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
-        t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
-        t->setHtml(r.value(SxTextCol::name));
-        addItem(t);
-        m_Drawn.append(t);
-        m_Texts.append(t);
-        m_TextPlaces.append(t->pos());
     }
 
     auto setLabel = [this](int k, const QPointF& p, const QString& hide) {

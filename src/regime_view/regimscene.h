@@ -120,8 +120,12 @@ public slots:
     void slot_TrConnect(QString id);
 
 private:
+    void takeModel(ReadModel* model);
     void takeRegim(const ReadRegim& r, const QString& path, bool exists);
     void drawDiagram(const ReadSxem& sx, const QString& stamp);
+    void startDrawing();
+    void drawTexts(const ReadSxem& sx);
+    void drawElements(const ReadSxem& sx, const QString& stamp);
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);
     void markBranchOff(const QString& id, int off);

@@ -223,6 +223,7 @@ private slots:
     void switchingMenus();
     void switchingFollowsTheList();
     void damagedDiagramReportedOnce();
+    void boxesOfTheFilesInOrder();
     void regimeNotWhole_data();
     void regimeNotWhole();
     void linesTakeWidthOfRegimeShown();
@@ -1054,6 +1055,30 @@ void TestRegimShow::damagedDiagramReportedOnce()
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
     QCOMPARE(rec.texts().count(damaged), 1);
     QCOMPARE(rec.texts().count(noRegime), 1);
+}
+
+// The network tables, the diagram and the regime are read side by side;
+// what each says reaches the user from the window's thread, in the order of
+// reading them one after the other: network, diagram, regime.
+void TestRegimShow::boxesOfTheFilesInOrder()
+{
+    TestWorkDir wd;
+    steadyTask(wd);
+    QByteArray broken = fixtureBytes("regime_view/Sxema_base.xml");
+    broken.replace("<Line points=\"450", "<Line <points=\"450");
+    QVERIFY(wd.write("Sxema_base.xml", broken));
+    const QByteArray nodes = wd.read("uzl.xml");
+    QVERIFY(wd.write("uzl.xml", nodes.left(nodes.size() * 2 / 3)));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    const QStringList texts = rec.texts();
+    const int network = texts.indexOf("Файл поврежден -" + wd.file("uzl.xml"));
+    const int diagram = texts.indexOf("Файл поврежден -" + wd.file("Sxema_base.xml"));
+    const int regime = texts.indexOf("Нет файла режима regim.xml: режимные параметры не показаны");
+    QVERIFY2(network >= 0 && diagram > network && regime > diagram, qPrintable(texts.join(" / ")));
+    QVERIFY(!itemsOf<BussItem>(w->m_pScene, RegimItem::Bus).isEmpty());
 }
 
 namespace {
