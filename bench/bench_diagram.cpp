@@ -1,4 +1,4 @@
-// Diagram editor on generated networks, and pictures of it:
+// Diagram editor and regime diagram on generated networks, and pictures of them:
 //   velmor-bench-diagram [NODES...]          (default 1000 10000 30000)
 //   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
 //   velmor-bench-diagram --render-regime DIR OUT.png
