@@ -259,7 +259,13 @@ void CRegimShow::ViewComboChanged(int mode)
     }
     // Lines and labels reach past the buses the area was taken from: the
     // area holds them all, so the scroll bars and a search reach each one.
-    const QRectF all = m_pScene->itemsBoundingRect();
+    // The scene's own union sorts every item first; a union is the same in
+    // any order.
+    QRectF all;
+    for (QGraphicsItem* it : snapshot)
+        all |= it->sceneBoundingRect();
+    for (QGraphicsItem* it : qAsConst(m_Labels))
+        all |= it->sceneBoundingRect();
     if (!all.isEmpty())
         m_pScene->setSceneRect(m_pScene->sceneRect().united(all.adjusted(-20, -20, 20, 20)));
     m_pScene->update(m_pScene->sceneRect());

@@ -647,11 +647,18 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
     const QPen busPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-    const QMetaMethod lineMenu = QMetaMethod::fromSignal(&VLKLs_Item::LineMenu);
-    const QMetaMethod lineSlot = slotOf(m_pParent, "slot_LineMenu(QPointF,QString)");
-    const QMetaMethod trMenu2 = QMetaMethod::fromSignal(&Transf2s::TrMenu);
-    const QMetaMethod trMenu3 = QMetaMethod::fromSignal(&Transf3s::TrMenu);
-    const QMetaMethod trSlot = slotOf(m_pParent, "slot_TrMenu(QPointF,QString)");
+    // A queued call of the window's slot: a connection to the slot itself
+    // works out the types of its queued arguments anew for every item.
+    QObject* const window = m_pParent;
+    auto menuOf = [window](const QMetaMethod& slot) {
+        return [window, slot](QPointF pos, QString key) {
+            slot.invoke(window, Qt::DirectConnection, Q_ARG(QPointF, pos), Q_ARG(QString, key));
+        };
+    };
+    const QMetaMethod lineSlot = slotOf(window, "slot_LineMenu(QPointF,QString)");
+    const QMetaMethod trSlot = slotOf(window, "slot_TrMenu(QPointF,QString)");
+    const auto lineMenu = menuOf(lineSlot);
+    const auto trMenu = menuOf(trSlot);
     m_FindItems.reserve(sx.nodes.size() + sx.lines.size() + sx.transf.size() + sx.transf3.size());
 
     for (const QStringList& r : qAsConst(sx.nodes)) {
@@ -724,7 +731,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
         addItem(l);
         m_Drawn.append(l);
         if (lineSlot.isValid())
-            connect(l, lineMenu, m_pParent, lineSlot, Qt::QueuedConnection);
+            connect(l, &VLKLs_Item::LineMenu, window, lineMenu, Qt::QueuedConnection);
     }
 
     auto branchOf = [this](const QString& key) {
@@ -758,7 +765,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
         m_FindNames.append(k >= 0 ? m_BranchName[k] : QString());
         m_FindKinds.append(2);
         if (trSlot.isValid())
-            connect(t, trMenu2, m_pParent, trSlot, Qt::QueuedConnection);
+            connect(t, &Transf2s::TrMenu, window, trMenu, Qt::QueuedConnection);
         addItem(t);
         m_Drawn.append(t);
     }
@@ -794,7 +801,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
         m_FindNames.append(k1 >= 0 ? m_BranchName[k1] : QString());
         m_FindKinds.append(3);
         if (trSlot.isValid())
-            connect(t, trMenu3, m_pParent, trSlot, Qt::QueuedConnection);
+            connect(t, &Transf3s::TrMenu, window, trMenu, Qt::QueuedConnection);
         addItem(t);
         m_Drawn.append(t);
     }

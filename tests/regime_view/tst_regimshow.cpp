@@ -1003,8 +1003,16 @@ void TestRegimShow::labelsStackAsTheSceneStacks()
                 out << it;
         return out;
     };
+    // The area holds every element and label, as the scene's own union of
+    // them gives it.
+    auto area = [s] {
+        return QRectF(s->m_iLeft, s->m_iTop, s->m_iRight, s->m_iBottom)
+            .united(s->itemsBoundingRect().adjusted(-20, -20, 20, 20));
+    };
     QVERIFY(s->drawnItems().size() > 20);
     QCOMPARE(s->drawnItems(), stacked());
+    w->ViewComboChanged(0);
+    QCOMPARE(s->sceneRect(), area());
     // Every kind of element (and free texts where the diagram has them).
     QSet<int> kinds;
     for (QGraphicsItem* it : s->drawnItems())
@@ -1021,9 +1029,11 @@ void TestRegimShow::labelsStackAsTheSceneStacks()
         }
     w->m_pVidCombo->setCurrentIndex(2);
     QCOMPARE(s->drawnItems(), stacked());
+    QCOMPARE(s->sceneRect(), area());
     s->forgetBuild();
     w->m_pVidCombo->setCurrentIndex(0);
     QCOMPARE(s->drawnItems(), stacked());
+    QCOMPARE(s->sceneRect(), area());
 }
 
 void TestRegimShow::damagedDiagramReportedOnce()
