@@ -227,27 +227,35 @@ void RegimScene::readAndDraw(bool model)
     ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
     ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
     std::unique_ptr<ReadSxem> sx;
+    // The lines' paths are made beside the free texts.
+    std::unique_ptr<QVector<LinePath>> lines;
     if (model) {
         // The network tables too, while the free texts are drawn here.
         HoldBoxes boxes;
         ReadBeside<ReadModel> net([] { return new ReadModel(QString()); });
         sx = sxem.take();
+        const ReadSxem& diagram = *sx;
+        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
         startDrawing();
         drawTexts(*sx);
+        lines = paths.take();
         std::unique_ptr<ReadModel> m = net.take();
         boxes.showHeld();
         takeModel(m.release());
     } else {
         sx = sxem.take();
+        const ReadSxem& diagram = *sx;
+        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
         startDrawing();
         drawTexts(*sx);
+        lines = paths.take();
     }
     m_RegimStamp = regimStamp;
     // Its boxes come from this thread: read once more, as the first build
     // of a damaged file does.
     if (!m_bDamagedShown && (sx->status == SxemaRead::Damaged || !sx->bad.isEmpty()))
         (void)ReadSxem(true);
-    drawElements(*sx, stamp);
+    drawElements(*sx, stamp, *lines);
     sx.reset();
     takeRegim(*regim.take(), path, exists);
 }
@@ -605,7 +613,7 @@ void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
 {
     startDrawing();
     drawTexts(sx);
-    drawElements(sx, stamp);
+    drawElements(sx, stamp, linePaths(sx));
 }
 
 void RegimScene::startDrawing()
@@ -639,7 +647,25 @@ void RegimScene::drawTexts(const ReadSxem& sx)
     }
 }
 
-void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
+QVector<RegimScene::LinePath> RegimScene::linePaths(const ReadSxem& sx)
+{
+    QVector<LinePath> out(sx.lines.size());
+    for (int row = 0; row < sx.lines.size(); ++row) {
+        const QVector<QPointF> pts = sxPathPoints(sx.lines[row].value(SxLineCol::points));
+        // Fewer than two points draw no line.
+        if (pts.size() < 2)
+            continue;
+        LinePath& p = out[row];
+        p.drawn = true;
+        p.middle = (pts[0] + pts[1]) / 2;
+        p.path = QPainterPath(pts[0]);
+        for (int i = 1; i < pts.size(); ++i)
+            p.path.lineTo(pts[i]);
+    }
+    return out;
+}
+
+void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths)
 {
     markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
@@ -704,22 +730,20 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp)
         m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
     };
 
-    for (const QStringList& r : qAsConst(sx.lines)) {
+    for (int row = 0; row < sx.lines.size(); ++row) {
+        const QStringList& r = sx.lines[row];
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
         if (it == m_BranchIndex.constEnd())
             continue;
         const int k = it.value();
         const double u = m_BranchUnom[k];
-        const QVector<QPointF> pts = sxPathPoints(r.value(SxLineCol::points));
-        if (pts.size() < 2)
+        const LinePath& shape = paths[row];
+        if (!shape.drawn)
             continue;
-        setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, (pts[0] + pts[1]) / 2 + QPointF(25, -25)),
+        setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, shape.middle + QPointF(25, -25)),
                  r.value(SxLineCol::hide));
         VLKLs_Item* l = new VLKLs_Item();
-        QPainterPath path(pts[0]);
-        for (int i = 1; i < pts.size(); ++i)
-            path.lineTo(pts[i]);
-        l->setPath(path);
+        l->setPath(shape.path);
         l->m_Key = r.value(SxLineCol::key);
         l->m_dUnom = u;
         l->m_iIndex = k;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPainterPath>
 #include <QPointF>
 #include <QSet>
 #include <QStringList>
@@ -125,7 +126,14 @@ private:
     void drawDiagram(const ReadSxem& sx, const QString& stamp);
     void startDrawing();
     void drawTexts(const ReadSxem& sx);
-    void drawElements(const ReadSxem& sx, const QString& stamp);
+    // The path of a diagram line row, and the middle of its first leg.
+    struct LinePath {
+        bool drawn = false;
+        QPointF middle;
+        QPainterPath path;
+    };
+    static QVector<LinePath> linePaths(const ReadSxem& sx);
+    void drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths);
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);
     void markBranchOff(const QString& id, int off);
