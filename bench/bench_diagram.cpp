@@ -1,9 +1,10 @@
-// Diagram editor on generated networks, and pictures of it:
+// Diagram editor and regime diagram on generated networks, and pictures of them:
 //   velmor-bench-diagram [NODES...]          (default 1000 10000 30000)
 //   velmor-bench-diagram --render DIR OUT.png [Create|Update|Edit]
 //   velmor-bench-diagram --render-regime DIR OUT.png
 //   velmor-bench-diagram --editor NODES
-//   velmor-bench-diagram --prepare DIR NODES
+//   velmor-bench-diagram --regime NODES
+//   velmor-bench-diagram --prepare DIR NODES [--solve]
 // The first form prints per size the milliseconds of the network analysis
 // with the first group, of drawing every group to the end, of building the
 // diagram record, of drawing that record again in edit mode and of deleting
@@ -29,9 +30,12 @@
 // started: opening the editor in "Edit" mode on a generated network of
 // NODES nodes with its whole diagram stored, up to its first painting
 // ("edit"), the navigator ("navigator") and the navigator again
-// ("navigator2"). The network is drawn by the fifth form in a process of
-// its own, so that the timed one starts as fresh as the program does; run
-// it several times for a median.
+// ("navigator2"). The fifth does the same for the regime diagram over the
+// network's steady state: opening it up to its first painting ("open") and
+// switching its view to energy losses ("rview"). The network is drawn (and,
+// with --solve, its steady state written to regim.xml) by the last form in a
+// process of its own, so that the timed one starts as fresh as the program
+// does; run them several times for a median.
 
 #include "c_urtask.h"
 #include "cgraph_dms.h"
@@ -262,15 +266,27 @@ int prepareDiagram(const QString& dir, int size, QObject* owner)
     return items;
 }
 
+// The prepared directory of a fresh process: the number of items drawn, or
+// -1 when the preparation failed.
+int prepared(const char* self, const QString& dir, int size, bool solve)
+{
+    QProcess prep;
+    prep.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{"--prepare", dir, QString::number(size)};
+    if (solve)
+        args << "--solve";
+    prep.start(QString::fromLocal8Bit(self), args);
+    if (!prep.waitForFinished(-1) || prep.exitStatus() != QProcess::NormalExit || prep.exitCode() != 0)
+        return -1;
+    return QString::fromLatin1(prep.readAllStandardOutput()).trimmed().toInt();
+}
+
 int editorFirst(const char* self, int size)
 {
     QTemporaryDir dir;
-    QProcess prep;
-    prep.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    prep.start(QString::fromLocal8Bit(self), {"--prepare", dir.path(), QString::number(size)});
-    if (!prep.waitForFinished(-1) || prep.exitCode() != 0)
+    const int items = prepared(self, dir.path(), size, false);
+    if (items < 0)
         return 1;
-    const int items = QString::fromLatin1(prep.readAllStandardOutput()).trimmed().toInt();
     Velmor_PATH = dir.path() + "/";
     QDir::setCurrent(Velmor_PATH);
     QElapsedTimer t;
@@ -285,6 +301,33 @@ int editorFirst(const char* self, int size)
     delete w;
     std::printf("%8s %8s %8s %10s %10s\n", "nodes", "items", "edit", "navigator", "navigator2");
     std::printf("%8d %8d %8lld %10lld %10lld\n", size, items, edit, nav, nav2);
+    return 0;
+}
+
+int regimeFirst(const char* self, int size)
+{
+    QTemporaryDir dir;
+    const int items = prepared(self, dir.path(), size, true);
+    if (items < 0)
+        return 1;
+    Velmor_PATH = dir.path() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    QElapsedTimer t;
+    t.start();
+    auto* w = new CRegimShow("View", nullptr);
+    w->resize(1600, 1000);
+    w->show();
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    const qint64 open = t.elapsed();
+    t.restart();
+    w->m_pVidCombo->setCurrentIndex(1);
+    QApplication::processEvents();
+    w->m_pView->viewport()->repaint();
+    const qint64 view = t.elapsed();
+    delete w;
+    std::printf("%8s %8s %8s %8s\n", "nodes", "items", "open", "rview");
+    std::printf("%8d %8d %8lld %8lld\n", size, items, open, view);
     return 0;
 }
 
@@ -336,9 +379,18 @@ int main(int argc, char** argv)
         return renderRegime(argv[2], argv[3]);
     if (argc >= 3 && QString(argv[1]) == "--editor")
         return editorFirst(argv[0], QString(argv[2]).toInt());
+    if (argc >= 3 && QString(argv[1]) == "--regime")
+        return regimeFirst(argv[0], QString(argv[2]).toInt());
     if (argc >= 4 && QString(argv[1]) == "--prepare") {
         QObject owner;
         const int items = prepareDiagram(argv[2], QString(argv[3]).toInt(), &owner);
+        // The steady state the regime diagram shows, as "Расчет УР" writes it.
+        if (items >= 0 && argc >= 5 && QString(argv[4]) == "--solve") {
+            QDir::setCurrent(Velmor_PATH);
+            C_URtask task;
+            if (task.mainUR(2, "") != 0)
+                return 1;
+        }
         std::printf("%d\n", items);
         return items < 0 ? 1 : 0;
     }

@@ -117,6 +117,10 @@ double ReadRegim::valueOf(const QStringRef& text)
 
 bool ReadRegim::sameUnom(double network, double regime)
 {
+    // Equal numbers write equal texts; a regime of the network's own
+    // values is compared without writing them.
+    if (network == regime)
+        return true;
     const int d = network > 15 ? 0 : 1;
     return QString::number(network == 0 ? 0.0 : network, 'f', d)
            == QString::number(regime == 0 ? 0.0 : regime, 'f', d);

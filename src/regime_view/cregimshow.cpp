@@ -210,21 +210,20 @@ void CRegimShow::ViewComboChanged(int mode)
     m_iVid = mode;
     if (m_pScene->itemsCurrent()) {
         // Only the view changed: the elements stay, the labels go.
-        QVector<QGraphicsItem*> labels;
-        for (QGraphicsItem* it : m_pScene->items())
-            if (it->type() == QGraphicsItem::UserType && dynamic_cast<TextMS*>(it))
-                labels.append(it);
-        qDeleteAll(labels);
+        // The last made first: the scene then drops each from the end of
+        // its list instead of searching the list for it.
+        for (int i = m_Labels.size() - 1; i >= 0; --i)
+            delete m_Labels[i];
+        m_Labels.clear();
         m_pScene->restoreLook();
     } else {
         m_pScene->clear();
-        // Line widths follow the voltage class the regime gives: read it first.
-        m_pScene->ReadRegim_();
-        m_pScene->AddGraph_();
+        m_Labels.clear();
+        m_pScene->readAndDraw(false);
     }
     m_pScene->ShowW(mode);
     tellRegime();
-    const QList<QGraphicsItem*> snapshot = m_pScene->items(Qt::DescendingOrder);
+    const QVector<QGraphicsItem*> snapshot = m_pScene->drawnItems();
     for (QGraphicsItem* it : snapshot) {
         colourItem(it);
         if (m_iVid > 2)
@@ -260,7 +259,13 @@ void CRegimShow::ViewComboChanged(int mode)
     }
     // Lines and labels reach past the buses the area was taken from: the
     // area holds them all, so the scroll bars and a search reach each one.
-    const QRectF all = m_pScene->itemsBoundingRect();
+    // The scene's own union sorts every item first; a union is the same in
+    // any order.
+    QRectF all;
+    for (QGraphicsItem* it : snapshot)
+        all |= it->sceneBoundingRect();
+    for (QGraphicsItem* it : qAsConst(m_Labels))
+        all |= it->sceneBoundingRect();
     if (!all.isEmpty())
         m_pScene->setSceneRect(m_pScene->sceneRect().united(all.adjusted(-20, -20, 20, 20)));
     m_pScene->update(m_pScene->sceneRect());
@@ -417,6 +422,7 @@ void CRegimShow::addLabel(const QString& text, const QColor& color, const QPoint
     if (turned)
         t->setRotation(90);
     m_pScene->addItem(t);
+    m_Labels.append(t);
 }
 
 void CRegimShow::ShowBusInfo(const BussItem& b)

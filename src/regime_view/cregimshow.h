@@ -77,6 +77,7 @@ public slots:
 
 private:
     void tellRegime();
+    QVector<QGraphicsItem*> m_Labels; // the labels of the last rebuild
     QString m_RegimTold; // the regime note last told, with its file version
     void colourItem(QGraphicsItem* it);
     void recolour(const QString& key);

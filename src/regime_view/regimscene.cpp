@@ -12,9 +12,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QMutex>
 #include <QPainterPath>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
 
 namespace {
 // A whole cell of the drawing settings or a colour part; what is no whole
@@ -40,6 +47,98 @@ template <class T, class Src>
 QVector<T> copyOf(const Src& v)
 {
     return QVector<T>(v.begin(), v.end());
+}
+
+// One file read on a thread of its own while the caller reads another: the
+// readers share nothing and show no box when asked not to.
+template <class T>
+class ReadBeside {
+public:
+    template <class Make>
+    explicit ReadBeside(Make make)
+        : m_Thread([this, make] {
+              try {
+                  m_Value.reset(make());
+              } catch (...) {
+                  m_Failure = std::current_exception();
+              }
+          })
+    {
+    }
+    ~ReadBeside()
+    {
+        if (m_Thread.joinable())
+            m_Thread.join();
+    }
+    std::unique_ptr<T> take()
+    {
+        m_Thread.join();
+        if (m_Failure)
+            std::rethrow_exception(m_Failure);
+        return std::move(m_Value);
+    }
+
+private:
+    std::unique_ptr<T> m_Value;
+    std::exception_ptr m_Failure;
+    std::thread m_Thread;
+};
+
+// The boxes of a reader on another thread, held until the caller shows
+// them from its own thread in the order they came. The readers only warn;
+// a question would take its default answer.
+class HoldBoxes : public Dialogs::Seam {
+public:
+    HoldBoxes() : m_Next(Dialogs::seam()) { Dialogs::install(this); }
+    ~HoldBoxes() override { release(); }
+    // The seam as it was; then the held boxes, in order.
+    void release()
+    {
+        if (m_Installed)
+            Dialogs::install(&m_Next);
+        m_Installed = false;
+    }
+    void showHeld()
+    {
+        release();
+        QVector<Dialogs::Box> held;
+        {
+            QMutexLocker lock(&m_Lock);
+            held.swap(m_Held);
+        }
+        for (const Dialogs::Box& b : qAsConst(held))
+            m_Next.box(b);
+    }
+    int box(const Dialogs::Box& b) override
+    {
+        QMutexLocker lock(&m_Lock);
+        m_Held << b;
+        if (b.defaultButton != Dialogs::NoButton)
+            return b.defaultButton;
+        return (b.buttons & Dialogs::Ok) ? int(Dialogs::Ok) : int(Dialogs::NoButton);
+    }
+    QString fileName(const Dialogs::FileRequest& r) override { return m_Next.fileName(r); }
+    QColor color(const QColor& c, const QString& t, QWidget* p) override { return m_Next.color(c, t, p); }
+    bool font(QFont& f, const QString& t, QWidget* p) override { return m_Next.font(f, t, p); }
+    void printPreview(PaperBook& b, QWidget* p, bool l) override { m_Next.printPreview(b, p, l); }
+    bool printSetup(QPrinter& pr, QWidget* p) override { return m_Next.printSetup(pr, p); }
+    void openReport(const QString& n, bool h) override { m_Next.openReport(n, h); }
+    void progress(const Dialogs::Progress& p) override { m_Next.progress(p); }
+    void progressEnd() override { m_Next.progressEnd(); }
+
+private:
+    Dialogs::Seam& m_Next;
+    bool m_Installed = true;
+    QMutex m_Lock;
+    QVector<Dialogs::Box> m_Held;
+};
+
+// The window's slot of a menu request, found once per build: a connection
+// by name would parse both signatures for every item.
+QMetaMethod slotOf(const QObject* receiver, const char* signature)
+{
+    const int i = receiver ? receiver->metaObject()->indexOfSlot(signature) : -1;
+    return i < 0 ? QMetaMethod() : receiver->metaObject()->method(i);
 }
 }
 
@@ -110,16 +209,68 @@ void RegimScene::ShowModel(QString mode, QString name)
 {
     m_ViewMode = mode;
     m_ViewName = name;
-    ReadModelRegim();
-    ReadRegim_();
-    AddGraph_();
+    readAndDraw(true);
+}
+
+// The regime, the diagram and the network tables are read side by side,
+// each on a thread of its own: at 50,000 nodes each read takes a good part
+// of the opening. The diagram is drawn before the regime is taken, which
+// its drawing does not need. What they tell the user is told from here, in
+// the order of a read one after the other.
+void RegimScene::readAndDraw(bool model)
+{
+    m_BuiltFrom.clear();
+    const QString path = Velmor_PATH + "regim.xml";
+    const bool exists = QFileInfo::exists(path);
+    const QString regimStamp = fileStamp(path);
+    const QString stamp = regimStamp + "|" + fileStamp(sxemaPath());
+    ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
+    ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
+    std::unique_ptr<ReadSxem> sx;
+    // The lines' paths are made beside the free texts.
+    std::unique_ptr<QVector<LinePath>> lines;
+    if (model) {
+        // The network tables too, while the free texts are drawn here.
+        HoldBoxes boxes;
+        ReadBeside<ReadModel> net([] { return new ReadModel(QString()); });
+        sx = sxem.take();
+        const ReadSxem& diagram = *sx;
+        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
+        startDrawing();
+        drawTexts(*sx);
+        lines = paths.take();
+        std::unique_ptr<ReadModel> m = net.take();
+        boxes.showHeld();
+        takeModel(m.release());
+    } else {
+        sx = sxem.take();
+        const ReadSxem& diagram = *sx;
+        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
+        startDrawing();
+        drawTexts(*sx);
+        lines = paths.take();
+    }
+    m_RegimStamp = regimStamp;
+    // Its boxes come from this thread, once, as the first build of a
+    // damaged file shows them.
+    if (!m_bDamagedShown
+        && (sx->status == SxemaRead::Damaged || !sx->bad.isEmpty() || !sx->otherAttributes.isEmpty()))
+        sx->warn();
+    drawElements(*sx, stamp, *lines);
+    sx.reset();
+    takeRegim(*regim.take(), path, exists);
 }
 
 void RegimScene::ReadModelRegim()
 {
+    takeModel(new ReadModel(QString()));
+}
+
+void RegimScene::takeModel(ReadModel* model)
+{
     m_BuiltFrom.clear();
     delete m_pModel;
-    m_pModel = new ReadModel(QString());
+    m_pModel = model;
     const ReadModel& m = *m_pModel;
     m_nNodes = m.nUzl;
     m_nBranches = m.nVtv;
@@ -222,9 +373,13 @@ void RegimScene::ReadRegim_()
     const QString path = Velmor_PATH + "regim.xml";
     const bool exists = QFileInfo::exists(path);
     m_RegimStamp = fileStamp(path);
+    takeRegim(ReadRegim(path), path, exists);
+}
+
+void RegimScene::takeRegim(const ReadRegim& r, const QString& path, bool exists)
+{
     if (m_pModel)
         resetRegimeValues();
-    const ReadRegim r(path);
     // 0: no regime node; 1: this network's; 2: another network's or one
     // without readable values.
     QVector<char> state(m_nNodes, 0);
@@ -452,19 +607,88 @@ void RegimScene::restoreLook()
 
 void RegimScene::AddGraph_()
 {
+    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
+    const ReadSxem sx(!m_bDamagedShown);
+    drawDiagram(sx, stamp);
+}
+
+void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
+{
+    startDrawing();
+    drawTexts(sx);
+    drawElements(sx, stamp, linePaths(sx));
+}
+
+void RegimScene::startDrawing()
+{
+    m_Drawn.clear();
     m_FindItems.clear();
     m_FindNames.clear();
     m_FindKinds.clear();
     m_Texts.clear();
     m_TextPlaces.clear();
+}
+
+// Free texts need nothing of the network, and stack by their own z value
+// whenever they are added.
+void RegimScene::drawTexts(const ReadSxem& sx)
+{
+    for (const QStringList& r : qAsConst(sx.texts)) {
+        RegimTextItem* t = new RegimTextItem();
+        QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
+        font.setWeight(0);
+        font.setItalic(false);
+        t->setFont(font);
+        t->setRotation(whole(r, SxTextCol::rotate));
+        t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
+        t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
+        t->setHtml(r.value(SxTextCol::name));
+        addItem(t);
+        m_Drawn.append(t);
+        m_Texts.append(t);
+        m_TextPlaces.append(t->pos());
+    }
+}
+
+QVector<RegimScene::LinePath> RegimScene::linePaths(const ReadSxem& sx)
+{
+    QVector<LinePath> out(sx.lines.size());
+    for (int row = 0; row < sx.lines.size(); ++row) {
+        const QVector<QPointF> pts = sxPathPoints(sx.lines[row].value(SxLineCol::points));
+        // Fewer than two points draw no line.
+        if (pts.size() < 2)
+            continue;
+        LinePath& p = out[row];
+        p.drawn = true;
+        p.middle = (pts[0] + pts[1]) / 2;
+        p.path = QPainterPath(pts[0]);
+        for (int i = 1; i < pts.size(); ++i)
+            p.path.lineTo(pts[i]);
+    }
+    return out;
+}
+
+void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths)
+{
     markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
-    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
-
-    const ReadSxem sx(!m_bDamagedShown);
     if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty() || !sx.otherAttributes.isEmpty())
         m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
+    const QPen busPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    // A queued call of the window's slot: a connection to the slot itself
+    // works out the types of its queued arguments anew for every item.
+    QObject* const window = m_pParent;
+    auto menuOf = [window](const QMetaMethod& slot) {
+        return [window, slot](QPointF pos, QString key) {
+            slot.invoke(window, Qt::DirectConnection, Q_ARG(QPointF, pos), Q_ARG(QString, key));
+        };
+    };
+    const QMetaMethod lineSlot = slotOf(window, "slot_LineMenu(QPointF,QString)");
+    const QMetaMethod trSlot = slotOf(window, "slot_TrMenu(QPointF,QString)");
+    const auto lineMenu = menuOf(lineSlot);
+    const auto trMenu = menuOf(trSlot);
+    m_FindItems.reserve(sx.nodes.size() + sx.lines.size() + sx.transf.size() + sx.transf3.size());
 
     for (const QStringList& r : qAsConst(sx.nodes)) {
         const auto it = m_NodeIndex.constFind(nodeKey(r.value(SxNodeCol::key)));
@@ -476,7 +700,7 @@ void RegimScene::AddGraph_()
         BussItem* b = new BussItem(nullptr);
         b->setRect(0, 0, w, h);
         b->setPos(x, y);
-        b->setPen(QPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        b->setPen(busPen);
         b->m_dUnom = m_NodeUnom[k];
         b->m_iIndex = k;
         drawnLook(b);
@@ -489,6 +713,7 @@ void RegimScene::AddGraph_()
         b->m_dLabelY = label.y();
         b->m_Hide = r.value(SxNodeCol::hide);
         addItem(b);
+        m_Drawn.append(b);
         m_FindItems.append(b);
         m_FindNames.append(m_NodeName[k]);
         m_FindKinds.append(1);
@@ -502,43 +727,26 @@ void RegimScene::AddGraph_()
             m_iBottom = int(y + 90);
     }
 
-    for (const QStringList& r : qAsConst(sx.texts)) {
-        RegimTextItem* t = new RegimTextItem();
-        QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
-        font.setWeight(0);
-        font.setItalic(false);
-        t->setFont(font);
-        t->setRotation(whole(r, SxTextCol::rotate));
-        t->setDefaultTextColor(getColorFromRgbString(r.value(SxTextCol::color)));
-        t->setPos(real(r, SxTextCol::x), real(r, SxTextCol::y));
-        t->setHtml(r.value(SxTextCol::name));
-        addItem(t);
-        m_Texts.append(t);
-        m_TextPlaces.append(t->pos());
-    }
-
     auto setLabel = [this](int k, const QPointF& p, const QString& hide) {
         m_BranchLabelX[k] = p.x();
         m_BranchLabelY[k] = p.y();
         m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
     };
 
-    for (const QStringList& r : qAsConst(sx.lines)) {
+    for (int row = 0; row < sx.lines.size(); ++row) {
+        const QStringList& r = sx.lines[row];
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
         if (it == m_BranchIndex.constEnd())
             continue;
         const int k = it.value();
         const double u = m_BranchUnom[k];
-        const QVector<QPointF> pts = sxPathPoints(r.value(SxLineCol::points));
-        if (pts.size() < 2)
+        const LinePath& shape = paths[row];
+        if (!shape.drawn)
             continue;
-        setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, (pts[0] + pts[1]) / 2 + QPointF(25, -25)),
+        setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, shape.middle + QPointF(25, -25)),
                  r.value(SxLineCol::hide));
         VLKLs_Item* l = new VLKLs_Item();
-        QPainterPath path(pts[0]);
-        for (int i = 1; i < pts.size(); ++i)
-            path.lineTo(pts[i]);
-        l->setPath(path);
+        l->setPath(shape.path);
         l->m_Key = r.value(SxLineCol::key);
         l->m_dUnom = u;
         l->m_iIndex = k;
@@ -548,9 +756,9 @@ void RegimScene::AddGraph_()
         m_FindNames.append(m_BranchName[k]);
         m_FindKinds.append(4);
         addItem(l);
-        if (m_pParent)
-            connect(l, SIGNAL(LineMenu(QPointF, QString)), m_pParent,
-                    SLOT(slot_LineMenu(QPointF, QString)), Qt::QueuedConnection);
+        m_Drawn.append(l);
+        if (lineSlot.isValid())
+            connect(l, &VLKLs_Item::LineMenu, window, lineMenu, Qt::QueuedConnection);
     }
 
     auto branchOf = [this](const QString& key) {
@@ -583,10 +791,10 @@ void RegimScene::AddGraph_()
         m_FindItems.append(t);
         m_FindNames.append(k >= 0 ? m_BranchName[k] : QString());
         m_FindKinds.append(2);
-        if (m_pParent)
-            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
-                    Qt::QueuedConnection);
+        if (trSlot.isValid())
+            connect(t, &Transf2s::TrMenu, window, trMenu, Qt::QueuedConnection);
         addItem(t);
+        m_Drawn.append(t);
     }
 
     for (const QStringList& r : qAsConst(sx.transf3)) {
@@ -619,13 +827,21 @@ void RegimScene::AddGraph_()
         m_FindItems.append(t);
         m_FindNames.append(k1 >= 0 ? m_BranchName[k1] : QString());
         m_FindKinds.append(3);
-        if (m_pParent)
-            connect(t, SIGNAL(TrMenu(QPointF, QString)), m_pParent, SLOT(slot_TrMenu(QPointF, QString)),
-                    Qt::QueuedConnection);
+        if (trSlot.isValid())
+            connect(t, &Transf3s::TrMenu, window, trMenu, Qt::QueuedConnection);
         addItem(t);
+        m_Drawn.append(t);
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
     m_BuiltFrom = stamp;
+}
+
+QVector<QGraphicsItem*> RegimScene::drawnItems() const
+{
+    QVector<QGraphicsItem*> v(m_Drawn.crbegin(), m_Drawn.crend());
+    std::stable_sort(v.begin(), v.end(),
+                     [](const QGraphicsItem* a, const QGraphicsItem* b) { return a->zValue() > b->zValue(); });
+    return v;
 }
 
 void RegimScene::setLineOff(const QString& id, int off)

@@ -10,12 +10,15 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPainterPath>
 #include <QPointF>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
 
 class ReadModel;
+class ReadRegim;
+class ReadSxem;
 class QGraphicsItem;
 class BussItem;
 class VLKLs_Item;
@@ -34,6 +37,14 @@ public:
     void ShowW(int mode);
     void resetRegimeValues();
     void ReadRegionClr();
+    // The regime and the diagram read again and drawn (with the network
+    // tables first when model is true), the files read side by side.
+    void readAndDraw(bool model);
+    // The elements and free texts of the last build, topmost first as the
+    // toolkit stacks them (by z value, the later drawn above the earlier):
+    // the scene's own list sorts every item and takes long on a large
+    // diagram.
+    QVector<QGraphicsItem*> drawnItems() const;
     static QColor getColorFromRgbString(const QString& text, bool* error = nullptr);
     bool isItemChange(int) { return false; }
     // Voltage class by the scene's bounds: 14 when none exceeds u.
@@ -110,6 +121,19 @@ public slots:
     void slot_TrConnect(QString id);
 
 private:
+    void takeModel(ReadModel* model);
+    void takeRegim(const ReadRegim& r, const QString& path, bool exists);
+    void drawDiagram(const ReadSxem& sx, const QString& stamp);
+    void startDrawing();
+    void drawTexts(const ReadSxem& sx);
+    // The path of a diagram line row, and the middle of its first leg.
+    struct LinePath {
+        bool drawn = false;
+        QPointF middle;
+        QPainterPath path;
+    };
+    static QVector<LinePath> linePaths(const ReadSxem& sx);
+    void drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths);
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);
     void markBranchOff(const QString& id, int off);
@@ -123,6 +147,7 @@ private:
     void drawnLook(Transf3s* t, const QSet<QString>& off) const;
     void markOffList();
     QString m_BuiltFrom; // the files' stamps at the last AddGraph_
+    QVector<QGraphicsItem*> m_Drawn; // what the last build added, in order
     QVector<QGraphicsItem*> m_Texts; // free texts and where the file puts them
     QVector<QPointF> m_TextPlaces;
 };

@@ -198,7 +198,18 @@ RegimTextItem::RegimTextItem()
     setZValue(4);
 }
 
-TextMS::TextMS() : m_Font(QStringLiteral("SansSerif"), 8)
+namespace {
+// One font for every label: a diagram of 50,000 nodes has as many labels,
+// and a font made anew is looked up anew. Never freed, as it may outlive
+// the application object.
+const QFont& labelFont()
+{
+    static const QFont* font = new QFont(QStringLiteral("SansSerif"), 8);
+    return *font;
+}
+}
+
+TextMS::TextMS() : m_Font(labelFont())
 {
     setFlag(QGraphicsItem::ItemIsMovable, true);
     setFlag(QGraphicsItem::ItemIsSelectable, true);

@@ -192,7 +192,10 @@ void TestKeepWork::regimeDiagramAsksFirst()
     QVERIFY(!view->isVisible());
 
     // A closed editor is built anew from the files; its work is asked about.
+    // The hidden regime window is built anew too.
     press(main, "Sx_Show");
+    view = main.m_pRegimShow;
+    QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowActive(view));
     editor->hide();
     rec.clear();

@@ -223,6 +223,7 @@ private slots:
     void switchingMenus();
     void switchingFollowsTheList();
     void damagedDiagramReportedOnce();
+    void boxesOfTheFilesInOrder();
     void regimeNotWhole_data();
     void regimeNotWhole();
     void linesTakeWidthOfRegimeShown();
@@ -235,6 +236,8 @@ private slots:
     void failedRunTellsItsReason();
     void viewSwitchDrawsAsARebuild_data();
     void viewSwitchDrawsAsARebuild();
+    void labelsStackAsTheSceneStacks_data() { viewSwitchDrawsAsARebuild_data(); }
+    void labelsStackAsTheSceneStacks();
     void panels();
     void opensWithinTheScreen_data();
     void opensWithinTheScreen();
@@ -977,6 +980,63 @@ void TestRegimShow::viewSwitchDrawsAsARebuild()
     sameAsRebuild(*w, "regime replaced");
 }
 
+// The labels are made in the order the elements stack, topmost first, and
+// the later made label lies above: the window keeps that order itself
+// rather than have the scene sort every item. It must be the scene's own.
+void TestRegimShow::labelsStackAsTheSceneStacks()
+{
+    QFETCH(bool, generated);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    if (generated)
+        QVERIFY(generatedDir(wd));
+    else
+        QVERIFY(wd.copyFixture("../../demo", "."));
+    Window w;
+    w->resize(1200, 800);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.w.get()));
+    RegimScene* s = w->m_pScene;
+    auto stacked = [s] {
+        QVector<QGraphicsItem*> out;
+        for (QGraphicsItem* it : s->items(Qt::DescendingOrder))
+            if (!dynamic_cast<TextMS*>(it))
+                out << it;
+        return out;
+    };
+    // The area holds every element and label, as the scene's own union of
+    // them gives it.
+    auto area = [s] {
+        return QRectF(s->m_iLeft, s->m_iTop, s->m_iRight, s->m_iBottom)
+            .united(s->itemsBoundingRect().adjusted(-20, -20, 20, 20));
+    };
+    QVERIFY(s->drawnItems().size() > 20);
+    QCOMPARE(s->drawnItems(), stacked());
+    w->ViewComboChanged(0);
+    QCOMPARE(s->sceneRect(), area());
+    // Every kind of element (and free texts where the diagram has them).
+    QSet<int> kinds;
+    for (QGraphicsItem* it : s->drawnItems())
+        kinds << it->type();
+    QCOMPARE(kinds.size(), generated ? 5 : 4);
+
+    // A view change, a moved and selected free text, and a rebuild.
+    w->m_pVidCombo->setCurrentIndex(1);
+    QCOMPARE(s->drawnItems(), stacked());
+    for (QGraphicsItem* it : s->items())
+        if (it->type() == RegimItem::Text) {
+            it->setPos(it->pos() + QPointF(5, 5));
+            it->setSelected(true);
+        }
+    w->m_pVidCombo->setCurrentIndex(2);
+    QCOMPARE(s->drawnItems(), stacked());
+    QCOMPARE(s->sceneRect(), area());
+    s->forgetBuild();
+    w->m_pVidCombo->setCurrentIndex(0);
+    QCOMPARE(s->drawnItems(), stacked());
+    QCOMPARE(s->sceneRect(), area());
+}
+
 void TestRegimShow::damagedDiagramReportedOnce()
 {
     TestWorkDir wd;
@@ -1006,6 +1066,30 @@ void TestRegimShow::damagedDiagramReportedOnce()
     QTest::mouseClick(w->UrAction, Qt::LeftButton);
     QCOMPARE(rec.texts().count(damaged), 1);
     QCOMPARE(rec.texts().count(noRegime), 1);
+}
+
+// The network tables, the diagram and the regime are read side by side;
+// what each says reaches the user from the window's thread, in the order of
+// reading them one after the other: network, diagram, regime.
+void TestRegimShow::boxesOfTheFilesInOrder()
+{
+    TestWorkDir wd;
+    steadyTask(wd);
+    QByteArray broken = fixtureBytes("regime_view/Sxema_base.xml");
+    broken.replace("<Line points=\"450", "<Line <points=\"450");
+    QVERIFY(wd.write("Sxema_base.xml", broken));
+    const QByteArray nodes = wd.read("uzl.xml");
+    QVERIFY(wd.write("uzl.xml", nodes.left(nodes.size() * 2 / 3)));
+    DialogRecorder rec;
+    Window w;
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.w.get()));
+    const QStringList texts = rec.texts();
+    const int network = texts.indexOf("Файл поврежден -" + wd.file("uzl.xml"));
+    const int diagram = texts.indexOf("Файл поврежден -" + wd.file("Sxema_base.xml"));
+    const int regime = texts.indexOf("Нет файла режима regim.xml: режимные параметры не показаны");
+    QVERIFY2(network >= 0 && diagram > network && regime > diagram, qPrintable(texts.join(" / ")));
+    QVERIFY(!itemsOf<BussItem>(w->m_pScene, RegimItem::Bus).isEmpty());
 }
 
 namespace {
