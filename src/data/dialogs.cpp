@@ -9,6 +9,24 @@ void Seam::progress(const Progress&) {}
 void Seam::progressEnd() {}
 bool Seam::printSetup(QPrinter&, QWidget*) { return false; }
 
+Over::Over() : m_Below(seam()) { install(this); }
+Over::~Over() { uninstall(); }
+void Over::uninstall()
+{
+    if (m_Installed)
+        install(&m_Below);
+    m_Installed = false;
+}
+int Over::box(const Box& b) { return m_Below.box(b); }
+QString Over::fileName(const FileRequest& r) { return m_Below.fileName(r); }
+QColor Over::color(const QColor& c, const QString& t, QWidget* p) { return m_Below.color(c, t, p); }
+bool Over::font(QFont& f, const QString& t, QWidget* p) { return m_Below.font(f, t, p); }
+void Over::printPreview(PaperBook& b, QWidget* p, bool l) { m_Below.printPreview(b, p, l); }
+bool Over::printSetup(QPrinter& pr, QWidget* p) { return m_Below.printSetup(pr, p); }
+void Over::openReport(const QString& n, bool h) { m_Below.openReport(n, h); }
+void Over::progress(const Progress& p) { m_Below.progress(p); }
+void Over::progressEnd() { m_Below.progressEnd(); }
+
 namespace {
 
 // Headless fallback: logs the box and takes its default answer.

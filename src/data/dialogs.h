@@ -95,6 +95,32 @@ Seam& seam();
 // Installs s (not owned); nullptr restores the silent default.
 void install(Seam* s);
 
+// A seam installed over the one in place for its lifetime, passing every
+// request on to it; a seam that keeps back some boxes overrides box().
+class Over : public Seam {
+public:
+    Over();
+    ~Over() override;
+    // Puts the seam below back in place before the end of this one's life.
+    void uninstall();
+    int box(const Box& b) override;
+    QString fileName(const FileRequest& r) override;
+    QColor color(const QColor& initial, const QString& title, QWidget* parent) override;
+    bool font(QFont& font, const QString& title, QWidget* parent) override;
+    void printPreview(PaperBook& book, QWidget* parent, bool landscape) override;
+    bool printSetup(QPrinter& printer, QWidget* parent) override;
+    void openReport(const QString& name, bool isHtml) override;
+    void progress(const Progress& p) override;
+    void progressEnd() override;
+
+protected:
+    Seam& below() const { return m_Below; }
+
+private:
+    Seam& m_Below;
+    bool m_Installed = true;
+};
+
 // Shortcuts for the boxes the program uses everywhere.
 int message(Icon icon, const QString& title, const QString& text, QWidget* parent = nullptr);
 void warning(const QString& text, const QString& title = QStringLiteral("Предупреждение"),

@@ -20,35 +20,22 @@ namespace {
 // The boxes of a calculation started from the window, held while it runs:
 // a failed run is told in one box, a good one shows them as it would have.
 // Questions still go to the user at once.
-class HeldBoxes : public Dialogs::Seam {
+class HeldBoxes : public Dialogs::Over {
 public:
-    HeldBoxes() : m_Next(Dialogs::seam()) { Dialogs::install(this); }
-    ~HeldBoxes() override { Dialogs::install(&m_Next); }
     QVector<Dialogs::Box> held;
     void showHeld()
     {
         for (const Dialogs::Box& b : qAsConst(held))
-            m_Next.box(b);
+            below().box(b);
         held.clear();
     }
     int box(const Dialogs::Box& b) override
     {
         if (b.buttons & ~int(Dialogs::Ok))
-            return m_Next.box(b);
+            return below().box(b);
         held << b;
         return Dialogs::Ok;
     }
-    QString fileName(const Dialogs::FileRequest& r) override { return m_Next.fileName(r); }
-    QColor color(const QColor& c, const QString& t, QWidget* p) override { return m_Next.color(c, t, p); }
-    bool font(QFont& f, const QString& t, QWidget* p) override { return m_Next.font(f, t, p); }
-    void printPreview(PaperBook& b, QWidget* p, bool l) override { m_Next.printPreview(b, p, l); }
-    bool printSetup(QPrinter& pr, QWidget* p) override { return m_Next.printSetup(pr, p); }
-    void openReport(const QString& n, bool h) override { m_Next.openReport(n, h); }
-    void progress(const Dialogs::Progress& p) override { m_Next.progress(p); }
-    void progressEnd() override { m_Next.progressEnd(); }
-
-private:
-    Dialogs::Seam& m_Next;
 };
 
 const QColor cWhite(255, 255, 255), cCyan(0, 255, 255), cBlue(0, 128, 255), cGreen(0, 178, 0),

@@ -87,27 +87,19 @@ private:
 // The boxes of a reader on another thread, held until the caller shows
 // them from its own thread in the order they came. The readers only warn;
 // a question would take its default answer.
-class HoldBoxes : public Dialogs::Seam {
+class HoldBoxes : public Dialogs::Over {
 public:
-    HoldBoxes() : m_Next(Dialogs::seam()) { Dialogs::install(this); }
-    ~HoldBoxes() override { release(); }
     // The seam as it was; then the held boxes, in order.
-    void release()
-    {
-        if (m_Installed)
-            Dialogs::install(&m_Next);
-        m_Installed = false;
-    }
     void showHeld()
     {
-        release();
+        uninstall();
         QVector<Dialogs::Box> held;
         {
             QMutexLocker lock(&m_Lock);
             held.swap(m_Held);
         }
         for (const Dialogs::Box& b : qAsConst(held))
-            m_Next.box(b);
+            below().box(b);
     }
     int box(const Dialogs::Box& b) override
     {
@@ -117,18 +109,8 @@ public:
             return b.defaultButton;
         return (b.buttons & Dialogs::Ok) ? int(Dialogs::Ok) : int(Dialogs::NoButton);
     }
-    QString fileName(const Dialogs::FileRequest& r) override { return m_Next.fileName(r); }
-    QColor color(const QColor& c, const QString& t, QWidget* p) override { return m_Next.color(c, t, p); }
-    bool font(QFont& f, const QString& t, QWidget* p) override { return m_Next.font(f, t, p); }
-    void printPreview(PaperBook& b, QWidget* p, bool l) override { m_Next.printPreview(b, p, l); }
-    bool printSetup(QPrinter& pr, QWidget* p) override { return m_Next.printSetup(pr, p); }
-    void openReport(const QString& n, bool h) override { m_Next.openReport(n, h); }
-    void progress(const Dialogs::Progress& p) override { m_Next.progress(p); }
-    void progressEnd() override { m_Next.progressEnd(); }
 
 private:
-    Dialogs::Seam& m_Next;
-    bool m_Installed = true;
     QMutex m_Lock;
     QVector<Dialogs::Box> m_Held;
 };
@@ -229,26 +211,25 @@ void RegimScene::readAndDraw(bool model)
     std::unique_ptr<ReadSxem> sx;
     // The lines' paths are made beside the free texts.
     std::unique_ptr<QVector<LinePath>> lines;
-    if (model) {
+    {
         // The network tables too, while the free texts are drawn here.
-        HoldBoxes boxes;
-        ReadBeside<ReadModel> net([] { return new ReadModel(QString()); });
+        std::unique_ptr<HoldBoxes> boxes;
+        std::unique_ptr<ReadBeside<ReadModel>> net;
+        if (model) {
+            boxes.reset(new HoldBoxes);
+            net.reset(new ReadBeside<ReadModel>([] { return new ReadModel(QString()); }));
+        }
         sx = sxem.take();
         const ReadSxem& diagram = *sx;
         ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
         startDrawing();
         drawTexts(*sx);
         lines = paths.take();
-        std::unique_ptr<ReadModel> m = net.take();
-        boxes.showHeld();
-        takeModel(m.release());
-    } else {
-        sx = sxem.take();
-        const ReadSxem& diagram = *sx;
-        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
-        startDrawing();
-        drawTexts(*sx);
-        lines = paths.take();
+        if (model) {
+            std::unique_ptr<ReadModel> m = net->take();
+            boxes->showHeld();
+            takeModel(m.release());
+        }
     }
     m_RegimStamp = regimStamp;
     // Its boxes come from this thread, once, as the first build of a
