@@ -196,6 +196,17 @@ void composeRows(SxemaLin& gone, SxemaLin& added, const SxemaLin& nextGone,
 void DiagramScene::takeShot(RecordShot& shot) const
 {
     const QList<QGraphicsItem*> all = items();
+    // Sized at once: a vector grown step by step copies its strings each time.
+    int labels = 0, buses = 0, lines = 0;
+    for (QGraphicsItem* it : all) {
+        const int type = it->type();
+        labels += type == SxItem::Label;
+        buses += type == SxItem::Bus;
+        lines += type == SxItem::Line;
+    }
+    shot.labels.reserve(labels);
+    shot.buses.reserve(buses);
+    shot.lines.reserve(lines);
     for (QGraphicsItem* it : all) {
         if (it->type() != SxItem::Label)
             continue;
