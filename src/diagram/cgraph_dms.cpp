@@ -160,7 +160,11 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     UnomCombo->setCurrentIndex(6);
     connect(m_pScene, &DiagramScene::UndoChanged, this, &CGraph_DMS::slot_UndoChanged);
     connect(m_pScene, &DiagramScene::RedoChanged, this, &CGraph_DMS::slot_RedoChanged);
-    m_SavedRecord = currentRecord();
+    // Right after the opening nothing has changed: the rows wait until
+    // something asks for them.
+    m_SavedBack = m_pView->backgroundBrush().color();
+    m_pScene->takeShot(m_SavedShot);
+    m_bSavedShot = true;
     m_SavedVtv = m_pScene->m_Vtv;
     m_SavedUzl = m_pScene->m_Uzl;
 }
@@ -517,13 +521,33 @@ void CGraph_DMS::slot_SaveGraph()
     SaveGraphToXML(QString());
 }
 
-SxemaLin CGraph_DMS::currentRecord() const
+namespace {
+
+SxemaLin recordOf(const QColor& back, const RecordShot& shot)
 {
     SxemaLin rec;
-    const QColor c = m_pView->backgroundBrush().color();
-    rec.background = QString("rgb(%1,%2,%3)").arg(c.red()).arg(c.green()).arg(c.blue());
-    m_pScene->fillRecord(rec);
+    rec.background = QString("rgb(%1,%2,%3)").arg(back.red()).arg(back.green()).arg(back.blue());
+    writeRecord(rec, shot);
     return rec;
+}
+
+} // namespace
+
+SxemaLin CGraph_DMS::currentRecord() const
+{
+    RecordShot shot;
+    m_pScene->takeShot(shot);
+    return recordOf(m_pView->backgroundBrush().color(), shot);
+}
+
+const SxemaLin& CGraph_DMS::savedRecord() const
+{
+    if (m_bSavedShot) {
+        m_SavedRecord = recordOf(m_SavedBack, m_SavedShot);
+        m_SavedShot = RecordShot();
+        m_bSavedShot = false;
+    }
+    return m_SavedRecord;
 }
 
 SxemaLin CGraph_DMS::withUnread(SxemaLin rec) const
@@ -566,6 +590,8 @@ void CGraph_DMS::SaveGraphToXML(QString)
         m_SavedUzl = m_pScene->m_Uzl;
     }
     m_SavedRecord = rec;
+    m_SavedShot = RecordShot();
+    m_bSavedShot = false;
     Dialogs::information("Данные сохранены");
 }
 
@@ -574,7 +600,7 @@ bool CGraph_DMS::hasUnsavedChanges() const
     if (m_bRejected || m_bLookOnly)
         return false;
     const SxemaLin now = currentRecord();
-    const SxemaLin& was = m_SavedRecord;
+    const SxemaLin& was = savedRecord();
     return now.background != was.background || now.nodes != was.nodes || now.lines != was.lines
            || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts
            || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;

@@ -3,6 +3,7 @@
 // diagram scene. Opened by the main window in "Create", "Update" or "Edit"
 // mode; closing only hides it, and nothing is saved but by its save button.
 
+#include "diagramhistory.h"
 #include "sxemafile.h"
 #include "tablestore.h"
 #include "ui_cgraph_dms.h"
@@ -52,14 +53,21 @@ public:
     // save would put that part in place of the whole, so none is made.
     bool m_bLookOnly = false;
 
-private:
     // What a save would write for the diagram now.
     SxemaLin currentRecord() const;
+    // The diagram as last read or saved, as currentRecord() gave it then.
+    const SxemaLin& savedRecord() const;
+
+private:
     // rec with the stored rows the editor could not draw, as they stood.
     SxemaLin withUnread(SxemaLin rec) const;
     SxemaLin m_Unread;
-    // As last read or saved.
-    SxemaLin m_SavedRecord;
+    // Taken at the opening as a shot, written out at the first question
+    // about it.
+    mutable SxemaLin m_SavedRecord;
+    mutable RecordShot m_SavedShot;
+    mutable bool m_bSavedShot = false;
+    QColor m_SavedBack;
     ShablonTable m_SavedVtv;
     ShablonTable m_SavedUzl;
 

@@ -58,58 +58,83 @@ namespace {
 
 using LabelCells = std::function<QStringList(const QString&)>;
 
-void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
+void shootItem(RecordShot& shot, QGraphicsItem* it)
 {
     switch (it->type()) {
     case SxItem::Bus: {
         auto* b = static_cast<BusItem*>(it);
-        rec.nodes << (QStringList{sxPlaceText(b->pos().x()), sxPlaceText(b->pos().y()),
-                                  sxPlaceText(b->rect().width()), sxPlaceText(b->rect().height()), b->m_Key}
-                      + labelCells("Node" + b->m_Key));
+        shot.buses.append({b->pos(), b->rect().size(), b->m_Key});
         break;
     }
     case SxItem::Line: {
         auto* l = static_cast<VLKL_Item*>(it);
-        const QPainterPath p = l->path();
-        QStringList pts;
-        // A line moved as a whole (by keys or by dragging) is written
-        // where it is seen.
-        const QPointF off = l->pos();
-        for (int i = 0; i < p.elementCount(); ++i)
-            pts << sxPointText(p.elementAt(i).x + off.x()) + "," + sxPointText(p.elementAt(i).y + off.y());
-        rec.lines << (QStringList{pts.join(' '), l->m_Key} + labelCells("Line" + l->m_Key));
+        shot.lines.append({l->pos(), l->path(), l->m_Key});
         break;
     }
     case SxItem::Transf2: {
         auto* t = static_cast<Transf2*>(it);
-        rec.transf << (QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), whole(t->m_iWidth),
-                                   whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUnn),
-                                   t->m_Key, whole(t->m_iRotate), whole(t->m_iType)}
-                       + labelCells("TR2_" + t->m_Key));
+        shot.transf.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
+                            t->m_dUvn, 0.0, t->m_dUnn, t->m_Key, QString(), QString()});
         break;
     }
     case SxItem::Transf3: {
         auto* t = static_cast<Transf3*>(it);
-        rec.transf3 << (QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), whole(t->m_iWidth),
-                                    whole(t->m_iHeight), real(t->m_dUvn), real(t->m_dUsn),
-                                    real(t->m_dUnn), t->m_Key, t->m_Key2, t->m_Key3,
-                                    whole(t->m_iRotate), whole(t->m_iType)}
-                        + labelCells("TR3_" + t->m_Key));
+        shot.transf3.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
+                             t->m_dUvn, t->m_dUsn, t->m_dUnn, t->m_Key, t->m_Key2, t->m_Key3});
         break;
     }
     case SxItem::Text: {
         auto* t = static_cast<DiagramTextItem*>(it);
         // An empty text shows nothing, and reading a diagram skips it.
-        if (t->toPlainText().isEmpty())
+        const QString text = t->toPlainText();
+        if (text.isEmpty())
             break;
-        rec.texts << QStringList{sxPlaceText(t->pos().x()), sxPlaceText(t->pos().y()), t->toPlainText(),
-                                 rgbText(t->defaultTextColor()), t->font().family(),
-                                 whole(t->font().pointSize()), whole(t->m_iRotate)};
+        shot.texts.append({t->pos(), text, t->defaultTextColor(), t->font(), t->m_iRotate});
         break;
     }
     default:
         break;
     }
+}
+
+void writeRows(SxemaLin& rec, const RecordShot& shot, const LabelCells& labelCells)
+{
+    for (const RecordShot::Bus& b : shot.buses)
+        rec.nodes << (QStringList{sxPlaceText(b.pos.x()), sxPlaceText(b.pos.y()),
+                                  sxPlaceText(b.size.width()), sxPlaceText(b.size.height()), b.key}
+                      + labelCells("Node" + b.key));
+    for (const RecordShot::Line& l : shot.lines) {
+        const QPainterPath& p = l.path;
+        QStringList pts;
+        // A line moved as a whole (by keys or by dragging) is written
+        // where it is seen.
+        const QPointF off = l.pos;
+        for (int i = 0; i < p.elementCount(); ++i)
+            pts << sxPointText(p.elementAt(i).x + off.x()) + "," + sxPointText(p.elementAt(i).y + off.y());
+        rec.lines << (QStringList{pts.join(' '), l.key} + labelCells("Line" + l.key));
+    }
+    for (const RecordShot::Transf& t : shot.transf)
+        rec.transf << (QStringList{sxPlaceText(t.pos.x()), sxPlaceText(t.pos.y()), whole(t.width),
+                                   whole(t.height), real(t.uvn), real(t.unn),
+                                   t.key, whole(t.rotate), whole(t.kind)}
+                       + labelCells("TR2_" + t.key));
+    for (const RecordShot::Transf& t : shot.transf3)
+        rec.transf3 << (QStringList{sxPlaceText(t.pos.x()), sxPlaceText(t.pos.y()), whole(t.width),
+                                    whole(t.height), real(t.uvn), real(t.usn),
+                                    real(t.unn), t.key, t.key2, t.key3,
+                                    whole(t.rotate), whole(t.kind)}
+                        + labelCells("TR3_" + t.key));
+    for (const RecordShot::Text& t : shot.texts)
+        rec.texts << QStringList{sxPlaceText(t.pos.x()), sxPlaceText(t.pos.y()), t.text,
+                                 rgbText(t.color), t.font.family(),
+                                 whole(t.font.pointSize()), whole(t.rotate)};
+}
+
+void appendRow(SxemaLin& rec, QGraphicsItem* it, const LabelCells& labelCells)
+{
+    RecordShot shot;
+    shootItem(shot, it);
+    writeRows(rec, shot, labelCells);
 }
 
 // rows less one of each row of take (rows as a multiset); what of take
@@ -168,7 +193,31 @@ void composeRows(SxemaLin& gone, SxemaLin& added, const SxemaLin& nextGone,
 
 } // namespace
 
-void DiagramScene::fillRecord(SxemaLin& rec, bool forHistory) const
+void DiagramScene::takeShot(RecordShot& shot) const
+{
+    const QList<QGraphicsItem*> all = items();
+    // Sized at once: a vector grown step by step copies its strings each time.
+    int labels = 0, buses = 0, lines = 0;
+    for (QGraphicsItem* it : all) {
+        const int type = it->type();
+        labels += type == SxItem::Label;
+        buses += type == SxItem::Bus;
+        lines += type == SxItem::Line;
+    }
+    shot.labels.reserve(labels);
+    shot.buses.reserve(buses);
+    shot.lines.reserve(lines);
+    for (QGraphicsItem* it : all) {
+        if (it->type() != SxItem::Label)
+            continue;
+        auto* t = static_cast<TextParam*>(it);
+        shot.labels.append({t->m_Name, int(t->pos().x()), int(t->pos().y()), t->m_Hide});
+    }
+    for (QGraphicsItem* it : all)
+        shootItem(shot, it);
+}
+
+void writeRecord(SxemaLin& rec, const RecordShot& shot, bool forHistory)
 {
     rec.nodes.clear();
     rec.lines.clear();
@@ -176,25 +225,26 @@ void DiagramScene::fillRecord(SxemaLin& rec, bool forHistory) const
     rec.transf3.clear();
     rec.texts.clear();
 
-    const QList<QGraphicsItem*> all = items();
     struct Label {
         QString x, y, hide;
     };
     QHash<QString, Label> labels;
-    for (QGraphicsItem* it : all) {
-        if (it->type() != SxItem::Label)
-            continue;
-        auto* t = static_cast<TextParam*>(it);
-        labels.insert(t->m_Name, {whole(int(t->pos().x())), whole(int(t->pos().y())), t->m_Hide});
-    }
+    for (const RecordShot::Label& l : shot.labels)
+        labels.insert(l.name, {whole(l.x), whole(l.y), l.hide});
     const LabelCells labelCells = [&](const QString& name) {
         auto l = labels.constFind(name);
         if (l == labels.constEnd())
             return QStringList{"0", "0", forHistory ? "2" : "0"};
         return QStringList{l->x, l->y, l->hide};
     };
-    for (QGraphicsItem* it : all)
-        appendRow(rec, it, labelCells);
+    writeRows(rec, shot, labelCells);
+}
+
+void DiagramScene::fillRecord(SxemaLin& rec, bool forHistory) const
+{
+    RecordShot shot;
+    takeShot(shot);
+    writeRecord(rec, shot, forHistory);
 }
 
 void DiagramScene::recordItems(SxemaLin& rec, const QList<QGraphicsItem*>& items) const

@@ -5,7 +5,56 @@
 #include "sxemafile.h"
 #include "tablestore.h"
 
+#include <QColor>
+#include <QFont>
+#include <QPainterPath>
+#include <QPointF>
+#include <QSizeF>
+#include <QVector>
+
 // Node, Line, Transf, Transf_3 and static-text: tables 0 to 4.
 const int sxTables = 5;
 ShablonTable& tableOf(SxemaLin& r, int t);
 const ShablonTable& tableOf(const SxemaLin& r, int t);
+
+// What the record's rows are written from, taken from the items without
+// writing a single text: cheap to take and to keep, so that the state an
+// editor opened with is kept at once and turned into rows only if asked.
+struct RecordShot {
+    struct Bus {
+        QPointF pos;
+        QSizeF size;
+        QString key;
+    };
+    struct Line {
+        QPointF pos;
+        QPainterPath path;
+        QString key;
+    };
+    struct Transf {
+        QPointF pos;
+        int width, height, rotate, kind;
+        double uvn, usn, unn;
+        QString key, key2, key3;
+    };
+    struct Text {
+        QPointF pos;
+        QString text;
+        QColor color;
+        QFont font;
+        int rotate;
+    };
+    struct Label {
+        QString name;
+        int x, y;
+        QString hide;
+    };
+    QVector<Bus> buses;
+    QVector<Line> lines;
+    QVector<Transf> transf, transf3;
+    QVector<Text> texts;
+    QVector<Label> labels;
+};
+
+// The rows of a shot as fillRecord writes them (forHistory as there).
+void writeRecord(SxemaLin& rec, const RecordShot& shot, bool forHistory = false);

@@ -25,6 +25,7 @@
 class CparamUCH;
 class CparamTR2;
 class CparamTR3;
+struct RecordShot;
 
 struct SORTED_OBJECT_INF {
     QString name;
@@ -126,6 +127,8 @@ public:
     // an element without a label is written as having none ("2"), so that
     // undo and redo draw no label the screen did not show.
     void fillRecord(SxemaLin& rec, bool forHistory = false) const;
+    // What fillRecord writes its rows from.
+    void takeShot(RecordShot& shot) const;
     // One history step of what changed; false when nothing did, and no
     // step is recorded then.
     bool SaveGraf();

@@ -6,6 +6,7 @@
 #include "csxtool.h"
 #include "diagramscene.h"
 #include "helper_diagram.h"
+#include "netgen.h"
 #include "nettables.h"
 #include "safefile.h"
 #include "sxemafile.h"
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QValidator>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +89,8 @@ private slots:
     void unreadRowsStay_data();
     void unreadRowsStay();
     void rowsOfGoneElementsStay();
+    void openedRecordIsTheSavedOne_data();
+    void openedRecordIsTheSavedOne();
     void fontAndColour();
     void background();
     void labelsShownAndRefreshed();
@@ -553,6 +557,85 @@ void TestWindow::rowsOfGoneElementsStay()
     const QByteArray saved = wd.read("Sxema_base.xml");
     for (const QByteArray& g : gone)
         QVERIFY2(saved.contains(g), saved.constData());
+}
+
+void TestWindow::openedRecordIsTheSavedOne_data()
+{
+    QTest::addColumn<bool>("generated");
+    QTest::newRow("demo") << false;
+    QTest::newRow("generated") << true;
+}
+
+// The state the editor opened with is kept without writing its rows; when
+// asked for, after edits, it is what a save right after the opening would
+// have written, and the question about unsaved work compares with it.
+void TestWindow::openedRecordIsTheSavedOne()
+{
+    QFETCH(bool, generated);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    if (generated) {
+        QVERIFY(writeWorkDir(wd.path().chopped(1), generateNetwork(120, 7)));
+        QVERIFY(QFile::remove(wd.file("Sxema_base.xml")));
+        CGraph_DMS draw("Create", nullptr);
+        draw.show();
+        QVERIFY(QTest::qWaitForWindowActive(&draw));
+        for (int i = 0; i < 300 && draw.scene()->m_iNodeLeft > 0; ++i)
+            QTest::mouseClick(draw.AddButton, Qt::LeftButton);
+        QCOMPARE(draw.scene()->m_iNodeLeft, 0);
+        QTest::mouseClick(draw.SaveXmLButton, Qt::LeftButton);
+        QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    }
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const SxemaLin opened = w.currentRecord();
+    QVERIFY(!opened.nodes.isEmpty());
+    QVERIFY(!opened.lines.isEmpty());
+    QVERIFY(!opened.transf.isEmpty() || !opened.transf3.isEmpty());
+    // Free texts come with the drawing.
+    QCOMPARE(opened.texts.isEmpty(), !generated);
+
+    // An edit first, then the question: the kept state is still the opened one.
+    DiagramScene* s = w.scene();
+    const QString key = itemsOf<BusItem>(s, SxItem::Bus).first()->m_Key;
+    const ViewMouse m{w.m_pView};
+    QVERIFY(clickBus(m, s, key));
+    QTest::keyClick(w.m_pView, Qt::Key_D);
+    QVERIFY(w.hasUnsavedChanges());
+    const SxemaLin& saved = w.savedRecord();
+    QCOMPARE(saved.background, opened.background);
+    QCOMPARE(saved.nodes, opened.nodes);
+    QCOMPARE(saved.lines, opened.lines);
+    QCOMPARE(saved.transf, opened.transf);
+    QCOMPARE(saved.transf3, opened.transf3);
+    QCOMPARE(saved.texts, opened.texts);
+    QVERIFY(w.currentRecord().nodes != opened.nodes);
+
+    // Undone, the same rows; the question asks exactly when the record
+    // differs from the opened one (the undone bus is drawn anew on top, and
+    // the order of the rows is the stacking order).
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    const SxemaLin undone = w.currentRecord();
+    const auto sorted = [](ShablonTable t) {
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    QCOMPARE(sorted(undone.nodes), sorted(opened.nodes));
+    QCOMPARE(sorted(undone.lines), sorted(opened.lines));
+    QCOMPARE(sorted(undone.texts), sorted(opened.texts));
+    QCOMPARE(w.hasUnsavedChanges(), undone.nodes != opened.nodes || undone.lines != opened.lines
+                                         || undone.transf != opened.transf
+                                         || undone.transf3 != opened.transf3
+                                         || undone.texts != opened.texts);
+    QTest::mouseClick(w.RedoButton, Qt::LeftButton);
+    QVERIFY(w.hasUnsavedChanges());
+    // Saved, the saved state is the new one.
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+    QVERIFY(!w.hasUnsavedChanges());
+    QCOMPARE(w.savedRecord().nodes, w.currentRecord().nodes);
 }
 
 void TestWindow::fontAndColour()
