@@ -70,11 +70,8 @@ void Velmor::slot_LineInfo()
         BusyScope busy;
         ReadRegim* regim = new ReadRegim(Velmor_PATH + "regim.xml");
         const QStringList rows = lineInfoRows(*regim);
-        const QString told = tellOtherAttributes(
-            regim->otherAttributes,
-            regim->bad.isEmpty()
-                ? QString()
-                : badNumbersText(regim->bad, "Ветви с такими ячейками показаны без данных", false));
+        const QString told = readFaultsText(regim->bad, "Ветви с такими ячейками показаны без данных",
+                                            regim->otherAttributes);
         if (!told.isEmpty())
             Dialogs::warning(told);
         delete regim;

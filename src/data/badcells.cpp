@@ -56,3 +56,9 @@ QString tellOtherAttributes(const QVector<BadNumber>& other, const QString& befo
     const QString text = badNumbersText(other, QStringLiteral("Эти атрибуты не прочитаны"));
     return before.isEmpty() ? text : before + '\n' + text;
 }
+
+QString readFaultsText(const QVector<BadNumber>& bad, const QString& outcome,
+                       const QVector<BadNumber>& other)
+{
+    return tellOtherAttributes(other, bad.isEmpty() ? QString() : badNumbersText(bad, outcome, false));
+}

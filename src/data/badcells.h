@@ -18,3 +18,8 @@ QString tellBadCells(const QVector<BadNumber>& bad, const QString& outcome);
 // rows read as usual: logs them and returns before followed by the text the
 // tables give them ("Эти атрибуты не прочитаны"); before alone when none.
 QString tellOtherAttributes(const QVector<BadNumber>& other, const QString& before = QString());
+// The box of a reading that met cells it cannot read (bad, with what became
+// of their elements; their lines are not logged) and attributes of no
+// column (other, logged); empty when it met neither.
+QString readFaultsText(const QVector<BadNumber>& bad, const QString& outcome,
+                       const QVector<BadNumber>& other);

@@ -242,11 +242,6 @@ void RegimScene::readAndDraw(bool model)
     takeRegim(*regim.take(), path, exists);
 }
 
-void RegimScene::ReadModelRegim()
-{
-    takeModel(new ReadModel(QString()));
-}
-
 void RegimScene::takeModel(ReadModel* model)
 {
     m_BuiltFrom.clear();
@@ -347,15 +342,6 @@ QString kV(double unom)
 
 const int shownExamples = 3;
 } // namespace
-
-void RegimScene::ReadRegim_()
-{
-    m_BuiltFrom.clear();
-    const QString path = Velmor_PATH + "regim.xml";
-    const bool exists = QFileInfo::exists(path);
-    m_RegimStamp = fileStamp(path);
-    takeRegim(ReadRegim(path), path, exists);
-}
 
 void RegimScene::takeRegim(const ReadRegim& r, const QString& path, bool exists)
 {
@@ -590,11 +576,6 @@ void RegimScene::AddGraph_()
 {
     const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
     const ReadSxem sx(!m_bDamagedShown);
-    drawDiagram(sx, stamp);
-}
-
-void RegimScene::drawDiagram(const ReadSxem& sx, const QString& stamp)
-{
     startDrawing();
     drawTexts(sx);
     drawElements(sx, stamp, linePaths(sx));

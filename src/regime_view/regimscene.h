@@ -32,8 +32,6 @@ public:
     ~RegimScene() override;
 
     void ShowModel(QString mode, QString name);
-    void ReadModelRegim();
-    void ReadRegim_();
     void ShowW(int mode);
     void resetRegimeValues();
     void ReadRegionClr();
@@ -123,7 +121,6 @@ public slots:
 private:
     void takeModel(ReadModel* model);
     void takeRegim(const ReadRegim& r, const QString& path, bool exists);
-    void drawDiagram(const ReadSxem& sx, const QString& stamp);
     void startDrawing();
     void drawTexts(const ReadSxem& sx);
     // The path of a diagram line row, and the middle of its first leg.

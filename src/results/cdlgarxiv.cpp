@@ -131,13 +131,9 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
     // A record with a number that is none would be summed as 0: it is named,
     // shown greyed and can only be deleted.
-    const QString told = tellOtherAttributes(
-        unreadable.otherAttributes,
-        unreadable.cells.isEmpty()
-            ? QString()
-            : badNumbersText(unreadable.cells,
-                             QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
-                             false));
+    const QString told = readFaultsText(
+        unreadable.cells, QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
+        unreadable.otherAttributes);
     if (!told.isEmpty())
         Dialogs::warning(told);
     m_Arxiv += fromArchive(records);

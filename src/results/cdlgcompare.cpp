@@ -205,8 +205,7 @@ ReadRegim* CDlgCompare::readRegim(const QString& name, const QString& emptyText,
         delete r;
         return nullptr;
     }
-    const QString told = tellOtherAttributes(
-        r->otherAttributes, r->bad.isEmpty() ? QString() : badNumbersText(r->bad, badOutcome, false));
+    const QString told = readFaultsText(r->bad, badOutcome, r->otherAttributes);
     if (!told.isEmpty())
         Dialogs::warning(told, "Предупреждение", this);
     return r;

@@ -171,8 +171,7 @@ void CDlgRegim::slot_loadReg()
         Dialogs::warning("Файл поврежден -" + m_sPath
                              + QString("\nПоказано узлов: %1, ветвей: %2").arg(r.nNodes).arg(r.nLines),
                          "Предупреждение", this);
-    const QString told = tellOtherAttributes(
-        r.otherAttributes, r.bad.isEmpty() ? QString() : badNumbersText(r.bad, shownWithout, false));
+    const QString told = readFaultsText(r.bad, shownWithout, r.otherAttributes);
     if (!told.isEmpty())
         Dialogs::warning(told, "Предупреждение", this);
 }
