@@ -191,20 +191,19 @@ void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool
         return;
     }
     // The working file stays as it was unless the whole copy is good.
+    QStringList unreadable;
     if (arxiv) {
-        // A copy with no record is an empty archive, as the program saves it.
+        // A copy with no record is an empty archive, as the program saves it;
+        // records it cannot read stay in it as they are, greyed in the archive.
         ArxivRead status = ArxivRead::Ok;
-        ArxivUnreadable unreadable;
-        parseArxivXML(data, &status, false, nullptr, &unreadable,
-                      "arxives/" + QFileInfo(path).fileName());
+        const QVector<RaionPoter> records = parseArxivXML(data, &status);
         if (status == ArxivRead::Damaged || status == ArxivRead::Missing) {
             Dialogs::error("Файл поврежден, архив не изменен -" + path);
             return;
         }
-        if (!unreadable.cells.isEmpty()) {
-            Dialogs::error(badNumbersText(unreadable.cells, "Архив не изменен", false));
-            return;
-        }
+        for (const RaionPoter& r : records)
+            if (r.unreadable)
+                unreadable << arxivRecordName(r);
     } else if (!wellFormed(data)) {
         Dialogs::error("Файл поврежден, схема не изменена -" + path);
         return;
@@ -214,6 +213,9 @@ void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool
         return;
     }
     Dialogs::information(arxiv ? "Загружен новый архив" : "Загружен новая схема", this);
+    if (!unreadable.isEmpty())
+        Dialogs::warning("Записи архива, которые не удалось прочитать, загружены без изменений "
+                         "и показаны серым: " + unreadable.join(", "));
 }
 
 int Velmor::slot_ImportCDU()

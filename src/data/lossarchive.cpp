@@ -8,23 +8,35 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <climits>
 
 namespace {
 
 struct Parsed {
     QVector<RaionPoter> records;
-    // Per record: "period" and "type" stood there as whole numbers.
-    QVector<bool> keyGiven;
-    // Per record: the cells of it that are no number.
+    // Per record: the cells of it that are no number and the attributes
+    // that look like a column.
     QVector<QVector<BadNumber>> bad;
+    // Per record: a period, year or method missing or out of range.
+    QVector<QVector<BadNumber>> keys;
     // Per record: its attributes of no column that stand for none, named
     // while the record is read as usual.
     QVector<QVector<BadNumber>> other;
     bool damaged = false;
     // The record the error cut off before its end; not among the records.
     QVector<RaionPoter> cut;
+
+    void dropLast()
+    {
+        records.removeLast();
+        bad.removeLast();
+        keys.removeLast();
+        other.removeLast();
+    }
 };
 
 // Columns of attrArx that hold numbers: the losses, the input and the two
@@ -34,25 +46,61 @@ bool numberColumn(int k)
     return k >= 3;
 }
 
+// The document as text, decoded as the XML reader would decode it, so that
+// a record's text can be cut out by the reader's offsets; empty with ok
+// false when the bytes are not of their encoding.
+QString documentText(const QByteArray& data, bool& ok)
+{
+    QXmlStreamReader head(data);
+    head.readNext();
+    QTextCodec* codec = nullptr;
+    const QString declared = head.documentEncoding().toString();
+    if (!declared.isEmpty())
+        codec = QTextCodec::codecForName(declared.toLatin1());
+    if (!codec)
+        codec = QTextCodec::codecForName("UTF-8");
+    codec = QTextCodec::codecForUtfText(data, codec);
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(data.constData(), data.size(), &state);
+    ok = state.invalidChars == 0 && state.remainingChars == 0;
+    return ok ? text : QString();
+}
+
 Parsed parse(const QByteArray& data, bool keepEmpty)
 {
     Parsed p;
     bool open = false;
     auto close = [&]() {
-        if (open && !keepEmpty && p.records.last().rows.isEmpty()) {
-            p.records.removeLast();
-            p.keyGiven.removeLast();
-            p.bad.removeLast();
-            p.other.removeLast();
-        }
+        if (open && !keepEmpty && p.records.last().rows.isEmpty())
+            p.dropLast();
         open = false;
     };
 
+    // Bytes that are not of their encoding end the reading where the
+    // reader meets them, as before; no record is cut out of such a text.
+    bool decoded = false;
+    const QString text = documentText(data, decoded);
+    QXmlStreamReader xml;
+    if (decoded)
+        xml.addData(text);
+    else
+        xml.addData(data);
+
     int recordNo = 0;
-    QXmlStreamReader xml(data);
+    qint64 rawStart = -1, startEnd = -1;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("PoteriEn")) {
+            if (open && decoded && rawStart >= 0) {
+                // The reader's offset stands right after the closing '>'.
+                const qint64 at = xml.characterOffset();
+                qint64 end = at;
+                if (at != startEnd) {
+                    const int tag = text.lastIndexOf(QLatin1String("</"), int(at) - 1);
+                    end = text.indexOf(QLatin1Char('>'), tag) + 1;
+                }
+                p.records.last().raw = text.mid(int(rawStart), int(end - rawStart)).toUtf8();
+            }
             close();
             continue;
         }
@@ -66,46 +114,60 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         }
         if (xml.name() == QLatin1String("PoteriEn")) {
             close();
+            startEnd = xml.characterOffset();
+            // No attribute value holds a '<': the last one opens this tag.
+            rawStart = decoded ? text.lastIndexOf(QLatin1String("<"), int(startEnd) - 1) : -1;
             RaionPoter r;
             r.place = ++recordNo;
             NumberCells cells{QString()};
-            auto key = [&](const char* name, int& value, int bit) {
-                if (!a.hasAttribute(QLatin1String(name)))
-                    return false;
-                const QStringRef text = a.value(QLatin1String(name));
-                const int before = cells.bad().size();
-                const int v = cells.whole(text, QLatin1String(name));
-                if (cells.bad().size() > before)
+            NumberCells keys{QString()};
+            auto key = [&](const char* name, int& value, int bit, int lo, int hi) {
+                const QLatin1String n(name);
+                if (!a.hasAttribute(n)) {
                     r.noKey |= bit;
-                if (cells.bad().size() > before || text.trimmed().isEmpty())
-                    return false;
+                    keys.refuse(n, QString(), QStringLiteral("Нет атрибута"));
+                    return;
+                }
+                const QStringRef t = a.value(n);
+                if (t.trimmed().isEmpty()) {
+                    r.noKey |= bit;
+                    keys.refuse(n, t.toString(), QStringLiteral("Нет значения"));
+                    return;
+                }
+                const int before = cells.bad().size();
+                const int v = cells.whole(t, n);
+                if (cells.bad().size() > before) {
+                    r.noKey |= bit;
+                    return;
+                }
+                if (v < lo || v > hi) {
+                    r.noKey |= bit;
+                    keys.refuse(n, t.toString(), QStringLiteral("Нет такого значения"));
+                    return;
+                }
                 value = v;
-                return true;
             };
-            const bool periodOk = key("period", r.period, ArxKeyPeriod);
-            key("year", r.year, ArxKeyYear);
-            const bool typeOk = key("type", r.type, ArxKeyType);
-            if (r.noKey)
-                r.keyText = QStringList{a.value("period").toString(), a.value("year").toString(),
-                                        a.value("type").toString()};
+            key("period", r.period, ArxKeyPeriod, 0, Period.size() - 1);
+            key("year", r.year, ArxKeyYear, INT_MIN, INT_MAX);
+            key("type", r.type, ArxKeyType, 0, TaskDescr.size() - 1);
             static const QStringList heading{"period", "year", "type"};
             NumberCells others{QString()};
             for (const QXmlStreamAttribute& at : a)
                 if (!heading.contains(at.name().toString()))
                     (meantColumn(at.name(), heading).isEmpty() ? others : cells)
                         .unknown(at.name().toString(), at.value().toString(), heading);
-            // Named by its period now that it is known.
-            QVector<BadNumber> bad = cells.bad();
-            for (BadNumber& b : bad)
-                b.row = arxivRecordName(r);
-            QVector<BadNumber> other = others.bad();
-            for (BadNumber& b : other)
-                b.row = arxivRecordName(r);
-            r.unreadable = !bad.isEmpty();
+            // Named by what can be read of its heading now that it is known.
+            const auto named = [&r](QVector<BadNumber> list) {
+                for (BadNumber& b : list)
+                    b.row = arxivRecordName(r);
+                return list;
+            };
+            const QVector<BadNumber> bad = named(cells.bad());
+            r.unreadable = !bad.isEmpty() || r.noKey != 0;
             p.records.append(r);
-            p.keyGiven.append(periodOk && typeOk);
             p.bad.append(bad);
-            p.other.append(other);
+            p.keys.append(named(keys.bad()));
+            p.other.append(named(others.bad()));
             open = true;
         } else if (xml.name() == QLatin1String("RaionU") && open) {
             QStringList row;
@@ -117,10 +179,10 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             cells.row(rowName);
             others.row(rowName);
             for (int k = 0; k < attrArx.size(); ++k) {
-                const QStringRef text = a.value(attrArx[k]).trimmed();
+                const QStringRef t = a.value(attrArx[k]).trimmed();
                 if (numberColumn(k))
-                    cells.number(text, attrArx[k]);
-                row << text.toString();
+                    cells.number(t, attrArx[k]);
+                row << t.toString();
             }
             // An attribute that may stand for a column ("pot_lіn" with a
             // Cyrillic і) leaves that column 0 in a sum; any other changes
@@ -138,10 +200,8 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
     p.damaged = xml.hasError();
     // A record still open at an error lost its end: it is not whole.
     if (open && p.damaged) {
-        p.cut.append(p.records.takeLast());
-        p.keyGiven.removeLast();
-        p.bad.removeLast();
-        p.other.removeLast();
+        p.cut.append(p.records.last());
+        p.dropLast();
         open = false;
     }
     close();
@@ -219,17 +279,25 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, boo
     if (unreadable) {
         *unreadable = ArxivUnreadable();
         unreadable->otherAttributes = otherAttributes(p, file);
-        for (int k = 0; k < p.bad.size(); ++k) {
-            if (p.bad[k].isEmpty())
+        for (int k = 0; k < p.records.size(); ++k) {
+            if (!p.records[k].unreadable)
                 continue;
             unreadable->records << k;
-            for (BadNumber b : p.bad[k]) {
+            for (BadNumber b : p.keys[k] + p.bad[k]) {
                 b.file = file;
                 unreadable->cells << b;
             }
         }
     }
-    return p.records;
+    QVector<RaionPoter> records = p.records;
+    for (int k = 0; k < records.size(); ++k) {
+        if (!records[k].unreadable)
+            continue;
+        BadNumber first = (p.keys[k] + p.bad[k]).value(0);
+        first.file = file;
+        records[k].why = badNumberLine(first);
+    }
+    return records;
 }
 
 QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
@@ -276,18 +344,24 @@ QString arxivRecordName(const RaionPoter& r)
 
 QByteArray arxivXML(const QVector<RaionPoter>& records)
 {
+    // An unreadable record goes back as it stood: the writer puts a comment
+    // where it belongs, and the comment is swapped for the record's text.
+    // No cell of a written record can hold the comment: its '<' is escaped.
+    const QString mark = QStringLiteral("velmor-raw-record-");
     QByteArray out;
     QXmlStreamWriter xml(&out);
     startStampedDocument(xml, QStringLiteral("ArxivPot"));
+    QVector<const QByteArray*> raws;
     for (const RaionPoter& r : records) {
+        if (r.unreadable) {
+            xml.writeComment(mark + QString::number(raws.size()));
+            raws << &r.raw;
+            continue;
+        }
         xml.writeStartElement("PoteriEn");
-        // A key that could not be read goes back as it stood.
-        const auto key = [&r](int bit, int i, int value) {
-            return r.noKey & bit ? r.keyText.value(i) : QString::number(value);
-        };
-        xml.writeAttribute("period", key(ArxKeyPeriod, 0, r.period));
-        xml.writeAttribute("year", key(ArxKeyYear, 1, r.year));
-        xml.writeAttribute("type", key(ArxKeyType, 2, r.type));
+        xml.writeAttribute("period", QString::number(r.period));
+        xml.writeAttribute("year", QString::number(r.year));
+        xml.writeAttribute("type", QString::number(r.type));
         for (const QStringList& row : r.rows) {
             xml.writeEmptyElement("RaionU");
             for (int k = 0; k < attrArx.size(); ++k)
@@ -297,11 +371,26 @@ QByteArray arxivXML(const QVector<RaionPoter>& records)
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    return out;
+    if (raws.isEmpty())
+        return out;
+    QByteArray whole;
+    whole.reserve(out.size());
+    int from = 0;
+    for (int k = 0; k < raws.size(); ++k) {
+        const QByteArray comment = "<!--" + (mark + QString::number(k)).toUtf8() + "-->";
+        const int at = out.indexOf(comment, from);
+        whole += out.mid(from, at - from) + *raws[k];
+        from = at + comment.size();
+    }
+    return whole + out.mid(from);
 }
 
 bool saveArxivXML(const QString& path, const QVector<RaionPoter>& records)
 {
+    // A record that cannot be put back as it stood is never written over.
+    for (const RaionPoter& r : records)
+        if (r.unreadable && r.raw.isEmpty())
+            return false;
     return writeFileSafely(path, arxivXML(records));
 }
 
@@ -324,9 +413,7 @@ int SaveArxiv()
     // A number that is none would be archived as 0.
     if (refuseUnreadable(pot, "poteri.xml"))
         return 1;
-    if (pot.records.isEmpty() || !pot.keyGiven[0] || pot.records[0].period < 0
-        || pot.records[0].period >= Period.size() || pot.records[0].type < 0
-        || pot.records[0].type >= TaskDescr.size()) {
+    if (pot.records.isEmpty() || pot.records[0].noKey != 0) {
         Dialogs::error("Ошибочный период или метод расчета в файле -" + potPath);
         return 1;
     }
@@ -366,34 +453,42 @@ int SaveArxiv()
     if (MsgBox(question, "Сохранение данных в архив потерь"))
         return 0;
 
-    // A record with a cell that is no number stays as it stands; the one
-    // of the new record's period, year and method is replaced only when
-    // the user agrees.
+    // A record that cannot be read stays as it stands, never taken for the
+    // new one; the one of the new record's period, year and method is
+    // replaced only when the user agrees and no readable one is there.
+    const auto same = [&last](const RaionPoter& r) {
+        return r.noKey == 0 && r.period == last.period && r.year == last.year && r.type == last.type;
+    };
     bool replaced = false;
-    QStringList keptAsIs;
     for (RaionPoter& r : arx.records) {
-        const bool same = r.noKey == 0 && r.period == last.period && r.year == last.year
-                          && r.type == last.type;
-        if (same && r.unreadable) {
-            if (MsgBox("Запись архива " + arxivRecordName(r) + " содержит ячейки, не читаемые как "
-                       "число. Заменить ее данными последнего расчета?",
-                       "Сохранение данных в архив потерь")) {
-                Dialogs::information("Архив не изменен");
-                return 0;
-            }
-            r.unreadable = false;
-            r.noKey = 0;
-        } else if (r.unreadable) {
-            keptAsIs << arxivRecordName(r);
-            continue;
-        }
-        if (same) {
+        if (!r.unreadable && same(r)) {
             r.rows = last.rows;
             replaced = true;
         }
     }
+    for (RaionPoter& r : arx.records) {
+        if (replaced || !r.unreadable || !same(r))
+            continue;
+        if (MsgBox("Запись архива " + arxivRecordName(r) + " не удалось прочитать. Заменить ее "
+                   "данными последнего расчета?",
+                   "Сохранение данных в архив потерь")) {
+            Dialogs::information("Архив не изменен");
+            return 0;
+        }
+        r.unreadable = false;
+        r.raw.clear();
+        r.rows = last.rows;
+        replaced = true;
+    }
     if (!replaced)
         arx.records.append(last);
+    // Named by their places in the file as written.
+    QStringList keptAsIs;
+    for (int k = 0; k < arx.records.size(); ++k) {
+        arx.records[k].place = k + 1;
+        if (arx.records[k].unreadable)
+            keptAsIs << arxivRecordName(arx.records[k]);
+    }
 
     if (!saveArxivXML(arxPath, arx.records)) {
         Dialogs::warning("Невозможно создать файл -" + arxPath);
@@ -406,7 +501,7 @@ int SaveArxiv()
     if (!other.isEmpty())
         Dialogs::warning(tellOtherAttributes(other));
     if (!keptAsIs.isEmpty())
-        Dialogs::warning("Записи архива с ячейками, не читаемыми как число, оставлены без "
+        Dialogs::warning("Записи архива, которые не удалось прочитать, оставлены без "
                          "изменений: " + keptAsIs.join(", "));
     return 0;
 }

@@ -16,14 +16,17 @@ struct RaionPoter {
     int period = 0;    // 0..11 months, 12 the year (index into Period)
     int type = 0;      // method type 0..6 (index into TaskDescr)
     ShablonTable rows; // fourteen cells per row, attrArx order
-    // A record read with a cell that is no number: never summed nor
-    // archived into, written back as it stands. noKey: which of period,
-    // year and type are no whole number (ArxKey bits); keyText: the three
-    // as the file gave them; place: the record's place in its file, from 1.
+    // A record the reader cannot take whole: a cell that is no number, a
+    // period, year or method missing or none of the program's, or an
+    // attribute that looks like a column. Never summed nor archived into;
+    // every rewrite puts back raw, its text from "<PoteriEn" to
+    // "</PoteriEn>" as the file held it. noKey: which of period, year and
+    // type cannot be read (ArxKey bits); place: its place in its file, from 1.
     bool unreadable = false;
     int noKey = 0;
-    QStringList keyText;
+    QByteArray raw;
     int place = 0;
+    QString why; // the first thing that made it unreadable, as a box says it
 };
 enum ArxKey { ArxKeyPeriod = 1, ArxKeyYear = 2, ArxKeyType = 4 };
 
@@ -35,10 +38,10 @@ enum class ArxivRead {
              // alone): an archive that holds nothing yet
 };
 
-// The cells of a file of the format that are no number (period, year and
-// type as whole numbers, the losses and energies of the rows), and which of
-// the returned records hold them. Such a record is read with 0 there, so
-// nothing may be summed or archived from it.
+// What makes records of a file of the format unreadable (cells that are no
+// number, keys missing or out of range, attributes that look like a column),
+// and which of the returned records they are. Such a record is read with 0
+// there, so nothing may be summed or archived from it.
 struct ArxivUnreadable {
     QVector<BadNumber> cells;
     QVector<int> records; // indexes into the returned records, ascending
@@ -71,7 +74,8 @@ double arxivNumber(const QStringList& row, int col);
 // read ("запись 7 (2024 г., method caption)").
 QString arxivRecordName(const RaionPoter& r);
 
-// The whole document for the records; "created" is stamped now.
+// The whole document for the records; "created" is stamped now. An
+// unreadable record goes in as its raw text.
 QByteArray arxivXML(const QVector<RaionPoter>& records);
 
 // Replaces the file through a temporary one; false (and the old file as it

@@ -15,12 +15,13 @@ struct RaionPot {
     int period = 0;      // 0..11 months, 12 the year (index into Period)
     int type = 0;        // method 0..6 (index into TaskDescr)
     ShablonTable rows;   // fourteen cells per row, attrArx order
-    // Read with a cell that is no number: shown greyed, never summed,
-    // deletable, written back as it stands (see RaionPoter).
+    // Unreadable: shown greyed, never summed, deletable alone, written back
+    // as it stands (see RaionPoter).
     bool unreadable = false;
     int noKey = 0;
-    QStringList keyText;
+    QByteArray raw;
     int place = 0;
+    QString why;
 };
 
 // Column of a loss-archive row (attrArx order).

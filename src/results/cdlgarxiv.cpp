@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QBrush>
+#include <QHash>
 #include <QHeaderView>
 #include <QSet>
 
@@ -27,8 +28,9 @@ QVector<RaionPot> fromArchive(const QVector<RaionPoter>& in)
         r.rows = p.rows;
         r.unreadable = p.unreadable;
         r.noKey = p.noKey;
-        r.keyText = p.keyText;
+        r.raw = p.raw;
         r.place = p.place;
+        r.why = p.why;
         // One that cannot be read is kept as it stands.
         if (r.unreadable) {
             out << r;
@@ -57,7 +59,7 @@ QVector<RaionPoter> toArchive(const QVector<RaionPot>& in)
         p.rows = r.rows;
         p.unreadable = r.unreadable;
         p.noKey = r.noKey;
-        p.keyText = r.keyText;
+        p.raw = r.raw;
         p.place = r.place;
         out << p;
     }
@@ -73,6 +75,17 @@ QString recordName(const RaionPot& r)
     p.noKey = r.noKey;
     p.place = r.place;
     return arxivRecordName(p);
+}
+
+// A record that fits no period row, by what can be read of it.
+QString looseLabel(const RaionPot& r)
+{
+    QStringList known;
+    if (!(r.noKey & ArxKeyPeriod))
+        known << Period.value(r.period);
+    if (!(r.noKey & ArxKeyYear))
+        known << QString::number(r.year) + " г.";
+    return known.isEmpty() ? "запись " + QString::number(r.place) : known.join(' ');
 }
 
 } // namespace
@@ -129,10 +142,11 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> cut;
     ArxivUnreadable unreadable;
     QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
-    // A record with a number that is none would be summed as 0: it is named,
-    // shown greyed and can only be deleted.
+    // A record that cannot be read would be summed as 0: it is named, shown
+    // greyed and can only be deleted.
     const QString told = readFaultsText(
-        unreadable.cells, QStringLiteral("Записи с такими ячейками показаны серым: их можно только удалить"),
+        unreadable.cells,
+        QStringLiteral("Записи, которые не удалось прочитать, показаны серым: их можно только удалить"),
         unreadable.otherAttributes);
     if (!told.isEmpty())
         Dialogs::warning(told);
@@ -159,26 +173,52 @@ void CDlgArxiv::slot_MetodComboChanged(int)
 {
     m_Year = spinBox->value();
     m_Metod = MetodCombo->currentIndex();
-    QSet<int> held, unreadable;
-    for (const RaionPot& r : m_Arxiv) {
-        if (r.noKey == 0 && r.year == m_Year && r.type == m_Metod) {
+    QSet<int> held;
+    QVector<QVector<int>> fitting(Period.size());
+    QVector<int> loose;
+    for (int i = 0; i < m_Arxiv.size(); ++i) {
+        const RaionPot& r = m_Arxiv[i];
+        if (r.noKey != 0)
+            loose << i;
+        else if (r.year != m_Year || r.type != m_Metod)
+            continue;
+        else if (r.unreadable)
+            fitting[r.period] << i;
+        else
             held.insert(r.period);
-            if (r.unreadable)
-                unreadable.insert(r.period);
-        }
     }
-    for (int r = 0; r < tableWidget->rowCount(); ++r) {
-        QTableWidgetItem* name = tableWidget->item(r, 0);
-        QTableWidgetItem* box = tableWidget->item(r, 1);
+    // A period without a readable record shows its unreadable one in its
+    // own row; the others go right under it.
+    m_Lines.clear();
+    for (int p = 0; p < Period.size(); ++p) {
+        const QVector<int>& u = fitting[p];
+        const bool own = held.contains(p) || u.isEmpty();
+        m_Lines << Line{p, own ? -1 : u[0]};
+        for (int k = own ? 0 : 1; k < u.size(); ++k)
+            m_Lines << Line{p, u[k]};
+    }
+    for (int i : qAsConst(loose))
+        m_Lines << Line{-1, i};
+
+    tableWidget->setRowCount(m_Lines.size());
+    for (int row = 0; row < m_Lines.size(); ++row) {
+        const Line& line = m_Lines[row];
+        if (!tableWidget->item(row, 0))
+            tableWidget->setItem(row, 0, new QTableWidgetItem());
+        if (!tableWidget->item(row, 1))
+            tableWidget->setItem(row, 1, new QTableWidgetItem());
+        QTableWidgetItem* name = tableWidget->item(row, 0);
+        QTableWidgetItem* box = tableWidget->item(row, 1);
         box->setCheckState(Qt::Unchecked);
         name->setFlags(Qt::NoItemFlags);
         box->setFlags(Qt::NoItemFlags);
-        const bool grey = unreadable.contains(r);
+        const RaionPot* grey = line.record >= 0 ? &m_Arxiv[line.record] : nullptr;
+        name->setText(line.period >= 0 ? Period[line.period] : looseLabel(*grey));
         name->setForeground(grey ? QBrush(Qt::gray) : QBrush());
-        name->setToolTip(grey ? QStringLiteral("Запись содержит ячейки, не читаемые как число: "
-                                               "ее можно только удалить")
+        name->setToolTip(grey ? "Запись " + recordName(*grey) + " не удалось прочитать: ее можно "
+                                "только удалить\n" + grey->why
                               : QString());
-        if (held.contains(r)) {
+        if (grey || held.contains(line.period)) {
             name->setFlags(Qt::ItemIsEnabled);
             box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         }
@@ -195,15 +235,22 @@ int CDlgArxiv::selectRecords(QString* periodText)
 {
     clearMarks();
     int count = 0;
-    for (int p = 0; p < tableWidget->rowCount(); ++p) {
-        if (tableWidget->item(p, 1)->checkState() != Qt::Checked)
+    for (int row = 0; row < m_Lines.size(); ++row) {
+        if (tableWidget->item(row, 1)->checkState() != Qt::Checked)
             continue;
+        const Line& line = m_Lines[row];
+        if (line.record >= 0) {
+            m_Arxiv[line.record].marked = true;
+            ++count;
+            continue;
+        }
+        // Only what will be summed names its period.
         for (RaionPot& r : m_Arxiv) {
-            if (r.noKey == 0 && r.period == p && r.year == m_Year && r.type == m_Metod) {
+            if (!r.unreadable && r.period == line.period && r.year == m_Year && r.type == m_Metod) {
                 r.marked = true;
                 ++count;
                 if (periodText)
-                    *periodText += Period.value(p) + ":";
+                    *periodText += Period.value(line.period) + ":";
             }
         }
     }
@@ -217,7 +264,7 @@ bool CDlgArxiv::prepareReport(QString& periodText, int& n)
         Dialogs::warning("Не выбраны данные для вывода");
         return false;
     }
-    // A record read with a cell that is no number would be summed as 0.
+    // An unreadable record would be summed as 0.
     QStringList skipped;
     bool any = false;
     for (RaionPot& r : m_Arxiv) {
@@ -228,8 +275,7 @@ bool CDlgArxiv::prepareReport(QString& periodText, int& n)
         any = any || r.marked;
     }
     if (!skipped.isEmpty())
-        Dialogs::warning("Записи с ячейками, не читаемыми как число, не показаны: "
-                         + skipped.join(", "));
+        Dialogs::warning("Записи, которые не удалось прочитать, не показаны: " + skipped.join(", "));
     if (!any)
         return false;
     periodText += QString::number(m_Year) + " года";
@@ -282,22 +328,42 @@ bool CDlgArxiv::slot_delRow()
         clearMarks();
         return true;
     }
+    // Readable records go by period, unreadable ones by their own text: the
+    // one never stands for the other.
     QSet<int> periods;
-    for (const RaionPot& r : m_Arxiv)
-        if (r.marked)
+    QHash<QByteArray, int> texts;
+    for (const RaionPot& r : qAsConst(m_Arxiv)) {
+        if (!r.marked)
+            continue;
+        if (r.unreadable)
+            ++texts[r.raw];
+        else
             periods.insert(r.period);
+    }
     const int year = m_Year, metod = m_Metod;
     return !removeRecords([&](const RaionPot& r) {
-        return r.noKey == 0 && periods.contains(r.period) && r.year == year && r.type == metod;
+        if (r.unreadable) {
+            const auto left = texts.find(r.raw);
+            if (left == texts.end() || *left == 0)
+                return false;
+            --*left;
+            return true;
+        }
+        return periods.contains(r.period) && r.year == year && r.type == metod;
     });
 }
 
 void CDlgArxiv::slot_EraseArxiv()
 {
+    // Whatever else cannot be read of a record, a year that reads as this
+    // one makes it a record of this year.
+    const auto ofYear = [](const RaionPot& r, int year) {
+        return !(r.noKey & ArxKeyYear) && r.year == year;
+    };
     clearMarks();
     int count = 0;
     for (RaionPot& r : m_Arxiv) {
-        if (!(r.noKey & ArxKeyYear) && r.year == m_Year) {
+        if (ofYear(r, m_Year)) {
             r.marked = true;
             ++count;
         }
@@ -311,7 +377,7 @@ void CDlgArxiv::slot_EraseArxiv()
         return;
     }
     const int year = m_Year;
-    if (!removeRecords([&](const RaionPot& r) { return !(r.noKey & ArxKeyYear) && r.year == year; }))
+    if (!removeRecords([&](const RaionPot& r) { return ofYear(r, year); }))
         return;
     // A record whose year cannot be read may be of this year too.
     QStringList kept;
@@ -346,14 +412,16 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     for (const RaionPot& r : now)
         if (!chosen(r))
             kept << r;
-    const QVector<RaionPot>& listed = kept;
     if (kept.size() == now.size()) {
         // Someone else removed them already.
-        m_Arxiv = listed;
+        m_Arxiv = kept;
         slot_MetodComboChanged(0);
         Dialogs::warning("Не выбраны данные для удаления");
         return false;
     }
+    // Boxes name records by their places in the file as rewritten.
+    for (int k = 0; k < kept.size(); ++k)
+        kept[k].place = k + 1;
     // The list keeps the old records when the archive cannot be rewritten.
     const QVector<RaionPot> before = m_Arxiv;
     m_Arxiv = kept;
@@ -362,8 +430,6 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
         clearMarks();
         return false;
     }
-    m_Arxiv = listed;
-    slot_MetodComboChanged(0);
     return true;
 }
 

@@ -43,9 +43,18 @@ private:
     // true when the file was rewritten.
     bool removeRecords(const std::function<bool(const RaionPot&)>& chosen);
 
+    // A row of the period table: the readable records of a period of the
+    // filter (record -1), or one unreadable record, beside the period it
+    // fits or, fitting none (period -1), under the thirteen.
+    struct Line {
+        int period;
+        int record;
+    };
+
     QWidget* m_pParent = nullptr;
     ShablonTable m_Table;
     int m_Year = 0;
     int m_Metod = 0;
     QVector<RaionPot> m_Arxiv;
+    QVector<Line> m_Lines;
 };

@@ -1,3 +1,4 @@
+#include "arxivkinds.h"
 #include "cdlgarxiv.h"
 #include "cdlgregim.h"
 #include "cfiledeldlg.h"
@@ -120,6 +121,8 @@ private slots:
     void escapeChoosesNothing_data();
     void escapeChoosesNothing();
     void emptyArchiveTakesFirstRecord();
+    void unreadableRecordsThroughArchiveCommands_data();
+    void unreadableRecordsThroughArchiveCommands();
 };
 
 void TestFileCommands::networkSavedAndLoadedBack()
@@ -402,6 +405,14 @@ void TestFileCommands::loadArchiveOrDiagram()
     QVERIFY(!w.fileDlg()->isVisible());
 
     const QStringList said = rec.texts().mid(1);
+    // A record that cannot be read comes in as it stands, named by its period.
+    if (fault == "not a number") {
+        QCOMPARE(wd.read(target), wd.read(chosen));
+        QCOMPARE(said, (QStringList{done, "Записи архива, которые не удалось прочитать, загружены "
+                                          "без изменений и показаны серым: Март 2023 г. ("
+                                              + TaskDescr[0] + ")"}));
+        return;
+    }
     QCOMPARE(said.size(), 1);
     const bool emptyArchive = target == "arxivpot.xml" && (fault == "empty" || fault == "blank");
     if (fault.isEmpty() || emptyArchive) {
@@ -417,12 +428,6 @@ void TestFileCommands::loadArchiveOrDiagram()
         QCOMPARE(rec.titles().at(1), QString("Предупреждение"));
     } else if (fault == "unwritable") {
         QCOMPARE(said.first(), "Невозможно создать файл -" + wd.file(target));
-        QCOMPARE(rec.titles().at(1), QString("Ошибка"));
-    } else if (fault == "not a number") {
-        // The record is named by its period.
-        QCOMPARE(said.first(), "Слишком большое число в файле arxives/copy.xml: Март 2023 г. ("
-                                   + TaskDescr[0] + "), строка 1, столбец postup = \"2e9\"\nВсего "
-                                   "ячеек, не читаемых как число: 1\nАрхив не изменен");
         QCOMPARE(rec.titles().at(1), QString("Ошибка"));
     } else {
         QVERIFY2(said.first().startsWith("Файл поврежден"), qPrintable(said.first()));
@@ -776,6 +781,73 @@ void TestFileCommands::emptyArchiveTakesFirstRecord()
     QCOMPARE(rec.count(), 0);
     QCOMPARE(w.m_pDlgArxiv->records().size(), 1);
     w.m_pDlgArxiv->close();
+}
+
+void TestFileCommands::unreadableRecordsThroughArchiveCommands_data()
+{
+    QTest::addColumn<QByteArray>("spoilt");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QString>("name");
+    for (const UnreadableKind& k : unreadableKinds())
+        QTest::newRow(qPrintable(k.tag)) << k.record << k.fits << k.nameAt(2);
+}
+
+// An archive holding an unreadable record, through the main window: its
+// copy in "arxives" is the archive byte for byte, archiving keeps the
+// record as it stands, the copy loads back naming it, and the archive
+// window shows it greyed.
+void TestFileCommands::unreadableRecordsThroughArchiveCommands()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(bool, fits);
+    QFETCH(QString, name);
+    TestWorkDir wd;
+    workDir(wd);
+    const QByteArray archive = arxivDocument({readableRecord(0, 2025, 0, 1), spoilt,
+                                              readableRecord(1, 2025, 0, 2)});
+    QVERIFY(wd.write("arxivpot.xml", archive));
+    QVERIFY(wd.write("poteri.xml", arxivDocument({readableRecord(2, 2025, 0, 3)})));
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Model_Save_A");
+    typeName(w, "copy.xml");
+    QCOMPARE(wd.read("arxives/copy.xml"), archive);
+
+    const QString kept = "Записи архива, которые не удалось прочитать, оставлены без изменений: " + name;
+    for (const QString& control : {"SaveArxiv", "Save_Arhives"}) {
+        rec.clear();
+        rec.buttons.enqueue(Dialogs::Yes);
+        pressControl(w, control);
+        QCOMPARE(rec.texts().mid(1), (QStringList{"Данные добалены в архив", kept}));
+        QCOMPARE(wd.read("arxivpot.xml").count(spoilt), 1);
+        QCOMPARE(ReadArxivXML(wd.file("arxivpot.xml")).size(), 4);
+    }
+
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Model_Load_A");
+    choose(w, "copy.xml");
+    QCOMPARE(rec.texts().mid(1), (QStringList{"Загружен новый архив",
+                                              "Записи архива, которые не удалось прочитать, "
+                                              "загружены без изменений и показаны серым: " + name}));
+    QCOMPARE(wd.read("arxivpot.xml"), archive);
+
+    rec.clear();
+    pressControl(w, "ShowArxiv");
+    CDlgArxiv* dlg = w.m_pDlgArxiv;
+    QVERIFY(dlg && dlg->isVisible());
+    dlg->spinBox->setValue(2025);
+    const int grey = fits ? 2 : 13;
+    QCOMPARE(dlg->tableWidget->rowCount(), 14);
+    QCOMPARE(dlg->tableWidget->item(grey, 0)->foreground().color(), QColor(Qt::gray));
+    QVERIFY(dlg->tableWidget->item(grey, 1)->flags() & Qt::ItemIsUserCheckable);
+    dlg->close();
+    QTRY_VERIFY(!w.m_pDlgArxiv);
 }
 
 VELMOR_TEST_MAIN_GUI(TestFileCommands)

@@ -1,3 +1,4 @@
+#include "arxivkinds.h"
 #include "lossarchive.h"
 #include "safefile.h"
 #include "testsupport.h"
@@ -28,6 +29,11 @@ private slots:
     void blankArchiveIsEmpty();
     void unreadableRecordKeptAsItStands_data();
     void unreadableRecordKeptAsItStands();
+    void everyUnreadableKindKeptByArchiving_data();
+    void everyUnreadableKindKeptByArchiving();
+    void unreadableBesideReadableOfItsPeriod();
+    void keptTextsAreExact_data();
+    void keptTextsAreExact();
 };
 
 namespace {
@@ -440,10 +446,9 @@ void TestLossArchive::unreadableRecordKeptAsItStands_data()
     QTest::addColumn<int>("answer");         // to its own question, 0: none asked
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("keys");        // the archive's records afterwards
-    const QString other = "Записи архива с ячейками, не читаемыми как число, оставлены без изменений: ";
+    const QString other = "Записи архива, которые не удалось прочитать, оставлены без изменений: ";
     const QString own = "Запись архива Март 2023 г. (" + TaskDescr[0]
-                        + ") содержит ячейки, не читаемые как число. Заменить ее данными "
-                          "последнего расчета?";
+                        + ") не удалось прочитать. Заменить ее данными последнего расчета?";
     QTest::newRow("another period") << QByteArray("period=\"1\" year=\"2023\" type=\"0\"") << 0
                                     << QStringList{question, "Данные добалены в архив",
                                                    other + "Февраль 2023 г. (" + TaskDescr[0] + ")"}
@@ -490,6 +495,126 @@ void TestLossArchive::unreadableRecordKeptAsItStands()
     QCOMPARE(file.contains("pot_lin=\"1.2.3\""), answer != int(Dialogs::Yes));
     if (spoilt.contains("abc"))
         QVERIFY(file.contains("period=\"abc\""));
+}
+
+void TestLossArchive::everyUnreadableKindKeptByArchiving_data()
+{
+    QTest::addColumn<QByteArray>("spoilt");
+    QTest::addColumn<QString>("name");
+    for (const UnreadableKind& k : unreadableKinds())
+        QTest::newRow(qPrintable(k.tag)) << k.record << k.nameAt(2);
+}
+
+// Whatever makes a record unreadable, it is read as one (never as another
+// period, year or method), and every save into the archive puts it back
+// byte for byte, naming it by what can be read of it.
+void TestLossArchive::everyUnreadableKindKeptByArchiving()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(QString, name);
+    const QByteArray jan = readableRecord(0, 2025, 0, 1), feb = readableRecord(1, 2025, 0, 2);
+    const QByteArray doc = arxivDocument({jan, spoilt, feb});
+
+    ArxivRead st = ArxivRead::Damaged;
+    ArxivUnreadable bad;
+    const QVector<RaionPoter> read = parseArxivXML(doc, &st, false, nullptr, &bad, "arxivpot.xml");
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(read.size(), 3);
+    QVERIFY(!read[0].unreadable && !read[2].unreadable);
+    QVERIFY(read[1].unreadable);
+    QCOMPARE(read[1].raw, spoilt);
+    QCOMPARE(arxivRecordName(read[1]), name);
+    QCOMPARE(bad.records, QVector<int>{1});
+    QVERIFY(!bad.cells.isEmpty());
+    QVERIFY(!read[1].why.isEmpty());
+
+    TestWorkDir wd;
+    QVERIFY(wd.write("arxivpot.xml", doc));
+    // March is added, then February's result replaces the readable February.
+    for (int period : {2, 1}) {
+        QVERIFY(wd.write("poteri.xml", arxivDocument({readableRecord(period, 2025, 0, 10 + period)})));
+        DialogRecorder rec;
+        rec.buttons << Dialogs::Yes;
+        QCOMPARE(SaveArxiv(), 0);
+        QCOMPARE(rec.texts(),
+                 (QStringList{"Сохранить данные последнего расчета в архив? Расчетный период: "
+                                  + Period[period] + " 2025 г. Расчет проведен " + TaskDescr[0],
+                              "Данные добалены в архив",
+                              "Записи архива, которые не удалось прочитать, оставлены без "
+                              "изменений: " + name}));
+        const QByteArray file = wd.read("arxivpot.xml");
+        QCOMPARE(file.count(spoilt), 1);
+        const QVector<RaionPoter> after = parseArxivXML(file, &st);
+        QCOMPARE(st, ArxivRead::Ok);
+        QCOMPARE(after.size(), 4);
+        QCOMPARE(after[1].raw, spoilt);
+        QStringList readable;
+        for (const RaionPoter& r : after)
+            if (!r.unreadable)
+                readable << QString("%1/%2/%3:%4").arg(r.period).arg(r.year).arg(r.type).arg(r.rows[0][3]);
+        QCOMPARE(readable.join(' '), period == 2 ? QString("0/2025/0:1 1/2025/0:2 2/2025/0:12")
+                                                 : QString("0/2025/0:1 1/2025/0:11 2/2025/0:12"));
+    }
+}
+
+// A result of the period of an unreadable record only: asked first, as
+// before; with a readable record of that period there, that one takes the
+// result and the unreadable one stays as it stood.
+void TestLossArchive::unreadableBesideReadableOfItsPeriod()
+{
+    const QByteArray spoilt = unreadableKinds()[0].record;
+    TestWorkDir wd;
+    QVERIFY(wd.write("arxivpot.xml", arxivDocument({spoilt, readableRecord(1, 2025, 0, 2)})));
+    QVERIFY(wd.write("poteri.xml", arxivDocument({readableRecord(1, 2025, 0, 5)})));
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.count(), 3);
+    const QByteArray file = wd.read("arxivpot.xml");
+    QCOMPARE(file.count(spoilt), 1);
+    const QVector<RaionPoter> after = parseArxivXML(file);
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after[1].rows[0][3], QString("5"));
+}
+
+void TestLossArchive::keptTextsAreExact_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    const QByteArray spoilt = unreadableKinds().last().record;
+    const QByteArray doc = arxivDocument({readableRecord(0, 2025, 0, 1), spoilt, spoilt,
+                                          readableRecord(1, 2025, 0, 2)});
+    QTest::newRow("as written") << doc;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + doc;
+    QByteArray crlf = doc;
+    QTest::newRow("line ends CR LF") << crlf.replace("\n", "\r\n");
+    QTest::newRow("no declaration") << doc.mid(doc.indexOf('\n') + 1);
+    QByteArray tight = doc;
+    QTest::newRow("no line ends") << tight.replace("\n", "");
+}
+
+// Two equal unreadable records among readable ones, in files laid out in
+// several ways: each is written back exactly where it stood.
+void TestLossArchive::keptTextsAreExact()
+{
+    QFETCH(QByteArray, document);
+    ArxivRead st = ArxivRead::Damaged;
+    const QVector<RaionPoter> read = parseArxivXML(document, &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(read.size(), 4);
+    const int first = document.indexOf("<PoteriEn Period");
+    const int second = document.indexOf("<PoteriEn Period", first + 1);
+    const int end1 = document.indexOf("</PoteriEn >", first) + 12;
+    const int end2 = document.indexOf("</PoteriEn >", second) + 12;
+    QCOMPARE(read[1].raw, document.mid(first, end1 - first));
+    QCOMPARE(read[2].raw, document.mid(second, end2 - second));
+    const QByteArray written = arxivXML(read);
+    QCOMPARE(written.count(read[1].raw), 2);
+    const QVector<RaionPoter> back = parseArxivXML(written, &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(back.size(), 4);
+    QCOMPARE(back[1].raw, read[1].raw);
+    QCOMPARE(back[2].raw, read[2].raw);
+    QCOMPARE(back[3].rows, read[3].rows);
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)

@@ -1,3 +1,4 @@
+#include "arxivkinds.h"
 #include "cdlgarxiv.h"
 #include "lossarchive.h"
 #include "listpick.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 namespace {
@@ -50,6 +52,43 @@ int ticked(CDlgArxiv& w)
     for (int r = 0; r < w.tableWidget->rowCount(); ++r)
         n += w.tableWidget->item(r, 1)->checkState() == Qt::Checked;
     return n;
+}
+
+// Ticks or unticks a row with a click on its box, as the user does.
+void clickTick(CDlgArxiv& w, int row)
+{
+    QTableWidgetItem* box = w.tableWidget->item(row, 1);
+    w.tableWidget->scrollToItem(box);
+    QStyleOptionViewItem opt;
+    opt.initFrom(w.tableWidget);
+    opt.rect = w.tableWidget->visualItemRect(box);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect at = w.tableWidget->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
+                                                           &opt, w.tableWidget);
+    const Qt::CheckState before = box->checkState();
+    QTest::mouseClick(w.tableWidget->viewport(), Qt::LeftButton, Qt::NoModifier, at.center());
+    QVERIFY(box->checkState() != before);
+}
+
+// Rows shown greyed.
+QList<int> greyRows(CDlgArxiv& w)
+{
+    QList<int> out;
+    for (int r = 0; r < w.tableWidget->rowCount(); ++r)
+        if (w.tableWidget->item(r, 0)->foreground().color() == QColor(Qt::gray)
+            && w.tableWidget->item(r, 0)->foreground().style() != Qt::NoBrush)
+            out << r;
+    return out;
+}
+
+// The readable records of the file as period/year/type:pot_lin.
+QString readableInFile(const TestWorkDir& wd)
+{
+    QStringList out;
+    for (const RaionPoter& r : ReadArxivXML(wd.file("arxivpot.xml")))
+        if (!r.unreadable)
+            out << QString("%1/%2/%3:%4").arg(r.period).arg(r.year).arg(r.type).arg(r.rows[0][3]);
+    return out.join(' ');
 }
 
 QString keys(const CDlgArxiv& w)
@@ -112,6 +151,10 @@ private slots:
     void unreadableCellNamedNeverSummed();
     void otherAttributeNamedStillSummed();
     void eraseTakesUnreadableRecords();
+    void unreadableShownSummedNeverDeletedAlone_data();
+    void unreadableShownSummedNeverDeletedAlone();
+    void eraseYearOfUnreadable_data();
+    void eraseYearOfUnreadable();
     void deletionKeepsRecordsAddedMeanwhile();
     void damagedArchiveIsNeverRewritten();
     void failedRewriteKeepsFileAndList();
@@ -840,8 +883,8 @@ void TestArxiv::unreadableCellNamedNeverSummed()
         return;
     }
     QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1\n"
-                                             "Записи с такими ячейками показаны серым: их можно "
-                                             "только удалить"});
+                                             "Записи, которые не удалось прочитать, показаны серым: "
+                                             "их можно только удалить"});
     // Listed greyed, and it can be ticked.
     QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
     QCOMPARE(w.tableWidget->item(1, 0)->foreground().color(), QColor(Qt::gray));
@@ -855,7 +898,7 @@ void TestArxiv::unreadableCellNamedNeverSummed()
     rec.clear();
     tick(w, {0, 1});
     w.ShowButton->click();
-    QCOMPARE(rec.texts().value(0), "Записи с ячейками, не читаемыми как число, не показаны: Февраль "
+    QCOMPARE(rec.texts().value(0), "Записи, которые не удалось прочитать, не показаны: Февраль "
                                    "2024 г. (" + TaskDescr[0] + ")");
     QCOMPARE(w.workTable(), january);
     // Deleted as any record.
@@ -938,11 +981,158 @@ void TestArxiv::eraseTakesUnreadableRecords()
     rec.buttons << Dialogs::Yes;
     w.DelArxiv->click();
     QCOMPARE(rec.texts(), (QStringList{"Удалить данные за выбранный год?", "Данные удалены из архива",
-                                       "Оставлены записи, год которых не читается: запись 6 (Январь, "
+                                       "Оставлены записи, год которых не читается: запись 1 (Январь, "
                                            + TaskDescr[0] + ")"}));
     const QByteArray left = wd.read("arxivpot.xml");
     QVERIFY(!left.contains("year=\"2024\""));
     QVERIFY(left.contains("year=\"20x3\""));
+}
+
+void TestArxiv::unreadableShownSummedNeverDeletedAlone_data()
+{
+    QTest::addColumn<QByteArray>("spoilt");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<QString>("label");   // "#": its place
+    QTest::addColumn<QString>("name");
+    for (const UnreadableKind& k : unreadableKinds())
+        QTest::newRow(qPrintable(k.tag)) << k.record << k.fits << k.label << k.name;
+}
+
+// Each kind of unreadable record is shown greyed (beside February when its
+// period, year and method read, under the thirteen otherwise), never summed
+// nor named on a page, never taken for the readable February, and deleted
+// alone; the rewrites in between keep its text byte for byte.
+void TestArxiv::unreadableShownSummedNeverDeletedAlone()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(bool, fits);
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    TestWorkDir wd;
+    QDir(wd.path()).mkdir("html");
+    wd.write("arxivpot.xml", arxivDocument({readableRecord(0, 2025, 0, 1), spoilt,
+                                            readableRecord(1, 2025, 0, 2),
+                                            readableRecord(11, 2024, 0, 8)}));
+    pYear = "2025";
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    QCOMPARE(rec.count(), 1);
+    QVERIFY2(rec.texts()[0].endsWith("\nЗаписи, которые не удалось прочитать, показаны серым: их "
+                                     "можно только удалить"), qPrintable(rec.texts()[0]));
+    const auto at = [&](int place) { return QString(name).replace('#', QString::number(place)); };
+    const int grey = fits ? 2 : 13;
+    QCOMPARE(w->tableWidget->rowCount(), 14);
+    QCOMPARE(greyRows(*w), QList<int>{grey});
+    QCOMPARE(tickable(*w), (QList<int>{0, 1, grey}));
+    QCOMPARE(w->tableWidget->item(grey, 0)->text(),
+             fits ? QString("Февраль") : QString(label).replace('#', "2"));
+    QVERIFY(w->tableWidget->item(grey, 0)->toolTip().contains(at(2)));
+    // Another method: one that fits no period row stays in sight.
+    QTest::mouseClick(w->MetodCombo, Qt::LeftButton);
+    QTest::keyClick(w->MetodCombo->view(), Qt::Key_Down);
+    QTest::keyClick(w->MetodCombo->view(), Qt::Key_Return);
+    QCOMPARE(w->MetodCombo->currentIndex(), 1);
+    QCOMPARE(tickable(*w), fits ? QList<int>() : QList<int>{13});
+    w->MetodCombo->setCurrentIndex(0);
+
+    // Report and workbook of February with it ticked: February alone,
+    // named alone.
+    rec.clear();
+    clickTick(*w, 1);
+    clickTick(*w, grey);
+    QTest::mouseClick(w->ShowButton, Qt::LeftButton);
+    const QString skipped = "Записи, которые не удалось прочитать, не показаны: " + at(2);
+    QCOMPARE(rec.texts(), QStringList{skipped});
+    QCOMPARE(rec.count("report"), 1);
+    const QString page = QString::fromUtf8(wd.read("html/" + title0() + ".html"));
+    QVERIFY(page.contains("Расчетный период: Февраль:2025 года"));
+    QCOMPARE(w->workTable()[0].mid(3, 1), QStringList{"2.000"});
+    rec.clear();
+    QTest::mouseClick(w->ShowExcel, Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{skipped, "Данные сохранены в файл " + wd.file(title0() + ".xlsx")}));
+    XlsxReader book;
+    QVERIFY(book.open(wd.file(title0() + ".xlsx")));
+    XlsxSheet sheet;
+    QVERIFY(book.readSheet(1, sheet));
+    QCOMPARE(sheet.text(4, 3), QString("Расчетный период: Февраль:2025 года"));
+    QCOMPARE(sheet.text(10, 3), QString("2.000"));
+
+    // The readable February goes alone.
+    clickTick(*w, grey);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Данные удалены из архива"}));
+    QCOMPARE(wd.read("arxivpot.xml").count(spoilt), 1);
+    QCOMPARE(readableInFile(wd), QString("0/2025/0:1 11/2024/0:8"));
+    // Now it stands in February's own row when it fits it.
+    const int grey2 = fits ? 1 : 13;
+    QCOMPARE(greyRows(*w), QList<int>{grey2});
+    QCOMPARE(tickable(*w), (QList<int>{0, grey2}));
+
+    // January goes; the grey one is named by its new place.
+    clickTick(*w, 0);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelButton, Qt::LeftButton);
+    QCOMPARE(rec.count(), 2);
+    QCOMPARE(wd.read("arxivpot.xml").count(spoilt), 1);
+    QCOMPARE(readableInFile(wd), QString("11/2024/0:8"));
+    QVERIFY(w->tableWidget->item(grey2, 0)->toolTip().contains(at(1)));
+    if (!fits)
+        QCOMPARE(w->tableWidget->item(grey2, 0)->text(), QString(label).replace('#', "1"));
+
+    // It goes alone, and the readable record stays as it was.
+    clickTick(*w, grey2);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Данные удалены из архива"}));
+    QVERIFY(!wd.read("arxivpot.xml").contains("правлено"));
+    QCOMPARE(readableInFile(wd), QString("11/2024/0:8"));
+    QCOMPARE(ReadArxivXML(wd.file("arxivpot.xml")).size(), 1);
+    QCOMPARE(greyRows(*w), QList<int>());
+    QCOMPARE(w->tableWidget->rowCount(), 13);
+    w->close();
+}
+
+void TestArxiv::eraseYearOfUnreadable_data()
+{
+    QTest::addColumn<QByteArray>("spoilt");
+    QTest::addColumn<bool>("yearReads");
+    QTest::addColumn<QString>("name");
+    for (const UnreadableKind& k : unreadableKinds())
+        QTest::newRow(qPrintable(k.tag)) << k.record << k.yearReads << k.nameAt(1);
+}
+
+// "Очистить архив" takes an unreadable record whose year reads as the one
+// cleared, and keeps byte for byte, naming it by its place now, one whose
+// year cannot be read.
+void TestArxiv::eraseYearOfUnreadable()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(bool, yearReads);
+    QFETCH(QString, name);
+    TestWorkDir wd;
+    wd.write("arxivpot.xml", arxivDocument({readableRecord(0, 2025, 0, 1), spoilt,
+                                            readableRecord(1, 2025, 2, 2),
+                                            readableRecord(11, 2024, 0, 8)}));
+    pYear = "2025";
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelArxiv, Qt::LeftButton);
+    QStringList expected{"Удалить данные за выбранный год?", "Данные удалены из архива"};
+    if (!yearReads)
+        expected << "Оставлены записи, год которых не читается: " + name;
+    QCOMPARE(rec.texts(), expected);
+    QCOMPARE(wd.read("arxivpot.xml").count(spoilt), yearReads ? 0 : 1);
+    QCOMPARE(readableInFile(wd), QString("11/2024/0:8"));
+    QCOMPARE(greyRows(*w), yearReads ? QList<int>() : QList<int>{13});
+    w->close();
 }
 
 VELMOR_TEST_MAIN_GUI(TestArxiv)
