@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QBrush>
+#include <QFont>
 #include <QHash>
 #include <QHeaderView>
 #include <QSet>
@@ -80,12 +81,15 @@ QString recordName(const RaionPot& r)
 // A record that fits no period row, by what can be read of it.
 QString looseLabel(const RaionPot& r)
 {
-    QStringList known;
-    if (!(r.noKey & ArxKeyPeriod))
-        known << Period.value(r.period);
-    if (!(r.noKey & ArxKeyYear))
-        known << QString::number(r.year) + " г.";
-    return known.isEmpty() ? "запись " + QString::number(r.place) : known.join(' ');
+    // Short enough for the column; the tooltip names it whole.
+    const bool period = !(r.noKey & ArxKeyPeriod), year = !(r.noKey & ArxKeyYear);
+    if (period && year)
+        return Period.value(r.period) + " " + QString::number(r.year);
+    if (period)
+        return Period.value(r.period);
+    if (year)
+        return QString::number(r.year) + " г.";
+    return "запись " + QString::number(r.place);
 }
 
 } // namespace
@@ -214,7 +218,17 @@ void CDlgArxiv::slot_MetodComboChanged(int)
         box->setFlags(Qt::NoItemFlags);
         const RaionPot* grey = line.record >= 0 ? &m_Arxiv[line.record] : nullptr;
         name->setText(line.period >= 0 ? Period[line.period] : looseLabel(*grey));
+        // Grey on a shade of its own, told apart from the periods without a record.
         name->setForeground(grey ? QBrush(Qt::gray) : QBrush());
+        name->setBackground(grey ? QBrush(QColor(232, 232, 232)) : QBrush());
+        // A record under the thirteen says more than a period's name.
+        QFont font = tableWidget->font();
+        if (grey && line.period < 0) {
+            font.setBold(false);
+            font.setPointSize(9);
+        }
+        name->setFont(font);
+        box->setBackground(grey ? QBrush(QColor(232, 232, 232)) : QBrush());
         name->setToolTip(grey ? "Запись " + recordName(*grey) + " не удалось прочитать: ее можно "
                                 "только удалить\n" + grey->why
                               : QString());

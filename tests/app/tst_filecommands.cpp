@@ -5,6 +5,7 @@
 #include "cfiledlg.h"
 #include "helper_app.h"
 #include "listpick.h"
+#include "lossarchive.h"
 #include "safefile.h"
 #include "tablecells.h"
 #include "tablestore.h"

@@ -35,9 +35,9 @@ QVector<UnreadableKind> unreadableKinds()
          "Февраль"},
         {"year no number", spoilt("period='1' year='2025x' type='0'"), false, false, noYear, "Февраль"},
         {"type look-alike", spoilt("period=\"1\" year=\"2025\" Type=\"0\""), false, true, noType,
-         "Февраль 2025 г."},
+         "Февраль 2025"},
         {"type 7", spoilt("period=\"1\" year=\"2025\" type=\"7\""), false, true, noType,
-         "Февраль 2025 г."},
+         "Февраль 2025"},
         {"nothing readable", spoilt("Period=\"1\" Year=\"2025\" Type=\"0\""), false, false,
          "запись #", "запись #"},
     };
