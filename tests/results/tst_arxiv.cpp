@@ -1106,9 +1106,9 @@ void TestArxiv::eraseYearOfUnreadable_data()
         QTest::newRow(qPrintable(k.tag)) << k.record << k.yearReads << k.nameAt(1);
 }
 
-// "Очистить архив" takes an unreadable record whose year reads as the one
-// cleared, and keeps byte for byte, naming it by its place now, one whose
-// year cannot be read.
+// "Очистить архив" keeps an unreadable record byte for byte while clearing
+// another year, takes it with the year its year reads as, and keeps one
+// whose year cannot be read, naming it by its place at that moment.
 void TestArxiv::eraseYearOfUnreadable()
 {
     QFETCH(QByteArray, spoilt);
@@ -1118,19 +1118,29 @@ void TestArxiv::eraseYearOfUnreadable()
     wd.write("arxivpot.xml", arxivDocument({readableRecord(0, 2025, 0, 1), spoilt,
                                             readableRecord(1, 2025, 2, 2),
                                             readableRecord(11, 2024, 0, 8)}));
-    pYear = "2025";
+    pYear = "2024";
     DialogRecorder rec;
     auto* w = new CDlgArxiv(nullptr);
     QVERIFY(showActive(w));
+    const QStringList done{"Удалить данные за выбранный год?", "Данные удалены из архива"};
+    const QString keptText = "Оставлены записи, год которых не читается: ";
+    // Another year: kept whatever it is, and named where its year is unreadable.
     rec.clear();
     rec.buttons << Dialogs::Yes;
     QTest::mouseClick(w->DelArxiv, Qt::LeftButton);
-    QStringList expected{"Удалить данные за выбранный год?", "Данные удалены из архива"};
-    if (!yearReads)
-        expected << "Оставлены записи, год которых не читается: " + name;
-    QCOMPARE(rec.texts(), expected);
+    QCOMPARE(rec.texts(), yearReads ? done : done + QStringList{keptText + QString(name).replace("запись 1", "запись 2")});
+    QCOMPARE(wd.read("arxivpot.xml").count(spoilt), 1);
+    QCOMPARE(readableInFile(wd), QString("0/2025/0:1 1/2025/2:2"));
+
+    QTest::mouseClick(w->spinBox, Qt::LeftButton);
+    QTest::keyClick(w->spinBox, Qt::Key_Up);
+    QCOMPARE(w->spinBox->value(), 2025);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelArxiv, Qt::LeftButton);
+    QCOMPARE(rec.texts(), yearReads ? done : done + QStringList{keptText + name});
     QCOMPARE(wd.read("arxivpot.xml").count(spoilt), yearReads ? 0 : 1);
-    QCOMPARE(readableInFile(wd), QString("11/2024/0:8"));
+    QCOMPARE(readableInFile(wd), QString());
     QCOMPARE(greyRows(*w), yearReads ? QList<int>() : QList<int>{13});
     w->close();
 }
