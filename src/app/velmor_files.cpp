@@ -15,7 +15,6 @@
 #include "workingfiles.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace {

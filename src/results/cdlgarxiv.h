@@ -34,8 +34,9 @@ private:
 
     QString arxivPath() const;
     void clearMarks();
-    // Marks the records of the ticked periods for the filter; the names of
-    // their periods go into periodText. Returns their count.
+    // Marks the records of the ticked rows: the readable ones of a ticked
+    // period of the filter, and each ticked unreadable one. Only the periods
+    // of readable records go into periodText. Returns their count.
     int selectRecords(QString* periodText = nullptr);
     // Sums the selection into m_Table; the period text and n come back.
     bool prepareReport(QString& periodText, int& n);

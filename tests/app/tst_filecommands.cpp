@@ -820,7 +820,7 @@ void TestFileCommands::unreadableRecordsThroughArchiveCommands()
     QCOMPARE(wd.read("arxives/copy.xml"), archive);
 
     const QString kept = "Записи архива, которые не удалось прочитать, оставлены без изменений: " + name;
-    for (const QString& control : {"SaveArxiv", "Save_Arhives"}) {
+    for (const char* control : {"SaveArxiv", "Save_Arhives"}) {
         rec.clear();
         rec.buttons.enqueue(Dialogs::Yes);
         pressControl(w, control);
