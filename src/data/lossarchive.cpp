@@ -388,10 +388,22 @@ QByteArray arxivXML(const QVector<RaionPoter>& records)
 bool saveArxivXML(const QString& path, const QVector<RaionPoter>& records)
 {
     // A record that cannot be put back as it stood is never written over.
-    for (const RaionPoter& r : records)
+    bool kept = false;
+    for (const RaionPoter& r : records) {
         if (r.unreadable && r.raw.isEmpty())
             return false;
-    return writeFileSafely(path, arxivXML(records));
+        kept = kept || r.unreadable;
+    }
+    const QByteArray doc = arxivXML(records);
+    // A kept text may read only inside its old file (an entity declared
+    // there): the new file must read whole.
+    if (kept) {
+        ArxivRead status = ArxivRead::Damaged;
+        parseArxivXML(doc, &status, true);
+        if (status != ArxivRead::Ok)
+            return false;
+    }
+    return writeFileSafely(path, doc);
 }
 
 int SaveArxiv()

@@ -34,6 +34,7 @@ private slots:
     void unreadableBesideReadableOfItsPeriod();
     void keptTextsAreExact_data();
     void keptTextsAreExact();
+    void keptTextReadableOnlyInItsFile();
 };
 
 namespace {
@@ -615,6 +616,30 @@ void TestLossArchive::keptTextsAreExact()
     QCOMPARE(back[1].raw, read[1].raw);
     QCOMPARE(back[2].raw, read[2].raw);
     QCOMPARE(back[3].rows, read[3].rows);
+}
+
+// A kept record whose text needs its old file's entity would spoil the new
+// file: the archive is not rewritten and says so.
+void TestLossArchive::keptTextReadableOnlyInItsFile()
+{
+    const QByteArray spoilt = "<PoteriEn period=\"1\" year=\"2025\" type=\"0\"><RaionU name=\"&r;\" "
+                              "pot_lin=\"x\"/></PoteriEn>";
+    QByteArray doc = arxivDocument({readableRecord(0, 2025, 0, 1), spoilt});
+    doc.replace("<ArxivPot ", "<!DOCTYPE ArxivPot [<!ENTITY r \"Южный\">]>\n<ArxivPot ");
+    TestWorkDir wd;
+    QVERIFY(wd.write("arxivpot.xml", doc));
+    ArxivRead st = ArxivRead::Damaged;
+    const QVector<RaionPoter> read = ReadArxivXML(wd.file("arxivpot.xml"), &st);
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(read.size(), 2);
+    QCOMPARE(read[1].raw, spoilt);
+    QVERIFY(!saveArxivXML(wd.file("arxivpot.xml"), read));
+    QVERIFY(wd.write("poteri.xml", arxivDocument({readableRecord(2, 2025, 0, 3)})));
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 1);
+    QCOMPARE(rec.texts().last(), "Невозможно создать файл -" + wd.file("arxivpot.xml"));
+    QCOMPARE(wd.read("arxivpot.xml"), doc);
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)
