@@ -189,6 +189,7 @@ private slots:
     void namesFromTheTablesAsTheyAreNow_data();
     void namesFromTheTablesAsTheyAreNow();
     void newAndDeletedElementsDrawn();
+    void cardImportFollowed();
     void viewKeptWhenFollowing();
     void regimeOfAnotherNetworkToldOncePerVersion();
     void faultsToldOncePerVersion_data();
@@ -333,6 +334,42 @@ void TestRegimFollow::newAndDeletedElementsDrawn()
     QVERIFY(!busOf(w, "990"));
     QVERIFY(!s->m_NodeIndex.contains("990"));
     QCOMPARE(itemsOf<BussItem>(s, RegimItem::Bus).size(), buses);
+}
+
+// Cards of another network imported while the window is open: its names,
+// nodes and search are the imported tables', the buses of nodes gone are
+// not drawn.
+void TestRegimFollow::cardImportFollowed()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    LoopingRecorder rec;
+    Velmor main;
+    CRegimShow* w = openRegime(main);
+    QVERIFY(w);
+    RegimScene* s = w->m_pScene;
+    const int demoNodes = s->m_nNodes;
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    rec.fileNames.enqueue(fixturePath("cdu/net.txt"));
+    pressControl(main, "Read_CDU");
+    QVERIFY2(rec.texts().contains("Данные загружены"), qPrintable(rec.texts().join(" / ")));
+    QVERIFY(followed(w));
+    QCOMPARE(main.m_pRegimShow, w);
+    const ShablonTable rows = nodeRows();
+    QVERIFY(rows.size() != demoNodes);
+    QCOMPARE(s->m_nNodes, rows.size());
+    QStringList names;
+    for (const QStringList& r : rows) {
+        QVERIFY(s->m_NodeIndex.contains(r.value(UzlCol::number)));
+        QCOMPARE(s->m_NodeName.value(s->m_NodeIndex.value(r.value(UzlCol::number))), r.value(UzlCol::name));
+        names << r.value(UzlCol::name);
+    }
+    for (BussItem* b : itemsOf<BussItem>(s, RegimItem::Bus))
+        QVERIFY2(rowOf(rows, b->m_Key) >= 0, qPrintable(b->m_Key));
+    for (int i = 0; i < s->m_FindKinds.size(); ++i)
+        if (s->m_FindKinds[i] == 1)
+            QVERIFY(names.contains(s->m_FindNames[i]));
 }
 
 // A regime written by a calculation of the main window while the window
