@@ -32,7 +32,9 @@
 // ("edit"), the navigator ("navigator") and the navigator again
 // ("navigator2"). The fifth does the same for the regime diagram over the
 // network's steady state: opening it up to its first painting ("open") and
-// switching its view to energy losses ("rview"). The network is drawn (and,
+// switching its view to energy losses ("rview"), then following a write of
+// the node table ("follow") and of regim.xml ("rfollow") by the program's
+// own writers, each from the write to the next painting. The network is drawn (and,
 // with --solve, its steady state written to regim.xml) by the last form in a
 // process of its own, so that the timed one starts as fresh as the program
 // does; run them several times for a median.
@@ -44,6 +46,8 @@
 #include "diagramscene.h"
 #include "dialogs.h"
 #include "quietdialogs.h"
+#include "regimscene.h"
+#include "safefile.h"
 #include "netgen.h"
 #include "tablestore.h"
 #include "velmor.h"
@@ -304,6 +308,18 @@ int editorFirst(const char* self, int size)
     return 0;
 }
 
+// From a write to the window drawn anew and painted; -1 when it never read
+// the file again.
+qint64 followTime(CRegimShow& w, QElapsedTimer& t)
+{
+    for (int i = 0; i < 1000 && !w.m_pScene->changedFiles().isEmpty(); ++i)
+        QApplication::processEvents();
+    if (!w.m_pScene->changedFiles().isEmpty())
+        return -1;
+    w.m_pView->viewport()->repaint();
+    return t.elapsed();
+}
+
 int regimeFirst(const char* self, int size)
 {
     QTemporaryDir dir;
@@ -325,9 +341,27 @@ int regimeFirst(const char* self, int size)
     QApplication::processEvents();
     w->m_pView->viewport()->repaint();
     const qint64 view = t.elapsed();
+    // The node table written by the program's own writer, one node renamed,
+    // while the window is open: it reads the files again and draws anew
+    // ("follow"), and once more after regim.xml is written ("rfollow").
+    ShablonTable nodes = ReadShablonXML("uzl", attrUzl, "Node");
+    if (!nodes.isEmpty())
+        nodes[0][1] = nodes[0][1] + " 2";
+    saveShablonXML("uzl", attrUzl, "Node", "Nodes", nodes);
+    t.restart();
+    const qint64 follow = followTime(*w, t);
+    QByteArray regime;
+    {
+        QFile f(Velmor_PATH + "regim.xml");
+        if (f.open(QIODevice::ReadOnly))
+            regime = f.readAll();
+    }
+    writeFileSafely(Velmor_PATH + "regim.xml", regime);
+    t.restart();
+    const qint64 rfollow = followTime(*w, t);
     delete w;
-    std::printf("%8s %8s %8s %8s\n", "nodes", "items", "open", "rview");
-    std::printf("%8d %8d %8lld %8lld\n", size, items, open, view);
+    std::printf("%8s %8s %8s %8s %8s %8s\n", "nodes", "items", "open", "rview", "follow", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld\n", size, items, open, view, follow, rfollow);
     return 0;
 }
 

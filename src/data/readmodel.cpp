@@ -283,6 +283,13 @@ ReadModel::ReadModel(const ShablonTable& nodes, const ShablonTable& branches)
 
 ReadModel::~ReadModel() = default;
 
+QStringList ReadModel::files() const
+{
+    if (m_nodeFile == m_branchFile)
+        return {m_nodeFile};
+    return {m_nodeFile, m_branchFile};
+}
+
 int ReadModel::uzlRow(int nodeNumber) const
 {
     const auto it = uzlIndex.find(nodeNumber);

@@ -92,6 +92,10 @@ public:
     // field of a card (8 digits).
     static const int maxNodeNumber;
 
+    // The files it reads, as names in the working directory ("uzl.xml" and
+    // "vtv.xml", or the network file).
+    QStringList files() const;
+
     // Row of a node number / branch id, or -1.
     int uzlRow(int nodeNumber) const;
     int vtvRow(const QString& branchId) const;

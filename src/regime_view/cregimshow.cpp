@@ -5,6 +5,7 @@
 #include "c_urtask.h"
 #include "cnavigate.h"
 #include "dialogs.h"
+#include "filenews.h"
 #include "regimpanels.h"
 #include "regimscene.h"
 #include "sxemaitems.h"
@@ -12,6 +13,8 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTimer>
 #include <QStringListModel>
 #include <cmath>
 
@@ -159,6 +162,73 @@ CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     m_pView->setBackgroundBrush(m_pScene->m_clrBack);
     ViewComboChanged(0);
     NavigateButton->setEnabled(m_pScene->m_iRight >= 1550);
+    // Whoever writes a file the window shows, the window shows it anew.
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
+        if (m_pScene && m_pScene->noteNews(path))
+            queueFollow();
+    });
+}
+
+QStringList CRegimShow::readFiles() const
+{
+    return m_pScene ? m_pScene->readFiles() : QStringList();
+}
+
+// Once for the files a command writes together: the build comes when the
+// command is done, or at the first box it shows after a write.
+void CRegimShow::queueFollow()
+{
+    if (m_FollowQueued)
+        return;
+    m_FollowQueued = true;
+    QTimer::singleShot(0, this, &CRegimShow::followFiles);
+}
+
+void CRegimShow::followFiles()
+{
+    m_FollowQueued = false;
+    // A hidden window follows when it is shown again.
+    if (!isVisible())
+        return;
+    // A box of the build under way lets this in: the build ends first.
+    if (m_Building) {
+        m_FollowAgain = true;
+        return;
+    }
+    if (m_pScene->changedFiles().isEmpty())
+        return;
+    // The user's view stays: zoom (the view's own), chosen views and place.
+    QScrollBar* h = m_pView->horizontalScrollBar();
+    QScrollBar* v = m_pView->verticalScrollBar();
+    const int x = h->value(), y = v->value();
+    const QRectF area = m_pScene->sceneRect();
+    const QPointF centre = m_pView->mapToScene(m_pView->viewport()->rect().center());
+    ViewComboChanged(m_iVid);
+    if (m_pScene->sceneRect() == area) {
+        h->setValue(x);
+        v->setValue(y);
+    } else
+        m_pView->centerOn(centre);
+}
+
+CRegimShow::Building::Building(CRegimShow& window) : w(window)
+{
+    ++w.m_Building;
+}
+
+CRegimShow::Building::~Building()
+{
+    if (--w.m_Building == 0 && w.m_FollowAgain) {
+        w.m_FollowAgain = false;
+        w.queueFollow();
+    }
+}
+
+void CRegimShow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_pScene && !m_pScene->changedFiles().isEmpty())
+        queueFollow();
 }
 
 CRegimShow::~CRegimShow()
@@ -194,8 +264,10 @@ void CRegimShow::tellRegime()
 void CRegimShow::ViewComboChanged(int mode)
 {
     BusyScope busy;
+    Building building(*this);
     m_iVid = mode;
     if (m_pScene->itemsCurrent()) {
+        m_pScene->readSmallFiles();
         // Only the view changed: the elements stay, the labels go.
         // The last made first: the scene then drops each from the end of
         // its list instead of searching the list for it.
@@ -663,6 +735,8 @@ void CRegimShow::slot_Region()
 void CRegimShow::slot_RunUR()
 {
     CalcBusy busy(this);
+    // The regime it writes is drawn below, not by a follow in between.
+    Building building(*this);
     m_pSplash->m_pLabel->setText("Расчет УР");
     m_pSplash->show();
     QCoreApplication::processEvents();

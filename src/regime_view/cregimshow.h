@@ -25,6 +25,11 @@ public:
     CRegimShow(QString mode, QWidget* mainWindow);
     ~CRegimShow() override;
 
+    // The working files the window shows, as names in the working directory
+    // ("uzl.xml", "regim.xml", ...), as its readers read them. It follows
+    // every write of them itself, keeping its view.
+    QStringList readFiles() const;
+
     QColor LimitU(int node);
     QColor LineKz(int branch);
     QColor TrKz(int branch);
@@ -75,7 +80,25 @@ public slots:
     void slot_NavigateButton();
     void slot_Navigate(QPointF p);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    // Builds the window again in place from the files that changed.
+    void followFiles();
+
 private:
+    void queueFollow();
+    bool m_FollowQueued = false;
+    // A build or calculation of the window under way: a file written
+    // meanwhile is followed once it is done.
+    int m_Building = 0;
+    struct Building {
+        CRegimShow& w;
+        explicit Building(CRegimShow& window);
+        ~Building();
+    };
+    bool m_FollowAgain = false; // a file changed while a build showed a box
     void tellRegime();
     QVector<QGraphicsItem*> m_Labels; // the labels of the last rebuild
     QString m_RegimTold; // the regime note last told, with its file version

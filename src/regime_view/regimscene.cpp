@@ -2,6 +2,7 @@
 
 #include "badcells.h"
 #include "dialogs.h"
+#include "filenews.h"
 #include "readmodel.h"
 #include "readregim.h"
 #include "sxemafile.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -89,8 +91,9 @@ private:
 // a question would take its default answer.
 class HoldBoxes : public Dialogs::Over {
 public:
-    // The seam as it was; then the held boxes, in order.
-    void showHeld()
+    // The seam as it was; then the held boxes that keep lets through, in
+    // order.
+    void showHeld(const std::function<bool(const Dialogs::Box&)>& keep)
     {
         uninstall();
         QVector<Dialogs::Box> held;
@@ -99,7 +102,8 @@ public:
             held.swap(m_Held);
         }
         for (const Dialogs::Box& b : qAsConst(held))
-            below().box(b);
+            if (keep(b))
+                below().box(b);
     }
     int box(const Dialogs::Box& b) override
     {
@@ -114,6 +118,12 @@ private:
     QMutex m_Lock;
     QVector<Dialogs::Box> m_Held;
 };
+
+// A path of the working directory as a name in it.
+QString inWorkDir(const QString& path)
+{
+    return path.startsWith(Velmor_PATH) ? path.mid(Velmor_PATH.size()) : path;
+}
 
 // The window's slot of a menu request, found once per build: a connection
 // by name would parse both signatures for every item.
@@ -140,9 +150,18 @@ RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
     // lists a long line in every leaf it crosses: a fixed depth keeps the
     // first painting of a large diagram linear, as in the editor.
     setBspTreeDepth(8);
+    readSettings();
+}
+
+void RegimScene::readSettings()
+{
+    const QString table = QStringLiteral("sxtool");
+    const QString version = noteRead(table + ".xml");
     const QStringList attrs = {"unom", "color", "s_line"};
-    const ShablonTable rows = ReadShablonXML("sxtool", attrs, "sxtool");
-    NumberCells cells("sxtool.xml");
+    const ShablonTable rows = ReadShablonXML(table, attrs, "sxtool");
+    m_ColorU.clear();
+    m_SLine.clear();
+    NumberCells cells(table + ".xml");
     for (const QStringList& r : rows) {
         m_ColorU.append(getColorFromRgbString(r.value(1)));
         cells.row("класс " + r.value(0));
@@ -152,8 +171,60 @@ RegimScene::RegimScene(QObject* parent, QObject*) : QGraphicsScene(parent)
         m_SLine.append(qBound(-sxWholeLimit, w, sxWholeLimit));
     }
     // A line width that is no number is 0: the user should know why.
-    if (!cells.clean())
+    if (toTell(table + ".xml", version) && !cells.clean())
         Dialogs::warning(badNumbersText(cells.bad(), QStringLiteral("Такие размеры взяты равными 0"), false));
+}
+
+QString RegimScene::versionOf(const QString& name) const
+{
+    return QString::number(m_News.value(name)) + "|" + fileStamp(Velmor_PATH + name);
+}
+
+QString RegimScene::noteRead(const QString& name)
+{
+    if (!m_ReadAt.contains(name))
+        m_ReadOrder << name;
+    const QString version = versionOf(name);
+    m_ReadAt.insert(name, version);
+    return version;
+}
+
+bool RegimScene::toTell(const QString& name, const QString& version)
+{
+    const auto it = m_Told.constFind(name);
+    if (it != m_Told.constEnd() && it.value() == version)
+        return false;
+    m_Told.insert(name, version);
+    return true;
+}
+
+bool RegimScene::noteNews(const QString& path)
+{
+    for (const QString& name : qAsConst(m_ReadOrder)) {
+        if (FileNews::key(Velmor_PATH + name) == path) {
+            ++m_News[name];
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList RegimScene::changedFiles() const
+{
+    QStringList out;
+    for (const QString& name : m_ReadOrder)
+        if (m_ReadAt.value(name) != versionOf(name))
+            out << name;
+    return out;
+}
+
+void RegimScene::readSmallFiles()
+{
+    const QStringList changed = changedFiles();
+    if (changed.contains(QStringLiteral("sxtool.xml")))
+        readSettings();
+    if (changed.contains(QStringLiteral("region.xml")))
+        ReadRegionClr();
 }
 
 RegimScene::~RegimScene()
@@ -201,11 +272,24 @@ void RegimScene::ShowModel(QString mode, QString name)
 // the order of a read one after the other.
 void RegimScene::readAndDraw(bool model)
 {
-    m_BuiltFrom.clear();
+    m_Built = false;
+    const QStringList changed = changedFiles();
+    for (const QString& f : m_ModelFiles)
+        model = model || changed.contains(f);
+    model = model || !m_pModel;
+    readSmallFiles();
     const QString path = Velmor_PATH + "regim.xml";
     const bool exists = QFileInfo::exists(path);
-    const QString regimStamp = fileStamp(path);
-    const QString stamp = regimStamp + "|" + fileStamp(sxemaPath());
+    const QString regimVersion = noteRead(QStringLiteral("regim.xml"));
+    const QString sxemaName = inWorkDir(sxemaPath());
+    const QString sxemaVersion = noteRead(sxemaName);
+    // The network files and their versions, as the model's reader names them
+    // once it has read them; until then the names it read last time.
+    QHash<QString, QString> modelVersions;
+    const QStringList before = m_ModelFiles.isEmpty() ? QStringList{"uzl.xml", "vtv.xml"} : m_ModelFiles;
+    if (model)
+        for (const QString& f : before)
+            modelVersions.insert(f, versionOf(f));
     ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
     ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
     std::unique_ptr<ReadSxem> sx;
@@ -227,24 +311,62 @@ void RegimScene::readAndDraw(bool model)
         lines = paths.take();
         if (model) {
             std::unique_ptr<ReadModel> m = net->take();
-            boxes->showHeld();
+            // What the network files say, once per version of each.
+            QStringList told;
+            for (const QString& f : m->files()) {
+                const QString v = modelVersions.contains(f) ? modelVersions.value(f) : versionOf(f);
+                if (!m_ReadAt.contains(f))
+                    m_ReadOrder << f;
+                m_ReadAt.insert(f, v);
+                if (toTell(f, v))
+                    told << f;
+            }
+            m_ModelFiles = m->files();
+            boxes->showHeld([&told, this](const Dialogs::Box& b) {
+                for (const QString& f : qAsConst(m_ModelFiles))
+                    if (b.text.contains(Velmor_PATH + f))
+                        return told.contains(f);
+                return true;
+            });
+            tellModel(*m, told);
             takeModel(m.release());
         }
     }
-    m_RegimStamp = regimStamp;
-    // Its boxes come from this thread, once, as the first build of a
-    // damaged file shows them.
-    if (!m_bDamagedShown
-        && (sx->status == SxemaRead::Damaged || !sx->bad.isEmpty() || !sx->otherAttributes.isEmpty()))
-        sx->warn();
-    drawElements(*sx, stamp, *lines);
+    m_RegimStamp = exists ? regimVersion : QString();
+    // Its boxes come from this thread, once per version of the file.
+    tellSxema(*sx, sxemaVersion);
+    drawElements(*sx, *lines);
     sx.reset();
     takeRegim(*regim.take(), path, exists);
 }
 
+// Cells of the network tables that are no number are drawn as 0.
+void RegimScene::tellModel(const ReadModel& m, const QStringList& told)
+{
+    QVector<BadNumber> bad, other;
+    for (const BadNumber& b : m.badNumbers)
+        if (told.contains(b.file))
+            bad << b;
+    for (const BadNumber& b : m.otherAttributes)
+        if (told.contains(b.file))
+            other << b;
+    const QString text = tellOtherAttributes(
+        other, bad.isEmpty() ? QString() : tellBadCells(bad, QStringLiteral("Такие значения взяты равными 0")));
+    if (!text.isEmpty())
+        Dialogs::warning(text);
+}
+
+void RegimScene::tellSxema(const ReadSxem& sx, const QString& version)
+{
+    if (!toTell(inWorkDir(sxemaPath()), version))
+        return;
+    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty() || !sx.otherAttributes.isEmpty())
+        sx.warn();
+}
+
 void RegimScene::takeModel(ReadModel* model)
 {
-    m_BuiltFrom.clear();
+    m_Built = false;
     delete m_pModel;
     m_pModel = model;
     const ReadModel& m = *m_pModel;
@@ -311,7 +433,11 @@ void RegimScene::resetRegimeValues()
 
 void RegimScene::ReadRegionClr()
 {
-    QFile f(Velmor_PATH + "region.xml");
+    const QString name = QStringLiteral("region.xml");
+    noteRead(name);
+    m_RaionColor.clear();
+    m_RaionIndex.clear();
+    QFile f(Velmor_PATH + name);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return;
     QXmlStreamReader xml(&f);
@@ -509,8 +635,13 @@ QString RegimScene::fileStamp(const QString& path)
 
 bool RegimScene::itemsCurrent() const
 {
-    return !m_BuiltFrom.isEmpty()
-           && m_BuiltFrom == fileStamp(Velmor_PATH + "regim.xml") + "|" + fileStamp(sxemaPath());
+    if (!m_Built)
+        return false;
+    const QStringList changed = changedFiles();
+    for (const QString& f : changed)
+        if (f == QLatin1String("regim.xml") || f == inWorkDir(sxemaPath()) || m_ModelFiles.contains(f))
+            return false;
+    return true;
 }
 
 void RegimScene::markOffList()
@@ -574,11 +705,12 @@ void RegimScene::restoreLook()
 
 void RegimScene::AddGraph_()
 {
-    const QString stamp = m_RegimStamp + "|" + fileStamp(sxemaPath());
-    const ReadSxem sx(!m_bDamagedShown);
+    const QString version = noteRead(inWorkDir(sxemaPath()));
+    const ReadSxem sx(false);
+    tellSxema(sx, version);
     startDrawing();
     drawTexts(sx);
-    drawElements(sx, stamp, linePaths(sx));
+    drawElements(sx, linePaths(sx));
 }
 
 void RegimScene::startDrawing()
@@ -630,12 +762,10 @@ QVector<RegimScene::LinePath> RegimScene::linePaths(const ReadSxem& sx)
     return out;
 }
 
-void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths)
+void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths)
 {
     markOffList();
     const QSet<QString> off(m_OffList.begin(), m_OffList.end());
-    if (sx.status == SxemaRead::Damaged || !sx.bad.isEmpty() || !sx.otherAttributes.isEmpty())
-        m_bDamagedShown = true;
     m_clrBack = getColorFromRgbString(sx.sceneBackground);
     const QPen busPen(QBrush(m_ClassColor[0]), 1.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     // A queued call of the window's slot: a connection to the slot itself
@@ -795,7 +925,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QString& stamp, const QV
         m_Drawn.append(t);
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
-    m_BuiltFrom = stamp;
+    m_Built = true;
 }
 
 QVector<QGraphicsItem*> RegimScene::drawnItems() const

@@ -35,8 +35,10 @@ public:
     void ShowW(int mode);
     void resetRegimeValues();
     void ReadRegionClr();
-    // The regime and the diagram read again and drawn (with the network
-    // tables first when model is true), the files read side by side.
+    // The regime and the diagram read again and drawn, with the network
+    // tables first when model is true or they changed since last read; the
+    // files read side by side. What a file holds wrong is told once per
+    // version of it.
     void readAndDraw(bool model);
     // The elements and free texts of the last build, topmost first as the
     // toolkit stacks them (by z value, the later drawn above the earlier):
@@ -81,9 +83,6 @@ public:
     QObject* m_pParent = nullptr;
     QStringList m_OffList;
     ReadModel* m_pModel = nullptr;
-    // A damaged diagram file, or one with rows refused, is reported at the
-    // first build only.
-    bool m_bDamagedShown = false;
 
     // Which elements the last read regime gives values for: a node it lists
     // with the network's number, nominal voltage and name and with readable
@@ -101,15 +100,30 @@ public:
     QVector<BadNumber> m_RegimBad; // of the regime file, for task.log
     QString m_RegimStamp;
 
-    // A build drawn from the regime and diagram files as they are now can be
-    // shown in another view by giving its elements back the look AddGraph_
-    // gave them: reading and drawing the files again would draw the same.
+    // A build drawn from the regime, diagram and network files as they are
+    // now can be shown in another view by giving its elements back the look
+    // AddGraph_ gave them: reading and drawing the files again would draw
+    // the same. The drawing settings and districts are read again first
+    // when they changed.
     bool itemsCurrent() const;
     void restoreLook();
     // The next build reads the files whatever their size and time say.
-    void forgetBuild() { m_BuiltFrom.clear(); }
+    void forgetBuild() { m_Built = false; }
     // Size and time of a file, empty when there is none.
     static QString fileStamp(const QString& path);
+
+    // The files the scene's readers have read, as names in the working
+    // directory, in the order first read.
+    QStringList readFiles() const { return m_ReadOrder; }
+    // Word that the program put path (as FileNews gives it) in place: true
+    // when it is one of the files read.
+    bool noteNews(const QString& path);
+    // The files read whose version is no longer the one read.
+    QStringList changedFiles() const;
+    // A file's version: the program's writes of it and its size and time.
+    QString versionOf(const QString& name) const;
+    // The drawing settings and districts read again when they changed.
+    void readSmallFiles();
 
 public slots:
     void AddGraph_();
@@ -119,6 +133,19 @@ public slots:
     void slot_TrConnect(QString id);
 
 private:
+    void readSettings();
+    // A file about to be read, at the version it has now.
+    QString noteRead(const QString& name);
+    // Whether what a file's read found wrong is to be told: once per
+    // version of the file, whoever asks.
+    bool toTell(const QString& name, const QString& version);
+    void tellModel(const ReadModel& m, const QStringList& told);
+    void tellSxema(const ReadSxem& sx, const QString& version);
+    QStringList m_ReadOrder;
+    QHash<QString, QString> m_ReadAt; // version of each file when last read
+    QHash<QString, int> m_News;       // the program's writes of each file
+    QHash<QString, QString> m_Told;   // version whose faults were told
+    QStringList m_ModelFiles;
     void takeModel(ReadModel* model);
     void takeRegim(const ReadRegim& r, const QString& path, bool exists);
     void startDrawing();
@@ -130,7 +157,7 @@ private:
         QPainterPath path;
     };
     static QVector<LinePath> linePaths(const ReadSxem& sx);
-    void drawElements(const ReadSxem& sx, const QString& stamp, const QVector<LinePath>& paths);
+    void drawElements(const ReadSxem& sx, const QVector<LinePath>& paths);
     void setLineOff(const QString& id, int off);
     void setTrOff(const QString& id, int off);
     void markBranchOff(const QString& id, int off);
@@ -143,7 +170,7 @@ private:
     void drawnLook(Transf2s* t, const QSet<QString>& off) const;
     void drawnLook(Transf3s* t, const QSet<QString>& off) const;
     void markOffList();
-    QString m_BuiltFrom; // the files' stamps at the last AddGraph_
+    bool m_Built = false; // drawn from the files as last read
     QVector<QGraphicsItem*> m_Drawn; // what the last build added, in order
     QVector<QGraphicsItem*> m_Texts; // free texts and where the file puts them
     QVector<QPointF> m_TextPlaces;

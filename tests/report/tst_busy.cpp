@@ -61,6 +61,7 @@ private slots:
     void inputWaitsForNothing_data();
     void inputWaitsForNothing();
     void queuedInputKeptForAfter();
+    void workPostedMeanwhileLeavesNoBlock();
     void waitCursorWhileBusy();
     void boxOfTheWorkAnswers();
     void noWaitCursorOverBoxes_data();
@@ -137,6 +138,31 @@ void TestBusy::queuedInputKeptForAfter()
         }
     }
     QCoreApplication::processEvents();
+    QCOMPARE(x.edit->text(), QString("12"));
+    QCOMPARE(clicked.count(), 1);
+}
+
+// Work posted during a busy scope (a window following a file the work
+// wrote) runs as the scope ends, busy in its turn; afterwards input
+// reaches the windows again.
+void TestBusy::workPostedMeanwhileLeavesNoBlock()
+{
+    Window x;
+    QVERIFY(QTest::qWaitForWindowActive(&x.w));
+    QSignalSpy clicked(x.button, &QPushButton::clicked);
+    int ran = 0;
+    {
+        BusyScope busy;
+        QTimer::singleShot(0, [&ran] {
+            BusyScope following;
+            ++ran;
+        });
+    }
+    QCOMPARE(ran, 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    x.edit->setFocus();
+    QTest::keyClicks(x.edit, "12");
+    QTest::mouseClick(x.button, Qt::LeftButton);
     QCOMPARE(x.edit->text(), QString("12"));
     QCOMPARE(clicked.count(), 1);
 }

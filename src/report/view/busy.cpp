@@ -87,12 +87,16 @@ BusyScope::~BusyScope()
     if (m_drop && --depth == 0 && block) {
         // What the user did meanwhile is delivered now, and dropped. Input
         // already posted when the work began is not handed out again by a
-        // nested event loop, so it is sent by hand.
+        // nested event loop, so it is sent by hand. Work posted meanwhile
+        // may run here with a scope of its own and its own block: this one
+        // is still taken away.
+        InputBlock* mine = block;
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
-        qApp->removeEventFilter(block);
-        delete block;
-        block = nullptr;
+        qApp->removeEventFilter(mine);
+        delete mine;
+        if (block == mine)
+            block = nullptr;
     }
     QGuiApplication::restoreOverrideCursor();
 }
