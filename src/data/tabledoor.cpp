@@ -100,11 +100,14 @@ QString TableDoor::columnName(int col) const
     return n.isEmpty() ? m_spec.attrs.value(col) : n;
 }
 
-QString TableDoor::rowName(const std::function<QString(int)>& name, int mine, int base) const
+QString TableDoor::rowName(const std::function<QString(int)>& name, const ShablonTable& mine,
+                           int i, int base) const
 {
-    if (mine >= 0 && name)
-        return name(mine);
-    return defaultName(m_base.value(base), base);
+    if (i >= 0 && name)
+        return name(i);
+    if (base >= 0)
+        return defaultName(m_base.value(base), base);
+    return defaultName(mine.value(i), i);
 }
 
 QString TableDoor::renumberedText() const
@@ -386,7 +389,7 @@ bool TableDoor::ask(const ShablonTable& now, const ShablonTable& mine, const Mat
         QStringList lines;
         for (int k = 0; k < plan.conflicts.size() && k < MaxListedConflicts; ++k) {
             const Conflict& c = plan.conflicts[k];
-            const QString row = rowName(name, c.mine, c.base);
+            const QString row = rowName(name, mine, c.mine, c.base);
             switch (c.kind) {
             case Conflict::Cell:
                 lines << row + ", столбец \"" + columnName(c.col) + "\": здесь \""
@@ -429,7 +432,7 @@ bool TableDoor::ask(const ShablonTable& now, const ShablonTable& mine, const Mat
             continue;
         if (++asked > MaxListedConflicts)
             continue;
-        lines << rowName(name, c.mine, m.org[c.mine]) + ": в файле уже есть "
+        lines << rowName(name, mine, c.mine, m.org[c.mine]) + ": в файле уже есть "
                      + defaultName(now[c.file], c.file);
     }
     if (asked > MaxListedConflicts)

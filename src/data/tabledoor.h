@@ -167,7 +167,9 @@ public:
 private:
     QString defaultName(const QStringList& row, int place) const;
     QString columnName(int col) const;
-    QString rowName(const std::function<QString(int)>& name, int mine, int base) const;
+    // How a box names row i of mine (read as base row base, or -1).
+    QString rowName(const std::function<QString(int)>& name, const ShablonTable& mine, int i,
+                    int base) const;
 
     TableSpec m_spec;
     QVector<int> m_keyCols;

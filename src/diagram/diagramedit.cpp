@@ -75,6 +75,7 @@ namespace {
 // (another window or program may have added rows since the editor read
 // it); read again only when the file changed.
 struct FileTop {
+    QString path;
     QDateTime stamp;
     qint64 size = -1;
     bool any = false;
@@ -89,9 +90,10 @@ void readTop(FileTop& t, const QString& name, const QStringList& cols, const QSt
         t = FileTop();
         return;
     }
-    if (fi.lastModified() == t.stamp && fi.size() == t.size)
+    if (fi.filePath() == t.path && fi.lastModified() == t.stamp && fi.size() == t.size)
         return;
     FileTop n;
+    n.path = fi.filePath();
     n.stamp = fi.lastModified();
     n.size = fi.size();
     // A file only the full reader takes is left to the save's merge.
@@ -112,7 +114,7 @@ void readTop(FileTop& t, const QString& name, const QStringList& cols, const QSt
 FileTop& uzlTop()
 {
     static FileTop t;
-    readTop(t, QStringLiteral("uzl"), {attrUzl[UzlCol::number]}, QStringLiteral("Node"), true);
+    readTop(t, QStringLiteral("uzl"), {QStringLiteral("number")}, QStringLiteral("Node"), true);
     return t;
 }
 

@@ -562,7 +562,8 @@ int TableGrid::calcMaxId()
         if (!fi.exists()) {
             m_fileMaxId = 0;
             m_fileMaxSize = -1;
-        } else if (fi.lastModified() != m_fileMaxStamp || fi.size() != m_fileMaxSize) {
+        } else if (fi.filePath() != m_fileMaxPath || fi.lastModified() != m_fileMaxStamp
+                   || fi.size() != m_fileMaxSize) {
             int top = 0;
             const bool read = readShablonRowsQuietly(
                 m_spec.name, {m_spec.attrs.value(m_idCol)}, m_spec.rowElem,
@@ -573,6 +574,7 @@ int TableGrid::calcMaxId()
                 });
             // A file only the full reader takes is left to the save's merge.
             m_fileMaxId = read ? top : 0;
+            m_fileMaxPath = fi.filePath();
             m_fileMaxStamp = fi.lastModified();
             m_fileMaxSize = fi.size();
         }
@@ -787,8 +789,9 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
         return rowOrigin(r) < 0 && given.isValid()
                && given.toString() == cell(rows[r], m_idCol);
     });
-    if (m_door.merge(rows, origins, [this](int r) { return rowName(r); })
-        == TableDoor::Outcome::Declined) {
+    const TableDoor::Outcome out = m_door.merge(rows, origins, [this](int r) { return rowName(r); });
+    m_door.setNumberedHere(nullptr);
+    if (out == TableDoor::Outcome::Declined) {
         m_pending.clear();
         return Saved::Declined;
     }

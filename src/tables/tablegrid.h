@@ -333,6 +333,7 @@ private:
     int m_MaxId = 0;
     // The largest number in the file's key column, and when it was read.
     int m_fileMaxId = 0;
+    QString m_fileMaxPath;
     QDateTime m_fileMaxStamp;
     qint64 m_fileMaxSize = -1;
 };
