@@ -6,23 +6,13 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
 
 constexpr int MaxListedConflicts = 10;
-
-struct Conflict {
-    enum Kind { Cell, Gone, DeletedChanged } kind;
-    int mine; // row of mine, -1 for a row deleted here
-    int base;
-    int col;
-};
-
-} // namespace
-
-TableDoor::TableDoor(const TableSpec& spec, int keyCol) : m_spec(spec), m_keyCol(keyCol) {}
-
-namespace {
 
 QByteArray digestOf(const QString& path)
 {
@@ -35,7 +25,42 @@ QByteArray digestOf(const QString& path)
     return h.result();
 }
 
+// Every cell of a row, as one text.
+QString wholeRow(const QStringList& r, int cols)
+{
+    QStringList c;
+    c.reserve(cols);
+    for (int k = 0; k < cols; ++k)
+        c << cell(r, k);
+    return c.join(QChar(0x1f));
+}
+
+bool sameRow(const QStringList& a, const QStringList& b, int cols)
+{
+    for (int c = 0; c < cols; ++c)
+        if (cell(a, c) != cell(b, c))
+            return false;
+    return true;
+}
+
 } // namespace
+
+TableDoor::TableDoor(const TableSpec& spec, int keyCol) : m_spec(spec)
+{
+    setKeyColumn(keyCol);
+}
+
+TableDoor::TableDoor(const TableSpec& spec, const QVector<int>& keyCols)
+    : m_spec(spec), m_keyCols(keyCols)
+{
+}
+
+void TableDoor::setKeyColumn(int col)
+{
+    m_keyCols.clear();
+    if (col >= 0)
+        m_keyCols << col;
+}
 
 void TableDoor::stampFile()
 {
@@ -50,13 +75,22 @@ void TableDoor::written()
 
 QString TableDoor::keyOf(const QStringList& row) const
 {
-    return cell(row, m_keyCol).trimmed();
+    if (m_keyCols.size() == 1)
+        return nodeKey(cell(row, m_keyCols.first()).trimmed());
+    QStringList parts;
+    for (int c : m_keyCols)
+        parts << nodeKey(cell(row, c).trimmed());
+    return parts.join(QChar(0x1f));
 }
 
 QString TableDoor::defaultName(const QStringList& row, int place) const
 {
-    if (m_keyCol >= 0)
-        return "строка \"" + keyOf(row) + "\"";
+    if (!m_keyCols.isEmpty()) {
+        QStringList parts;
+        for (int c : m_keyCols)
+            parts << cell(row, c).trimmed();
+        return "строка \"" + parts.join("\", \"") + "\"";
+    }
     return "строка " + QString::number(place + 1);
 }
 
@@ -64,6 +98,32 @@ QString TableDoor::columnName(int col) const
 {
     const QString n = m_colNames.value(col);
     return n.isEmpty() ? m_spec.attrs.value(col) : n;
+}
+
+QString TableDoor::rowName(const std::function<QString(int)>& name, const ShablonTable& mine,
+                           int i, int base) const
+{
+    if (i >= 0 && name)
+        return name(i);
+    if (base >= 0)
+        return defaultName(m_base.value(base), base);
+    return defaultName(mine.value(i), i);
+}
+
+QString TableDoor::renumberedText() const
+{
+    if (m_renumbered.isEmpty())
+        return QString();
+    QStringList keys = m_renumbered.keys();
+    std::sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    QStringList lines;
+    for (const QString& k : qAsConst(keys))
+        lines << k + " -> " + m_renumbered.value(k);
+    return "В файле " + m_spec.name + ".xml уже есть строки с номерами, которые здесь получили "
+           "новые строки. Новые строки записаны под следующими свободными номерами:\n"
+           + lines.join('\n');
 }
 
 TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>& origins,
@@ -95,174 +155,262 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
                                         const QVector<int>& origins,
                                         const std::function<QString(int)>& name)
 {
+    m_renumbered.clear();
+    // A file that holds none of the rows read (emptied, or another table
+    // copied over it) was replaced: merging onto it would take the window's
+    // rows for deleted there. Only the whole table goes over it.
+    if (now.isEmpty() && !m_base.isEmpty() && !mine.isEmpty()) {
+        if (MsgBox("Файл " + m_spec.name + ".xml не содержит строк этой таблицы: после того, "
+                   "как эти данные были прочитаны, он был заменен или очищен. Записать в него "
+                   "всю таблицу этого окна?",
+                   QStringLiteral("Сохранение")))
+            return Outcome::Declined;
+        replaceWhole(mine);
+        return Outcome::Merged;
+    }
+    const Match m = match(now, mine, origins);
+    const Plan plan = findConflicts(now, mine, m);
+    Answers answers;
+    if (!ask(now, mine, m, plan, name, answers))
+        return Outcome::Declined;
+    apply(now, mine, m, plan, answers);
+    return Outcome::Merged;
+}
+
+// ---------------------------------------------------------------- match
+
+TableDoor::Match TableDoor::match(const ShablonTable& now, const ShablonTable& mine,
+                                  const QVector<int>& origins) const
+{
     const int cols = m_spec.attrs.size();
     const int nBase = m_base.size();
-    const auto sameRow = [cols](const QStringList& a, const QStringList& b) {
-        for (int c = 0; c < cols; ++c)
-            if (cell(a, c) != cell(b, c))
-                return false;
-        return true;
-    };
+    const bool keyed = !m_keyCols.isEmpty();
+    Match m;
 
     // Which base row each of mine was read as.
-    QVector<int> org = origins;
-    if (org.size() != mine.size()) {
-        org.fill(-1, mine.size());
-        QHash<QString, QVector<int>> baseByKey;
-        baseByKey.reserve(nBase);
-        for (int b = 0; b < nBase; ++b)
-            baseByKey[m_keyCol >= 0 ? keyOf(m_base[b]) : QString::number(b)].append(b);
-        QHash<QString, int> seen;
-        for (int i = 0; i < mine.size(); ++i) {
-            if (m_keyCol < 0)
-                break; // without a key a row is only known by its origin
-            const QString k = keyOf(mine[i]);
-            const auto it = baseByKey.constFind(k);
-            const int n = seen[k]++;
-            if (it != baseByKey.constEnd() && n < it->size())
-                org[i] = it->at(n);
+    m.org = origins;
+    if (m.org.size() != mine.size()) {
+        m.org.fill(-1, mine.size());
+        if (keyed) {
+            QHash<QString, QVector<int>> baseByKey;
+            baseByKey.reserve(nBase);
+            for (int b = 0; b < nBase; ++b)
+                baseByKey[keyOf(m_base[b])].append(b);
+            QHash<QString, int> seen;
+            for (int i = 0; i < mine.size(); ++i) {
+                const QString k = keyOf(mine[i]);
+                const auto it = baseByKey.constFind(k);
+                const int n = seen[k]++;
+                if (it != baseByKey.constEnd() && n < it->size())
+                    m.org[i] = it->at(n);
+            }
         }
     }
-    QVector<int> heldBy(nBase, -1);
+    m.heldBy.fill(-1, nBase);
     for (int i = 0; i < mine.size(); ++i) {
-        const int b = org[i];
-        if (b < 0 || b >= nBase || heldBy[b] >= 0)
-            org[i] = -1;
+        const int b = m.org[i];
+        if (b < 0 || b >= nBase || m.heldBy[b] >= 0)
+            m.org[i] = -1;
         else
-            heldBy[b] = i;
+            m.heldBy[b] = i;
     }
 
-    // Where each base row stands in the file now: the same key (the n-th
-    // row of a key to the n-th), or the same place.
-    QVector<int> fileOf(nBase, -1);
+    m.fileOf.fill(Gone, nBase);
     if (now.constData() == m_base.constData()) {
         // The file holds the rows as read.
         for (int b = 0; b < nBase; ++b)
-            fileOf[b] = b;
-    } else if (m_keyCol < 0) {
-        // A row without a key is the file's row of the same cells (the n-th
-        // of equal ones to the n-th), so that rows others added or removed
-        // before it do not shift it; one changed there keeps its place.
-        const auto whole = [cols](const QStringList& r) {
-            QStringList c;
-            for (int k = 0; k < cols; ++k)
-                c << cell(r, k);
-            return c.join(QChar(0x1f));
-        };
-        QHash<QString, QVector<int>> nowByCells;
-        for (int f = 0; f < now.size(); ++f)
-            nowByCells[whole(now[f])].append(f);
-        QVector<char> used(now.size(), 0);
-        QHash<QString, int> seen;
-        for (int b = 0; b < nBase; ++b) {
-            const QString k = whole(m_base[b]);
-            const int n = seen[k]++;
-            const auto it = nowByCells.constFind(k);
-            if (it != nowByCells.constEnd() && n < it->size()) {
-                fileOf[b] = it->at(n);
-                used[fileOf[b]] = 1;
-            }
-        }
-        for (int b = 0; b < nBase && b < now.size(); ++b) {
-            if (fileOf[b] < 0 && !used[b]) {
-                fileOf[b] = b;
-                used[b] = 1;
-            }
-        }
-    } else {
-        QHash<QString, QVector<int>> nowByKey;
-        nowByKey.reserve(now.size());
-        for (int f = 0; f < now.size(); ++f)
-            nowByKey[keyOf(now[f])].append(f);
-        QHash<QString, int> seen;
-        for (int b = 0; b < nBase; ++b) {
-            const QString k = keyOf(m_base[b]);
-            const int n = seen[k]++;
-            const auto it = nowByKey.constFind(k);
-            if (it != nowByKey.constEnd() && n < it->size())
-                fileOf[b] = it->at(n);
-        }
+            m.fileOf[b] = b;
+        return m;
     }
+    // Rows of one key (all rows, without a key): a row left as read is
+    // the file's row of the same cells; of the rest, the first pairs by
+    // place when as many are left on both sides (the rows before it are
+    // as read), the others cannot be told.
+    QHash<QString, QVector<int>> baseByKey, nowByKey;
+    baseByKey.reserve(nBase);
+    nowByKey.reserve(now.size());
+    for (int b = 0; b < nBase; ++b)
+        baseByKey[keyed ? keyOf(m_base[b]) : QString()].append(b);
+    for (int f = 0; f < now.size(); ++f)
+        nowByKey[keyed ? keyOf(now[f]) : QString()].append(f);
+    for (auto g = baseByKey.constBegin(); g != baseByKey.constEnd(); ++g) {
+        const QVector<int>& B = g.value();
+        const auto fit = nowByKey.constFind(g.key());
+        if (fit == nowByKey.constEnd())
+            continue; // all gone there
+        const QVector<int>& F = fit.value();
+        if (B.size() == 1 && F.size() == 1) {
+            m.fileOf[B[0]] = F[0];
+            continue;
+        }
+        QHash<QString, QVector<int>> fByCells;
+        for (int f : F)
+            fByCells[wholeRow(now[f], cols)].append(f);
+        QHash<QString, int> used;
+        QSet<int> taken;
+        QVector<int> leftB;
+        for (int b : B) {
+            const QString w = wholeRow(m_base[b], cols);
+            const auto it = fByCells.constFind(w);
+            int& n = used[w];
+            if (it != fByCells.constEnd() && n < it->size()) {
+                m.fileOf[b] = it->at(n++);
+                taken.insert(m.fileOf[b]);
+            } else {
+                leftB << b;
+            }
+        }
+        QVector<int> leftF;
+        for (int f : F)
+            if (!taken.contains(f))
+                leftF << f;
+        if (leftB.isEmpty() || leftF.isEmpty())
+            continue; // the rest were deleted there, or added there
+        for (int k = 0; k < leftB.size(); ++k)
+            m.fileOf[leftB[k]] = Unsure;
+        if (leftB.size() == leftF.size())
+            m.fileOf[leftB[0]] = leftF[0];
+    }
+    return m;
+}
 
-    // What changed here, and where the file changed the same.
-    struct CellEdit {
-        int file;
-        int col;
-        int mine;
-        bool conflict;
-    };
-    QVector<CellEdit> edits;
-    QVector<Conflict> conflicts;
-    QVector<char> gone(mine.size(), 0); // changed here, row gone from the file
-    QVector<int> deletions; // file rows of rows deleted here
-    QVector<int> deletedChanged;
-    m_unchanged = true;
+// ---------------------------------------------------------------- conflicts
+
+TableDoor::Plan TableDoor::findConflicts(const ShablonTable& now, const ShablonTable& mine,
+                                         const Match& m) const
+{
+    const int cols = m_spec.attrs.size();
+    const int nBase = m_base.size();
+    Plan p;
+    p.gone.fill(0, mine.size());
     for (int i = 0; i < mine.size(); ++i) {
-        const int b = org[i];
+        const int b = m.org[i];
         if (b < 0) {
-            m_unchanged = false;
+            p.unchanged = false;
             continue;
         }
         const QStringList& was = m_base[b];
-        const int f = fileOf[b];
+        const int f = m.fileOf[b];
         bool changed = false;
         for (int c = 0; c < cols; ++c) {
-            const QString& m = mine[i].value(c);
+            const QString& mc = mine[i].value(c);
             const QString w = cell(was, c);
-            if (m == w)
+            if (mc == w)
                 continue;
             changed = true;
             if (f < 0)
                 break;
             const QString fc = cell(now[f], c);
-            if (fc == m)
+            if (fc == mc)
                 continue;
             const bool clash = fc != w;
-            edits.append({f, c, i, clash});
+            p.edits.append({f, c, i, clash});
             if (clash)
-                conflicts.append({Conflict::Cell, i, b, c});
+                p.conflicts.append({Conflict::Cell, i, b, c});
         }
         if (!changed)
             continue;
-        m_unchanged = false;
-        if (f < 0) {
-            gone[i] = 1;
-            conflicts.append({Conflict::Gone, i, b, -1});
+        p.unchanged = false;
+        if (f == Gone) {
+            p.gone[i] = 1;
+            p.conflicts.append({Conflict::Gone, i, b, -1});
+        } else if (f == Unsure) {
+            p.conflicts.append({Conflict::Unsure, i, b, -1});
         }
     }
     for (int b = 0; b < nBase; ++b) {
-        if (heldBy[b] >= 0)
+        if (m.heldBy[b] >= 0)
             continue;
-        m_unchanged = false;
-        const int f = fileOf[b];
-        if (f < 0)
+        p.unchanged = false;
+        const int f = m.fileOf[b];
+        if (f == Gone)
             continue;
-        if (sameRow(now[f], m_base[b])) {
-            deletions.append(f);
+        if (f == Unsure) {
+            p.conflicts.append({Conflict::Unsure, -1, b, -1});
+        } else if (sameRow(now[f], m_base[b], cols)) {
+            p.deletions.append(f);
         } else {
-            deletedChanged.append(b);
-            conflicts.append({Conflict::DeletedChanged, -1, b, -1});
+            p.deletedChanged.append(b);
+            p.conflicts.append({Conflict::DeletedChanged, -1, b, -1});
         }
     }
 
-    bool mineWins = true;
-    if (!conflicts.isEmpty()) {
+    if (m_keyCols.isEmpty())
+        return p;
+    // Rows of the file this side never knew under their key now: added
+    // there, or renumbered there.
+    QVector<char> known(now.size(), 0);
+    for (int b = 0; b < nBase; ++b) {
+        const int f = m.fileOf[b];
+        if (f >= 0 && keyOf(m_base[b]) == keyOf(now[f]))
+            known[f] = 1;
+    }
+    for (int f : qAsConst(p.deletions))
+        known[f] = 1;
+    QHash<QString, int> strange;
+    for (int f = 0; f < now.size(); ++f)
+        if (!known[f] && !strange.contains(keyOf(now[f])))
+            strange.insert(keyOf(now[f]), f);
+    if (strange.isEmpty())
+        return p;
+    QVector<char> claimed(now.size(), 0);
+    for (int i = 0; i < mine.size(); ++i) {
+        const int b = m.org[i];
+        const QString k = keyOf(mine[i]);
+        if (b >= 0 && (k == keyOf(m_base[b]) || m.fileOf[b] == Unsure))
+            continue; // its key as read
+        const auto it = strange.constFind(k);
+        if (it == strange.constEnd() || claimed[*it])
+            continue;
+        bool blank = true;
+        for (int c : m_keyCols)
+            blank = blank && cell(mine[i], c).trimmed().isEmpty();
+        if (blank)
+            continue;
+        const int f = *it;
+        claimed[f] = 1;
+        Clash::Kind kind = Clash::Ask;
+        if (b < 0 && sameRow(mine[i], now[f], cols))
+            kind = Clash::Same;
+        else if (b < 0 && m_keyCols.size() == 1 && m_numberedHere && m_numberedHere(i))
+            kind = Clash::Renumber;
+        p.clashes.append({kind, i, f});
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- questions
+
+bool TableDoor::ask(const ShablonTable& now, const ShablonTable& mine, const Match& m,
+                    const Plan& plan, const std::function<QString(int)>& name,
+                    Answers& answers) const
+{
+    if (!plan.conflicts.isEmpty()) {
         QStringList lines;
-        for (int k = 0; k < conflicts.size() && k < MaxListedConflicts; ++k) {
-            const Conflict& c = conflicts[k];
-            const QString row = c.mine >= 0 && name ? name(c.mine) : defaultName(m_base[c.base], c.base);
-            if (c.kind == Conflict::Cell) {
-                const int f = fileOf[c.base];
+        for (int k = 0; k < plan.conflicts.size() && k < MaxListedConflicts; ++k) {
+            const Conflict& c = plan.conflicts[k];
+            const QString row = rowName(name, mine, c.mine, c.base);
+            switch (c.kind) {
+            case Conflict::Cell:
                 lines << row + ", столбец \"" + columnName(c.col) + "\": здесь \""
-                             + mine[c.mine].value(c.col) + "\", в файле \"" + cell(now[f], c.col) + "\"";
-            } else if (c.kind == Conflict::Gone) {
+                             + mine[c.mine].value(c.col) + "\", в файле \""
+                             + cell(now[m.fileOf[c.base]], c.col) + "\"";
+                break;
+            case Conflict::Gone:
                 lines << row + ": здесь изменена, а из файла удалена";
-            } else {
+                break;
+            case Conflict::DeletedChanged:
                 lines << row + ": здесь удалена, а в файле изменена";
+                break;
+            case Conflict::Unsure:
+                lines << row + ": здесь " + (c.mine >= 0 ? "изменена" : "удалена")
+                             + ", а в файле изменены строки с теми же данными, и ее строку "
+                               "в файле не определить";
+                break;
             }
         }
-        if (conflicts.size() > MaxListedConflicts)
-            lines << "и еще " + QString::number(conflicts.size() - MaxListedConflicts);
+        if (plan.conflicts.size() > MaxListedConflicts)
+            lines << "и еще " + QString::number(plan.conflicts.size() - MaxListedConflicts);
         Dialogs::Box box;
         box.icon = Dialogs::Icon::Question;
         box.title = QStringLiteral("Сохранение");
@@ -274,55 +422,227 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
         box.defaultButton = Dialogs::Cancel;
         const int answer = Dialogs::seam().box(box);
         if (answer != Dialogs::Yes && answer != Dialogs::No)
-            return Outcome::Declined;
-        mineWins = answer == Dialogs::Yes;
+            return false;
+        answers.mineWins = answer == Dialogs::Yes;
     }
+    QStringList lines;
+    int asked = 0;
+    for (const Clash& c : plan.clashes) {
+        if (c.kind != Clash::Ask)
+            continue;
+        if (++asked > MaxListedConflicts)
+            continue;
+        lines << rowName(name, mine, c.mine, m.org[c.mine]) + ": в файле уже есть "
+                     + defaultName(now[c.file], c.file);
+    }
+    if (asked > MaxListedConflicts)
+        lines << "и еще " + QString::number(asked - MaxListedConflicts);
+    if (asked > 0) {
+        Dialogs::Box box;
+        box.icon = Dialogs::Icon::Question;
+        box.title = QStringLiteral("Сохранение");
+        box.text = "В файле " + m_spec.name + ".xml после того, как эти данные были прочитаны, "
+                   "появились строки с теми же данными, что у строк этого окна:\n"
+                   + lines.join('\n')
+                   + "\nДа - записать строки этого окна вместо строк файла, Нет - оставить "
+                     "строки файла, Отмена - не сохранять.";
+        box.buttons = Dialogs::Yes | Dialogs::No | Dialogs::Cancel;
+        box.defaultButton = Dialogs::Cancel;
+        const int answer = Dialogs::seam().box(box);
+        if (answer != Dialogs::Yes && answer != Dialogs::No)
+            return false;
+        answers.mineOver = answer == Dialogs::Yes;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- apply
+
+void TableDoor::apply(const ShablonTable& now, const ShablonTable& mine, const Match& m,
+                      const Plan& plan, const Answers& answers)
+{
+    const int cols = m_spec.attrs.size();
+    const int nBase = m_base.size();
+    m_renumbered.clear();
+    m_unchanged = plan.unchanged;
+
+    // How each clash ends: -1 none, else its kind; and whether mine's row
+    // goes over the file's.
+    QVector<int> clashOf(mine.size(), -1);
+    for (int k = 0; k < plan.clashes.size(); ++k)
+        clashOf[plan.clashes[k].mine] = k;
+    const auto keepsFile = [&](int i) {
+        const int k = clashOf[i];
+        return k >= 0 && plan.clashes[k].kind == Clash::Ask && !answers.mineOver;
+    };
+    const auto over = [&](int i) {
+        const int k = clashOf[i];
+        return k >= 0 && plan.clashes[k].kind == Clash::Ask && answers.mineOver;
+    };
 
     // The file's rows, with the edits put on them.
     ShablonTable out = now;
-    for (const CellEdit& e : qAsConst(edits)) {
-        if (e.conflict && !mineWins)
-            continue;
-        QStringList& r = out[e.file];
+    const auto fill = [cols](QStringList& r) {
         while (r.size() < cols)
             r << QString();
+    };
+    for (const CellEdit& e : plan.edits) {
+        if (e.conflict && !answers.mineWins)
+            continue;
+        if (keepsFile(e.mine))
+            continue; // its new key stays the file's row's
+        QStringList& r = out[e.file];
+        fill(r);
         r[e.col] = mine[e.mine].value(e.col);
     }
     QVector<char> drop(now.size(), 0);
-    for (int f : qAsConst(deletions))
+    for (int f : plan.deletions)
         drop[f] = 1;
-    if (mineWins)
-        for (int b : qAsConst(deletedChanged))
-            drop[fileOf[b]] = 1;
+    if (answers.mineWins)
+        for (int b : plan.deletedChanged)
+            drop[m.fileOf[b]] = 1;
+
+    // Rows whose place in the file could not be told: with this side's
+    // answer its rows of that key stand where the file's first one did.
+    QHash<int, QVector<int>> insertAt; // file row -> mine rows before it
+    QVector<char> unsureWritten(mine.size(), 0);
+    bool anyUnsure = false;
+    for (const Conflict& c : plan.conflicts)
+        anyUnsure = anyUnsure || c.kind == Conflict::Unsure;
+    if (anyUnsure && answers.mineWins) {
+        QSet<QString> keys;
+        for (const Conflict& c : plan.conflicts)
+            if (c.kind == Conflict::Unsure)
+                keys.insert(m_keyCols.isEmpty() ? QString() : keyOf(m_base[c.base]));
+        QVector<char> matched(now.size(), 0);
+        for (int b = 0; b < nBase; ++b)
+            if (m.fileOf[b] >= 0)
+                matched[m.fileOf[b]] = 1;
+        QHash<QString, int> first;
+        for (int f = 0; f < now.size(); ++f) {
+            const QString k = m_keyCols.isEmpty() ? QString() : keyOf(now[f]);
+            if (matched[f] || !keys.contains(k))
+                continue;
+            drop[f] = 1;
+            if (!first.contains(k))
+                first.insert(k, f);
+        }
+        for (int b = 0; b < nBase; ++b) {
+            const int i = m.heldBy[b];
+            if (m.fileOf[b] != Unsure || i < 0)
+                continue;
+            const QString k = m_keyCols.isEmpty() ? QString() : keyOf(m_base[b]);
+            const int f = first.value(k, -1);
+            if (f < 0)
+                continue;
+            insertAt[f].append(i);
+            unsureWritten[i] = 1;
+        }
+    }
+    // A row of mine written over the file's row of its new key leaves the
+    // row it was read as.
+    for (const Clash& c : plan.clashes) {
+        if (!over(c.mine))
+            continue;
+        QStringList r = mine[c.mine];
+        fill(r);
+        out[c.file] = r;
+        drop[c.file] = 0;
+        const int b = m.org[c.mine];
+        if (b >= 0 && m.fileOf[b] >= 0 && m.fileOf[b] != c.file)
+            drop[m.fileOf[b]] = 1;
+    }
 
     QVector<int> newPlace(now.size(), -1);
     ShablonTable result;
     result.reserve(now.size() + mine.size());
+    m_placeOfMine.fill(-1, mine.size());
     for (int f = 0; f < now.size(); ++f) {
+        const auto ins = insertAt.constFind(f);
+        if (ins != insertAt.constEnd()) {
+            for (int i : *ins) {
+                m_placeOfMine[i] = result.size();
+                result.append(mine[i]);
+            }
+        }
         if (drop[f])
             continue;
         newPlace[f] = result.size();
         result.append(out[f]);
     }
-    m_placeOfMine.fill(-1, mine.size());
+    // Who shows each written row: the row read as it first, then a row
+    // whose clash ended on it (written over it, it takes the place alone).
+    QVector<int> shownBy(result.size(), -1);
     for (int i = 0; i < mine.size(); ++i) {
-        const int b = org[i];
-        if (b >= 0 && fileOf[b] >= 0)
-            m_placeOfMine[i] = newPlace[fileOf[b]];
+        const int b = m.org[i];
+        if (b < 0 || unsureWritten[i] || m.fileOf[b] < 0)
+            continue;
+        if (over(i))
+            continue;
+        const int at = newPlace[m.fileOf[b]];
+        m_placeOfMine[i] = at;
+        if (at >= 0)
+            shownBy[at] = i;
     }
+    for (const Clash& c : plan.clashes) {
+        if (c.kind == Clash::Renumber)
+            continue;
+        const int at = newPlace[c.file];
+        if (at < 0)
+            continue;
+        if (c.kind == Clash::Ask && answers.mineOver) {
+            if (shownBy[at] >= 0)
+                m_placeOfMine[shownBy[at]] = -1;
+            shownBy[at] = c.mine;
+            m_placeOfMine[c.mine] = at;
+        } else if (m.org[c.mine] < 0 && shownBy[at] < 0) {
+            // Not written: the window shows the file's row in its place.
+            shownBy[at] = c.mine;
+            m_placeOfMine[c.mine] = at;
+        }
+    }
+
     // Rows added here, and rows changed here that the file lost when mine
-    // win, follow the file's rows in the order they are held.
+    // win, follow the file's rows in the order they are held; a row numbered
+    // here whose number the file took gets the next free one.
+    int top = 0;
+    bool topKnown = false;
+    const auto nextFree = [&]() {
+        if (!topKnown) {
+            const int kc = m_keyCols.first();
+            const auto take = [&](const QStringList& r) {
+                int v = 0;
+                if (wholeCell(cell(r, kc), v) == CellNumber::Number)
+                    top = qMax(top, v);
+            };
+            for (const QStringList& r : now)
+                take(r);
+            for (const QStringList& r : mine)
+                take(r);
+            topKnown = true;
+        }
+        return ++top;
+    };
     for (int i = 0; i < mine.size(); ++i) {
-        const int b = org[i];
+        const int b = m.org[i];
         const bool added = b < 0;
-        const bool kept = !added && fileOf[b] < 0 && mineWins && gone[i];
+        const bool kept = !added && m.fileOf[b] == Gone && answers.mineWins && plan.gone[i];
         if (!added && !kept)
             continue;
+        const int k = clashOf[i];
+        if (k >= 0 && plan.clashes[k].kind != Clash::Renumber)
+            continue; // written once, over the file's row or not at all
+        QStringList r = mine[i];
+        if (k >= 0) {
+            fill(r);
+            const QString was = keyOf(r);
+            r[m_keyCols.first()] = QString::number(nextFree());
+            m_renumbered.insert(was, r[m_keyCols.first()]);
+        }
         m_placeOfMine[i] = result.size();
-        result.append(mine[i]);
+        result.append(r);
     }
     m_merged = result;
-    return Outcome::Merged;
 }
 
 void TableDoor::replaceWhole(const ShablonTable& mine)
@@ -331,6 +651,7 @@ void TableDoor::replaceWhole(const ShablonTable& mine)
     m_placeOfMine.resize(mine.size());
     for (int i = 0; i < mine.size(); ++i)
         m_placeOfMine[i] = i;
+    m_renumbered.clear();
     m_unchanged = false;
 }
 

@@ -4,9 +4,14 @@
 // what was changed, added and deleted since onto the file as it is at that
 // moment, keeping every other row, cell and the file's order, and asks where
 // both sides changed the same thing.
+//
+// A merge is three steps, each callable on its own: match (which row of the
+// file each row read now is), findConflicts (what to put where, and what
+// both sides changed), apply (the rows to write, given the answers).
 
 #include "tablestore.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -25,12 +30,20 @@ public:
     // keyCol: the column that tells rows apart (node number, branch id);
     // -1 finds a row by its place in the file.
     explicit TableDoor(const TableSpec& spec, int keyCol = -1);
+    // Rows told apart by several columns together (a wire by mark and
+    // voltage); none: by place.
+    TableDoor(const TableSpec& spec, const QVector<int>& keyCols);
 
     const TableSpec& spec() const { return m_spec; }
-    int keyColumn() const { return m_keyCol; }
-    void setKeyColumn(int col) { m_keyCol = col; }
+    int keyColumn() const { return m_keyCols.isEmpty() ? -1 : m_keyCols.first(); }
+    const QVector<int>& keyColumns() const { return m_keyCols; }
+    void setKeyColumn(int col);
+    void setKeyColumns(const QVector<int>& cols) { m_keyCols = cols; }
     // How the conflict question names a column (default: its attribute).
     void setColumnNames(const QStringList& names) { m_colNames = names; }
+    // The text rows are told apart by: the key cells, whole numbers as the
+    // program reads them ("31.0" is 31).
+    QString keyOf(const QStringList& row) const;
 
     // The rows as read; row i of base has origin i.
     void setBase(const ShablonTable& rows) { m_base = rows; m_stamp.clear(); }
@@ -39,6 +52,14 @@ public:
     // finding the file unchanged need not read its rows again.
     void stampFile();
     const ShablonTable& base() const { return m_base; }
+
+    // Rows added here that the window numbered itself (not typed by the
+    // user): one whose number the file now holds is given the next free
+    // one instead of a question. Only for a single whole-number key.
+    void setNumberedHere(std::function<bool(int mineRow)> numbered)
+    {
+        m_numberedHere = std::move(numbered);
+    }
 
     enum class Outcome {
         Merged,   // merged() is what to write
@@ -56,14 +77,86 @@ public:
                       const QVector<int>& origins = {},
                       const std::function<QString(int)>& name = nullptr);
 
+    // ---- step 1: which rows are which
+    enum Place {
+        Gone = -1,   // no longer in the file
+        Unsure = -2  // rows of its key changed there: its row cannot be told
+    };
+    struct Match {
+        QVector<int> org;    // mine row -> base row, -1 added here
+        QVector<int> heldBy; // base row -> mine row, -1 deleted here
+        QVector<int> fileOf; // base row -> file row, or a Place
+    };
+    // Rows of one key pair the n-th with the n-th only while the rows
+    // before them are as read; rows equal in every cell pair first.
+    Match match(const ShablonTable& now, const ShablonTable& mine,
+                const QVector<int>& origins = {}) const;
+
+    // ---- step 2: what goes where, and what both sides changed
+    struct CellEdit {
+        int file;
+        int col;
+        int mine;
+        bool conflict;
+    };
+    struct Conflict {
+        enum Kind {
+            Cell,           // both changed one cell
+            Gone,           // changed here, deleted there
+            DeletedChanged, // deleted here, changed there
+            Unsure          // changed or deleted here; rows of its key changed there
+        } kind;
+        int mine; // row of mine, -1 for a row deleted here
+        int base;
+        int col;
+    };
+    // A row written here under a key the file now holds on a row this side
+    // never read (added there, or renumbered there).
+    struct Clash {
+        enum Kind {
+            Same,     // the same cells: written once
+            Renumber, // numbered here: takes the next free number
+            Ask       // typed: the user keeps one of them
+        } kind;
+        int mine;
+        int file;
+    };
+    struct Plan {
+        QVector<CellEdit> edits;
+        QVector<Conflict> conflicts;
+        QVector<Clash> clashes;
+        QVector<int> deletions;      // file rows of rows deleted here
+        QVector<int> deletedChanged; // base rows deleted here, changed there
+        QVector<char> gone;          // per mine row: changed here, gone there
+        bool unchanged = true;
+    };
+    Plan findConflicts(const ShablonTable& now, const ShablonTable& mine, const Match& m) const;
+
+    // ---- step 3: the rows to write
+    struct Answers {
+        bool mineWins = true;   // conflicts: this side's data
+        bool mineOver = true;   // clashes asked about: this side's row over the file's
+    };
+    // Asks what plan needs; false on Отмена.
+    bool ask(const ShablonTable& now, const ShablonTable& mine, const Match& m, const Plan& plan,
+             const std::function<QString(int)>& name, Answers& answers) const;
+    // Sets merged(), placeOfMine() and renumbered().
+    void apply(const ShablonTable& now, const ShablonTable& mine, const Match& m,
+               const Plan& plan, const Answers& answers);
+
     // Takes mine as the whole new table (a file the user agreed to replace).
     void replaceWhole(const ShablonTable& mine);
 
     const ShablonTable& merged() const { return m_merged; }
-    // Where mine[i] stands in merged(), or -1 when the file's deletion was kept.
+    // Where mine[i] stands in merged(), or -1 when it is not written there.
     const QVector<int>& placeOfMine() const { return m_placeOfMine; }
     // True when nothing was changed, added or deleted.
     bool unchanged() const { return m_unchanged; }
+    // Rows of mine written under another number than they held: old key
+    // -> new key (the window's numbering met a number the file now holds).
+    const QHash<QString, QString>& renumbered() const { return m_renumbered; }
+    // What the box says of them, or empty.
+    QString renumberedText() const;
 
     // Writes merged() with its ".bak"; once in place it is the new base.
     bool write(EmptyTable empty = EmptyTable::Refuse);
@@ -72,16 +165,20 @@ public:
     void written();
 
 private:
-    QString keyOf(const QStringList& row) const;
     QString defaultName(const QStringList& row, int place) const;
     QString columnName(int col) const;
+    // How a box names row i of mine (read as base row base, or -1).
+    QString rowName(const std::function<QString(int)>& name, const ShablonTable& mine, int i,
+                    int base) const;
 
     TableSpec m_spec;
-    int m_keyCol;
+    QVector<int> m_keyCols;
     QStringList m_colNames;
     ShablonTable m_base;
     ShablonTable m_merged;
     QVector<int> m_placeOfMine;
+    QHash<QString, QString> m_renumbered;
+    std::function<bool(int)> m_numberedHere;
     bool m_unchanged = true;
     // Digest of the file's bytes when base is exactly its rows; else empty.
     QByteArray m_stamp;

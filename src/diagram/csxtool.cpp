@@ -97,7 +97,7 @@ bool CSxTool::slot_saveSxTool()
     // Rows are known by their place: only what changed here is put onto
     // the file as it is now. Only a table that reached the disk is
     // reported as saved.
-    TableDoor door({"sxtool", m_AttrSx, "sxtool", "SxTools"});
+    TableDoor door({"sxtool", m_AttrSx, "sxtool", "SxTools"}, 0); // by voltage
     door.setBase(m_Read);
     QVector<int> origins(rows.size());
     for (int r = 0; r < rows.size(); ++r)

@@ -11,7 +11,9 @@
 #include "tabledoor.h"
 #include "vocabulary.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtMath>
@@ -67,12 +69,71 @@ void showPanel(QWidget* panel, QPoint pos)
 
 // ---------------------------------------------------------------- numbers
 
+namespace {
+
+// The largest whole number in some columns of a table file as it is now
+// (another window or program may have added rows since the editor read
+// it); read again only when the file changed.
+struct FileTop {
+    QString path;
+    QDateTime stamp;
+    qint64 size = -1;
+    bool any = false;
+    int top = 0;
+};
+
+void readTop(FileTop& t, const QString& name, const QStringList& cols, const QString& elem,
+             bool nodes)
+{
+    const QFileInfo fi(Velmor_PATH + name + ".xml");
+    if (!fi.exists()) {
+        t = FileTop();
+        return;
+    }
+    if (fi.filePath() == t.path && fi.lastModified() == t.stamp && fi.size() == t.size)
+        return;
+    FileTop n;
+    n.path = fi.filePath();
+    n.stamp = fi.lastModified();
+    n.size = fi.size();
+    // A file only the full reader takes is left to the save's merge.
+    readShablonRowsQuietly(name, cols, elem, [&n, nodes](const TableRowView& row) {
+        for (int c = 0; c < row.size(); ++c) {
+            int v = 0;
+            const CellNumber k =
+                nodes ? nodeNumberCell(row.at(c), v) : wholeCell(row.at(c), v);
+            if (k != CellNumber::Number)
+                continue;
+            n.top = n.any ? qMax(n.top, v) : v;
+            n.any = true;
+        }
+    });
+    t = n;
+}
+
+FileTop& uzlTop()
+{
+    static FileTop t;
+    readTop(t, QStringLiteral("uzl"), {QStringLiteral("number")}, QStringLiteral("Node"), true);
+    return t;
+}
+
+FileTop& vtvIdTop()
+{
+    static FileTop t;
+    readTop(t, QStringLiteral("vtv"), {attrVtv[VtvCol::id]}, QStringLiteral("Branch"), false);
+    return t;
+}
+
+} // namespace
+
 QString DiagramScene::guidBranch() const
 {
-    if (m_Vtv.isEmpty())
+    const FileTop& file = vtvIdTop();
+    if (m_Vtv.isEmpty() && !file.any)
         return "0";
-    int best = 0;
-    bool first = true;
+    int best = file.top;
+    bool first = !file.any;
     for (const QStringList& r : m_Vtv) {
         int v = 0;
         wholeCell(cellRef(r, VtvCol::id), v);
@@ -84,10 +145,11 @@ QString DiagramScene::guidBranch() const
 
 QString DiagramScene::guidNode() const
 {
-    if (m_Uzl.isEmpty() && m_Vtv.isEmpty())
+    const FileTop& file = uzlTop();
+    if (m_Uzl.isEmpty() && m_Vtv.isEmpty() && !file.any)
         return "0";
-    int best = 0;
-    bool first = true;
+    int best = file.top;
+    bool first = !file.any;
     const auto take = [&](int v) {
         best = first ? v : qMax(best, v);
         first = false;

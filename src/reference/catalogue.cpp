@@ -19,20 +19,6 @@ void filterByUnom(TableGrid* grid, int col, const QString& unom)
     grid->applyFlags();
 }
 
-void makeCheckCell(QTableWidgetItem* item, bool checked)
-{
-    if (!item)
-        return;
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    item->setText(QString());
-}
-
-bool isChecked(const QTableWidgetItem* item)
-{
-    return item && item->checkState() != Qt::Unchecked;
-}
-
 void showNotNumber(QLabel* label, const QString& prefix, const QString& column,
                    const QString& text)
 {

@@ -18,9 +18,6 @@ extern const QStringList UnomValues;
 // Shows the rows whose class (column col) is exactly unom, hides the rest.
 void filterByUnom(TableGrid* grid, int col, const QString& unom);
 
-// A cell that shows a check box and no text.
-void makeCheckCell(QTableWidgetItem* item, bool checked);
-bool isChecked(const QTableWidgetItem* item);
 
 // A calculator label whose cell (attribute column of the current row) holds
 // no number: prefix and the column, the cell's text in its tip.

@@ -21,6 +21,9 @@ CDlgKatLin::CDlgKatLin(QWidget* mainWindow) : QDialog(mainWindow)
                            {katLinTable.name, attrLin, katLinTable.rowElem, katLinTable.rootElem},
                            this);
     m_grid->setSearchColumns({LinCol::name});
+    // A wire is its mark at its voltage; the kind of line is its box.
+    m_grid->setKeyColumns({LinCol::name, LinCol::Unom});
+    m_grid->addCheckColumn(LinCol::KL);
 
     connect(FindButton, &QPushButton::clicked, this, &CDlgKatLin::slot_Find);
     connect(DelButton, &QPushButton::clicked, this, &CDlgKatLin::slot_delRow);
@@ -47,17 +50,7 @@ CDlgKatLin::CDlgKatLin(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid->guardUnsavedEdits([this] { return slot_saveLine(); });
     m_grid->followFile([this](const ShablonTable&) {
         RefSave::noteRead(m_damaged, m_grid->readStatus(), katLinTable.name + ".xml");
-        makeCheckCells();
     });
-}
-
-void CDlgKatLin::makeCheckCells()
-{
-    TableGrid::SortPause pause(m_grid);
-    for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        QTableWidgetItem* it = tableWgt->item(r, LinCol::KL);
-        Catalogue::makeCheckCell(it, it && it->text() == "1");
-    }
 }
 
 CDlgKatLin::~CDlgKatLin()
@@ -70,7 +63,6 @@ int CDlgKatLin::LoadLine()
     const ShablonTable rows = m_grid->read();
     RefSave::noteRead(m_damaged, m_grid->readStatus(), katLinTable.name + ".xml");
     m_grid->fill(rows);
-    makeCheckCells();
     m_grid->addNumberEditor(0, 9999.9, 1, 1, {LinCol::S});
     m_grid->addNumberEditor(0, 999.99, 0.1, 3, {LinCol::R, LinCol::X, LinCol::B});
     // The kind is the box alone: a typed text would never be saved.
@@ -96,22 +88,12 @@ void CDlgKatLin::slot_addRow()
         texts << QString();
     texts[LinCol::name] = QStringLiteral("Новый");
     texts[LinCol::Unom] = m_UnomValues.value(UNOMcombo->currentIndex(), m_CurUnom);
-    TableGrid::SortPause pause(m_grid);
-    const int r = m_grid->appendRow(texts);
-    Catalogue::makeCheckCell(tableWgt->item(r, LinCol::KL), false);
-    m_grid->selectRow(r);
+    m_grid->selectRow(m_grid->appendRow(texts));
 }
 
 void CDlgKatLin::slot_copyRow()
 {
-    const int src = tableWgt->currentRow();
-    if (src < 0)
-        return;
-    const bool cable = Catalogue::isChecked(tableWgt->item(src, LinCol::KL));
-    TableGrid::SortPause pause(m_grid);
-    const int r = m_grid->copyRow(src, false);
-    if (r >= 0)
-        Catalogue::makeCheckCell(tableWgt->item(r, LinCol::KL), cable);
+    m_grid->copyRow(tableWgt->currentRow(), false);
 }
 
 void CDlgKatLin::slot_delRow()
@@ -160,10 +142,7 @@ bool CDlgKatLin::slot_saveLine()
 {
     if (!RefSave::confirm(m_grid, m_damaged, QStringLiteral("Сохранить изменения?")))
         return true;
-    ShablonTable rows = m_grid->rows();
-    for (int r = 0; r < rows.size(); ++r)
-        rows[r][LinCol::KL] = Catalogue::isChecked(tableWgt->item(r, LinCol::KL)) ? "1" : "0";
-    if (!m_grid->writeRows(rows, EmptyTable::Refuse))
+    if (!m_grid->writeRows(m_grid->rows(), EmptyTable::Refuse))
         return true;
     m_damaged.clear();
     Dialogs::information(QStringLiteral("Данные сохранены"));

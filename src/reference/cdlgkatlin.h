@@ -17,7 +17,6 @@ public:
     ~CDlgKatLin() override;
 
     int LoadLine();
-    void makeCheckCells();
     TableGrid* grid() const { return m_grid; }
     QString curUnom() const { return m_CurUnom; }
 

@@ -20,6 +20,8 @@ CDlgKatTR::CDlgKatTR(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt,
                            {katTrTable.name, attrTR, katTrTable.rowElem, katTrTable.rootElem}, this);
     m_grid->setSearchColumns({TrCol::name});
+    // A winding is its mark, voltage and winding number together.
+    m_grid->setKeyColumns({TrCol::name, TrCol::Unom, TrCol::Obm});
 
     connect(FindButton, &QPushButton::clicked, this, &CDlgKatTR::slot_Find);
     connect(DelButton, &QPushButton::clicked, this, &CDlgKatTR::slot_delRow);

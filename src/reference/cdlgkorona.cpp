@@ -44,6 +44,7 @@ CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
     // list leaves the combo without a current item (saved as -1).
     m_grid->addChoiceColumn(KorCol::konstr, m_KonstrNames, wholeOrZero, true);
     m_grid->setNumericSortColumns({KorCol::raion});
+    m_grid->setKeyColumns({KorCol::name, KorCol::raion});
 
     connect(DistrButton, &QCheckBox::clicked, this, &CDlgKorona::slot_DistrKor);
     connect(sumButton, &QPushButton::clicked, this, &CDlgKorona::slot_DistrSum);

@@ -56,6 +56,8 @@ CDlgRegion::CDlgRegion(QWidget* mainWindow) : QDialog(mainWindow)
 
     tableWgt->verticalHeader()->hide();
     LoadRegion();
+    // Rows a save brings from the file show their box and colour too.
+    m_grid->setRowLook([this](int r) { showMarks(r); });
     m_grid->guardUnsavedEdits([this] { return slot_saveRegion(); });
     m_grid->followFile([this](const ShablonTable&) {
         RefSave::noteRead(m_damaged, m_grid->readStatus(), regionTable.name + ".xml");
@@ -68,16 +70,22 @@ CDlgRegion::CDlgRegion(QWidget* mainWindow) : QDialog(mainWindow)
 void CDlgRegion::showMarks()
 {
     TableGrid::SortPause pause(m_grid);
-    for (int r = 0; r < tableWgt->rowCount(); ++r) {
-        QTableWidgetItem* p = tableWgt->item(r, RegCol::print);
-        p->setFlags(p->flags() | Qt::ItemIsUserCheckable);
-        p->setCheckState(p->text() == "1" ? Qt::Checked : Qt::Unchecked);
-        QTableWidgetItem* c = tableWgt->item(r, RegCol::color);
-        QColor color;
-        if (parseColor(c->text(), color))
-            c->setBackground(QBrush(color));
-        c->setText(QString());
-    }
+    for (int r = 0; r < tableWgt->rowCount(); ++r)
+        showMarks(r);
+}
+
+void CDlgRegion::showMarks(int r)
+{
+    QTableWidgetItem* p = tableWgt->item(r, RegCol::print);
+    QTableWidgetItem* c = tableWgt->item(r, RegCol::color);
+    if (!p || !c)
+        return;
+    p->setFlags(p->flags() | Qt::ItemIsUserCheckable);
+    p->setCheckState(p->text() == "1" ? Qt::Checked : Qt::Unchecked);
+    QColor color;
+    if (parseColor(c->text(), color))
+        c->setBackground(QBrush(color));
+    c->setText(QString());
 }
 
 CDlgRegion::~CDlgRegion()

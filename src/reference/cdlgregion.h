@@ -18,6 +18,7 @@ public:
 
     void LoadRegion();
     void showMarks();
+    void showMarks(int row);
     TableGrid* grid() const { return m_grid; }
 
     // "rgb(r,g,b)" of a colour cell; a cell without a solid colour gives 0s.

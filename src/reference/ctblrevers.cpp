@@ -38,6 +38,8 @@ void CTblRevers::LoadTables()
 {
     m_source = new TableGrid(NodeView, {"uzl", m_AttrSource, "Node", "Nodes"}, this);
     m_var = new TableGrid(NodeRevers, {"revers", m_AttrVar, "Node", "Revers"}, this);
+    // An interval is its node and its start.
+    m_var->setKeyColumns({0, 4, 5});
     m_var->setRowName([this](int r) {
         return "узел " + m_var->text(r, 0) + " \"" + m_var->text(r, 1) + "\"";
     });

@@ -36,6 +36,7 @@ void CTblTranzit::LoadTables()
 {
     m_source = new TableGrid(NodeView, {"uzl", m_AttrSource, "Node", "Nodes"}, this);
     m_var = new TableGrid(NodeTranzit, {"tranzit", m_AttrVar, "Node", "Tranzit"}, this);
+    m_var->setKeyColumn(0); // the node
 
     m_source->fill(generationNodes(m_source->read()));
     // The list to pick from is the network as it is now.

@@ -50,6 +50,8 @@ CDlgTblNets::CDlgTblNets(QWidget* mainWindow, QString method) : QDialog(mainWind
     m_grid = new TableGrid(tableWgt, {QStringLiteral("calcnets"), m_AttrNets,
                                       QStringLiteral("netsx"), QStringLiteral("Nets")},
                            this);
+    // A scheme is its method and its network file.
+    m_grid->setKeyColumns({0, 1});
     connect(SaveButt, &QPushButton::clicked, this, &CDlgTblNets::slot_saveNets);
     connect(SelectButt, &QPushButton::clicked, this, &CDlgTblNets::slot_Select);
     connect(AddButt, &QPushButton::clicked, this, &CDlgTblNets::slot_addRow);

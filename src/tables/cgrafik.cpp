@@ -52,6 +52,7 @@ CGrafik::CGrafik(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid = new TableGrid(tableWgt, {QStringLiteral("grafiki"), m_AttrGrafik,
                                       QStringLiteral("nomgr"), QStringLiteral("grafiki")},
                            this);
+    m_grid->setKeyColumn(0); // the graph's number
     connect(SaveButton, &QPushButton::clicked, this, &CGrafik::slot_saveGrafik);
     connect(AddButton, &QPushButton::clicked, this, &CGrafik::slot_addRow);
     connect(CopyButton, &QPushButton::clicked, this, &CGrafik::slot_copyRow);

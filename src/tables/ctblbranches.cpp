@@ -203,7 +203,9 @@ void CDlgTblBranches::addRow(int type)
     const QMap<int, int> combos = {{VtvCol::KA, 1},
                                    {VtvCol::State, 0},
                                    {VtvCol::Unom, m_UnomValues.indexOf(newUnom)}};
-    m_grid->selectRow(m_grid->appendRow(texts, combos));
+    const int r = m_grid->appendRow(texts, combos);
+    m_grid->markNumberedHere(r);
+    m_grid->selectRow(r);
 }
 
 void CDlgTblBranches::slot_addLine()

@@ -86,7 +86,9 @@ void CDlgTblNodes::slot_addRow()
     for (int c = 0; c < attrUzl.size(); ++c)
         texts << QString();
     texts[UzlCol::number] = QString::number(m_grid->maxId());
-    m_grid->selectRow(m_grid->appendRow(texts, {{UzlCol::type, 0}}));
+    const int r = m_grid->appendRow(texts, {{UzlCol::type, 0}});
+    m_grid->markNumberedHere(r);
+    m_grid->selectRow(r);
 }
 
 void CDlgTblNodes::slot_copyRow()
@@ -128,7 +130,7 @@ void CDlgTblNodes::slot_PrintUzl()
     Dialogs::seam().openReport(QStringLiteral("uzl.xml"), false);
 }
 
-int CDlgTblNodes::CheckNodes()
+int CDlgTblNodes::CheckNodes(const ShablonTable& rows)
 {
     const ShablonTable ends =
         ReadShablonXML(QStringLiteral("vtv"), {QStringLiteral("NB"), QStringLiteral("NE")},
@@ -139,14 +141,20 @@ int CDlgTblNodes::CheckNodes()
         nb << e.value(0);
         ne << e.value(1);
     }
-    return reportFindings(checkNodeRows(m_grid->rows(), nb, ne));
+    return reportFindings(checkNodeRows(rows, nb, ne));
+}
+
+int CDlgTblNodes::CheckNodes()
+{
+    return CheckNodes(m_grid->rows());
 }
 
 bool CDlgTblNodes::slot_saveNodes()
 {
-    {
+    // The nodes as they will be written: with what others saved meanwhile.
+    m_grid->setCheckBeforeWrite([this](const ShablonTable& rows) {
         const BusyScope busy;
-        CheckNodes();
-    }
+        CheckNodes(rows);
+    });
     return m_grid->save(true) != TableGrid::Saved::Written;
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The node table: one row per node of "uzl.xml", with a filter by voltage
-// class; the node data check runs before every save.
+// class; the node data check runs at every save, on the rows it writes.
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 
+#include "tablestore.h"
 #include "ui_cdlgtblnodes.h"
 
 class TableGrid;
@@ -19,6 +20,8 @@ public:
     // The check over the rows as they stand; writes and shows "err.log"
     // when it finds anything. Returns the number of findings.
     int CheckNodes();
+    // The same over the given rows (as a save will write them).
+    int CheckNodes(const ShablonTable& rows);
     TableGrid* grid() const { return m_grid; }
 
 public slots:

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -43,6 +44,8 @@ struct GridColumns {
 namespace {
 // The chosen index of a choice cell.
 constexpr int ChoiceRole = Qt::UserRole + 99;
+// The number the window gave a row it added, on the row's first item.
+constexpr int NumberedRole = Qt::UserRole + 98;
 constexpr int MaxListedBadCells = 10;
 
 // A cell by the rule every file of ours is read by: "1,5" is 1.5.
@@ -528,6 +531,7 @@ int TableGrid::copyRow(int source, bool renumber)
         if (renumber) {
             calcMaxId();
             setText(r, m_idCol, QString::number(m_MaxId));
+            markNumberedHere(r);
         }
         first = m_table->item(r, 0);
     }
@@ -552,8 +556,38 @@ int TableGrid::calcMaxId()
         if (wholeCell(text(r, m_idCol), v) == CellNumber::Number && v > m_MaxId)
             m_MaxId = v;
     }
+    // Another window or program may have added rows since this one read.
+    if (m_door.keyColumns() == QVector<int>{m_idCol}) {
+        const QFileInfo fi(Velmor_PATH + m_spec.name + ".xml");
+        if (!fi.exists()) {
+            m_fileMaxId = 0;
+            m_fileMaxSize = -1;
+        } else if (fi.filePath() != m_fileMaxPath || fi.lastModified() != m_fileMaxStamp
+                   || fi.size() != m_fileMaxSize) {
+            int top = 0;
+            const bool read = readShablonRowsQuietly(
+                m_spec.name, {m_spec.attrs.value(m_idCol)}, m_spec.rowElem,
+                [&top](const TableRowView& row) {
+                    int v = 0;
+                    if (wholeCell(row.at(0), v) == CellNumber::Number && v > top)
+                        top = v;
+                });
+            // A file only the full reader takes is left to the save's merge.
+            m_fileMaxId = read ? top : 0;
+            m_fileMaxPath = fi.filePath();
+            m_fileMaxStamp = fi.lastModified();
+            m_fileMaxSize = fi.size();
+        }
+        m_MaxId = qMax(m_MaxId, m_fileMaxId);
+    }
     ++m_MaxId;
     return m_MaxId;
+}
+
+void TableGrid::markNumberedHere(int row)
+{
+    if (QTableWidgetItem* it = m_table->item(row, 0))
+        it->setData(NumberedRole, text(row, m_idCol));
 }
 
 int TableGrid::currentRow() const
@@ -703,6 +737,8 @@ TableGrid::Saved TableGrid::commitRows(ShablonTable rows, EmptyTable empty)
     const BusyScope busy;
     if (mergeRows(std::move(rows)) != Saved::Written)
         return Saved::Declined;
+    if (m_check)
+        m_check(m_door.merged());
     bool written;
     {
         // The grid shows what it writes: its own write is no news to it.
@@ -711,7 +747,10 @@ TableGrid::Saved TableGrid::commitRows(ShablonTable rows, EmptyTable empty)
     }
     if (!written)
         return Saved::Failed;
+    const QString renumbered = m_door.renumberedText();
     mergedWritten();
+    if (!renumbered.isEmpty())
+        Dialogs::information(renumbered);
     return Saved::Written;
 }
 
@@ -744,8 +783,15 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
         headers << (h ? h->text() : QString());
     }
     m_door.setColumnNames(headers);
-    if (m_door.merge(rows, origins, [this](int r) { return rowName(r); })
-        == TableDoor::Outcome::Declined) {
+    m_door.setNumberedHere([this, &rows](int r) {
+        const QTableWidgetItem* it = m_table->item(r, 0);
+        const QVariant given = it ? it->data(NumberedRole) : QVariant();
+        return rowOrigin(r) < 0 && given.isValid()
+               && given.toString() == cell(rows[r], m_idCol);
+    });
+    const TableDoor::Outcome out = m_door.merge(rows, origins, [this](int r) { return rowName(r); });
+    m_door.setNumberedHere(nullptr);
+    if (out == TableDoor::Outcome::Declined) {
         m_pending.clear();
         return Saved::Declined;
     }
@@ -797,12 +843,23 @@ void TableGrid::mergedWritten()
             const SortPause pause(this);
             for (const auto& b : qAsConst(m_pendingBad))
                 setText(b.first, b.second, QString());
-            for (const Cell& c : qAsConst(cells))
+            QVector<QTableWidgetItem*> dressed;
+            for (const Cell& c : qAsConst(cells)) {
                 setText(c.row, c.col, cell(file[place[c.row]], c.col));
-            for (int f : qAsConst(came))
-                setRowOrigin(appendRow(file[f]), f);
+                dressed << m_table->item(c.row, 0);
+            }
+            for (int f : qAsConst(came)) {
+                const int r = appendRow(file[f]);
+                setRowOrigin(r, f);
+                dressed << m_table->item(r, 0);
+            }
             for (int k = gone.size() - 1; k >= 0; --k)
                 m_table->removeRow(gone[k]);
+            // Found by their items: rows removed above moved them.
+            if (m_rowLook)
+                for (QTableWidgetItem* it : qAsConst(dressed))
+                    if (it && it->tableWidget() == m_table)
+                        m_rowLook(it->row());
         }
         if (!came.isEmpty() || !gone.isEmpty())
             applyFlags();

@@ -23,6 +23,7 @@
 #include "tabledoor.h"
 #include "tablestore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -94,6 +95,9 @@ public:
     // The column that finds a row in the file at a save (node number,
     // branch id); by default a row is found by its place.
     void setKeyColumn(int col) { m_door.setKeyColumn(col); }
+    // Rows told apart by several columns together (a wire by mark and
+    // voltage); a table of one row leaves them empty (by place).
+    void setKeyColumns(const QVector<int>& cols) { m_door.setKeyColumns(cols); }
 
     // ---- cells
     // The value a column has for the program: the chosen item (or its stored
@@ -127,8 +131,13 @@ public:
     // Selects the row and gives the table the keyboard focus.
     void selectRow(int row);
     // m_MaxId: the largest whole number in the id column, hidden rows
-    // included (other texts count 0), plus 1.
+    // included (other texts count 0), and, where that column is the key,
+    // in the file as it is now, plus 1.
     int calcMaxId();
+    // The row's number in the id column was given by the window (add,
+    // copy), not typed: a save that finds it taken in the file gives the
+    // next free one, unless the user typed another since.
+    void markNumberedHere(int row);
     int maxId() const { return m_MaxId; }
     int currentRow() const;
     // "Удалить запись?" / "Удаление"; removes the current row on Yes.
@@ -202,6 +211,9 @@ public:
     // as it filled (a file that still holds them brings nothing new).
     void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr,
                     const ShablonTable& asRead = {});
+    // What the window does to a row it shows beyond its texts (a colour,
+    // a box), run on rows a save brought from the file or changed.
+    void setRowLook(std::function<void(int row)> look) { m_rowLook = std::move(look); }
     // A control outside the grid whose value the window's save writes
     // (false: a save of the window's own wrote them).
     void markEdited(bool edited = true) { m_modified = edited; }
@@ -240,6 +252,12 @@ public:
     // the grid); mergedWritten follows on success.
     bool commitSet(TableSetWriter& set);
     void mergedWritten();
+    // The window's data check, run on the rows as a save will write them
+    // (after the merge onto the file), before they are written.
+    void setCheckBeforeWrite(std::function<void(const ShablonTable& rows)> check)
+    {
+        m_check = std::move(check);
+    }
     // The save flow after the window's data check: cells of number columns
     // that hold no number are listed and, on Yes, written empty (No shows
     // the first of them); a table read from a damaged file asks before it
@@ -307,7 +325,15 @@ private:
     bool m_following = false;
     bool m_ownWrite = false;
 
+    std::function<void(int)> m_rowLook;
+    std::function<void(const ShablonTable&)> m_check;
+
     int m_FindRow = 0;
     QString m_FindText;
     int m_MaxId = 0;
+    // The largest number in the file's key column, and when it was read.
+    int m_fileMaxId = 0;
+    QString m_fileMaxPath;
+    QDateTime m_fileMaxStamp;
+    qint64 m_fileMaxSize = -1;
 };

@@ -229,7 +229,12 @@ bool showsFile(QWidget* window, const WindowCase& c)
             if (!row.join(QString()).trimmed().isEmpty())
                 fromFile << plain(row.value(col));
         for (int r = 0; r < grid->table()->rowCount(); ++r) {
-            if (grid->rowTexts(r).join(QString()).trimmed().isEmpty())
+            // A box shows "0" for a row the file left empty.
+            QString texts;
+            for (int k = 0; k < grid->table()->columnCount(); ++k)
+                if (!grid->isCheckColumn(k))
+                    texts += grid->text(r, k);
+            if (texts.trimmed().isEmpty())
                 continue;
             shown << plain(grid->text(r, col));
         }

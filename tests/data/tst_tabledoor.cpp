@@ -7,6 +7,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QSet>
 #include <QtTest>
 
 namespace {
@@ -54,6 +55,11 @@ private slots:
     void readsTheFileAsItIsNow();
     void damagedFileIsReplacedOnlyAfterQuestion();
     void largeTableStaysLinear();
+    void keysOfSeveralColumns_data();
+    void keysOfSeveralColumns();
+    void stepsOneAtATime();
+    void rowNumberedHereTakesTheNextFree();
+    void fileWithoutItsRowsAsksForTheWholeTable();
 };
 
 void TestTableDoor::mergesBothSides_data()
@@ -259,6 +265,198 @@ void TestTableDoor::largeTableStaysLinear()
         QCOMPARE(m[i][1], i % 7 == 0 ? QString("m") : was[i][1]);
         QCOMPARE(m[i][2], i % 10 == 0 ? QString("1") : was[i][2]);
     }
+}
+
+namespace {
+
+// A catalogue told apart by mark and voltage.
+const TableSpec wires{"w", {"name", "Unom", "R", "X"}, "Wire", "Wires"};
+
+} // namespace
+
+// Rows known by two columns together: inserted, removed and changed rows of
+// the other side never move an edit onto a neighbour, the same key added on
+// both sides is written once or asked about, and rows of one key pair by
+// place only while the rows before them are as read.
+void TestTableDoor::keysOfSeveralColumns_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("origins");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expected");
+    const int none = 0, yes = Dialogs::Yes, no = Dialogs::No;
+    const QString b = "АС-70/11|110|0.43|0.44;АС-120/19|110|0.249|0.427;АС-120/19|35|0.249|0.41";
+    QTest::newRow("a row inserted above there, another cell changed there")
+        << b << "АС-70/11|110|0.43|0.44;АС-120/19|110|0.25|0.427;АС-120/19|35|0.249|0.41"
+        << "0,1,2"
+        << "АС-50/8|110|0.6|0.45;АС-70/11|110|0.43|0.44;АС-120/19|110|0.249|0.5;АС-120/19|35|0.249|0.41"
+        << none
+        << "АС-50/8|110|0.6|0.45;АС-70/11|110|0.43|0.44;АС-120/19|110|0.25|0.5;АС-120/19|35|0.249|0.41";
+    QTest::newRow("the row above removed there, the edited cell equal in both")
+        << "А|110|1|1;Б|110|1|1" << "А|110|1|1;Б|110|2|1" << "0,1" << "Б|110|1|1" << none
+        << "Б|110|2|1";
+    QTest::newRow("the same mark at another voltage is another row")
+        << b << "АС-70/11|110|0.43|0.44;АС-120/19|110|0.249|0.427;АС-120/19|35|0.3|0.41" << "0,1,2"
+        << "АС-70/11|110|0.43|0.44;АС-120/19|110|0.249|0.427" << yes
+        << "АС-70/11|110|0.43|0.44;АС-120/19|110|0.249|0.427;АС-120/19|35|0.3|0.41";
+    QTest::newRow("the same row added on both sides")
+        << b << b + ";Н|10|1|2" << "0,1,2,-1" << b + ";Н|10|1|2" << none << b + ";Н|10|1|2";
+    QTest::newRow("one key added on both sides, keep mine")
+        << b << b + ";Н|10|1|2" << "0,1,2,-1" << b + ";Н|10|5|6" << yes << b + ";Н|10|1|2";
+    QTest::newRow("one key added on both sides, keep the file's")
+        << b << b + ";Н|10|1|2" << "0,1,2,-1" << b + ";Н|10|5|6" << no << b + ";Н|10|5|6";
+    QTest::newRow("one key added on both sides, cancelled")
+        << b << b + ";Н|10|1|2" << "0,1,2,-1" << b + ";Н|10|5|6" << int(Dialogs::Cancel)
+        << "declined";
+    QTest::newRow("deleted here, changed there, keep mine")
+        << b << "АС-70/11|110|0.43|0.44;АС-120/19|35|0.249|0.41" << "0,2"
+        << "АС-70/11|110|0.43|0.44;АС-120/19|110|0.3|0.427;АС-120/19|35|0.249|0.41" << yes
+        << "АС-70/11|110|0.43|0.44;АС-120/19|35|0.249|0.41";
+    // Two rows of one key: the second is its place while the first is as
+    // read; once the first changed there, an edit of the second asks.
+    QTest::newRow("rows of one key, the one before as read")
+        << "К|6|1|1;К|6|2|2" << "К|6|1|1;К|6|9|2" << "0,1" << "К|6|1|1;К|6|2|3" << none
+        << "К|6|1|1;К|6|9|3";
+    QTest::newRow("rows of one key, the one before changed there, keep mine")
+        << "К|6|1|1;К|6|2|2" << "К|6|1|1;К|6|9|2" << "0,1" << "К|6|1|5;К|6|2|3" << yes
+        << "К|6|1|5;К|6|9|2";
+    QTest::newRow("rows of one key, the one before changed there, keep the file's")
+        << "К|6|1|1;К|6|2|2" << "К|6|1|1;К|6|9|2" << "0,1" << "К|6|1|5;К|6|2|3" << no
+        << "К|6|1|5;К|6|2|3";
+    QTest::newRow("rows of one key, one inserted there, keep mine")
+        << "К|6|1|1;К|6|2|2" << "К|6|1|1;К|6|9|2" << "0,1" << "К|6|0|0;К|6|1|1;К|6|2|2" << none
+        << "К|6|0|0;К|6|1|1;К|6|9|2";
+}
+
+void TestTableDoor::keysOfSeveralColumns()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, mine);
+    QFETCH(QString, origins);
+    QFETCH(QString, file);
+    QFETCH(int, answer);
+    QFETCH(QString, expected);
+    DialogRecorder rec;
+    if (answer)
+        rec.buttons.enqueue(answer);
+    TableDoor door(wires, QVector<int>{0, 1});
+    door.setBase(rowsOf(read));
+    const ShablonTable mineRows = rowsOf(mine);
+    const TableDoor::Outcome out = door.mergeOnto(rowsOf(file), mineRows, originsOf(origins));
+    QCOMPARE(rec.count(), answer ? 1 : 0);
+    if (expected == "declined") {
+        QCOMPARE(out, TableDoor::Outcome::Declined);
+        return;
+    }
+    QCOMPARE(out, TableDoor::Outcome::Merged);
+    QCOMPARE(textOf(door.merged()), expected);
+    // Each row of mine shows a written row of its key, never two the same.
+    QSet<int> places;
+    for (int i = 0; i < mineRows.size(); ++i) {
+        const int at = door.placeOfMine()[i];
+        if (at < 0)
+            continue;
+        QVERIFY(!places.contains(at));
+        places.insert(at);
+        QCOMPARE(door.keyOf(door.merged()[at]), door.keyOf(mineRows[i]));
+    }
+}
+
+// The three steps of a merge, one at a time.
+void TestTableDoor::stepsOneAtATime()
+{
+    DialogRecorder rec;
+    TableDoor door(spec, 0);
+    door.setBase(rowsOf("1|A|1;2|B|2;3|C|3"));
+    // Here: 2 changed, 3 deleted, 4 added. There: 1 renumbered 5 (its
+    // cells otherwise as read), 4 added with other cells.
+    const ShablonTable mine = rowsOf("1|A|1;2|B|9;4|D|4");
+    const ShablonTable now = rowsOf("5|A|1;2|B|2;3|C|3;4|E|7");
+
+    const TableDoor::Match m = door.match(now, mine);
+    QCOMPARE(m.org, (QVector<int>{0, 1, -1}));
+    QCOMPARE(m.heldBy, (QVector<int>{0, 1, -1}));
+    QCOMPARE(m.fileOf, (QVector<int>{int(TableDoor::Gone), 1, 2}));
+
+    const TableDoor::Plan p = door.findConflicts(now, mine, m);
+    QCOMPARE(p.edits.size(), 1);
+    QCOMPARE(p.edits[0].file, 1);
+    QCOMPARE(p.deletions, QVector<int>{2});
+    QCOMPARE(p.conflicts.size(), 0);
+    QCOMPARE(p.clashes.size(), 1);
+    QCOMPARE(int(p.clashes[0].kind), int(TableDoor::Clash::Ask));
+    QCOMPARE(p.clashes[0].file, 3);
+
+    TableDoor::Answers keepFile;
+    keepFile.mineOver = false;
+    door.apply(now, mine, m, p, keepFile);
+    QCOMPARE(textOf(door.merged()), QString("5|A|1;2|B|9;4|E|7"));
+    QCOMPARE(door.placeOfMine(), (QVector<int>{-1, 1, 2}));
+    door.apply(now, mine, m, p, TableDoor::Answers());
+    QCOMPARE(textOf(door.merged()), QString("5|A|1;2|B|9;4|D|4"));
+    QCOMPARE(rec.count(), 0);
+
+    // Asked once, in the words of the file and both rows.
+    rec.buttons << Dialogs::No;
+    TableDoor::Answers a;
+    QVERIFY(door.ask(now, mine, m, p, nullptr, a));
+    QCOMPARE(a.mineOver, false);
+    QCOMPARE(rec.texts(),
+             QStringList{"В файле t.xml после того, как эти данные были прочитаны, появились "
+                         "строки с теми же данными, что у строк этого окна:\n"
+                         "строка \"4\": в файле уже есть строка \"4\"\n"
+                         "Да - записать строки этого окна вместо строк файла, Нет - оставить "
+                         "строки файла, Отмена - не сохранять."});
+}
+
+// A row the window numbered itself whose number the file took meanwhile is
+// written under the next number free on both sides, without a question.
+void TestTableDoor::rowNumberedHereTakesTheNextFree()
+{
+    DialogRecorder rec;
+    TableDoor door(spec, 0);
+    door.setBase(rowsOf("1|A|1;2|B|2"));
+    door.setNumberedHere([](int i) { return i >= 2; });
+    const ShablonTable mine = rowsOf("1|A|1;2|B|2;3|Mine|1;4|Mine2|2;9|Mine3|3");
+    const ShablonTable now = rowsOf("1|A|1;2|B|2;3|Theirs|5;4|Theirs2|6");
+    QCOMPARE(door.mergeOnto(now, mine), TableDoor::Outcome::Merged);
+    QCOMPARE(rec.count(), 0);
+    QCOMPARE(textOf(door.merged()),
+             QString("1|A|1;2|B|2;3|Theirs|5;4|Theirs2|6;10|Mine|1;11|Mine2|2;9|Mine3|3"));
+    QCOMPARE(door.renumbered().value("3"), QString("10"));
+    QCOMPARE(door.renumbered().value("4"), QString("11"));
+    QCOMPARE(door.renumbered().size(), 2);
+    QVERIFY(door.renumberedText().endsWith("\n3 -> 10\n4 -> 11"));
+    QCOMPARE(door.placeOfMine(), (QVector<int>{0, 1, 4, 5, 6}));
+}
+
+// A file that holds none of its rows now (emptied, another table copied
+// over it) is no base to merge onto: the whole table goes over it, or
+// nothing.
+void TestTableDoor::fileWithoutItsRowsAsksForTheWholeTable()
+{
+    DialogRecorder rec;
+    TableDoor door(spec, 0);
+    door.setBase(rowsOf(base));
+    const ShablonTable mine = rowsOf("1|A|5;2|B|2.00000002;3|C|3.00000003");
+    rec.buttons << Dialogs::No;
+    QCOMPARE(door.mergeOnto({}, mine), TableDoor::Outcome::Declined);
+    QCOMPARE(rec.texts(),
+             QStringList{"Файл t.xml не содержит строк этой таблицы: после того, как эти данные "
+                         "были прочитаны, он был заменен или очищен. Записать в него всю "
+                         "таблицу этого окна?"});
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(door.mergeOnto({}, mine), TableDoor::Outcome::Merged);
+    QCOMPARE(textOf(door.merged()), textOf(mine));
+    // A table read empty has nothing there to lose: no question.
+    rec.clear();
+    TableDoor fresh(spec, 0);
+    QCOMPARE(fresh.mergeOnto({}, mine), TableDoor::Outcome::Merged);
+    QCOMPARE(textOf(fresh.merged()), textOf(mine));
+    QCOMPARE(rec.count(), 0);
 }
 
 VELMOR_TEST_MAIN_CORE(TestTableDoor)

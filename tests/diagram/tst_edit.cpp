@@ -146,6 +146,15 @@ void TestEdit::newNumbers()
     QCOMPARE(h.scene->guidNode(), QString("91"));
     h.scene->m_Vtv.clear();
     h.scene->m_Uzl.clear();
+    // The files as they are now count too: rows another window wrote keep
+    // their numbers.
+    QCOMPARE(h.scene->guidNode(), QString("6"));
+    QCOMPARE(h.scene->guidBranch(), QString("3"));
+    writeNet({{"1", 110}, {"12", 110}}, {{"4", "1", "12"}, {"9", "12", "1"}});
+    QCOMPARE(h.scene->guidNode(), QString("13"));
+    QCOMPARE(h.scene->guidBranch(), QString("10"));
+    QVERIFY(QFile::remove(wd.file("uzl.xml")));
+    QVERIFY(QFile::remove(wd.file("vtv.xml")));
     QCOMPARE(h.scene->guidNode(), QString("0"));
     QCOMPARE(h.scene->guidBranch(), QString("0"));
 }

@@ -78,6 +78,7 @@ private slots:
     void calculatorCells();
     void windingEditorsAndLook();
     void windingsAddUnderShownClassAndSaveAll();
+    void wiresMergedByMarkAndVoltage();
 };
 
 void TestCatalogues::wiresOpenAt110WithTheirKinds()
@@ -143,7 +144,7 @@ void TestCatalogues::voltageEntryStandsForStoredClass()
     clickButton(l.w.get(), "AddButton");
     QCOMPARE(l.table->rowCount(), 6);
     QCOMPARE(l.table->currentRow(), 5);
-    QCOMPARE(l.w->grid()->rowTexts(5), (QStringList{"Новый", stored, "", "", "", "", ""}));
+    QCOMPARE(l.w->grid()->rowTexts(5), (QStringList{"Новый", stored, "", "0", "", "", ""}));
     QCOMPARE(l.table->item(5, 3)->checkState(), Qt::Unchecked);
     QCOMPARE(visibleColumn(l.table, 0), shown + QStringList{"Новый"});
 
@@ -502,6 +503,51 @@ void TestCatalogues::windingsAddUnderShownClassAndSaveAll()
              (QStringList{"110", "6.3", "110", "220", "6.3", "6.3"}));
     QCOMPARE(xmlRows(file, "Obm_tr", trAttrs).value(3),
              (QStringList{"АТДЦТН-125000/220", "220", "1", "125000", "0.55", "59.2", "65", "625"}));
+}
+
+// The user edits R of a wire while another writer inserts a wire above and
+// changes X of the same one: the save asks nothing, writes that wire once
+// with both edits, and the wire the file brought shows its kind as a box.
+void TestCatalogues::wiresMergedByMarkAndVoltage()
+{
+    TestWorkDir wd;
+    wd.write("kat_lin.xml", katLin());
+    DialogRecorder rec;
+    Lin l;
+    l.w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(l.w.get()));
+    QCOMPARE(l.table->item(2, 0)->text(), QString("АС-120/19"));
+    QVERIFY(typeIntoCell(l.table, 2, 4, "0.25"));
+    wd.write("kat_lin.xml",
+             tableXml("katalog_wire", "Wire",
+                      {"name=\"АС-95/16\" Unom=\"110\" S=\"95\" KL=\"0\" R=\"0.306\" X=\"0.434\" B=\"2.61\"",
+                       "name=\"ААШв-3х120\" Unom=\"6.3\" S=\"120\" KL=\"1\" R=\"0.258\" X=\"0.076\" B=\"104\"",
+                       "name=\"АС-120/19\" Unom=\"110\" S=\"120\" R=\"0.249\" X=\"0.5\" B=\"2.8\"",
+                       "name=\"АПвПу-1х240\" Unom=\"110\" S=\"240\" KL=\"1\" R=\"0.125\" X=\"0.12\" B=\"60\"",
+                       "name=\"АС-50/8\" Unom=\"110\" S=\"50\" KL=\"1\" R=\"0.6\" X=\"0.44\" B=\"2.5\"",
+                       "name=\"АС-70/11\" Unom=\"35\" S=\"70\" KL=\"x\" R=\"0.43\" X=\"0.41\" B=\"2.5\""}));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    clickButton(l.w.get(), "SaveButton");
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
+    const QVector<QStringList> rows = xmlRows(wd.read("kat_lin.xml"), "Wire", linAttrs);
+    QStringList names;
+    for (const QStringList& r : rows)
+        names << r[0] + "|" + r[1];
+    QCOMPARE(names, (QStringList{"АС-95/16|110", "ААШв-3х120|6.3", "АС-120/19|110", "АПвПу-1х240|110",
+                                 "АС-50/8|110", "АС-70/11|35"}));
+    QCOMPARE(rows[2][4], QString("0.25"));
+    QCOMPARE(rows[2][5], QString("0.5"));
+    QCOMPARE(rows[4][3], QString("1"));
+    // The window shows the file, the new wire's kind a ticked box.
+    int r = -1;
+    for (int k = 0; k < l.table->rowCount(); ++k)
+        if (l.table->item(k, 0)->text() == "АС-50/8")
+            r = k;
+    QVERIFY(r >= 0);
+    QCOMPARE(l.table->item(r, 3)->text(), QString());
+    QCOMPARE(l.table->item(r, 3)->checkState(), Qt::Checked);
+    QCOMPARE(l.table->rowCount(), 6);
 }
 
 VELMOR_TEST_MAIN_GUI(TestCatalogues)

@@ -85,6 +85,7 @@ private slots:
     void outageLists();
     void outageAddSaveAndDelete();
     void outageSearchIsCaseSensitive();
+    void outageEditFindsItsRowByBranchAndStart();
     void nonNumberTimesNeverReachTheFile();
     void reverseLists();
     void reverseSearchIgnoresCase();
@@ -201,6 +202,42 @@ void TestVariants::outageAddSaveAndDelete()
     rec.buttons << Dialogs::Yes;
     clickButton(&w, "DelButton");
     QCOMPARE(otkl->rowCount(), 1);
+}
+
+// The list is edited here while another writer puts outages above it, one
+// of the same branch at another start, and renames the edited outage: the
+// edit lands on that outage alone, without a question.
+void TestVariants::outageEditFindsItsRowByBranchAndStart()
+{
+    TestWorkDir wd;
+    wd.write("vtv.xml", branches());
+    wd.write("lineotkl.xml",
+             tableXml("LineOtkl", "Branch",
+                      {"id=\"7\" NB=\"15\" NE=\"2\" name=\"ВЛ Лесная\" Date1=\"1\" Hour1=\"0\" Min1=\"0\"",
+                       "id=\"8\" NB=\"2\" NE=\"3\" name=\"ТП-5 Т1\" Date1=\"1\" Hour1=\"0\" Min1=\"0\""}));
+    DialogRecorder rec;
+    CTblVarLine w(nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTableWidget* otkl = list(&w, "LineOtkl");
+    QCOMPARE(w.varGrid()->text(1, 0), QString("8"));
+    QVERIFY(typeIntoCell(otkl, 1, 7, "10"));
+    wd.write("lineotkl.xml",
+             tableXml("LineOtkl", "Branch",
+                      {"id=\"9\" NB=\"3\" NE=\"4\" name=\"тп-9 ввод\" Date1=\"2\" Hour1=\"0\" Min1=\"0\"",
+                       "id=\"7\" NB=\"15\" NE=\"2\" name=\"ВЛ Лесная\" Date1=\"1\" Hour1=\"0\" Min1=\"0\"",
+                       "id=\"8\" NB=\"2\" NE=\"3\" name=\"ТП-5 Т1\" Date1=\"3\" Hour1=\"0\" Min1=\"0\"",
+                       "id=\"8\" NB=\"2\" NE=\"3\" name=\"ТП-5 Т1 ремонт\" Date1=\"1\" Hour1=\"0\" Min1=\"0\""}));
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    clickButton(&w, "SaveButton");
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QCOMPARE(xmlRows(wd.read("lineotkl.xml"), "Branch", otklAttrs),
+             (QVector<QStringList>{{"9", "3", "4", "тп-9 ввод", "2", "0", "0", "", "", ""},
+                                   {"7", "15", "2", "ВЛ Лесная", "1", "0", "0", "", "", ""},
+                                   {"8", "2", "3", "ТП-5 Т1", "3", "0", "0", "", "", ""},
+                                   {"8", "2", "3", "ТП-5 Т1 ремонт", "1", "0", "0", "10", "", ""}}));
+    QCOMPARE(otkl->rowCount(), 4);
 }
 
 void TestVariants::outageSearchIsCaseSensitive()

@@ -173,12 +173,13 @@ void TestNodeCheck::unwritableListIsSaidAndNotShown()
     std::unique_ptr<CDlgTblNodes> w(new CDlgTblNodes(nullptr));
     SafeFile::setFailHook([](const QString& p) { return p.endsWith("err.log"); });
     rec.clear();
-    rec.buttons << Dialogs::Ok << Dialogs::Yes;
+    rec.buttons << Dialogs::Yes << Dialogs::Ok;
     QVERIFY(!w->slot_saveNodes());
     // The stale list is not shown as this check's result; the save goes on.
     QCOMPARE(rec.count("report"), 0);
-    QCOMPARE(rec.texts(), (QStringList{"Невозможно создать файл -" + wd.file("err.log"),
-                                       "Сохранить изменения?", "Данные сохранены"}));
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?",
+                                       "Невозможно создать файл -" + wd.file("err.log"),
+                                       "Данные сохранены"}));
     QCOMPARE(wd.read("err.log"), QByteArray("stale list of another check\n"));
 }
 

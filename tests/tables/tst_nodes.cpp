@@ -362,9 +362,10 @@ void TestNodes::saveWritesEveryRowInOrder()
     rec.buttons << Dialogs::Yes;
     QVERIFY(!n.w->slot_saveNodes());
 
-    // The check speaks first (101 is a balancing node without generation),
-    // then the question, then the confirmation.
-    QCOMPARE(rec.dialogs.first().kind, QString("report"));
+    // The question, then the check on the rows to be written (101 is a
+    // balancing node without generation), then the confirmation.
+    QCOMPARE(rec.dialogs.size(), 3);
+    QCOMPARE(rec.dialogs[1].kind, QString("report"));
     QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
     QCOMPARE(rec.titles(), (QStringList{"Сохранение", "Информация"}));
     QCOMPARE(wd.read("uzl.bak"), before);

@@ -14,6 +14,7 @@
 #include "nettables.h"
 #include "readregim.h"
 #include "tablegrid.h"
+#include "tablestore.h"
 #include "vocabulary.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTableWidget>
+#include <QSet>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -35,6 +37,12 @@ class YesRecorder : public DialogRecorder {
 public:
     int conflict = Dialogs::Yes;
     int conflicts = 0;
+    // The question about a row whose key the file took meanwhile.
+    int clash = Dialogs::Yes;
+    int clashes = 0;
+    // The question before the window's table replaces a file without its rows.
+    int replace = Dialogs::Yes;
+    int replaces = 0;
     int box(const Dialogs::Box& b) override
     {
         DialogRecorder::box(b);
@@ -42,7 +50,24 @@ public:
             ++conflicts;
             return conflict;
         }
+        if (b.text.contains("появились строки с теми же данными")) {
+            ++clashes;
+            return clash;
+        }
+        if (b.text.contains("не содержит строк этой таблицы")) {
+            ++replaces;
+            return replace;
+        }
         return b.buttons & Dialogs::Yes ? Dialogs::Yes : Dialogs::Ok;
+    }
+    // The boxes that said which rows took other numbers.
+    QStringList renumbered() const
+    {
+        QStringList out;
+        for (const RecordedDialog& d : dialogs)
+            if (d.text.contains("под следующими свободными номерами"))
+                out << d.text.section('\n', 1);
+        return out;
     }
 };
 
@@ -214,6 +239,14 @@ bool nodeEdit(CDlgTblNodes* w, const QString& op)
         QTest::mouseClick(w->findChild<QPushButton*>("AddButton"), Qt::LeftButton);
         return typeText(t, t->currentRow(), UzlCol::name, p[1]);
     }
+    if (p[0] == "addnumber") { // "addnumber N text": the number typed
+        QTest::mouseClick(w->findChild<QPushButton*>("AddButton"), Qt::LeftButton);
+        const int r = t->currentRow();
+        QTableWidgetItem* name = t->item(r, UzlCol::name);
+        if (!typeIntoCell(t, r, UzlCol::number, p[1]))
+            return false;
+        return typeText(t, t->row(name), UzlCol::name, p[2]);
+    }
     const int r = rowOfKey(g, UzlCol::number, p[1]);
     if (r < 0)
         return false;
@@ -244,6 +277,11 @@ private slots:
     void bothEditsKept();
     void rowsOfBothSides_data();
     void rowsOfBothSides();
+    void editorAndNodeTableNeverShareANumber_data();
+    void editorAndNodeTableNeverShareANumber();
+    void fileWithoutItsRowsIsReplacedOnlyWhole_data();
+    void fileWithoutItsRowsIsReplacedOnlyWhole();
+    void nodeCheckJudgesTheRowsWritten();
 };
 
 void TestSharedFiles::bothEditsKept_data()
@@ -348,6 +386,22 @@ void TestSharedFiles::rowsOfBothSides_data()
         << "delete 17" << "rename 17 Theirs" << yes << rest + " 201:ТП-1 5:РП-6";
     QTest::newRow("deleted row changed there, keep theirs")
         << "delete 17" << "rename 17 Theirs" << no << rest + " 17:Theirs 201:ТП-1 5:РП-6";
+    // Both add a row numbered 202 by the window: the one saved last takes
+    // the next free number, and a box says so.
+    QTest::newRow("added, added") << "add Mine" << "add Theirs" << none
+                                  << rest + " 17:ПС Аб-2 201:ТП-1 5:РП-6 202:Theirs 203:Mine";
+    // A number typed by the user is the user's to decide.
+    QTest::newRow("same number typed on both sides, keep mine")
+        << "addnumber 300 Mine" << "addnumber 300 Theirs" << yes
+        << rest + " 17:ПС Аб-2 201:ТП-1 5:РП-6 300:Mine";
+    QTest::newRow("same number typed on both sides, keep theirs")
+        << "addnumber 300 Mine" << "addnumber 300 Theirs" << no
+        << rest + " 17:ПС Аб-2 201:ТП-1 5:РП-6 300:Theirs";
+    // The window's number is taken there, and a number typed here names
+    // that row.
+    QTest::newRow("added here, typed there")
+        << "add Mine" << "addnumber 202 Theirs" << none
+        << rest + " 17:ПС Аб-2 201:ТП-1 5:РП-6 202:Theirs 203:Mine";
 }
 
 void TestSharedFiles::rowsOfBothSides()
@@ -360,7 +414,7 @@ void TestSharedFiles::rowsOfBothSides()
     QVERIFY(wd.copyFixture("tables/uzl.xml", "uzl.xml"));
     YesRecorder rec;
     if (answer)
-        rec.conflict = answer;
+        rec.conflict = rec.clash = answer;
     std::unique_ptr<CDlgTblNodes> a = nodeWindow();
     QVERIFY(a);
     QVERIFY(nodeEdit(a.get(), mine));
@@ -371,7 +425,14 @@ void TestSharedFiles::rowsOfBothSides()
     QCOMPARE(rec.conflicts, 0);
     QVERIFY(activate(a.get()));
     QTest::mouseClick(a->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
-    QCOMPARE(rec.conflicts, answer ? 1 : 0);
+    const bool typed = mine.startsWith("addnumber");
+    QCOMPARE(rec.conflicts, answer && !typed ? 1 : 0);
+    QCOMPARE(rec.clashes, answer && typed ? 1 : 0);
+    if (QString(QTest::currentDataTag()).startsWith("added, added")
+        || QString(QTest::currentDataTag()).startsWith("added here, typed"))
+        QCOMPARE(rec.renumbered(), QStringList{"202 -> 203"});
+    else
+        QCOMPARE(rec.renumbered(), QStringList{});
     QStringList got;
     for (const QStringList& r : readUzl())
         got << r.value(UzlCol::number) + ":" + r.value(UzlCol::name);
@@ -384,6 +445,168 @@ void TestSharedFiles::rowsOfBothSides()
     got.sort();
     QCOMPARE(shown, got);
     QVERIFY(!a->grid()->isModified());
+}
+
+namespace {
+
+// Every key of a column once: what the calculation and the editor need.
+bool keysOnce(const ShablonTable& t, int col)
+{
+    QSet<QString> seen;
+    for (const QStringList& r : t)
+        if (seen.contains(nodeKey(r.value(col))))
+            return false;
+        else
+            seen.insert(nodeKey(r.value(col)));
+    return true;
+}
+
+} // namespace
+
+// The node table and the diagram editor both add a node, in either order
+// of adding and saving; the node file never holds one number twice.
+void TestSharedFiles::editorAndNodeTableNeverShareANumber_data()
+{
+    QTest::addColumn<bool>("editorAddsFirst"); // before the table's save
+    QTest::addColumn<int>("answer");           // to the editor's question, 0: none
+    QTest::newRow("table saves, then the editor adds") << false << 0;
+    QTest::newRow("editor's bus waits, keep the editor's") << true << int(Dialogs::Yes);
+    QTest::newRow("editor's bus waits, keep the table's") << true << int(Dialogs::No);
+}
+
+void TestSharedFiles::editorAndNodeTableNeverShareANumber()
+{
+    QFETCH(bool, editorAddsFirst);
+    QFETCH(int, answer);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("../../demo", "."));
+    YesRecorder rec;
+    if (answer)
+        rec.clash = answer;
+    const int before = readUzl().size();
+
+    std::unique_ptr<Window> editor = open(Editor);
+    QVERIFY(editor);
+    if (editorAddsFirst)
+        QVERIFY(editor->edit());
+    std::unique_ptr<CDlgTblNodes> table = nodeWindow();
+    QVERIFY(table);
+    QVERIFY(nodeEdit(table.get(), "add Table"));
+    QTest::mouseClick(table->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(readUzl().size(), before + 1);
+
+    QVERIFY(activate(editor->w.get()));
+    if (!editorAddsFirst)
+        QVERIFY(editor->edit());
+    rec.clear();
+    QTest::mouseClick(editor->save, Qt::LeftButton);
+    QCOMPARE(rec.clashes, answer ? 1 : 0);
+    const ShablonTable uzl = readUzl();
+    QVERIFY(keysOnce(uzl, UzlCol::number));
+    QVERIFY(keysOnce(readVtv(), VtvCol::id));
+    QStringList names;
+    for (const QStringList& r : uzl)
+        names << r.value(UzlCol::name);
+    // Both nodes, or the one the user kept.
+    QCOMPARE(names.contains("Table"), answer != Dialogs::Yes);
+    QCOMPARE(names.contains("Новый узел"), answer != Dialogs::No);
+    QCOMPARE(uzl.size(), before + (answer ? 1 : 2));
+}
+
+// Another program leaves the node file without node rows (emptied, or the
+// branch file copied over it) while the table holds an edit: the save asks
+// whether the whole table goes over the file, and merges nothing.
+void TestSharedFiles::fileWithoutItsRowsIsReplacedOnlyWhole_data()
+{
+    QTest::addColumn<QString>("replaced"); // "empty" or "branches"
+    QTest::addColumn<int>("answer");
+    QTest::newRow("emptied, write the table") << "empty" << int(Dialogs::Yes);
+    QTest::newRow("emptied, keep the file") << "empty" << int(Dialogs::No);
+    QTest::newRow("branch file over it, write the table") << "branches" << int(Dialogs::Yes);
+    QTest::newRow("branch file over it, keep the file") << "branches" << int(Dialogs::No);
+}
+
+void TestSharedFiles::fileWithoutItsRowsIsReplacedOnlyWhole()
+{
+    QFETCH(QString, replaced);
+    QFETCH(int, answer);
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("tables/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("tables/vtv.xml", "vtv.xml"));
+    YesRecorder rec;
+    rec.replace = answer;
+    const ShablonTable was = readUzl();
+    std::unique_ptr<CDlgTblNodes> w = nodeWindow();
+    QVERIFY(w);
+    QVERIFY(nodeEdit(w.get(), "rename 17 Mine"));
+    const QByteArray other = replaced == "empty"
+                                 ? QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Nodes/>\n")
+                                 : wd.read("vtv.xml");
+    QVERIFY(wd.write("uzl.xml", other));
+    rec.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(rec.replaces, 1);
+    QCOMPARE(rec.conflicts, 0);
+    if (answer == Dialogs::No) {
+        QCOMPARE(wd.read("uzl.xml"), other);
+        QVERIFY(w->grid()->isModified());
+        return;
+    }
+    // Every row of the table, the edit included, in the table's order.
+    const ShablonTable now = readUzl();
+    QCOMPARE(now.size(), was.size());
+    QStringList got, shown;
+    for (const QStringList& r : now)
+        got << r.value(UzlCol::number) + ":" + r.value(UzlCol::name);
+    for (int r = 0; r < w->grid()->table()->rowCount(); ++r)
+        shown << w->grid()->text(r, UzlCol::number) + ":" + w->grid()->text(r, UzlCol::name);
+    QCOMPARE(got, shown);
+    QVERIFY(got.contains("17:Mine"));
+    QVERIFY(!w->grid()->isModified());
+}
+
+// The node check of a save runs on the rows as they are written: a node
+// another window deleted meanwhile is not reported isolated, and two rows
+// of one number the file held already are named (and left as they are).
+void TestSharedFiles::nodeCheckJudgesTheRowsWritten()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("tables/uzl.xml", "uzl.xml"));
+    QVERIFY(wd.copyFixture("tables/vtv.xml", "vtv.xml"));
+    YesRecorder rec;
+    std::unique_ptr<CDlgTblNodes> w = nodeWindow();
+    QVERIFY(w);
+    QVERIFY(nodeEdit(w.get(), "rename 101 Mine"));
+    // Another side deletes node 5 with its branch 7 and stores node 17 twice.
+    ShablonTable uzl = readUzl(), vtv = readVtv();
+    ShablonTable keptUzl, keptVtv;
+    for (const QStringList& r : uzl) {
+        if (r.value(UzlCol::number) == "5")
+            continue;
+        keptUzl << r;
+        if (r.value(UzlCol::number) == "17") {
+            QStringList twin = r;
+            twin[UzlCol::name] = "Двойник";
+            keptUzl << twin;
+        }
+    }
+    for (const QStringList& r : vtv)
+        if (r.value(VtvCol::id) != "7")
+            keptVtv << r;
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", keptUzl));
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", keptVtv));
+    rec.clear();
+    QTest::mouseClick(w->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    QCOMPARE(rec.conflicts, 0);
+    const QString log = QString::fromUtf8(wd.read("err.log"));
+    QVERIFY2(log.contains("Повторяется узел 17 Двойник"), qPrintable(log));
+    QVERIFY2(!log.contains("узел 5 "), qPrintable(log));
+    QCOMPARE(reportsOf(rec, "err.log"), 1);
+    QStringList got;
+    for (const QStringList& r : readUzl())
+        got << r.value(UzlCol::number) + ":" + r.value(UzlCol::name);
+    QCOMPARE(got.join(' '),
+             QString("101:Mine 102:подстанция аб 17:ПС Аб-2 17:Двойник 201:ТП-1"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestSharedFiles)
