@@ -470,9 +470,10 @@ void TestOpenWindows::windowBuiltAnewAsksFirst()
         s.rec.buttons.enqueue(answer);
     s.rec.buttons.enqueue(Dialogs::Yes);
 
+    const QString question = namedQuestion(first);
     pressControl(w, again);
     if (answer >= 0)
-        QCOMPARE(s.rec.texts().value(0), namedQuestion(first));
+        QCOMPARE(s.rec.texts().value(0), question);
     else
         QCOMPARE(s.rec.count(), 0);
     if (answer == Dialogs::Cancel) {
@@ -891,7 +892,7 @@ void TestOpenWindows::commandThatDoesNotRunKeepsEdits()
     QFETCH(QString, why);
     const WindowCase& c = windowCase("nodes");
     Session s([](TestWorkDir& wd) {
-        QVERIFY(wd.write("net/bad.xml", "<Net><Node number=\"1\"/><Branch"));
+        QVERIFY(wd.write("net/bad", "<Net><Node number=\"1\"/><Branch"));
         QVERIFY(QFile::remove(wd.file("net/empty.xml")) || !wd.exists("net/empty.xml"));
     });
     QVERIFY(s.ready);

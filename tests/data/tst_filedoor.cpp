@@ -36,9 +36,10 @@ const Listed writers[] = {
     {"data/tablestore.cpp", "TableSetWriter one;", "a flat table, alone"},
     {"data/tablestore.h", "class TableSetWriter", "tables written as one set"},
     {"data/tablestore.h", "SafeFileSet m_set;", "tables written as one set"},
-    {"data/tablestore.h", "#include \"safefile.h\"", "tables written as one set"},
+    {"data/tablestore.cpp", "void TableSetWriter::addTable(", "tables written as one set"},
+    {"data/tablestore.cpp", "QIODevice* TableSetWriter::addFile(", "tables written as one set"},
+    {"data/tablestore.cpp", "bool TableSetWriter::commit()", "tables written as one set"},
     {"data/sxemafile.cpp", "SafeFileSet one;", "the diagram, alone"},
-    {"data/sxemafile.cpp", "#include \"safefile.h\"", "the diagram, alone"},
     {"data/cduimport.cpp", "TableSetWriter set;", "card import: nodes and branches"},
     {"data/netfile.cpp", "TableSetWriter set;", "network load: the network's tables"},
     {"data/netfile.cpp", "!writeFileSafely(path, out)", "network save"},
@@ -251,12 +252,12 @@ private:
 void TestFileDoor::everyWriterIsListed()
 {
     int files = 0;
-    const QRegularExpression re("\\b(writeFileSafely|SafeFile|SafeFileSet|TableSetWriter)\\b|safefile\\.h");
+    const QRegularExpression re("\\b(writeFileSafely|SafeFile|SafeFileSet|TableSetWriter)\\b");
     const QStringList unlisted = unlistedLines(re, writers, int(std::size(writers)), &files);
     QVERIFY2(files > 100, qPrintable(sourceRoot()));
-    QVERIFY2(unlisted.isEmpty(),
-             qPrintable("A writer of the door not listed here (list it with what it writes):\n"
-                        + unlisted.join('\n')));
+    for (const QString& line : unlisted)
+        qWarning("%s", qPrintable(line));
+    QVERIFY2(unlisted.isEmpty(), "A writer of the door not listed here (list it with what it writes)");
 }
 
 void TestFileDoor::noFileIsPutInPlaceElsewhere()
