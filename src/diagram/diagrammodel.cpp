@@ -1080,5 +1080,14 @@ void DiagramScene::AddXMLGraph()
         if (opened)
             std::copy(openedRows.crbegin(), openedRows.crend(), std::back_inserter(*opened));
     }
+    // The text colour stays that of the last free text of the file.
+    for (int n = m_Sxema.texts.size() - 1; n >= 0; --n) {
+        const QStringList& r = m_Sxema.texts[n];
+        if (cell(r, SxTextCol::name).isEmpty())
+            continue;
+        bool e = false;
+        m_TextColor = getColorFromRgbString(cell(r, SxTextCol::color), &e);
+        break;
+    }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
 }
