@@ -60,9 +60,14 @@ public:
     // shows or saves.
     QVector<QPair<QWidget*, QStringList>> shownFiles() const;
     // Before a command replaces working files: each open window holding
-    // unsaved edits of one of them asks "Сохранить изменения?". False on
-    // Отмена (or a save that wrote nothing): nothing may be replaced.
+    // unsaved edits of one of them comes to the front and asks whether to
+    // save them, naming itself. False on Отмена (or a save that wrote
+    // nothing): nothing may be replaced, and no edit is dropped. Edits
+    // answered Нет go once the command has run (replacedFiles).
     bool mayReplaceFiles(const QStringList& names);
+    void replacedFiles(bool ran);
+    // Unpacks a network file, asking the windows once it is read.
+    bool loadNetAsking(const QString& path);
 
     // Read-only views for the windows and the tests.
     int period() const { return m_Period; }
@@ -118,6 +123,8 @@ private:
     // built again from them.
     QStringList m_replacing;
     QStringList m_replaced;
+    // Windows whose user answered Нет, dropping their edits if it runs.
+    QVector<QPointer<QObject>> m_dropping;
 
     void followWorkingFiles();
     void showReplaced();

@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QXmlStreamReader>
+#include <optional>
 
 namespace {
 
@@ -73,8 +74,7 @@ void Velmor::slot_LoadModel()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Загрузка новой модели сети"))
         return;
-    if (!WorkingFiles::mayReplace(WorkingFiles::network()))
-        return;
+    // The windows are asked once the network is chosen and read.
     openChooser(LoadNetFile, CFileDlg::Load, Velmor_PATH + "net/", QString(), true);
 }
 
@@ -87,12 +87,24 @@ void Velmor::slot_EmptyModel()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Создание пустой модели сети"))
         return;
-    if (!WorkingFiles::mayReplace(WorkingFiles::network()))
-        return;
     // Input kept for after, not dropped: a window showing the replaced
     // files, built again as the sign ends, took no click while input was dropped.
     BusyScope busy(BusyScope::Input::KeepForAfter);
-    LoadNet(Velmor_PATH + "net/empty.xml");
+    loadNetAsking(Velmor_PATH + "net/empty.xml");
+}
+
+bool Velmor::loadNetAsking(const QString& path)
+{
+    // The windows are asked once the file is read and found good; their
+    // edits answered Нет go only if the network is then in place.
+    std::optional<WorkingFiles::Replacing> asked;
+    const bool loaded = LoadNet(path, [&asked] {
+        asked.emplace(WorkingFiles::network());
+        return asked->mayRun();
+    });
+    if (loaded)
+        asked->ran();
+    return loaded;
 }
 
 void Velmor::slot_SaveModelA()
@@ -109,8 +121,6 @@ void Velmor::slot_LoadModelA()
     if (MsgBox("Текущий архив потерь будет заменен новым. Продолжить?",
                "Загрузка нового архива потерь"))
         return;
-    if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
-        return;
     openChooser(LoadArxiv, CFileDlg::Load, Velmor_PATH + "arxives/", Velmor_PATH + "arxivpot.xml",
                 true);
 }
@@ -123,8 +133,6 @@ void Velmor::slot_Save_Sxemes()
 void Velmor::slot_Load_Sxemes()
 {
     if (MsgBox("Текущая модель сети будет заменена новой. Продолжить?", "Загрузка новой модели сети"))
-        return;
-    if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
         return;
     openChooser(LoadSxema, CFileDlg::Load, Velmor_PATH + "sxema/", QString(), true);
 }
@@ -144,15 +152,12 @@ void Velmor::slot_FilSelected(QString name)
     }
     case LoadNetFile: {
         m_pFileDlg->hide();
-        // Edits made while the chooser was open are asked about too.
-        if (!WorkingFiles::mayReplace(WorkingFiles::network()))
-            return;
         bool loaded = false;
         {
             // Input kept for after, not dropped: a window showing the replaced
             // files, built again as the sign ends, took no click while input was dropped.
             BusyScope busy(BusyScope::Input::KeepForAfter);
-            loaded = LoadNet(Velmor_PATH + "net/" + name);
+            loaded = loadNetAsking(Velmor_PATH + "net/" + name);
         }
         // A network that did not unpack is not the current model.
         if (!loaded)
@@ -164,14 +169,10 @@ void Velmor::slot_FilSelected(QString name)
     }
     case LoadArxiv:
         m_pFileDlg->hide();
-        if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
-            return;
         replaceWorkingFile(Velmor_PATH + "arxives/" + name, Velmor_PATH + "arxivpot.xml", true);
         break;
     case LoadSxema:
         m_pFileDlg->hide();
-        if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
-            return;
         replaceWorkingFile(Velmor_PATH + "sxema/" + name, Velmor_PATH + "Sxema_base.xml", false);
         break;
     default:
@@ -207,10 +208,15 @@ void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool
         Dialogs::error("Файл поврежден, схема не изменена -" + path);
         return;
     }
+    // The windows are asked once the copy is found good.
+    WorkingFiles::Replacing asked({QFileInfo(target).fileName()});
+    if (!asked.mayRun())
+        return;
     if (!writeFileSafely(target, data)) {
         Dialogs::error("Невозможно создать файл -" + target);
         return;
     }
+    asked.ran();
     Dialogs::information(arxiv ? "Загружен новый архив" : "Загружен новая схема", this);
     if (!unreadable.isEmpty())
         Dialogs::warning("Записи архива, которые не удалось прочитать, загружены без изменений "
@@ -221,8 +227,6 @@ int Velmor::slot_ImportCDU()
 {
     if (MsgBox("Текущая модель сети будет заменена информацией из формата ЦДУ. Продолжить?",
                "Загрузка из формата ЦДУ"))
-        return 0;
-    if (!WorkingFiles::mayReplace(WorkingFiles::cards()))
         return 0;
     Dialogs::FileRequest request;
     request.mode = Dialogs::FileMode::Open;
@@ -237,6 +241,12 @@ int Velmor::slot_ImportCDU()
     // Input kept for after, not dropped: a window showing the replaced
     // files, built again as the sign ends, took no click while input was dropped.
     BusyScope busy(BusyScope::Input::KeepForAfter);
-    ImportCDU(path);
+    // The windows are asked once the cards are read and found good.
+    std::optional<WorkingFiles::Replacing> asked;
+    if (ImportCDU(path, [&asked] {
+            asked.emplace(WorkingFiles::cards());
+            return asked->mayRun();
+        }) == CduLoaded)
+        asked->ran();
     return 0;
 }

@@ -60,6 +60,7 @@ QVector<QPair<QWidget*, QStringList>> Velmor::shownFiles() const
 
 bool Velmor::mayReplaceFiles(const QStringList& names)
 {
+    m_dropping.clear();
     for (const auto& shown : shownFiles()) {
         QWidget* w = shown.first;
         bool touched = false;
@@ -68,27 +69,60 @@ bool Velmor::mayReplaceFiles(const QStringList& names)
         if (!touched)
             continue;
         if (w == m_pGraphDMS) {
-            if (!m_pGraphDMS->mayGiveWay())
+            if (!m_pGraphDMS->hasUnsavedChanges())
+                continue;
+            // The user sees which window asks.
+            bringToFront(w);
+            bool drop = false;
+            if (!m_pGraphDMS->mayGiveWay(&drop)) {
+                m_dropping.clear();
                 return false;
+            }
+            if (drop)
+                m_dropping << QPointer<QObject>(w);
             continue;
         }
         for (TableGrid* grid : w->findChildren<TableGrid*>()) {
             if (!grid->isModified())
                 continue;
-            // The user sees which window asks.
             bringToFront(w);
-            if (!grid->mayReplaceFile())
+            bool drop = false;
+            if (!grid->mayReplaceFile(&drop)) {
+                m_dropping.clear();
                 return false;
+            }
+            if (drop)
+                m_dropping << QPointer<QObject>(grid);
         }
     }
     m_replacing = names;
-    QTimer::singleShot(0, this, [this] { m_replacing.clear(); });
     return true;
+}
+
+void Velmor::replacedFiles(bool ran)
+{
+    m_replacing.clear();
+    const QVector<QPointer<QObject>> dropping = m_dropping;
+    m_dropping.clear();
+    if (!ran)
+        return;
+    for (const QPointer<QObject>& o : dropping) {
+        if (auto* grid = qobject_cast<TableGrid*>(o.data())) {
+            if (grid->isModified())
+                grid->reload();
+        } else if (o && o == m_pGraphDMS && !m_replaced.contains("uzl.xml")) {
+            // Its edits go even where the command left its files as they were.
+            if (m_replaced.isEmpty())
+                QTimer::singleShot(0, this, &Velmor::showReplaced);
+            m_replaced << "uzl.xml";
+        }
+    }
 }
 
 void Velmor::followWorkingFiles()
 {
-    WorkingFiles::setAsker([this](const QStringList& names) { return mayReplaceFiles(names); });
+    WorkingFiles::setAsker([this](const QStringList& names) { return mayReplaceFiles(names); },
+                           [this](bool ran) { replacedFiles(ran); });
     // The table windows follow their files by themselves; the diagrams and
     // the archive are built again once the command is done.
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {

@@ -55,10 +55,12 @@ static void showWindow(Velmor* main, Window*& member)
 static bool mayRebuild(QWidget* w)
 {
     for (TableGrid* grid : w->findChildren<TableGrid*>()) {
-        if (grid->isModified() && !grid->mayReplaceFile()) {
-            bringToFront(w);
+        if (!grid->isModified())
+            continue;
+        // The user sees which window asks.
+        bringToFront(w);
+        if (!grid->mayReplaceFile())
             return false;
-        }
     }
     return true;
 }
@@ -339,8 +341,6 @@ void Velmor::slot_Sx_Convert()
     if (drawn ? MsgBox("Графическая схема уже существует. Заменить ее?", "Подтверждение действия")
               : MsgBox("Существующая схема будет заменена новой. Продолжить?", "Предупреждение"))
         return;
-    if (!WorkingFiles::mayReplace({"Sxema_base.xml"}))
-        return;
     // Input kept for after, not dropped: a window showing the replaced
     // files, built again as the sign ends, took no click while input was dropped.
     BusyScope busy(BusyScope::Input::KeepForAfter);
@@ -368,15 +368,23 @@ void Velmor::slot_Sx_Convert()
         Dialogs::warning("Ни один узел сети не имеет координат в coord.xml." + kept);
         return;
     }
+    // The windows are asked once the diagram is made.
+    WorkingFiles::Replacing asked({"Sxema_base.xml"});
+    if (!asked.mayRun())
+        return;
     // A diagram that could not be written is not announced.
-    if (graph.SaveModel(Velmor_PATH + "sxema_base.xml"))
+    if (graph.SaveModel(Velmor_PATH + "sxema_base.xml")) {
+        asked.ran();
         Dialogs::information("Сформирована графическая схема. Откройте ее в редакторе");
+    }
 }
 
 // The archive asks and reports by itself.
 void Velmor::slot_SaveArxiv()
 {
-    if (!WorkingFiles::mayReplace({"arxivpot.xml"}))
+    WorkingFiles::Replacing asked({"arxivpot.xml"});
+    if (!asked.mayRun())
         return;
-    SaveArxiv();
+    if (SaveArxiv() == 0)
+        asked.ran();
 }

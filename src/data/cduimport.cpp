@@ -414,7 +414,7 @@ CduNetwork readCduCards(const QByteArray& text, const ReadKatLin& lin, const Rea
     return net;
 }
 
-int ImportCDU(QString path)
+int ImportCDU(QString path, const std::function<bool()>& mayWrite)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -460,6 +460,8 @@ int ImportCDU(QString path)
 
     // Nodes and branches of one network: both tables are written, or
     // neither. A network without branches still replaces the old branches.
+    if (mayWrite && !mayWrite())
+        return CduRefused;
     TableSetWriter set;
     if (net.uzl.isEmpty()) {
         Dialogs::warning("Пустая таблица -uzl");

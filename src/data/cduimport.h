@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 class ReadKatLin;
@@ -24,7 +25,9 @@ enum CduImportResult : int {
 // "Данные загружены". A line that ends early reads as blank fields; lines
 // that are no card of the network are passed over. Every garbled card is
 // named with its line in one warning, and then no table is touched.
-int ImportCDU(QString path);
+// mayWrite, when given, is asked once the cards are read and found good,
+// before anything is written: false writes nothing, silently (CduRefused).
+int ImportCDU(QString path, const std::function<bool()>& mayWrite = nullptr);
 
 // The network of a card text, built in memory; nothing is written.
 struct CduNetwork {

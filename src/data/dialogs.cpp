@@ -108,6 +108,14 @@ Box saveChangesBox(QWidget* parent)
     return b;
 }
 
+Box saveChangesBox(QWidget* parent, const QString& windowTitle)
+{
+    Box b = saveChangesBox(parent);
+    if (!windowTitle.isEmpty())
+        b.text = QStringLiteral("Сохранить изменения в окне \"%1\"?").arg(windowTitle);
+    return b;
+}
+
 bool askYes(const QString& title, const QString& text, bool defaultYes, QWidget* parent)
 {
     Box b;

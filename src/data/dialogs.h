@@ -130,6 +130,9 @@ void error(const QString& text, QWidget* parent = nullptr);
 // "Сохранить изменения?" before a window's unsaved edits are thrown away:
 // Yes, No or Cancel (the default, which keeps the window).
 Box saveChangesBox(QWidget* parent = nullptr);
+// The same asked for a command or a new opening rather than by the window's
+// own closing: the question names the window by its title.
+Box saveChangesBox(QWidget* parent, const QString& windowTitle);
 // Yes/No with a chosen default; true when the answer is Yes.
 bool askYes(const QString& title, const QString& text, bool defaultYes, QWidget* parent = nullptr);
 

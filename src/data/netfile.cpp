@@ -86,7 +86,7 @@ bool CreateNet(const QString& path)
     return true;
 }
 
-bool LoadNet(const QString& path)
+bool LoadNet(const QString& path, const std::function<bool()>& mayWrite)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -140,6 +140,8 @@ bool LoadNet(const QString& path)
     if (!tables[coordKind].isEmpty())
         writes.append({coordTable, coordRow, coordRoot, &attrCoord, coordKind});
 
+    if (mayWrite && !mayWrite())
+        return false;
     // Half a network is worse than the old one: every table is written,
     // or none.
     TableSetWriter set;

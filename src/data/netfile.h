@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Coordinate table "coord": root "net_coord", rows "Coord".
 extern const QStringList attrCoord; // "number", "Xk", "Yk", "Bus_H"
@@ -48,8 +49,10 @@ bool CreateNet(const QString& path);
 // is written when the file is missing ("Отсутствует файл -") or damaged
 // ("Файл поврежден -"); the tables are written as one set, so that when one
 // cannot be written none is replaced and the warning names it. True when
-// every table that had rows was replaced.
-bool LoadNet(const QString& path);
+// every table that had rows was replaced. mayWrite, when given, is asked
+// once the file is read and found good, before anything is written: false
+// writes nothing, silently (the windows' question was declined).
+bool LoadNet(const QString& path, const std::function<bool()>& mayWrite = nullptr);
 
 // The coordinate table of the working directory, through the table store.
 ShablonTable readCoord(TableRead* status = nullptr);

@@ -3,7 +3,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -12,33 +11,65 @@
 namespace {
 std::function<bool(const QString&)> failHook;
 std::function<void(const QString&)> openHook;
+
+// The file a write of path replaces: through every symbolic link, as far as
+// the last one points, whether or not that file exists yet.
+QString writtenTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
 }
 
-SafeFile::SafeFile(const QString& path) : m_path(path), m_file(path) {}
-
-bool SafeFile::open(QIODevice::OpenMode mode)
+bool renamed(const QString& from, const QString& to)
 {
-    if (openHook)
-        openHook(m_path);
-    return m_file.open(mode);
+    const QByteArray f = QFile::encodeName(from), t = QFile::encodeName(to);
+    return std::rename(f.constData(), t.constData()) == 0;
+}
+
+// The new text is the old one but for the root's "created" stamp.
+bool sameButStamp(const QByteArray& was, const QByteArray& now)
+{
+    if (was.size() != now.size())
+        return false;
+    static const QByteArray key = QByteArrayLiteral(" created=\"");
+    const int root = now.indexOf('>', now.indexOf("?>") + 2);
+    const int at = now.indexOf(key);
+    if (at < 0 || root < 0 || at > root)
+        return was == now;
+    const int from = at + key.size();
+    const int end = now.indexOf('"', from);
+    if (end < 0 || was.indexOf('"', from) != end)
+        return false;
+    return std::equal(was.constBegin(), was.constBegin() + from, now.constBegin())
+           && std::equal(was.constBegin() + end, was.constEnd(), now.constBegin() + end);
+}
+} // namespace
+
+SafeFile::SafeFile(const QString& path) : m_path(path) {}
+
+SafeFile::~SafeFile() = default;
+
+bool SafeFile::open(QIODevice::OpenMode)
+{
+    m_set = std::make_unique<SafeFileSet>();
+    m_dev = m_set->add(m_path);
+    return m_dev != nullptr;
 }
 
 bool SafeFile::commit()
 {
-    if (failHook && failHook(m_path)) {
-        cancel();
-        return false;
-    }
-    if (!m_file.commit())
-        return false;
-    FileNews::instance()->tell(m_path);
-    return true;
+    const bool ok = m_dev && m_set->commit();
+    m_dev = nullptr;
+    return ok;
 }
 
 void SafeFile::cancel()
 {
-    m_file.cancelWriting();
-    m_file.commit();
+    if (m_set)
+        m_set->cancel();
+    m_dev = nullptr;
 }
 
 void SafeFile::setFailHook(std::function<bool(const QString&)> hook)
@@ -64,11 +95,17 @@ bool writeFileSafely(const QString& path, const QByteArray& data)
 }
 
 struct SafeFileSet::Entry {
-    QString path;
+    QString path;    // as the caller names it
+    QString target;  // the file replaced: path, or where its links lead
+    FilePlacing placing;
     QTemporaryFile tmp;
     QString old;     // the target as it stood, while the set is put in place
     bool placed = false;
-    explicit Entry(const QString& p) : path(p), tmp(p + QStringLiteral(".XXXXXX")) {}
+    bool same = false;
+    Entry(const QString& p, const QString& t, const FilePlacing& pl)
+        : path(p), target(t), placing(pl), tmp(t + QStringLiteral(".XXXXXX"))
+    {
+    }
 };
 
 SafeFileSet::SafeFileSet() = default;
@@ -89,17 +126,31 @@ void SafeFileSet::dropTemporaries()
     m_files.clear();
 }
 
-QIODevice* SafeFileSet::add(const QString& path)
+void SafeFileSet::cancel()
 {
-    auto e = std::make_unique<Entry>(path);
+    m_bad = true;
+    dropTemporaries();
+}
+
+QIODevice* SafeFileSet::add(const QString& path, const FilePlacing& placing)
+{
     if (openHook)
         openHook(path);
-    if (!e->tmp.open()) {
+    auto refuse = [this, &path]() -> QIODevice* {
         if (!m_bad)
             m_failed = path;
         m_bad = true;
         return nullptr;
-    }
+    };
+    const QString target = writtenTarget(path);
+    // A file the user protected is not replaced behind his back, though
+    // its folder would let a new one take its name.
+    const QFileInfo info(target);
+    if (info.exists() && (!info.isFile() || !info.isWritable()))
+        return refuse();
+    auto e = std::make_unique<Entry>(path, target, placing);
+    if (!e->tmp.open())
+        return refuse();
     QIODevice* dev = &e->tmp;
     m_files.push_back(std::move(e));
     return dev;
@@ -107,6 +158,7 @@ QIODevice* SafeFileSet::add(const QString& path)
 
 bool SafeFileSet::commit()
 {
+    m_placed.clear();
     auto fail = [this](const QString& path) {
         if (!m_bad)
             m_failed = path;
@@ -120,42 +172,50 @@ bool SafeFileSet::commit()
         e->tmp.setAutoRemove(false);
         const bool written = e->tmp.flush() && e->tmp.error() == QFileDevice::NoError
                              && ::fsync(e->tmp.handle()) == 0;
-        e->tmp.close();
-        if (!written || (failHook && failHook(e->path)))
+        if (!written || (failHook && failHook(e->path))) {
+            e->tmp.close();
             return fail(e->path);
+        }
+        if (e->placing.stamped && QFileInfo::exists(e->target)) {
+            QFile was(e->target);
+            if (was.size() == e->tmp.size() && was.open(QIODevice::ReadOnly) && e->tmp.seek(0))
+                e->same = sameButStamp(was.readAll(), e->tmp.readAll());
+        }
+        e->tmp.close();
+        if (e->same)
+            continue;
         // The new file gets the rights the old one had.
-        if (QFileInfo::exists(e->path))
-            QFile::setPermissions(e->tmp.fileName(), QFile::permissions(e->path));
+        if (QFileInfo::exists(e->target))
+            QFile::setPermissions(e->tmp.fileName(), QFile::permissions(e->target));
         else
             QFile::setPermissions(e->tmp.fileName(), QFile::ReadOwner | QFile::WriteOwner
                                                          | QFile::ReadGroup | QFile::ReadOther);
     }
     // Each target is kept aside (a second name of the same file) so that a
-    // rename failing half way can put the earlier ones back.
+    // rename failing half way can put the earlier ones back, and so that
+    // its ".bak" is made only once the whole set stands.
     for (auto& e : m_files) {
-        if (QFileInfo::exists(e->path)) {
-            e->old = e->path + QStringLiteral(".old~");
-            QFile::remove(e->old);
-            const QByteArray from = QFile::encodeName(e->path), to = QFile::encodeName(e->old);
-            if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(e->path, e->old)) {
-                e->old.clear();
-                return fail(e->path);
-            }
+        if (e->same || !QFileInfo::exists(e->target))
+            continue;
+        e->old = e->target + QStringLiteral(".old~");
+        QFile::remove(e->old);
+        const QByteArray from = QFile::encodeName(e->target), to = QFile::encodeName(e->old);
+        if (::link(from.constData(), to.constData()) != 0 && !QFile::copy(e->target, e->old)) {
+            e->old.clear();
+            return fail(e->path);
         }
     }
     for (auto& e : m_files) {
-        const QByteArray from = QFile::encodeName(e->tmp.fileName()),
-                         to = QFile::encodeName(e->path);
-        if (std::rename(from.constData(), to.constData()) != 0) {
+        if (e->same)
+            continue;
+        if (!renamed(e->tmp.fileName(), e->target)) {
             for (auto& back : m_files) {
                 if (!back->placed)
                     continue;
                 if (back->old.isEmpty()) {
-                    QFile::remove(back->path);
+                    QFile::remove(back->target);
                 } else {
-                    const QByteArray o = QFile::encodeName(back->old),
-                                     t = QFile::encodeName(back->path);
-                    std::rename(o.constData(), t.constData());
+                    renamed(back->old, back->target);
                     back->old.clear();
                 }
                 back->placed = false;
@@ -164,11 +224,19 @@ bool SafeFileSet::commit()
         }
         e->placed = true;
     }
-    QStringList placed;
-    for (const auto& e : m_files)
-        placed << e->path;
+    for (auto& e : m_files) {
+        if (!e->placed)
+            continue;
+        m_placed << e->path;
+        const QString& bak = e->placing.bak;
+        if (bak.isEmpty())
+            continue;
+        QFile::remove(bak);
+        if (!e->old.isEmpty() && !renamed(e->old, bak))
+            QFile::copy(e->old, bak);
+    }
     dropTemporaries();
-    for (const QString& path : qAsConst(placed))
+    for (const QString& path : qAsConst(m_placed))
         FileNews::instance()->tell(path);
     return true;
 }

@@ -1,20 +1,26 @@
 #pragma once
-// Writes a file so that a failure never leaves it truncated: the content goes
-// to a temporary file in the same folder, which replaces the target only when
-// complete.
+// The one place that puts files in place. The content goes to a temporary
+// file beside the target, which replaces the target only when complete; a
+// file the user may not write is refused, and a symbolic link is written
+// through (its target replaced, the link kept).
 
 #include <QIODevice>
-#include <QSaveFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class SafeFileSet;
+
+// One file alone: a set of one.
 class SafeFile {
 public:
     explicit SafeFile(const QString& path);
+    ~SafeFile();
     bool open(QIODevice::OpenMode mode = QIODevice::WriteOnly);
-    QIODevice* device() { return &m_file; }
+    // Null before open() or after a failed one.
+    QIODevice* device() { return m_dev; }
     // Puts the file in place; false (and the old file untouched) on failure.
     bool commit();
     // Drops what was written; the target stays as it was.
@@ -29,16 +35,29 @@ public:
 
 private:
     QString m_path;
-    QSaveFile m_file;
+    std::unique_ptr<SafeFileSet> m_set;
+    QIODevice* m_dev = nullptr;
 };
 
 // Whole-file convenience.
 bool writeFileSafely(const QString& path, const QByteArray& data);
 
+// How a file of a set meets its old content.
+struct FilePlacing {
+    // Where the file as it stood before is kept once the whole set is in
+    // place (empty: no copy). A file that did not exist leaves no copy.
+    QString bak;
+    // The file carries a "created" stamp in its root element: when the
+    // rest of it is as on disk, nothing is written (file, stamp and copy
+    // stay as they are).
+    bool stamped = false;
+};
+
 // Files that only make sense together (a diagram with its node and branch
 // tables): each is written to a temporary beside it, and all replace their
 // targets only once every one is complete. A failure at any point leaves
-// every target as it was; failedPath() names the file that failed.
+// every target (and every ".bak") as it was; failedPath() names the file
+// that failed.
 class SafeFileSet {
 public:
     SafeFileSet();
@@ -47,16 +66,22 @@ public:
     SafeFileSet& operator=(const SafeFileSet&) = delete;
 
     // The device to write path's new content into; nullptr when its
-    // temporary cannot be made (failedPath() names it then).
-    QIODevice* add(const QString& path);
+    // temporary cannot be made or the file may not be written
+    // (failedPath() names it then).
+    QIODevice* add(const QString& path, const FilePlacing& placing = FilePlacing());
     // Puts every file in place, or none.
     bool commit();
+    // Drops every temporary; no target changes.
+    void cancel();
     QString failedPath() const { return m_failed; }
+    // After commit: the paths whose content changed and were put in place.
+    QStringList placedPaths() const { return m_placed; }
 
 private:
     struct Entry;
     void dropTemporaries();
     std::vector<std::unique_ptr<Entry>> m_files;
     QString m_failed;
+    QStringList m_placed;
     bool m_bad = false;
 };

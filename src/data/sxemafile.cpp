@@ -352,22 +352,24 @@ QString sxemaPath()
     return Velmor_PATH + fileName;
 }
 
-void keepSxemaBak()
+FilePlacing sxemaPlacing()
 {
-    const QString bak = Velmor_PATH + bakName;
-    QFile::remove(bak);
-    QFile::copy(sxemaPath(), bak);
+    return {Velmor_PATH + bakName, true};
 }
 
 bool saveSxemaXML(SxemaLin rec)
 {
     const QString path = sxemaPath();
-    keepSxemaBak();
-
     QByteArray out;
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
-    if (!writeSxema(&buf, rec) || !writeFileSafely(path, out)) {
+    bool ok = writeSxema(&buf, rec);
+    if (ok) {
+        SafeFileSet one;
+        QIODevice* dev = one.add(path, sxemaPlacing());
+        ok = dev && dev->write(out) == out.size() && one.commit();
+    }
+    if (!ok) {
         Dialogs::warning("Невозможно создать файл -" + path);
         return false;
     }

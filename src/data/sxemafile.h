@@ -94,14 +94,14 @@ public:
 };
 
 // Writes rec as Velmor_PATH + "Sxema_base.xml", keeping the previous file as
-// "Sxema_base.bak". A row shorter than its list gets only the attributes it
+// "Sxema_base.bak" (a diagram as it stood writes nothing). A row shorter than its list gets only the attributes it
 // has cells for; cells beyond the list are dropped. Shows "Данные сохранены"
 // (title "Информация"), or "Невозможно создать файл -" with the path when
 // the file cannot be written, which then stays as it was. True on success.
 bool saveSxemaXML(SxemaLin rec);
 // The pieces of that save, for a diagram written in one set with its tables
 // (TableSetWriter): the file's text into dev (false when the writer
-// failed), its path, and its ".bak" kept.
+// failed), its path, and how it is put in place (its ".bak", its stamp).
 bool writeSxema(QIODevice* dev, const SxemaLin& rec);
 QString sxemaPath();
-void keepSxemaBak();
+FilePlacing sxemaPlacing();

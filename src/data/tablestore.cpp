@@ -616,12 +616,9 @@ static bool writeShablon(QIODevice* dev, const QString& path, const QStringList&
     return !xml.hasError();
 }
 
-static void keepBak(const QString& name)
+static FilePlacing tablePlacing(const QString& name)
 {
-    const QString path = Velmor_PATH + name + ".xml";
-    const QString bak = Velmor_PATH + name + ".bak";
-    QFile::remove(bak);
-    QFile::copy(path, bak);
+    return {Velmor_PATH + name + ".bak", true};
 }
 
 bool saveShablonXML(const QString& name, const QStringList& attrs, const QString& rowElem,
@@ -631,22 +628,9 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
         Dialogs::warning("Пустая таблица -" + name);
         return false;
     }
-    const QString path = Velmor_PATH + name + ".xml";
-    keepBak(name);
-
-    SafeFile file(path);
-    bool ok = file.open();
-    if (ok) {
-        if (!writeShablon(file.device(), path, attrs, rowElem, rootElem, rows)) {
-            file.cancel();
-            ok = false;
-        } else {
-            ok = file.commit();
-        }
-    }
-    if (!ok)
-        Dialogs::warning("Невозможно создать файл -" + path);
-    return ok;
+    TableSetWriter one;
+    one.addTable(name, attrs, rowElem, rootElem, rows);
+    return one.commit();
 }
 
 void TableSetWriter::addTable(const QString& name, const QStringList& attrs,
@@ -654,26 +638,24 @@ void TableSetWriter::addTable(const QString& name, const QStringList& attrs,
                               const ShablonTable& rows)
 {
     const QString path = Velmor_PATH + name + ".xml";
-    m_baks << name;
-    QIODevice* dev = m_set.add(path);
+    QIODevice* dev = m_set.add(path, tablePlacing(name));
     if (dev && !writeShablon(dev, path, attrs, rowElem, rootElem, rows) && m_writeFailed.isEmpty())
         m_writeFailed = path;
 }
 
-QIODevice* TableSetWriter::addFile(const QString& path)
+QIODevice* TableSetWriter::addFile(const QString& path, const FilePlacing& placing)
 {
-    return m_set.add(path);
+    return m_set.add(path, placing);
 }
 
 bool TableSetWriter::commit()
 {
     if (!m_writeFailed.isEmpty()) {
+        m_set.cancel();
         Dialogs::warning("Невозможно создать файл -" + m_writeFailed);
         m_failed = m_writeFailed;
         return false;
     }
-    for (const QString& name : qAsConst(m_baks))
-        keepBak(name);
     if (!m_set.commit()) {
         m_failed = m_set.failedPath();
         Dialogs::warning("Невозможно создать файл -" + m_failed);

@@ -93,8 +93,11 @@ enum class EmptyTable {
 };
 
 // Writes rows as Velmor_PATH + name + ".xml", keeping the previous file as
-// ".bak". Returns true when the new file is in place; a file that cannot be
-// written is left as it was and "Невозможно создать файл -" is shown.
+// ".bak". Returns true when the new file is in place, or when it already
+// held these rows (nothing is written then, its stamp and ".bak" kept); a
+// file that cannot be written (or may not: read-only for the user) is left
+// as it was and "Невозможно создать файл -" is shown. A write through a
+// symbolic link replaces the file it points to.
 bool saveShablonXML(const QString& name, const QStringList& attrs, const QString& rowElem,
                     const QString& rootElem, const ShablonTable& rows,
                     EmptyTable empty = EmptyTable::Refuse);
@@ -102,20 +105,20 @@ bool saveShablonXML(const QString& name, const QStringList& attrs, const QString
 // Tables (and other files) that only make sense together, written as one
 // set: every file holds the new content, or every file stays as it was and
 // "Невозможно создать файл -" names the one that failed. Each table keeps
-// its ".bak" as saveShablonXML does.
+// its ".bak" as saveShablonXML does, made only once the whole set stands;
+// a table that already held its rows is not written.
 class TableSetWriter {
 public:
     void addTable(const QString& name, const QStringList& attrs, const QString& rowElem,
                   const QString& rootElem, const ShablonTable& rows);
     // A file of another format: its content goes into the device returned
     // (nullptr when it cannot be made; commit then fails naming it).
-    QIODevice* addFile(const QString& path);
+    QIODevice* addFile(const QString& path, const FilePlacing& placing = FilePlacing());
     bool commit();
     QString failedPath() const { return m_failed; }
 
 private:
     SafeFileSet m_set;
-    QStringList m_baks;
     QString m_writeFailed;
     QString m_failed;
 };

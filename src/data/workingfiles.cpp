@@ -8,16 +8,35 @@ Asker& asker()
     static Asker a;
     return a;
 }
+
+Finisher& finisher()
+{
+    static Finisher f;
+    return f;
+}
 } // namespace
 
-bool mayReplace(const QStringList& names)
+Replacing::Replacing(const QStringList& names) : m_may(!asker() || asker()(names)) {}
+
+Replacing::~Replacing()
 {
-    return !asker() || asker()(names);
+    if (m_may && !m_done && finisher())
+        finisher()(false);
 }
 
-void setAsker(Asker a)
+void Replacing::ran()
+{
+    if (!m_may || m_done)
+        return;
+    m_done = true;
+    if (finisher())
+        finisher()(true);
+}
+
+void setAsker(Asker a, Finisher f)
 {
     asker() = std::move(a);
+    finisher() = std::move(f);
 }
 
 QStringList network()

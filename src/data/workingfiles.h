@@ -1,20 +1,41 @@
 #pragma once
-// The one call a command makes before it replaces working files: the main
-// window, which knows the open windows, asks those holding unsaved edits of
-// the files whether to save them; no answer (no main window) lets it go on.
+// What a command does before it replaces working files: the main window,
+// which knows the open windows, asks those holding unsaved edits of the
+// files whether to save them; no answer (no main window) lets it go on.
+// The command asks only once it knows it will run (its file chosen, read
+// and checked), and tells whether it then did.
 
 #include <QStringList>
 #include <functional>
 
 namespace WorkingFiles {
 
-// Names relative to the working directory ("uzl.xml", "Sxema_base.xml").
-// False when the user chose Отмена (or a save wrote nothing): the command
-// then replaces nothing.
-bool mayReplace(const QStringList& names);
+// Asks the windows showing names (relative to the working directory,
+// "uzl.xml", "Sxema_base.xml"). Да saves a window's edits at once; Нет
+// drops them only once the command has run (ran()); Отмена in any window,
+// or a save that wrote nothing, stops the command with every edit kept.
+class Replacing {
+public:
+    explicit Replacing(const QStringList& names);
+    // Not run: every window keeps its edits.
+    ~Replacing();
+    Replacing(const Replacing&) = delete;
+    Replacing& operator=(const Replacing&) = delete;
+    // False: the command replaces nothing.
+    bool mayRun() const { return m_may; }
+    // The command has put its files in place (or tried to, having passed
+    // its checks): the windows answered Нет show the files.
+    void ran();
+
+private:
+    bool m_may = false;
+    bool m_done = false;
+};
 
 using Asker = std::function<bool(const QStringList& names)>;
-void setAsker(Asker asker);
+// Told once per question that went on: whether the command ran.
+using Finisher = std::function<void(bool ran)>;
+void setAsker(Asker asker, Finisher finish = nullptr);
 
 // What loading a network file (and the empty model) replaces.
 QStringList network();

@@ -580,9 +580,8 @@ void CGraph_DMS::SaveGraphToXML(QString)
         Dialogs::warning("Невозможно создать файл -" + sxemaPath());
         return;
     }
-    if (QIODevice* dev = set.addFile(sxemaPath()))
+    if (QIODevice* dev = set.addFile(sxemaPath(), sxemaPlacing()))
         dev->write(sxema);
-    keepSxemaBak();
     if (!set.commit())
         return;
     if (tables) {
@@ -606,18 +605,27 @@ bool CGraph_DMS::hasUnsavedChanges() const
            || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;
 }
 
-bool CGraph_DMS::mayGiveWay()
+bool CGraph_DMS::mayGiveWay(bool* drop)
 {
     if (!hasUnsavedChanges())
         return true;
-    // In the look of the editor's other questions.
-    Dialogs::Box b = Dialogs::saveChangesBox();
+    // In the look of the editor's other questions, in front and named:
+    // it is asked for another command, not by its own closing.
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+    Dialogs::Box b = Dialogs::saveChangesBox(this, windowTitle());
     b.fontFamily = QStringLiteral("Arial");
     b.fontPointSize = 12;
     b.bold = true;
     const int answer = Dialogs::seam().box(b);
-    if (answer == Dialogs::No)
+    if (answer == Dialogs::No) {
+        if (drop)
+            *drop = true;
         return true;
+    }
     if (answer == Dialogs::Yes) {
         SaveGraphToXML(QString());
         if (!hasUnsavedChanges())

@@ -27,11 +27,12 @@ public:
     void SaveGraphToXML(QString);
     // The diagram or the tables differ from what was last read or saved.
     bool hasUnsavedChanges() const;
-    // Before another editor takes this one's place: asks "Сохранить
-    // изменения?" when there is unsaved work; Yes saves, No drops it.
+    // Before another editor or a command takes this one's place: comes to
+    // the front and asks whether to save its unsaved work, naming itself;
+    // Yes saves, No drops it (drop, when given, is set: the caller drops it).
     // False when the editor stays (Cancel, or a save that did not go
     // through); it is then shown again.
-    bool mayGiveWay();
+    bool mayGiveWay(bool* drop = nullptr);
     DiagramScene* scene() const { return m_pScene; }
     CmenuNode* menuNode() const { return m_pMenuNode; }
     CmenuBranch* menuBranch() const { return m_pMenuBranch; }

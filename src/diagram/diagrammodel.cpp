@@ -9,6 +9,7 @@
 
 #include <QQueue>
 #include <algorithm>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -1038,14 +1039,21 @@ void DiagramScene::AddXMLGraph()
                                           : nullptr;
         const int labelCol = t == 0 ? SxNodeCol::xkt : t == 1 ? SxLineCol::xkt
                              : t == 2 ? SxTransfCol::xkt : t == 3 ? SxTransf3Col::xkt : -1;
-        for (const QStringList& r : *tables[t]) {
+        // The record lists the top of the stacking first: its rows are
+        // drawn last row first, so the first ends on top. The registry and
+        // the find lists keep the rows' order.
+        const int objectsFrom = m_Objects.size(), findFrom = m_FindItems.size();
+        ShablonTable openedRows;
+        const ShablonTable& rows = *tables[t];
+        for (int n = rows.size() - 1; n >= 0; --n) {
+            const QStringList& r = rows[n];
             QGraphicsItem* it = drawRow(t, r);
             if (!it)
                 continue;
             if (!opened || labelCol < 0) {
                 noteRecorded(it, t, r);
                 if (opened)
-                    opened->append(r);
+                    openedRows.append(r);
                 continue;
             }
             // A label the file gave no place takes its default one: the
@@ -1063,8 +1071,23 @@ void DiagramScene::AddXMLGraph()
                 }
             }
             noteRecorded(it, t, row);
-            opened->append(row);
+            openedRows.append(row);
         }
+        std::reverse(m_Objects.begin() + objectsFrom, m_Objects.end());
+        std::reverse(m_FindItems.begin() + findFrom, m_FindItems.end());
+        std::reverse(m_FindNames.begin() + findFrom, m_FindNames.end());
+        std::reverse(m_FindKinds.begin() + findFrom, m_FindKinds.end());
+        if (opened)
+            std::copy(openedRows.crbegin(), openedRows.crend(), std::back_inserter(*opened));
+    }
+    // The text colour stays that of the last free text of the file.
+    for (int n = m_Sxema.texts.size() - 1; n >= 0; --n) {
+        const QStringList& r = m_Sxema.texts[n];
+        if (cell(r, SxTextCol::name).isEmpty())
+            continue;
+        bool e = false;
+        m_TextColor = getColorFromRgbString(cell(r, SxTextCol::color), &e);
+        break;
     }
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
 }

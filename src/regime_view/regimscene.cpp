@@ -727,7 +727,9 @@ void RegimScene::startDrawing()
 // whenever they are added.
 void RegimScene::drawTexts(const ReadSxem& sx)
 {
-    for (const QStringList& r : qAsConst(sx.texts)) {
+    // The first row on top, as in the editor.
+    for (int row = sx.texts.size() - 1; row >= 0; --row) {
+        const QStringList& r = sx.texts[row];
         RegimTextItem* t = new RegimTextItem();
         QFont font(r.value(SxTextCol::font), whole(r, SxTextCol::size));
         font.setWeight(0);
@@ -781,8 +783,19 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
     const auto lineMenu = menuOf(lineSlot);
     const auto trMenu = menuOf(trSlot);
     m_FindItems.reserve(sx.nodes.size() + sx.lines.size() + sx.transf.size() + sx.transf3.size());
+    // The diagram file lists the top of the stacking first: each kind is
+    // drawn last row first, so that its first row ends on top. The find
+    // lists keep the rows' order.
+    int findFrom = m_FindItems.size();
+    auto rowsInOrder = [this, &findFrom]() {
+        std::reverse(m_FindItems.begin() + findFrom, m_FindItems.end());
+        std::reverse(m_FindNames.begin() + findFrom, m_FindNames.end());
+        std::reverse(m_FindKinds.begin() + findFrom, m_FindKinds.end());
+        findFrom = m_FindItems.size();
+    };
 
-    for (const QStringList& r : qAsConst(sx.nodes)) {
+    for (int row = sx.nodes.size() - 1; row >= 0; --row) {
+        const QStringList& r = sx.nodes[row];
         const auto it = m_NodeIndex.constFind(nodeKey(r.value(SxNodeCol::key)));
         if (it == m_NodeIndex.constEnd())
             continue;
@@ -818,6 +831,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         if (y > m_iBottom)
             m_iBottom = int(y + 90);
     }
+    rowsInOrder();
 
     auto setLabel = [this](int k, const QPointF& p, const QString& hide) {
         m_BranchLabelX[k] = p.x();
@@ -825,7 +839,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
     };
 
-    for (int row = 0; row < sx.lines.size(); ++row) {
+    for (int row = sx.lines.size() - 1; row >= 0; --row) {
         const QStringList& r = sx.lines[row];
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
         if (it == m_BranchIndex.constEnd())
@@ -852,13 +866,15 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         if (lineSlot.isValid())
             connect(l, &VLKLs_Item::LineMenu, window, lineMenu, Qt::QueuedConnection);
     }
+    rowsInOrder();
 
     auto branchOf = [this](const QString& key) {
         const auto it = m_BranchIndex.constFind(key);
         return it == m_BranchIndex.constEnd() ? -1 : it.value();
     };
 
-    for (const QStringList& r : qAsConst(sx.transf)) {
+    for (int row = sx.transf.size() - 1; row >= 0; --row) {
+        const QStringList& r = sx.transf[row];
         const QString key = r.value(SxTransfCol::key);
         const int k = branchOf(key);
         const double x = real(r, SxTransfCol::x), y = real(r, SxTransfCol::y);
@@ -889,7 +905,10 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         m_Drawn.append(t);
     }
 
-    for (const QStringList& r : qAsConst(sx.transf3)) {
+    rowsInOrder();
+
+    for (int row = sx.transf3.size() - 1; row >= 0; --row) {
+        const QStringList& r = sx.transf3[row];
         const QString key = r.value(SxTransf3Col::key);
         const int k1 = branchOf(key);
         const int k2 = branchOf(r.value(SxTransf3Col::key2));
@@ -924,6 +943,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         addItem(t);
         m_Drawn.append(t);
     }
+    rowsInOrder();
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
     m_Built = true;
 }

@@ -319,8 +319,6 @@ void CDlgRegim::slot_BaseReg()
     }
     if (MsgBox("Сохранить режим в качестве базового?", "Сохранение"))
         return;
-    if (!WorkingFiles::mayReplace({"uzl.xml"}))
-        return;
     TableRead status = TableRead::Ok;
     ShablonTable rows = ReadShablonXML("uzl", attrUzl, "Node", &status);
     // The table store has said what is wrong; a part of the table must not
@@ -373,11 +371,18 @@ void CDlgRegim::slot_BaseReg()
                        this);
         return;
     }
+    // The windows are asked once the regime is matched; what a window
+    // saves now is merged below like any other writer's rows.
+    WorkingFiles::Replacing asked({"uzl.xml"});
+    if (!asked.mayRun())
+        return;
     QVector<int> origins(rows.size());
     for (int i = 0; i < rows.size(); ++i)
         origins[i] = i;
     if (door.merge(rows, origins) == TableDoor::Outcome::Declined)
         return;
-    if (door.write())
+    if (door.write()) {
+        asked.ran();
         Dialogs::information("Данные режима сохранены в информации об узлах");
+    }
 }

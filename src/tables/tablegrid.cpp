@@ -940,13 +940,16 @@ bool TableGrid::commitOpenEditor()
     return true;
 }
 
-bool TableGrid::mayDropEdits()
+bool TableGrid::mayDropEdits(bool named)
 {
     if (!commitOpenEditor())
         return false;
     if (!m_modified)
         return true;
-    const int answer = Dialogs::seam().box(Dialogs::saveChangesBox(m_window.data()));
+    QWidget* window = m_window.data();
+    const int answer = Dialogs::seam().box(
+        named && window ? Dialogs::saveChangesBox(window, window->window()->windowTitle())
+                        : Dialogs::saveChangesBox(window));
     if (answer == Dialogs::No)
         return true;
     if (answer != Dialogs::Yes || !m_saveForClose)
@@ -1048,12 +1051,15 @@ bool TableGrid::sameRows(const ShablonTable& file) const
     return shown == read;
 }
 
-bool TableGrid::mayReplaceFile()
+bool TableGrid::mayReplaceFile(bool* drop)
 {
-    if (!mayDropEdits())
+    if (!mayDropEdits(true))
         return false;
-    // Dropped: what is shown is the file again, not the edits.
-    if (m_modified)
-        reload();
+    if (!m_modified)
+        return true;
+    if (drop)
+        *drop = true;
+    else
+        reload(); // dropped: what is shown is the file again, not the edits
     return true;
 }

@@ -217,10 +217,11 @@ public:
     // A control outside the grid whose value the window's save writes
     // (false: a save of the window's own wrote them).
     void markEdited(bool edited = true) { m_modified = edited; }
-    // Before a command replaces the file: asks as closing does (Да saves,
-    // Нет drops the edits and shows the file); false on Отмена or when
-    // the save wrote nothing.
-    bool mayReplaceFile();
+    // Before a command replaces the file: asks as closing does, naming the
+    // window (Да saves, Нет drops the edits and shows the file); false on
+    // Отмена or when the save wrote nothing. With drop given, Нет only
+    // sets it: the caller drops the edits (reload) once the command ran.
+    bool mayReplaceFile(bool* drop = nullptr);
 
     // ---- save
     enum class Saved {
@@ -274,7 +275,7 @@ private:
     Saved commitRows(ShablonTable rows, EmptyTable empty);
     // True when the window may close: nothing unsaved, or the user chose
     // to drop the edits or saved them.
-    bool mayDropEdits();
+    bool mayDropEdits(bool named = false);
     // The rows in place of the shown ones, as reload does.
     void showRows(const ShablonTable& rows);
     // The file's rows are those shown, in any order.

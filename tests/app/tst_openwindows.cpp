@@ -189,6 +189,13 @@ bool holdsEdit(QWidget* window, const WindowCase& c, int row)
     return now == c.typed;
 }
 
+// The question a window asks before a command or a new opening takes its
+// edits: it names the window.
+QString namedQuestion(QWidget* w)
+{
+    return "Сохранить изменения в окне \"" + w->window()->windowTitle() + "\"?";
+}
+
 bool activeSoon(QWidget* w)
 {
     return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
@@ -362,6 +369,9 @@ private slots:
     void variantListsFollowTheNetwork();
     void everyReplacingCommandAsksFirst_data();
     void everyReplacingCommandAsksFirst();
+    void commandThatDoesNotRunKeepsEdits_data();
+    void commandThatDoesNotRunKeepsEdits();
+    void cancelInALaterWindowKeepsEveryEdit();
 };
 
 void TestOpenWindows::secondPressBringsWindowToFront_data()
@@ -465,9 +475,10 @@ void TestOpenWindows::windowBuiltAnewAsksFirst()
         s.rec.buttons.enqueue(answer);
     s.rec.buttons.enqueue(Dialogs::Yes);
 
+    const QString question = namedQuestion(first);
     pressControl(w, again);
     if (answer >= 0)
-        QCOMPARE(s.rec.texts().value(0), QString("Сохранить изменения?"));
+        QCOMPARE(s.rec.texts().value(0), question);
     else
         QCOMPARE(s.rec.count(), 0);
     if (answer == Dialogs::Cancel) {
@@ -643,10 +654,10 @@ void TestOpenWindows::commandsAskWindowsFirst()
     cmd.run(w, s.rec, ask);
     QVERIFY(win);
     if (ask < 0) {
-        QVERIFY(!s.rec.texts().contains("Сохранить изменения?"));
+        QVERIFY(!s.rec.texts().contains(namedQuestion(win)));
     } else {
-        QCOMPARE(s.rec.texts().value(1), QString("Сохранить изменения?"));
-        QCOMPARE(s.rec.texts().count("Сохранить изменения?"), 1);
+        QCOMPARE(s.rec.texts().value(1), namedQuestion(win));
+        QCOMPARE(s.rec.texts().count(namedQuestion(win)), 1);
     }
     if (ask == Dialogs::Cancel) {
         QCOMPARE(snapshot(s.wd), before);
@@ -826,7 +837,7 @@ void TestOpenWindows::everyReplacingCommandAsksFirst_data()
     QTest::addColumn<QString>("replaces");
     QTest::newRow("network unpacked") << R"(\bLoadNet\()" << "the network tables";
     QTest::newRow("cards imported") << R"(\bImportCDU\()" << "uzl.xml, vtv.xml";
-    QTest::newRow("archive or diagram swapped in") << R"(\breplaceWorkingFile\()"
+    QTest::newRow("archive or diagram swapped in") << R"(if \(!writeFileSafely\(target)"
                                                    << "arxivpot.xml, Sxema_base.xml";
     QTest::newRow("last losses archived") << R"(\bSaveArxiv\()" << "arxivpot.xml";
     QTest::newRow("diagram from coordinates") << R"(\.SaveModel\()" << "Sxema_base.xml";
@@ -834,7 +845,8 @@ void TestOpenWindows::everyReplacingCommandAsksFirst_data()
 }
 
 // Every function of the main window and the regime tables that replaces a
-// working file asks the open windows first, before that call.
+// working file asks the open windows first, before that call (or from the
+// call, once the file is read: the question made ready before it).
 void TestOpenWindows::everyReplacingCommandAsksFirst()
 {
     QFETCH(QString, call);
@@ -860,11 +872,117 @@ void TestOpenWindows::everyReplacingCommandAsksFirst()
             while (start > 0 && !(lines[start].size() && lines[start][0].isLetter()))
                 --start;
             const QString before = lines.mid(start, i - start).join('\n');
-            QVERIFY2(before.contains("WorkingFiles::mayReplace("),
+            QVERIFY2(before.contains("WorkingFiles::Replacing"),
                      qPrintable(f + ":" + QString::number(i + 1) + " " + line));
         }
     }
     QVERIFY2(calls > 0, qPrintable("no call " + call + " left: the list is stale"));
+}
+
+void TestOpenWindows::commandThatDoesNotRunKeepsEdits_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("network chooser closed") << "chooser closed";
+    QTest::newRow("damaged network file") << "damaged network";
+    QTest::newRow("empty model missing") << "no empty model";
+    QTest::newRow("card file not chosen") << "no card file";
+    QTest::newRow("regime of another network") << "foreign regime";
+}
+
+// The node window holds an edit; a command that then does not run (its
+// file not chosen, unreadable, or refused by its own checks) asks nothing
+// and drops nothing.
+void TestOpenWindows::commandThatDoesNotRunKeepsEdits()
+{
+    QFETCH(QString, why);
+    const WindowCase& c = windowCase("nodes");
+    Session s([](TestWorkDir& wd) {
+        QVERIFY(wd.write("net/bad", "<Net><Node number=\"1\"/><Branch"));
+        QVERIFY(QFile::remove(wd.file("net/empty.xml")) || !wd.exists("net/empty.xml"));
+    });
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    if (why == "foreign regime") {
+        // A regime whose nodes are none of the network's.
+        QVERIFY(s.wd.write("regim.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<estimated_regim>\n"
+                                        "<Nodes id=\"9991\" name=\"Чужой\" unom=\"110\" u=\"110\"/>\n"
+                                        "</estimated_regim>\n"));
+    }
+    pressControl(w, c.control);
+    QPointer<QWidget> win = c.member(w);
+    QVERIFY(win && showActive(win));
+    const int row = makeEdit(win, c);
+    QVERIFY(row >= 0);
+    const QMap<QString, QByteArray> before = snapshot(s.wd);
+    QVERIFY(showActive(&w));
+    s.rec.clear();
+    s.rec.buttons.enqueue(Dialogs::Yes);
+    s.rec.buttons.enqueue(Dialogs::No); // would drop the edit, were it asked
+    if (why == "chooser closed") {
+        pressControl(w, "Model_Load");
+        QVERIFY(w.fileDlg()->isVisible());
+        w.fileDlg()->close();
+    } else if (why == "damaged network") {
+        pressControl(w, "Model_Load");
+        chooseFile(w, "bad");
+    } else if (why == "no empty model") {
+        pressControl(w, "Model_View");
+    } else if (why == "no card file") {
+        s.rec.fileNames.enqueue(QString());
+        pressControl(w, "Read_CDU");
+    } else {
+        pressControl(w, "Reg_Show");
+        QVERIFY(w.m_pDlgRegim && showActive(w.m_pDlgRegim));
+        clickButton(w.m_pDlgRegim->findChild<QAbstractButton*>("BaseButton"));
+    }
+    QVERIFY2(!s.rec.texts().contains(namedQuestion(win)), qPrintable(s.rec.texts().join('\n')));
+    QVERIFY(win);
+    QVERIFY(holdsEdit(win, c, row));
+    QVERIFY(gridOf(win, c.table)->isModified());
+    QCOMPARE(snapshot(s.wd), before);
+}
+
+// Two windows hold edits of the network: the first answers Нет, the second
+// Отмена. The command stops and both keep their edits; asked again with Нет
+// twice, it runs and both show the new files.
+void TestOpenWindows::cancelInALaterWindowKeepsEveryEdit()
+{
+    Session s([](TestWorkDir& wd) { QVERIFY(wd.copyFixture("netfile/other.xml", "net/other")); });
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    const WindowCase& nodes = windowCase("nodes");
+    const WindowCase& branches = windowCase("branches");
+    QList<QPointer<QWidget>> wins;
+    QList<int> rows;
+    for (const WindowCase* c : {&nodes, &branches}) {
+        pressControl(w, c->control);
+        QPointer<QWidget> win = c->member(w);
+        QVERIFY(win && showActive(win));
+        rows << makeEdit(win, *c);
+        QVERIFY(rows.last() >= 0);
+        wins << win;
+    }
+    const QMap<QString, QByteArray> before = snapshot(s.wd);
+    QVERIFY(showActive(&w));
+    s.rec.clear();
+    s.rec.buttons << Dialogs::Yes << Dialogs::No << Dialogs::Cancel;
+    pressControl(w, "Model_Load");
+    chooseFile(w, "other");
+    QCOMPARE(s.rec.texts().mid(1), QStringList({namedQuestion(wins[0]), namedQuestion(wins[1])}));
+    QCOMPARE(snapshot(s.wd), before);
+    QVERIFY(holdsEdit(wins[0], nodes, rows[0]));
+    QVERIFY(holdsEdit(wins[1], branches, rows[1]));
+    QVERIFY(gridOf(wins[0], nodes.table)->isModified());
+
+    s.rec.clear();
+    s.rec.buttons << Dialogs::Yes << Dialogs::No << Dialogs::No;
+    pressControl(w, "Model_Load");
+    chooseFile(w, "other");
+    QVERIFY(snapshot(s.wd) != before);
+    QTRY_VERIFY(showsFile(wins[0], nodes));
+    QTRY_VERIFY(showsFile(wins[1], branches));
+    QVERIFY(!gridOf(wins[0], nodes.table)->isModified());
+    QVERIFY(!gridOf(wins[1], branches.table)->isModified());
 }
 
 VELMOR_TEST_MAIN_GUI(TestOpenWindows)

@@ -28,6 +28,7 @@ const Allowed allowed[] = {
     {"data/tablestore.h", "void addTable(", "the store"},
     {"data/tablestore.cpp", "bool saveShablonXML(", "the store"},
     {"data/tablestore.cpp", "void TableSetWriter::addTable(", "the store"},
+    {"data/tablestore.cpp", "one.addTable(name, attrs, rowElem, rootElem, rows);", "the store, a set of one"},
     // Commands that replace the tables whole with another network.
     {"data/netfile.cpp", "set.addTable(w.table, *w.attrs, w.rowElem, w.root, rows);",
      "the network unpack"},

@@ -259,7 +259,8 @@ void TestSxemaFile::failedWriteKeepsDiagram()
     QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("Sxema_base.xml")});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QCOMPARE(wd.read("Sxema_base.xml"), before);
-    QCOMPARE(wd.read("Sxema_base.bak"), before);
+    // The backup is made only once the new file stands.
+    QVERIFY(!wd.exists("Sxema_base.bak"));
 }
 
 void TestSxemaFile::controlCharactersDropped()

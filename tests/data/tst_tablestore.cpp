@@ -396,8 +396,9 @@ void TestTableStore::failedWriteKeepsOldFile()
     QCOMPARE(wd.read("vtv.xml"), before);
     QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("vtv.xml")});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
-    // No temporary file is left behind.
-    QCOMPARE(QDir(wd.path()).entryList(QDir::Files).join(','), QString("vtv.bak,vtv.xml"));
+    // No temporary file is left behind, and no backup is made of a file
+    // that stays.
+    QCOMPARE(QDir(wd.path()).entryList(QDir::Files).join(','), QString("vtv.xml"));
 }
 
 void TestTableStore::tableSetWholeOrNothing_data()

@@ -658,7 +658,8 @@ void TestEdit::saveWritesChangedTables()
     QCOMPARE(wd.read("uzl.bak"), uzl);
     QCOMPARE(readUzl().size(), 4);
     QCOMPARE(readVtv().size(), 1);
-    QVERIFY(wd.exists("vtv.bak"));
+    // The branches are as they were: not written, no backup made.
+    QVERIFY(!wd.exists("vtv.bak"));
     QCOMPARE(ReadSxem().nodes.size(), 4);
 }
 

@@ -104,8 +104,10 @@ void TestKeepWork::otherModeAsksFirst()
 
     rec.clear();
     rec.buttons.enqueue(answer);
+    const QString title = create->windowTitle();
     press(main, "Sx_Edit");
-    QCOMPARE(rec.texts().value(0), QString("Сохранить изменения?"));
+    // Asked for another opening, it names itself.
+    QCOMPARE(rec.texts().value(0), "Сохранить изменения в окне \"" + title + "\"?");
     QCOMPARE(rec.titles().value(0), QString("Сохранение"));
     if (answer == Dialogs::Cancel) {
         QCOMPARE(rec.count(), 1);
@@ -198,11 +200,13 @@ void TestKeepWork::regimeDiagramAsksFirst()
     QVERIFY(view);
     QVERIFY(QTest::qWaitForWindowActive(view));
     editor->hide();
+    // Asked for another opening, the editor names itself.
+    const QString question = "Сохранить изменения в окне \"" + editor->windowTitle() + "\"?";
     rec.clear();
     rec.buttons.enqueue(Dialogs::Yes);    // go to the editor
     rec.buttons.enqueue(Dialogs::Cancel); // but keep the work
     view->EditGraphAction->click();
-    QCOMPARE(rec.texts(), QStringList({"Перейти в режим редактирования?", "Сохранить изменения?"}));
+    QCOMPARE(rec.texts(), QStringList({"Перейти в режим редактирования?", question}));
     QVERIFY(editor);
     QCOMPARE(main.m_pGraphDMS, editor.data());
     QCOMPARE(drawn(editor->scene()), made);
@@ -213,7 +217,7 @@ void TestKeepWork::regimeDiagramAsksFirst()
     rec.buttons.enqueue(Dialogs::Yes);
     rec.buttons.enqueue(Dialogs::No);
     view->EditGraphAction->click();
-    QCOMPARE(rec.texts(), QStringList({"Перейти в режим редактирования?", "Сохранить изменения?"}));
+    QCOMPARE(rec.texts(), QStringList({"Перейти в режим редактирования?", question}));
     QVERIFY(!editor);
     QVERIFY(main.m_pGraphDMS);
     QVERIFY(!view->isVisible());

@@ -174,6 +174,10 @@ void TestPanels::untouchedKeepsMarks()
         QVERIFY(QFile::remove(wd.file("Sxema_base.xml")));
     }
     DialogRecorder rec;
+    // The backups of the last saves that changed the files.
+    const QStringList files{"uzl", "vtv", "Sxema_base"};
+    for (const QString& f : files)
+        QVERIFY(wd.write(f + ".bak", f.toUtf8() + " before"));
     CGraph_DMS w(generated ? "Create" : "Edit", nullptr);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -186,6 +190,9 @@ void TestPanels::untouchedKeepsMarks()
     }
     const ShablonTable before = readVtv();
     QVERIFY(!before.isEmpty());
+    QMap<QString, QByteArray> bytes;
+    for (const QString& f : files)
+        bytes.insert(f, wd.read(f + ".xml"));
     const ViewMouse m{w.m_pView};
     QStringList opened;
     int withoutMark = 0;
@@ -248,6 +255,14 @@ void TestPanels::untouchedKeepsMarks()
     QCOMPARE(after.size(), before.size());
     for (const QStringList& r : before)
         QCOMPARE(rowOf(after, r[VtvCol::id]), r);
+    // A save that changed nothing wrote nothing: files, stamps and backups
+    // as they were (the drawn diagram of a new one is written).
+    for (const QString& f : files) {
+        if (generated && f == "Sxema_base")
+            continue;
+        QCOMPARE(wd.read(f + ".xml"), bytes.value(f));
+        QCOMPARE(wd.read(f + ".bak"), f.toUtf8() + " before");
+    }
 }
 
 // "Т-1 ПС Северная": the medium winding leads to the 35 kV node 21, the low

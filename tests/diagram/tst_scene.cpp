@@ -277,7 +277,9 @@ void TestScene::storedDiagram()
     QVERIFY(!h.rejected);
     QCOMPARE(s->m_clrBack, QColor(0, 0, 0));
 
-    const QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+    // Top first, as the file lists them.
+    QList<BusItem*> buses = itemsOf<BusItem>(s, SxItem::Bus);
+    std::reverse(buses.begin(), buses.end());
     QCOMPARE(buses.size(), 4);
     QCOMPARE(buses[0]->m_Key, QString("1"));
     QCOMPARE(buses[0]->m_Color, CL(8));
@@ -290,7 +292,8 @@ void TestScene::storedDiagram()
     QVERIFY(!s->recordOf(missing));
     QCOMPARE(s->m_Objects.size(), 5); // three buses, one line, one transformer
 
-    const QList<VLKL_Item*> lines = itemsOf<VLKL_Item>(s, SxItem::Line);
+    QList<VLKL_Item*> lines = itemsOf<VLKL_Item>(s, SxItem::Line);
+    std::reverse(lines.begin(), lines.end());
     QCOMPARE(lines.size(), 2);
     QCOMPARE(pathPoints(lines[0]->path()), QStringList({"100,200", "150,260"}));
     QCOMPARE(lines[0]->m_KeyNB, QString("1"));

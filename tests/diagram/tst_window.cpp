@@ -80,6 +80,8 @@ private slots:
     void fitting();
     void rotation();
     void stacking();
+    void stackingKeptOverSaves();
+    void stackingKeptAtLargeSize();
     void search();
     void searchLine();
     void foundIsSelected_data();
@@ -297,6 +299,143 @@ void TestWindow::stacking()
         w.toFrontButton->click();
         QVERIFY(qAbs(a->zValue() - 0.1) < 1e-9);
     }
+}
+
+namespace {
+
+// The buses under a point, the top one first.
+QStringList busesAt(DiagramScene* s, const QPointF& p)
+{
+    QStringList keys;
+    for (QGraphicsItem* it : s->items(p))
+        if (it->type() == SxItem::Bus)
+            keys << static_cast<BusItem*>(it)->m_Key;
+    return keys;
+}
+
+QStringList storedBuses()
+{
+    QStringList keys;
+    for (const QStringList& r : ReadSxem().nodes)
+        keys << r.value(SxNodeCol::key);
+    return keys;
+}
+
+} // namespace
+
+// Three bars on one spot, the file listing the top one first as the editor
+// writes it: the first row is drawn on top, a bar put to the front stays
+// there after saving and opening again, and any number of saves and
+// openings keep the order.
+void TestWindow::stackingKeptOverSaves()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    writeNet({{"1", 110, "Узел 1"}, {"2", 110, "Узел 2"}, {"3", 110, "Узел 3"}}, {});
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OS_sxemes>\n";
+    for (const char* key : {"1", "2", "3"})
+        xml += QByteArray("<Node x=\"100\" y=\"100\" w=\"40\" h=\"6\" key=\"") + key
+               + "\" xkt=\"0\" ykt=\"0\" hide=\"2\"/>\n";
+    xml += "</OS_sxemes>\n";
+    QVERIFY(wd.write("Sxema_base.xml", xml));
+    const QPointF spot(110, 103);
+    {
+        CGraph_DMS w("Edit", nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        DiagramScene* s = w.scene();
+        QCOMPARE(busesAt(s, spot), QStringList({"1", "2", "3"}));
+        s->clearSelection();
+        busOf(s, "3")->setSelected(true);
+        QTest::mouseClick(w.toFrontButton, Qt::LeftButton);
+        QCOMPARE(busesAt(s, spot), QStringList({"3", "1", "2"}));
+        rec.clear();
+        QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+        QCOMPARE(storedBuses(), QStringList({"3", "1", "2"}));
+    }
+    // The first opening gives the bars their labels' places; from then on
+    // a save changes nothing.
+    QByteArray saved;
+    for (int round = 0; round < 3; ++round) {
+        CGraph_DMS w("Edit", nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(busesAt(w.scene(), spot), QStringList({"3", "1", "2"}));
+        QVERIFY(!w.hasUnsavedChanges());
+        rec.clear();
+        QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+        QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+        QCOMPARE(storedBuses(), QStringList({"3", "1", "2"}));
+        // Nothing changed: nothing written, not even the stamp.
+        if (round > 0)
+            QCOMPARE(wd.read("Sxema_base.xml"), saved);
+        saved = wd.read("Sxema_base.xml");
+    }
+}
+
+// 30,000 bars, each pair on one spot: no pair swaps on a save and the next
+// opening, and the file keeps its order.
+void TestWindow::stackingKeptAtLargeSize()
+{
+    const int count = 30000;
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSxTool();
+    QList<N> nodes;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OS_sxemes>\n";
+    for (int n = 1; n <= count; ++n) {
+        nodes.append({QString::number(n), 110, "Узел " + QString::number(n)});
+        const int pair = (n - 1) / 2;
+        xml += QString("<Node x=\"%1\" y=\"%2\" w=\"40\" h=\"6\" key=\"%3\" xkt=\"0\" ykt=\"0\" "
+                       "hide=\"2\"/>\n")
+                   .arg(pair % 200 * 100)
+                   .arg(pair / 200 * 50)
+                   .arg(n)
+                   .toUtf8();
+    }
+    xml += "</OS_sxemes>\n";
+    writeNet(nodes, {});
+    QVERIFY(wd.write("Sxema_base.xml", xml));
+    const auto topsOk = [&](DiagramScene* s, int moved) {
+        for (int pair = 0; pair < count / 2; ++pair) {
+            const QPointF spot(pair % 200 * 100 + 10, pair / 200 * 50 + 3);
+            const QStringList at = busesAt(s, spot);
+            const QString first = QString::number(2 * pair + 1), second = QString::number(2 * pair + 2);
+            const QStringList want = 2 * pair + 2 == moved ? QStringList{second, first}
+                                                           : QStringList{first, second};
+            if (at != want) {
+                qWarning() << pair << at << want;
+                return false;
+            }
+        }
+        return true;
+    };
+    QStringList order;
+    {
+        CGraph_DMS w("Edit", nullptr);
+        DiagramScene* s = w.scene();
+        QVERIFY(topsOk(s, 0));
+        s->clearSelection();
+        busOf(s, "20000")->setSelected(true);
+        QTest::mouseClick(w.toFrontButton, Qt::LeftButton);
+        rec.clear();
+        w.SaveGraphToXML(QString());
+        QCOMPARE(rec.texts(), QStringList{"Данные сохранены"});
+        order = storedBuses();
+        QCOMPARE(order.size(), count);
+    }
+    // The file as drawn: the bar put to the front first, the others in
+    // their order.
+    QStringList expected{"20000"};
+    for (int n = 1; n <= count; ++n)
+        if (n != 20000)
+            expected << QString::number(n);
+    QCOMPARE(order, expected);
+    CGraph_DMS w("Edit", nullptr);
+    QVERIFY(topsOk(w.scene(), 20000));
+    QVERIFY(!w.hasUnsavedChanges());
 }
 
 void TestWindow::search()

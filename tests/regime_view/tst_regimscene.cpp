@@ -4,6 +4,7 @@
 #include "helper_regime.h"
 #include "regimscene.h"
 #include "sxemaitems.h"
+#include "sxemafile.h"
 #include "testsupport.h"
 #include "vocabulary.h"
 
@@ -368,6 +369,17 @@ void TestRegimScene::extentAndFindLists()
     QCOMPARE(s.m_FindNames.at(6), QString("ВЛ 110 Северная-Южная цепь номер один"));
     QCOMPARE(s.m_FindNames.at(9), QString());
     QCOMPARE(s.m_FindNames.at(10), QString("АТ Северная"));
+    // The file lists the top of the stacking first: its first bus is drawn
+    // on top, as in the editor.
+    QStringList top, file;
+    for (QGraphicsItem* it : s.items())
+        if (it->type() == RegimItem::Bus)
+            top << static_cast<BussItem*>(it)->m_Key;
+    for (const QStringList& r : ReadSxem(false).nodes)
+        if (s.m_NodeIndex.contains(r.value(SxNodeCol::key)))
+            file << r.value(SxNodeCol::key);
+    QCOMPARE(top.size(), 6);
+    QCOMPARE(top, file);
     // A rebuild keeps the extent and lists each element once.
     s.clear();
     s.AddGraph_();

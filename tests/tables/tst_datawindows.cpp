@@ -132,8 +132,9 @@ void TestDataWindows::designSchemeListIsReplaced()
     // The other method's list replaces the open one once its unsaved
     // edits are dropped (No); the same method's list only comes to the front.
     rec.buttons.enqueue(Dialogs::No);
+    const QString title = second->windowTitle();
     pressControl(main, "MetodMidTip");
-    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
+    QCOMPARE(rec.texts(), QStringList{"Сохранить изменения в окне \"" + title + "\"?"});
     QVERIFY(second.isNull());
     QPointer<CDlgTblNets> first = main.m_pDlgTblNets;
     QVERIFY(first);
