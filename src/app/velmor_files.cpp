@@ -15,6 +15,7 @@
 #include "workingfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QXmlStreamReader>
 #include <optional>
 
