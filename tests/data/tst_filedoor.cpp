@@ -54,7 +54,7 @@ const Listed writers[] = {
     {"data/tabledoor.h", "void addTo(TableSetWriter& set) const;", "a table in a set"},
     {"data/tabledoor.cpp", "void TableDoor::addTo(TableSetWriter& set) const", "a table in a set"},
     {"data/cduexport.cpp", "SafeFile file(path);", "card export"},
-    {"data/lossarchive.cpp", "return writeFileSafely(path, arxivXML(records));", "loss archive"},
+    {"data/lossarchive.cpp", "return writeFileSafely(path, doc);", "loss archive"},
     {"data/lossarchive.cpp", "if (!writeFileSafely(arxPath, potData)) {", "loss archive"},
     {"data/badcells.cpp", "writeFileSafely(path, log);", "log of unreadable cells"},
     {"diagram/cnavigate.cpp", "writeFileSafely(path, bytes);", "navigator picture"},
