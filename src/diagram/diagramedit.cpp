@@ -687,6 +687,31 @@ void DiagramScene::DelEmpty()
         Dialogs::information("Удалено объектов - " + QString::number(gone.size()));
 }
 
+namespace {
+
+// Cells of a row that name a node (found as the program reads the number)
+// or a branch, given their new numbers.
+void renumberNodes(QStringList& r, const QHash<QString, QString>& map, std::initializer_list<int> cols)
+{
+    for (int c : cols) {
+        const auto it = c < r.size() ? map.constFind(nodeKey(r.at(c))) : map.constEnd();
+        if (it != map.constEnd())
+            r[c] = *it;
+    }
+}
+
+void renumberBranches(QStringList& r, const QHash<QString, QString>& map,
+                      std::initializer_list<int> cols)
+{
+    for (int c : cols) {
+        const auto it = c < r.size() ? map.constFind(r.at(c)) : map.constEnd();
+        if (it != map.constEnd())
+            r[c] = *it;
+    }
+}
+
+} // namespace
+
 bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
                              const ShablonTable& vtvRead, QString* renumbered)
 {
@@ -695,22 +720,16 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
     uzl.setBase(uzlRead);
     vtv.setBase(vtvRead);
     uzl.setNumberedHere(
-        [this](int i) { return m_NumberedNodes.contains(cell(m_Uzl[i], UzlCol::number)); });
+        [this](int i) { return m_NumberedNodes.contains(nodeKey(cell(m_Uzl[i], UzlCol::number))); });
     if (uzl.merge(m_Uzl, {}, [this](int i) { return "узел " + cell(m_Uzl[i], UzlCol::number); })
         == TableDoor::Outcome::Declined)
         return false;
     // The branches of a bus written under a new number end at that number.
     const QHash<QString, QString> nodes = uzl.renumbered();
     ShablonTable vtvRows = m_Vtv;
-    if (!nodes.isEmpty()) {
-        for (QStringList& r : vtvRows) {
-            for (int c : {int(VtvCol::NB), int(VtvCol::NE)}) {
-                const auto it = nodes.constFind(nodeKey(cell(r, c)));
-                if (it != nodes.constEnd() && c < r.size())
-                    r[c] = *it;
-            }
-        }
-    }
+    if (!nodes.isEmpty())
+        for (QStringList& r : vtvRows)
+            renumberNodes(r, nodes, {VtvCol::NB, VtvCol::NE});
     vtv.setNumberedHere([this, &vtvRows](int i) {
         return m_NumberedBranches.contains(cell(vtvRows[i], VtvCol::id));
     });
@@ -739,13 +758,6 @@ void DiagramScene::renumberNew(const QHash<QString, QString>& nodes,
     // What changed without a step of its own joins the state on the
     // screen, which is then drawn again from the history.
     refreshLastState();
-    const auto mapIn = [](const QHash<QString, QString>& map, QStringList& r, int c, bool node) {
-        if (c >= r.size())
-            return;
-        const auto it = map.constFind(node ? nodeKey(r.at(c)) : r.at(c));
-        if (it != map.constEnd())
-            r[c] = *it;
-    };
     // Only rows that hold an old number are touched: the others stay
     // shared between the states, as the history tells rows apart by that.
     const auto eachRow = [](ShablonTable& t, const std::function<void(QStringList&)>& f) {
@@ -757,22 +769,22 @@ void DiagramScene::renumberNew(const QHash<QString, QString>& nodes,
         }
     };
     const auto uzlOf = [&](ShablonTable& t) {
-        eachRow(t, [&](QStringList& r) { mapIn(nodes, r, UzlCol::number, true); });
+        eachRow(t, [&](QStringList& r) { renumberNodes(r, nodes, {UzlCol::number}); });
     };
     const auto vtvOf = [&](ShablonTable& t) {
         eachRow(t, [&](QStringList& r) {
-            mapIn(branches, r, VtvCol::id, false);
-            mapIn(nodes, r, VtvCol::NB, true);
-            mapIn(nodes, r, VtvCol::NE, true);
+            renumberBranches(r, branches, {VtvCol::id});
+            renumberNodes(r, nodes, {VtvCol::NB, VtvCol::NE});
         });
     };
     const auto recordOf = [&](SxemaLin& rec) {
-        eachRow(rec.nodes, [&](QStringList& r) { mapIn(nodes, r, SxNodeCol::key, true); });
-        eachRow(rec.lines, [&](QStringList& r) { mapIn(branches, r, SxLineCol::key, false); });
-        eachRow(rec.transf, [&](QStringList& r) { mapIn(branches, r, SxTransfCol::key, false); });
+        eachRow(rec.nodes, [&](QStringList& r) { renumberNodes(r, nodes, {SxNodeCol::key}); });
+        eachRow(rec.lines, [&](QStringList& r) { renumberBranches(r, branches, {SxLineCol::key}); });
+        eachRow(rec.transf,
+                [&](QStringList& r) { renumberBranches(r, branches, {SxTransfCol::key}); });
         eachRow(rec.transf3, [&](QStringList& r) {
-            for (int c : {int(SxTransf3Col::key), int(SxTransf3Col::key2), int(SxTransf3Col::key3)})
-                mapIn(branches, r, c, false);
+            renumberBranches(r, branches,
+                             {SxTransf3Col::key, SxTransf3Col::key2, SxTransf3Col::key3});
         });
     };
     const auto keysOf = [](const QHash<QString, QString>& map, QStringList& keys, bool node) {
