@@ -115,6 +115,7 @@ private slots:
     void lineWithNewNode();
     void renumberedOnSave_data();
     void renumberedOnSave();
+    void renumberedThreeWinding();
     void twoWindingTransformer();
     void threeWindingTransformer();
     void deleting();
@@ -412,6 +413,57 @@ void TestEdit::renumberedOnSave()
     const ReadSxem read(false);
     QCOMPARE(keys(read.nodes, SxNodeCol::key), QStringList({"1", "2", "3"}));
     QCOMPARE(keys(read.lines, SxLineCol::key), QStringList{"7"});
+}
+
+// A three-winding transformer's middle winding and its node taken by
+// another writer: the winding's end and the symbol's second key follow.
+void TestEdit::renumberedThreeWinding()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP3(35, 10.5); // windings 8, 9, 10; star 4, nodes 5 and 6
+    QCOMPARE(cells(rowOf(s->m_Vtv, "9"), {VtvCol::NB, VtvCol::NE}), QStringList({"4", "5"}));
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    uzl << nodeRow({"5", 35, "Чужой узел"});
+    vtv << branchRow({"9", "2", "3", 0, "Чужая линия"});
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts().value(0), QString("Данные сохранены"));
+    QVERIFY(rec.texts().value(1).contains(":\n5 -> 7\n\n"));
+    QVERIFY(rec.texts().value(1).endsWith(":\n9 -> 11"));
+
+    const ShablonTable vtvNow = ReadShablonXML("vtv", attrVtv, "Branch");
+    QCOMPARE(cells(rowOf(vtvNow, "8"), {VtvCol::NB, VtvCol::NE}), QStringList({"1", "4"}));
+    QCOMPARE(cells(rowOf(vtvNow, "11"), {VtvCol::NB, VtvCol::NE, VtvCol::name}),
+             QStringList({"4", "7", "Обмотка-2"}));
+    QCOMPARE(cells(rowOf(vtvNow, "10"), {VtvCol::NB, VtvCol::NE}), QStringList({"4", "6"}));
+    QCOMPARE(cells(rowOf(vtvNow, "9"), {VtvCol::NB, VtvCol::NE}), QStringList({"2", "3"}));
+    QCOMPARE(rowOf(ReadShablonXML("uzl", attrUzl, "Node"), "7").value(UzlCol::name),
+             QString("Узел обмотки СН"));
+    const ReadModel model;
+    QVERIFY(model.dupNumber.empty());
+    QVERIFY(model.dupId.empty());
+    QCOMPARE(model.nUzl, 7);
+    QCOMPARE(model.nVtv, 5);
+    const ReadSxem read(false);
+    QCOMPARE(read.transf3.size(), 1);
+    QCOMPARE(cells(read.transf3[0], {SxTransf3Col::key, SxTransf3Col::key2, SxTransf3Col::key3}),
+             QStringList({"8", "11", "10"}));
+    QStringList buses;
+    for (const QStringList& r : read.nodes)
+        buses << r.value(SxNodeCol::key);
+    buses.sort();
+    QCOMPARE(buses, QStringList({"1", "2", "3", "6", "7"}));
+    QVERIFY(!w.hasUnsavedChanges());
 }
 
 void TestEdit::twoWindingTransformer()
