@@ -563,16 +563,18 @@ void CGraph_DMS::SaveGraphToXML(QString)
 {
     if (m_bRejected || m_bLookOnly)
         return;
-    const SxemaLin rec = currentRecord();
-    m_BkColor = rec.background;
     // The diagram and its tables are one state: all three files are
     // written, or none, and a failure names its file; "Данные сохранены"
     // only once every file is in place.
     const BusyScope busy;
     TableSetWriter set;
     const bool tables = m_pScene->m_bChanged;
-    if (tables && !m_pScene->SaveModel(set, m_SavedUzl, m_SavedVtv))
+    QString renumbered;
+    if (tables && !m_pScene->SaveModel(set, m_SavedUzl, m_SavedVtv, &renumbered))
         return;
+    // Taken after the tables: elements of renumbered rows carry the new numbers.
+    const SxemaLin rec = currentRecord();
+    m_BkColor = rec.background;
     QByteArray sxema;
     QBuffer buf(&sxema);
     buf.open(QIODevice::WriteOnly);
@@ -592,6 +594,8 @@ void CGraph_DMS::SaveGraphToXML(QString)
     m_SavedShot = RecordShot();
     m_bSavedShot = false;
     Dialogs::information("Данные сохранены");
+    if (!renumbered.isEmpty())
+        Dialogs::information(renumbered);
 }
 
 bool CGraph_DMS::hasUnsavedChanges() const

@@ -183,6 +183,7 @@ void DiagramScene::AddNewBus(int index)
     row[UzlCol::name] = "Новый узел";
     row[UzlCol::Unom] = volt(U);
     m_Uzl.append(row);
+    m_NumberedNodes.insert(n);
     m_bChanged = true;
     SaveGraf();
 }
@@ -236,6 +237,7 @@ void DiagramScene::AddLine(QString typed)
     row[VtvCol::name] = "Новая линия";
     row[VtvCol::Unom] = volt(U);
     m_Vtv.append(row);
+    m_NumberedBranches.insert(id);
     m_bChanged = true;
     m_BranchKey = id;
     ParamUCH(4, QPoint(x1, y1));
@@ -275,6 +277,7 @@ void DiagramScene::AddLineBus()
     node[UzlCol::name] = "Новый узел";
     node[UzlCol::Unom] = volt(U);
     m_Uzl.append(node);
+    m_NumberedNodes.insert(n);
     QPainterPath path;
     path.moveTo(x0 + 5, y0 + 2);
     path.lineTo(x0 + 202, y0 + 2);
@@ -292,6 +295,7 @@ void DiagramScene::AddLineBus()
     row[VtvCol::name] = "Новая линия";
     row[VtvCol::Unom] = volt(U);
     m_Vtv.append(row);
+    m_NumberedBranches.insert(id);
     m_bChanged = true;
     m_BranchKey = id;
     ParamUCH(4, QPoint(int(x0 + 220), int(y0 + 170)));
@@ -322,6 +326,7 @@ void DiagramScene::AddTP(double unn)
     // The branch's voltage is its high winding's, not the template's 110 kV.
     row[VtvCol::Unom] = volt(uvn);
     m_Vtv.append(row);
+    m_NumberedBranches.insert(id);
     m_bChanged = true;
     m_BranchKey = id;
     BusAdd(QPointF(x0, y0 + sizeAt(m_HTr2, m_iNewClass)), 10, 5, 1, unn, n, "Узел обмотки НН",
@@ -331,6 +336,7 @@ void DiagramScene::AddTP(double unn)
     node[UzlCol::name] = "Узел обмотки НН";
     node[UzlCol::Unom] = volt(unn);
     m_Uzl.append(node);
+    m_NumberedNodes.insert(n);
     m_pTransItem = tr;
     m_iTrType = 0;
     ParamUCH(2, QPoint(int(x0 + 120), int(y0 + 100)));
@@ -367,6 +373,7 @@ void DiagramScene::AddTP3(double usn, double unn)
             row[VtvCol::TR1] = tr1;
         row[VtvCol::Unom] = volt(uvn);
         m_Vtv.append(row);
+        m_NumberedBranches.insert(id);
     };
     const auto node = [&](const QString& number, const QString& name, double u,
                           const QString& type) {
@@ -377,6 +384,7 @@ void DiagramScene::AddTP3(double usn, double unn)
         if (!type.isNull())
             row[UzlCol::type] = type;
         m_Uzl.append(row);
+        m_NumberedNodes.insert(number);
     };
     winding(b1, B->m_Key, z0, "Обмотка ВН", QString());
     m_iNewNumber = z;
@@ -679,21 +687,145 @@ void DiagramScene::DelEmpty()
         Dialogs::information("Удалено объектов - " + QString::number(gone.size()));
 }
 
+namespace {
+
+// Cells of a row that name a node (found as the program reads the number)
+// or a branch, given their new numbers.
+void renumberNodes(QStringList& r, const QHash<QString, QString>& map, std::initializer_list<int> cols)
+{
+    for (int c : cols) {
+        const auto it = c < r.size() ? map.constFind(nodeKey(r.at(c))) : map.constEnd();
+        if (it != map.constEnd())
+            r[c] = *it;
+    }
+}
+
+void renumberBranches(QStringList& r, const QHash<QString, QString>& map,
+                      std::initializer_list<int> cols)
+{
+    for (int c : cols) {
+        const auto it = c < r.size() ? map.constFind(r.at(c)) : map.constEnd();
+        if (it != map.constEnd())
+            r[c] = *it;
+    }
+}
+
+} // namespace
+
 bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
-                             const ShablonTable& vtvRead)
+                             const ShablonTable& vtvRead, QString* renumbered)
 {
     TableDoor uzl({"uzl", attrUzl, "Node", "Nodes"}, UzlCol::number);
     TableDoor vtv({"vtv", attrVtv, "Branch", "Branches"}, VtvCol::id);
     uzl.setBase(uzlRead);
     vtv.setBase(vtvRead);
+    uzl.setNumberedHere(
+        [this](int i) { return m_NumberedNodes.contains(nodeKey(cell(m_Uzl[i], UzlCol::number))); });
     if (uzl.merge(m_Uzl, {}, [this](int i) { return "узел " + cell(m_Uzl[i], UzlCol::number); })
-            == TableDoor::Outcome::Declined
-        || vtv.merge(m_Vtv, {}, [this](int i) { return "ветвь " + cell(m_Vtv[i], VtvCol::id); })
-               == TableDoor::Outcome::Declined)
+        == TableDoor::Outcome::Declined)
+        return false;
+    // The branches of a bus written under a new number end at that number.
+    const QHash<QString, QString> nodes = uzl.renumbered();
+    ShablonTable vtvRows = m_Vtv;
+    if (!nodes.isEmpty())
+        for (QStringList& r : vtvRows)
+            renumberNodes(r, nodes, {VtvCol::NB, VtvCol::NE});
+    vtv.setNumberedHere([this, &vtvRows](int i) {
+        return m_NumberedBranches.contains(cell(vtvRows[i], VtvCol::id));
+    });
+    if (vtv.merge(vtvRows, {}, [&vtvRows](int i) { return "ветвь " + cell(vtvRows[i], VtvCol::id); })
+        == TableDoor::Outcome::Declined)
         return false;
     uzl.addTo(set);
     vtv.addTo(set);
+    const QHash<QString, QString> branches = vtv.renumbered();
+    if (renumbered) {
+        QStringList texts;
+        for (const QString& t : {uzl.renumberedText(), vtv.renumberedText()})
+            if (!t.isEmpty())
+                texts << t;
+        *renumbered = texts.join("\n\n");
+    }
+    renumberNew(nodes, branches);
     return true;
+}
+
+void DiagramScene::renumberNew(const QHash<QString, QString>& nodes,
+                               const QHash<QString, QString>& branches)
+{
+    if (nodes.isEmpty() && branches.isEmpty())
+        return;
+    // What changed without a step of its own joins the state on the
+    // screen, which is then drawn again from the history.
+    refreshLastState();
+    // Only rows that hold an old number are touched: the others stay
+    // shared between the states, as the history tells rows apart by that.
+    const auto eachRow = [](ShablonTable& t, const std::function<void(QStringList&)>& f) {
+        for (int i = 0; i < t.size(); ++i) {
+            QStringList r = t.at(i);
+            f(r);
+            if (r != t.at(i))
+                t[i] = r;
+        }
+    };
+    const auto uzlOf = [&](ShablonTable& t) {
+        eachRow(t, [&](QStringList& r) { renumberNodes(r, nodes, {UzlCol::number}); });
+    };
+    const auto vtvOf = [&](ShablonTable& t) {
+        eachRow(t, [&](QStringList& r) {
+            renumberBranches(r, branches, {VtvCol::id});
+            renumberNodes(r, nodes, {VtvCol::NB, VtvCol::NE});
+        });
+    };
+    const auto recordOf = [&](SxemaLin& rec) {
+        eachRow(rec.nodes, [&](QStringList& r) { renumberNodes(r, nodes, {SxNodeCol::key}); });
+        eachRow(rec.lines, [&](QStringList& r) { renumberBranches(r, branches, {SxLineCol::key}); });
+        eachRow(rec.transf,
+                [&](QStringList& r) { renumberBranches(r, branches, {SxTransfCol::key}); });
+        eachRow(rec.transf3, [&](QStringList& r) {
+            renumberBranches(r, branches,
+                             {SxTransf3Col::key, SxTransf3Col::key2, SxTransf3Col::key3});
+        });
+    };
+    const auto keysOf = [](const QHash<QString, QString>& map, QStringList& keys, bool node) {
+        for (QString& k : keys) {
+            const auto it = map.constFind(node ? nodeKey(k) : k);
+            if (it != map.constEnd())
+                k = *it;
+        }
+    };
+    const auto drawOf = [&](DrawState& d) {
+        keysOf(nodes, d.nodeNum, true);
+        keysOf(branches, d.branchId, false);
+    };
+    for (ShablonTable& t : m_UndoUzl)
+        uzlOf(t);
+    for (ShablonTable& t : m_RedoTail.uzl)
+        uzlOf(t);
+    for (ShablonTable& t : m_UndoVtv)
+        vtvOf(t);
+    for (ShablonTable& t : m_RedoTail.vtv)
+        vtvOf(t);
+    for (QVector<SxemaLin>* v :
+         {&m_UndoSxema, &m_UndoGone, &m_RedoTail.sxema, &m_RedoTail.gone})
+        for (SxemaLin& rec : *v)
+            recordOf(rec);
+    for (DrawState& d : m_UndoDraw)
+        drawOf(d);
+    for (DrawState& d : m_RedoTail.draw)
+        drawOf(d);
+    uzlOf(m_Uzl);
+    vtvOf(m_Vtv);
+    const auto renamed = [](const QHash<QString, QString>& map, QSet<QString>& set) {
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+            if (set.remove(it.key()))
+                set.insert(it.value());
+    };
+    renamed(nodes, m_NumberedNodes);
+    renamed(branches, m_NumberedBranches);
+    m_NodeKey = nodes.value(nodeKey(m_NodeKey), m_NodeKey);
+    m_BranchKey = branches.value(m_BranchKey, m_BranchKey);
+    UndoUCH(qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1));
 }
 
 // ---------------------------------------------------------------- panels

@@ -160,7 +160,15 @@ public:
     // uzlRead and vtvRead (the tables as read or last saved) is put onto
     // the files as they are now, rows found by node number and branch id.
     // False when a conflict's question was cancelled: nothing may be written.
-    bool SaveModel(TableSetWriter& set, const ShablonTable& uzlRead, const ShablonTable& vtvRead);
+    // A bus or branch the editor numbered itself whose number the file took
+    // meanwhile is written under the file's next free number, its branches
+    // and elements with it (renumberNew); renumbered then gets the box's text.
+    bool SaveModel(TableSetWriter& set, const ShablonTable& uzlRead, const ShablonTable& vtvRead,
+                   QString* renumbered = nullptr);
+    // Buses (old node number -> new) and branches (old id -> new) added here
+    // take new numbers everywhere: tables, elements, labels, the whole
+    // history; the diagram is drawn again from the state on the screen.
+    void renumberNew(const QHash<QString, QString>& nodes, const QHash<QString, QString>& branches);
 
     void ParamUCH(int kind, QPoint pos);
     void ParamTR3(QGraphicsItem* item, QPoint pos);
@@ -225,6 +233,9 @@ public:
     QColor m_clrBack;
     ShablonTable m_Vtv;
     ShablonTable m_Uzl;
+    // Node numbers and branch ids the editor gave rows it added (not typed).
+    QSet<QString> m_NumberedNodes;
+    QSet<QString> m_NumberedBranches;
     QStringList m_NewLine;
     QStringList m_NewTR;
     QStringList m_NewNode;

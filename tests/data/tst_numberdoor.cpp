@@ -95,8 +95,9 @@ const KeyFile nodeKeyFiles[] = {
     // The diagram editor writes into its tables the numbers it makes and
     // the keys of its buses, both whole already; its save door finds the
     // rows of the node table it read, in that same file.
-    {"diagram/diagramedit.cpp", 17, "new node numbers above those read by nodeNumberCell, rows the "
-                                    "editor writes with whole numbers, rows named as the file has them"},
+    {"diagram/diagramedit.cpp", 21, "new node numbers above those read by nodeNumberCell, rows the "
+                                    "editor writes with whole numbers, rows named as the file has them, "
+                                    "columns handed to renumberNodes (which reads them by nodeKey)"},
     {"diagram/diagramhistory.cpp", 1, "names the row of a cell as the file has it"},
     {"diagram/diagrammodel.cpp", 1, "a label's name from a diagram row whose key ReadSxem took by "
                                     "nodeKey"},

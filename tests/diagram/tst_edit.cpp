@@ -7,6 +7,7 @@
 #include "diagramscene.h"
 #include "helper_diagram.h"
 #include "nettables.h"
+#include "readmodel.h"
 #include "sxemafile.h"
 #include "testsupport.h"
 #include "vocabulary.h"
@@ -112,6 +113,9 @@ private slots:
     void lineBetweenBuses();
     void lineRefused();
     void lineWithNewNode();
+    void renumberedOnSave_data();
+    void renumberedOnSave();
+    void renumberedThreeWinding();
     void twoWindingTransformer();
     void threeWindingTransformer();
     void deleting();
@@ -279,6 +283,187 @@ void TestEdit::lineWithNewNode()
     QCOMPARE(rec.titles(), QStringList({"Информация", "Информация", "Информация"}));
     QCOMPARE(s->m_UndoUzl.size(), 2);
     delete s->m_pNodeItem;
+}
+
+void TestEdit::renumberedOnSave_data()
+{
+    QTest::addColumn<bool>("nodeTaken");
+    QTest::addColumn<bool>("branchTaken");
+    QTest::newRow("bus and line taken") << true << true;
+    QTest::newRow("bus taken") << true << false;
+    QTest::newRow("line taken") << false << true;
+    QTest::newRow("nothing taken") << false << false;
+}
+
+// The editor adds bus 4 with line 8 to bus 1; another writer meanwhile
+// saves node 4 and/or a line 8 from 2 to 3. The editor's save writes its
+// own under the next free numbers, its line and elements following.
+void TestEdit::renumberedOnSave()
+{
+    QFETCH(bool, nodeTaken);
+    QFETCH(bool, branchTaken);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    QVERIFY(clickBus(ViewMouse{w.m_pView}, s, "1"));
+    s->m_pNodeItem = busOf(s, "1"); // as the bus's pop-up menu sets it
+    s->AddLineBus();
+    QVERIFY(busOf(s, "4"));
+    QCOMPARE(cells(rowOf(s->m_Vtv, "8"), {VtvCol::NB, VtvCol::NE}), QStringList({"1", "4"}));
+    child<QPushButton>(s->paramUCH(), "OKButton")->click();
+
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    if (nodeTaken)
+        uzl << nodeRow({"4", 110, "Чужой узел"});
+    if (branchTaken)
+        vtv << branchRow({"8", "2", "3", 0, "Чужая линия"});
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    const QString bus = nodeTaken ? "5" : "4";
+    const QString line = branchTaken ? "9" : "8";
+    QStringList boxes{"Данные сохранены"};
+    QStringList said;
+    if (nodeTaken)
+        said << "В файле uzl.xml уже есть строки с номерами, которые здесь получили новые "
+                "строки. Новые строки записаны под следующими свободными номерами:\n4 -> 5";
+    if (branchTaken)
+        said << "В файле vtv.xml уже есть строки с номерами, которые здесь получили новые "
+                "строки. Новые строки записаны под следующими свободными номерами:\n8 -> 9";
+    if (!said.isEmpty())
+        boxes << said.join("\n\n");
+    QCOMPARE(rec.texts(), boxes);
+
+    // The tables hold each number once, the other writer's rows as written.
+    const ShablonTable uzlNow = ReadShablonXML("uzl", attrUzl, "Node");
+    const ShablonTable vtvNow = ReadShablonXML("vtv", attrVtv, "Branch");
+    QStringList numbers, ids;
+    for (const QStringList& r : uzlNow)
+        numbers << r.value(UzlCol::number);
+    for (const QStringList& r : vtvNow)
+        ids << r.value(VtvCol::id);
+    numbers.sort();
+    ids.sort();
+    QCOMPARE(numbers, nodeTaken ? QStringList({"1", "2", "3", "4", "5"})
+                                : QStringList({"1", "2", "3", "4"}));
+    QCOMPARE(ids, branchTaken ? QStringList({"7", "8", "9"}) : QStringList({"7", "8"}));
+    QCOMPARE(rowOf(uzlNow, bus).value(UzlCol::name), QString("Новый узел"));
+    if (nodeTaken)
+        QCOMPARE(rowOf(uzlNow, "4").value(UzlCol::name), QString("Чужой узел"));
+    QCOMPARE(cells(rowOf(vtvNow, line), {VtvCol::NB, VtvCol::NE, VtvCol::name}),
+             QStringList({"1", bus, "Новая линия"}));
+    if (branchTaken)
+        QCOMPARE(cells(rowOf(vtvNow, "8"), {VtvCol::NB, VtvCol::NE, VtvCol::name}),
+                 QStringList({"2", "3", "Чужая линия"}));
+    const ReadModel model;
+    QVERIFY(model.dupNumber.empty());
+    QVERIFY(model.dupId.empty());
+    QVERIFY(model.damaged.isEmpty());
+    QCOMPARE(model.nUzl, int(numbers.size()));
+    QCOMPARE(model.nVtv, int(ids.size()));
+
+    // The diagram's elements name the numbers written.
+    const auto keys = [](const ShablonTable& t, int col) {
+        QStringList k;
+        for (const QStringList& r : t)
+            k << r.value(col);
+        k.sort();
+        return k;
+    };
+    {
+        const ReadSxem read(false);
+        QCOMPARE(read.status, SxemaRead::Ok);
+        QCOMPARE(keys(read.nodes, SxNodeCol::key), QStringList({"1", "2", "3", bus}));
+        QCOMPARE(keys(read.lines, SxLineCol::key), QStringList({"7", line}));
+    }
+    // The editor shows what it wrote, with nothing left to save.
+    QCOMPARE(drawn(s), QStringList({"bus 1", "bus 2", "bus 3", "bus " + bus, "line 7", "line " + line}));
+    QCOMPARE(s->recordOf(busOf(s, bus))->keys, QStringList{line});
+    QVERIFY(!w.hasUnsavedChanges());
+
+    // Opened again, the bus comes with its line.
+    {
+        CGraph_DMS again("Edit", nullptr);
+        DiagramScene* a = again.scene();
+        QCOMPARE(drawn(a), QStringList({"bus 1", "bus 2", "bus 3", "bus " + bus, "line 7",
+                                        "line " + line}));
+        QCOMPARE(a->recordOf(busOf(a, bus))->keys, QStringList{line});
+        QCOMPARE(cells(rowOf(a->m_Vtv, line), {VtvCol::NB, VtvCol::NE}), QStringList({"1", bus}));
+    }
+
+    // Undoing the addition takes the renumbered bus and line away, and the
+    // next save deletes them alone.
+    QVERIFY(w.UndoButton->isEnabled());
+    QTest::mouseClick(w.UndoButton, Qt::LeftButton);
+    QCOMPARE(drawn(s), QStringList({"bus 1", "bus 2", "bus 3", "line 7"}));
+    QVERIFY(rowOf(s->m_Uzl, bus).isEmpty());
+    QVERIFY(rowOf(s->m_Vtv, line).isEmpty());
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    numbers.removeAll(bus);
+    ids.removeAll(line);
+    QCOMPARE(keys(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number), numbers);
+    QCOMPARE(keys(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id), ids);
+    const ReadSxem read(false);
+    QCOMPARE(keys(read.nodes, SxNodeCol::key), QStringList({"1", "2", "3"}));
+    QCOMPARE(keys(read.lines, SxLineCol::key), QStringList{"7"});
+}
+
+// A three-winding transformer's middle winding and its node taken by
+// another writer: the winding's end and the symbol's second key follow.
+void TestEdit::renumberedThreeWinding()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeSmall(wd);
+    CGraph_DMS w("Edit", nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    DiagramScene* s = w.scene();
+    s->m_pNodeItem = busOf(s, "1");
+    s->AddTP3(35, 10.5); // windings 8, 9, 10; star 4, nodes 5 and 6
+    QCOMPARE(cells(rowOf(s->m_Vtv, "9"), {VtvCol::NB, VtvCol::NE}), QStringList({"4", "5"}));
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    uzl << nodeRow({"5", 35, "Чужой узел"});
+    vtv << branchRow({"9", "2", "3", 0, "Чужая линия"});
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    rec.clear();
+    QTest::mouseClick(w.SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(rec.texts().value(0), QString("Данные сохранены"));
+    QVERIFY(rec.texts().value(1).contains(":\n5 -> 7\n\n"));
+    QVERIFY(rec.texts().value(1).endsWith(":\n9 -> 11"));
+
+    const ShablonTable vtvNow = ReadShablonXML("vtv", attrVtv, "Branch");
+    QCOMPARE(cells(rowOf(vtvNow, "8"), {VtvCol::NB, VtvCol::NE}), QStringList({"1", "4"}));
+    QCOMPARE(cells(rowOf(vtvNow, "11"), {VtvCol::NB, VtvCol::NE, VtvCol::name}),
+             QStringList({"4", "7", "Обмотка-2"}));
+    QCOMPARE(cells(rowOf(vtvNow, "10"), {VtvCol::NB, VtvCol::NE}), QStringList({"4", "6"}));
+    QCOMPARE(cells(rowOf(vtvNow, "9"), {VtvCol::NB, VtvCol::NE}), QStringList({"2", "3"}));
+    QCOMPARE(rowOf(ReadShablonXML("uzl", attrUzl, "Node"), "7").value(UzlCol::name),
+             QString("Узел обмотки СН"));
+    const ReadModel model;
+    QVERIFY(model.dupNumber.empty());
+    QVERIFY(model.dupId.empty());
+    QCOMPARE(model.nUzl, 7);
+    QCOMPARE(model.nVtv, 5);
+    const ReadSxem read(false);
+    QCOMPARE(read.transf3.size(), 1);
+    QCOMPARE(cells(read.transf3[0], {SxTransf3Col::key, SxTransf3Col::key2, SxTransf3Col::key3}),
+             QStringList({"8", "11", "10"}));
+    QStringList buses;
+    for (const QStringList& r : read.nodes)
+        buses << r.value(SxNodeCol::key);
+    buses.sort();
+    QCOMPARE(buses, QStringList({"1", "2", "3", "6", "7"}));
+    QVERIFY(!w.hasUnsavedChanges());
 }
 
 void TestEdit::twoWindingTransformer()

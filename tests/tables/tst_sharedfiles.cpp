@@ -468,21 +468,18 @@ bool keysOnce(const ShablonTable& t, int col)
 void TestSharedFiles::editorAndNodeTableNeverShareANumber_data()
 {
     QTest::addColumn<bool>("editorAddsFirst"); // before the table's save
-    QTest::addColumn<int>("answer");           // to the editor's question, 0: none
-    QTest::newRow("table saves, then the editor adds") << false << 0;
-    QTest::newRow("editor's bus waits, keep the editor's") << true << int(Dialogs::Yes);
-    QTest::newRow("editor's bus waits, keep the table's") << true << int(Dialogs::No);
+    QTest::newRow("table saves, then the editor adds") << false;
+    // The editor numbered its bus itself: it takes the next free number,
+    // without a question, and a box says so.
+    QTest::newRow("editor's bus waits") << true;
 }
 
 void TestSharedFiles::editorAndNodeTableNeverShareANumber()
 {
     QFETCH(bool, editorAddsFirst);
-    QFETCH(int, answer);
     TestWorkDir wd;
     QVERIFY(wd.copyFixture("../../demo", "."));
     YesRecorder rec;
-    if (answer)
-        rec.clash = answer;
     const int before = readUzl().size();
 
     std::unique_ptr<Window> editor = open(Editor);
@@ -494,23 +491,23 @@ void TestSharedFiles::editorAndNodeTableNeverShareANumber()
     QVERIFY(nodeEdit(table.get(), "add Table"));
     QTest::mouseClick(table->findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     QCOMPARE(readUzl().size(), before + 1);
+    const QString taken = readUzl().last().value(UzlCol::number);
 
     QVERIFY(activate(editor->w.get()));
     if (!editorAddsFirst)
         QVERIFY(editor->edit());
     rec.clear();
     QTest::mouseClick(editor->save, Qt::LeftButton);
-    QCOMPARE(rec.clashes, answer ? 1 : 0);
+    QCOMPARE(rec.clashes, 0);
     const ShablonTable uzl = readUzl();
     QVERIFY(keysOnce(uzl, UzlCol::number));
     QVERIFY(keysOnce(readVtv(), VtvCol::id));
-    QStringList names;
-    for (const QStringList& r : uzl)
-        names << r.value(UzlCol::name);
-    // Both nodes, or the one the user kept.
-    QCOMPARE(names.contains("Table"), answer != Dialogs::Yes);
-    QCOMPARE(names.contains("Новый узел"), answer != Dialogs::No);
-    QCOMPARE(uzl.size(), before + (answer ? 1 : 2));
+    QCOMPARE(rowByKey(uzl, UzlCol::number, taken).value(UzlCol::name), QString("Table"));
+    const QString mine = QString::number(taken.toInt() + 1);
+    QCOMPARE(rowByKey(uzl, UzlCol::number, mine).value(UzlCol::name), QString("Новый узел"));
+    QCOMPARE(rec.renumbered(),
+             editorAddsFirst ? QStringList{taken + " -> " + mine} : QStringList{});
+    QCOMPARE(uzl.size(), before + 2);
 }
 
 // Another program leaves the node file without node rows (emptied, or the
