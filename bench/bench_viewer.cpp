@@ -68,6 +68,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextTable>
+#include <QWheelEvent>
+#include <functional>
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
@@ -388,6 +391,176 @@ int run(int n)
     return found ? 0 : 1;
 }
 
+// The texts of the first column's cells on the viewer's screen, top to
+// bottom: the rows a user sees.
+QStringList cellsShown(CViewHtml* v)
+{
+    QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->horizontalScrollBar()->setValue(0);
+    QStringList names;
+    const int h = edit->viewport()->height();
+    for (int y = 2; y < h; y += 4) {
+        const QTextCursor c = edit->cursorForPosition(QPoint(12, y));
+        if (!c.currentTable())
+            continue;
+        const QString name = c.block().text().trimmed();
+        if (!name.isEmpty() && (names.isEmpty() || names.last() != name))
+            names << name;
+    }
+    return names;
+}
+
+QString shownText(CViewHtml* v, const QString& last)
+{
+    const QStringList names = cellsShown(v);
+    if (names.isEmpty())
+        return QStringLiteral("nothing");
+    QString r = "'" + names.first() + "'..'" + names.last() + "'";
+    if (!last.isEmpty())
+        r += names.contains(last) ? QStringLiteral(" last row in view") : QStringLiteral(" WITHOUT the last row");
+    return r;
+}
+
+// The first cell of the last row of the page's last table.
+QString lastRowName(QTextDocument& doc)
+{
+    QTextTable* t = lastTableOf(doc);
+    if (!t)
+        return QString();
+    const QTextTableCell cell = t->cellAt(t->rows() - 1, 0);
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, ' ').trimmed();
+}
+
+CViewHtml* openShownPage(const QString& name)
+{
+    CViewHtml* v = new CViewHtml(name, "html", nullptr);
+    QApplication::processEvents();
+    v->grab();
+    QApplication::processEvents();
+    QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    return v;
+}
+
+void dragBar(QScrollBar* bar, const QPoint& to)
+{
+    QStyleOptionSlider opt;
+    static_cast<StyledBar*>(bar)->initStyleOption(&opt);
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+    // The test library moves the mouse without its button: the drag holds it.
+    for (const QPoint& p : {QPoint(handle.center().x(), (handle.center().y() + to.y()) / 2), to}) {
+        QMouseEvent move(QEvent::MouseMove, p, bar->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void wheel(QWidget* w, int notches)
+{
+    const QPoint at = w->rect().center();
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The ways to the places of a real page, each on a viewer just opened and
+// shown, as a user acts at once.
+void pagePhases(const QString& name, const QString& last, int lines)
+{
+    QElapsedTimer t;
+    const auto painted = [&t](CViewHtml* v) {
+        QApplication::processEvents();
+        v->grab();
+        return ms(t);
+    };
+    const auto phase = [&](const char* what, const std::function<void(CViewHtml*, QTextEdit*)>& act,
+                           const std::function<void(CViewHtml*, QTextEdit*)>& then = nullptr) {
+        CViewHtml* v = openShownPage(name);
+        QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        t.restart();
+        act(v, edit);
+        const qint64 took = painted(v);
+        std::printf("phase %s %lld shows %s\n", what, took, qPrintable(shownText(v, last)));
+        if (then) {
+            t.restart();
+            then(v, edit);
+            const qint64 after = painted(v);
+            std::printf("phase %s-then %lld shows %s\n", what, after, qPrintable(shownText(v, QString())));
+        }
+        std::fflush(stdout);
+        delete v;
+    };
+    phase("open-scrollend", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        dragBar(bar, QPoint(bar->width() / 2, bar->height() + 50));
+    }, [](CViewHtml*, QTextEdit* e) { wheel(e->viewport(), 24); });
+    phase("open-scrollmiddle", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        dragBar(bar, QPoint(bar->width() / 2, bar->height() / 2));
+    });
+    phase("open-trackclick", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 30));
+    });
+    phase("open-ctrlend", [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_End, Qt::ControlModifier); },
+          [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_PageUp, Qt::NoModifier); });
+    phase("open-ctrlend-ctrlhome", [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_End, Qt::ControlModifier); },
+          [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_Home, Qt::ControlModifier); });
+    phase("open-wheel", [](CViewHtml*, QTextEdit* e) { wheel(e->viewport(), -30); });
+    if (!last.isEmpty())
+        phase("open-search", [&](CViewHtml* v, QTextEdit*) {
+            v->findChild<QLineEdit*>("m_ValueFind")->setText(last);
+            v->findChild<QPushButton*>("m_ActNext")->click();
+        });
+
+    for (bool edited : {false, true}) {
+        CViewHtml* v = openShownPage(name);
+        QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        if (edited) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+            QApplication::sendEvent(edit, &press);
+            QApplication::processEvents();
+        }
+        QApplication::clipboard()->clear();
+        t.restart();
+        typeKey(edit, Qt::Key_A, Qt::ControlModifier);
+        typeKey(edit, Qt::Key_C, Qt::ControlModifier);
+        const qint64 took = ms(t);
+        const QString text = QApplication::clipboard()->text();
+        std::printf("phase %s %lld lines %d of %d%s\n", edited ? "edit-copy" : "copy", took,
+                    int(text.count('\n') + 1), lines,
+                    edited ? (text.startsWith(QStringLiteral("ж")) ? " edit in" : " EDIT MISSING") : "");
+        std::fflush(stdout);
+        delete v;
+    }
+
+    CViewHtml* v = openShownPage(name);
+    painting->lastPage = true;
+    v->findChild<QPushButton*>("m_PreviewButton")->click();
+    painting->lastPage = false;
+    delete v;
+
+    for (bool edited : {false, true}) {
+        v = openShownPage(name);
+        if (edited) {
+            QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+            QApplication::sendEvent(edit, &press);
+            QApplication::processEvents();
+        }
+        painting->onScreen = true;
+        t.restart();
+        v->findChild<QPushButton*>("m_PreviewButton")->click();
+        painting->onScreen = false;
+        std::printf("phase %s %lld\n", edited ? "edit-preview" : "open-preview", ms(t));
+        std::fflush(stdout);
+        delete v;
+    }
+}
+
 int openPage(const QString& dir, const QString& name, const QString& out, const QString& pdf)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
@@ -400,8 +573,31 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     v->grab();
     QApplication::processEvents();
     std::printf("page shown %lld\n", ms(t));
+    std::fflush(stdout);
+    if (out.isEmpty() && pdf.isEmpty()) {
+        delete v;
+        // The page's last row and its lines, from one document of the
+        // whole page (not laid out).
+        QFile f(htmlPagePath(name));
+        f.open(QIODevice::ReadOnly | QIODevice::Text);
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(f.readAll()));
+        const QString last = lastRowName(doc);
+        const int lines = doc.toPlainText().count('\n') + 1;
+        std::printf("page lines %d last row '%s'\n", lines, qPrintable(last));
+        std::fflush(stdout);
+        pagePhases(name, last, lines);
+        return 0;
+    }
     v->completePage();
     std::printf("page complete %lld\n", ms(t));
+    if (!out.isEmpty()) {
+        // The viewer at the page's end, as Ctrl+End shows it.
+        delete v;
+        v = openShownPage(name);
+        typeKey(v->findChild<QTextEdit*>("textEdit"), Qt::Key_End, Qt::ControlModifier);
+        QApplication::processEvents();
+    }
     bool ok = out.isEmpty() || v->grab().save(out);
     if (!pdf.isEmpty()) {
         painting->pdf = pdf;

@@ -24,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QtMath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -345,6 +346,18 @@ void CViewHtml::settleRange()
     emit lay->documentSizeChanged(lay->documentSize());
 }
 
+qreal CViewHtml::holderEnd(const QTextBlock& b) const
+{
+    // A holder's room reaches down to the next paragraph; its bounding box
+    // is one line. The last holder of a page that ends with the table has
+    // no paragraph after it: its room is its line's height.
+    QAbstractTextDocumentLayout* lay = m_pDocument->documentLayout();
+    const qreal top = lay->blockBoundingRect(b).top();
+    if (b.next().isValid())
+        return qMax(top, lay->blockBoundingRect(b.next()).top());
+    return top + b.blockFormat().lineHeight();
+}
+
 void CViewHtml::takeInView()
 {
     if (isComplete() || m_InView)
@@ -366,11 +379,9 @@ void CViewHtml::takeInView()
         for (int k = 0; k < m_Holders.size(); ++k) {
             if (m_Holders[k].isNull())
                 continue;
-            // A holder's room reaches down to the next paragraph (its
-            // bounding box is one line).
             const QTextBlock b = m_Holders[k].block();
             const qreal holderTop = lay->blockBoundingRect(b).top();
-            const qreal holderBottom = b.next().isValid() ? lay->blockBoundingRect(b.next()).top() : holderTop;
+            const qreal holderBottom = holderEnd(b);
             if (holderBottom < top || holderTop > bottom)
                 continue;
             int last = k;
@@ -430,12 +441,33 @@ bool CViewHtml::mayHold(int piece, const QString& text)
     return m_SearchText[piece].contains(QString(text).replace(blanks, " "), Qt::CaseInsensitive);
 }
 
+QList<QTextTable*> CViewHtml::takenPieces() const
+{
+    QList<QTextTable*> taken;
+    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            if (ReportEdit::continues(t))
+                taken << t;
+    return taken;
+}
+
+bool CViewHtml::piecesIntact() const
+{
+    // Each piece either waits or stands in the page as a table of its own:
+    // the user's edits have joined or removed none of them.
+    if (!m_FirstPiece)
+        return false;
+    int waiting = 0;
+    for (const QTextCursor& h : m_Holders)
+        waiting += h.isNull() ? 0 : 1;
+    return takenPieces().size() + waiting == m_Holders.size();
+}
+
 bool CViewHtml::copiesWhole(const QTextCursor& c) const
 {
-    // The whole page as the user got it: its text comes from the pieces,
-    // its markup is the page's own.
-    return !isComplete() && !m_pDocument->isModified() && c.selectionStart() == 0
-           && c.selectionEnd() >= m_pDocument->characterCount() - 1;
+    // The whole page: its text comes from the page and the waiting pieces.
+    return !isComplete() && c.selectionStart() == 0 && c.selectionEnd() >= m_pDocument->characterCount() - 1
+           && piecesIntact();
 }
 
 namespace {
@@ -445,6 +477,33 @@ QString tableText(const QString& raw, const QTextTable* t)
 {
     return ReportEdit::plainFromRaw(raw.mid(t->firstPosition() - 1, t->lastPosition() - t->firstPosition() + 1));
 }
+
+// A copy whose markup is made only when asked for.
+class PageMimeData : public QMimeData {
+public:
+    PageMimeData(const QString& text, std::function<QString()> html) : m_Html(std::move(html))
+    {
+        setText(text);
+    }
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+
+protected:
+    QVariant retrieveData(const QString& type, QVariant::Type t) const override
+    {
+        if (type == QLatin1String("text/html")) {
+            if (m_Html) {
+                m_Made = m_Html();
+                m_Html = nullptr;
+            }
+            return m_Made;
+        }
+        return QMimeData::retrieveData(type, t);
+    }
+
+private:
+    mutable std::function<QString()> m_Html;
+    mutable QString m_Made;
+};
 
 } // namespace
 
@@ -471,16 +530,9 @@ void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
 QMimeData* CViewHtml::wholeCopy()
 {
     BusyScope busy(BusyScope::Input::KeepForAfter);
-    QList<QTextTable*> taken;
-    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            if (ReportEdit::continues(t))
-                taken << t;
-    int waiting = 0;
-    for (const QTextCursor& h : m_Holders)
-        waiting += h.isNull() ? 0 : 1;
-    if (!m_FirstPiece || taken.size() + waiting != m_Holders.size())
+    if (!piecesIntact())
         return nullptr;
+    const QList<QTextTable*> taken = takenPieces();
     const QString raw = m_pDocument->toRawText();
     const int end = m_pDocument->characterCount() - 1;
     // The pieces one after the other, each from the boundary of its first
@@ -511,10 +563,29 @@ QMimeData* CViewHtml::wholeCopy()
             text += QLatin1Char('\n') + ReportEdit::plainFromRaw(raw.mid(after, end - after));
         }
     }
-    auto* mime = new QMimeData;
-    mime->setHtml(m_Content);
-    mime->setText(text);
-    return mime;
+    if (!m_pDocument->isModified()) {
+        auto* mime = new QMimeData;
+        mime->setHtml(m_Content);
+        mime->setText(text);
+        return mime;
+    }
+    // Changed by the user: the markup is the page as it stands, made only
+    // when a paste asks for it, from a copy of it as it was copied.
+    std::shared_ptr<QTextDocument> page(m_pDocument->clone());
+    QVector<QPair<int, QString>> waitingPieces;
+    for (int k = 0; k < m_Holders.size(); ++k)
+        if (!m_Holders[k].isNull())
+            waitingPieces << qMakePair(m_Holders[k].position(), m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
+    return new PageMimeData(text, [page, waitingPieces]() {
+        // From the end, so that the places before stay where they are.
+        for (int i = waitingPieces.size() - 1; i >= 0; --i) {
+            QTextCursor c(page.get());
+            c.setPosition(waitingPieces[i].first);
+            c.setBlockFormat(gapFormat());
+            c.insertFragment(QTextDocumentFragment::fromHtml(waitingPieces[i].second));
+        }
+        return page->toHtml("utf-8");
+    });
 }
 
 void CViewHtml::completePage()
@@ -578,8 +649,10 @@ void CViewHtml::FindTextInEditor(bool backward)
         BusyScope busy(BusyScope::Input::KeepForAfter);
         takePieces(piece, piece);
     }
-    if (!found.isNull())
+    if (!found.isNull()) {
         textEdit->setTextCursor(found);
+        textEdit->showCursor();
+    }
 }
 
 void CViewHtml::OnPrintPreviewClick(bool)

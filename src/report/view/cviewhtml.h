@@ -18,6 +18,7 @@
 #include "ui_cviewhtml.h"
 
 class QMimeData;
+class QTextBlock;
 class QTextDocument;
 class QTextTable;
 
@@ -42,9 +43,12 @@ private:
     void takePieces(int first, int last);
     void holdRest(QTextDocument& sample, const QString& tail);
     void takeInView();
+    qreal holderEnd(const QTextBlock& b) const;
     void takeReached(int from, int to);
     void settleRange();
     bool mayHold(int piece, const QString& text);
+    QList<QTextTable*> takenPieces() const;
+    bool piecesIntact() const;
     bool copiesWhole(const QTextCursor& c) const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
