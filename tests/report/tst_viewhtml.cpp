@@ -1237,14 +1237,21 @@ void TestViewHtml::copyReadsAsWholePage_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("scrolled");
     QTest::addColumn<QString>("mark");
-    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "";
-    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "";
-    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "";
-    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "";
-    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "";
+    // Typed into the page after this text before the copy; empty: no edit.
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "" << "";
+    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "" << "";
+    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "" << "";
+    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "" << "";
+    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "" << "";
     // Markup the quick reading of rows does not know: the toolkit reads them.
-    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>";
-    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>";
+    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>" << "";
+    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>" << "";
+    QTest::newRow("all, after an edit of the first rows") << 1500 << "" << 0 << "" << "ТП-0007";
+    QTest::newRow("all, after an edit of rows scrolled to") << 1500 << "" << 2 << "" << "ТП-0760";
+    QTest::newRow("all, after an edit of the last row") << 1500 << "" << 1 << "" << "ТП-1499";
+    QTest::newRow("all, after an edit of the total") << 1500 << "" << 0 << "" << "Итого по сети";
+    QTest::newRow("all, rows with other markup, edited") << 1000 << "" << 2 << "&sect;<p>а</p>" << "ТП-0500";
 }
 
 void TestViewHtml::copyReadsAsWholePage()
@@ -1253,6 +1260,7 @@ void TestViewHtml::copyReadsAsWholePage()
     QFETCH(QString, to);
     QFETCH(int, scrolled);
     QFETCH(QString, mark);
+    QFETCH(QString, edit);
     TestWorkDir wd;
     QPointer<CViewHtml> v = openLong(wd, rows, mark);
     QVERIFY(v && !v->isComplete());
@@ -1268,6 +1276,26 @@ void TestViewHtml::copyReadsAsWholePage()
     QTextEdit plain;
     plain.document()->setDefaultFont(pageFont());
     plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    // The same letters typed behind the same text in both.
+    const auto typeAfter = [&edit](QTextEdit* e, CViewHtml* viewer) {
+        if (viewer) {
+            viewer->findChild<QLineEdit*>("m_ValueFind")->setText(edit);
+            QTest::mouseClick(viewer->findChild<QPushButton*>("m_ActNext"), Qt::LeftButton);
+        } else {
+            e->setTextCursor(e->document()->find(edit));
+        }
+        QTextCursor c = e->textCursor();
+        QVERIFY(c.hasSelection());
+        c.clearSelection();
+        e->setTextCursor(c);
+        e->setFocus();
+        QTest::keyClicks(e, " xyz");
+    };
+    if (!edit.isEmpty()) {
+        typeAfter(&plain, nullptr);
+        typeAfter(editor(v), v);
+        QVERIFY(!v->isComplete());
+    }
     const auto copyTo = [&to](QTextEdit* edit) {
         if (to.isEmpty()) {
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -1286,10 +1314,26 @@ void TestViewHtml::copyReadsAsWholePage()
     const QString copied = copyTo(editor(v));
     QCOMPARE(copied.count('\n'), expected.count('\n'));
     QCOMPARE(copied, expected);
+    QCOMPARE(copied.count(" xyz"), edit.isEmpty() ? 0 : 1);
+    // The whole page is copied without taking its rows in.
+    QCOMPARE(v->isComplete(), !to.isEmpty());
     // Only the text reads the pieces as one; the rest of the copy is the editor's.
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     QVERIFY(mime->hasHtml());
-    QVERIFY(mime->html().contains("ТП-0000"));
+    const QString html = mime->html();
+    QVERIFY(html.contains("ТП-0000"));
+    if (!edit.isEmpty()) {
+        // The markup is the page as edited, every row in order.
+        QVERIFY(html.contains(" xyz"));
+        QTextDocument pasted;
+        pasted.setHtml(html);
+        QString text = pasted.toPlainText();
+        QCOMPARE(text.count("ВЛ 10 кВ ТП-"), rows);
+        QVERIFY(text.indexOf("ТП-0000") < text.indexOf("ТП-0001"));
+        QVERIFY(text.indexOf(QString("ТП-%1").arg(rows - 2, 4, 10, QChar('0')))
+                < text.indexOf(QString("ТП-%1").arg(rows - 1, 4, 10, QChar('0'))));
+        QVERIFY(text.contains(edit + " xyz"));
+    }
 }
 
 void TestViewHtml::typingAtEndGoesAfterWholePage()
