@@ -278,6 +278,10 @@ void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
         // As in the whole page, the text after the table begins in a
         // paragraph of its own below the empty one that closes the table.
         c.insertBlock(piece.begin().blockFormat());
+        // Stays at the text's start while rows come in before it; what is
+        // typed there belongs to the text.
+        m_TailStart = QTextCursor(c.block());
+        m_TailStart.setKeepPositionOnInsert(true);
         c.insertFragment(QTextDocumentFragment(&piece));
     }
     m_pDocument->setModified(false);
@@ -588,6 +592,33 @@ QMimeData* CViewHtml::wholeCopy()
     });
 }
 
+PaperBook::Edited CViewHtml::editedParts() const
+{
+    const auto part = [this](int from, int to) {
+        QTextCursor c(m_pDocument);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        return std::make_shared<const QTextDocumentFragment>(c);
+    };
+    const int end = m_pDocument->characterCount() - 1;
+    PaperBook::Edited edited;
+    edited.first = part(0, m_FirstPiece->lastPosition() + 1);
+    const QList<QTextTable*> taken = takenPieces();
+    int t = 0;
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        if (!m_Holders[k].isNull())
+            continue;
+        const QTextTable* table = taken[t++];
+        // A page that ends with its table: what is typed after it goes
+        // with its last piece.
+        const bool toEnd = k + 1 == m_Holders.size() && m_TailStart.isNull();
+        edited.pieces.insert(k, part(table->firstPosition() - 1, toEnd ? end : table->lastPosition() + 1));
+    }
+    if (!m_TailStart.isNull())
+        edited.tail = part(m_TailStart.position(), end);
+    return edited;
+}
+
 void CViewHtml::completePage()
 {
     if (isComplete())
@@ -666,6 +697,11 @@ void CViewHtml::OnPrintPreviewClick(bool)
         // into the window.
         BusyScope busy;
         book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont()));
+    } else if (m_Pieces && !isComplete() && piecesIntact()) {
+        // Changed by the user: the same, with the parts he has in the
+        // window as they stand there.
+        BusyScope busy;
+        book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont(), editedParts()));
     } else {
         completePage();
         // The editor's current content is printed, edits included; a copy

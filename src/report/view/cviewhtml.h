@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "paperfit.h"
 #include "ui_cviewhtml.h"
 
 class QMimeData;
@@ -50,6 +51,7 @@ private:
     QList<QTextTable*> takenPieces() const;
     bool piecesIntact() const;
     bool copiesWhole(const QTextCursor& c) const;
+    PaperBook::Edited editedParts() const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
     void fitPiece(QTextTable* table);
@@ -80,4 +82,6 @@ private:
     bool m_TrailingBlank = false;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;
+    // Where the text after a long table begins; null when nothing follows it.
+    QTextCursor m_TailStart;
 };
