@@ -43,7 +43,9 @@
 // first match of FIND (default a few rows into the second piece, so that the
 // join of the first two pieces stands in the picture).
 
+#include "cdlgarxiv.h"
 #include "cviewhtml.h"
+#include "lossarchive.h"
 #include "paperfit.h"
 #include "paperpreview.h"
 #include "dialogs.h"
@@ -627,6 +629,62 @@ int render(const QString& out, int n, QString find)
     return ok ? 0 : 1;
 }
 
+// An archive of twelve months of `rows` rows each, shown for the whole
+// year through the archive window's "Показать": the milliseconds from the
+// click until its viewer is shown.
+int arxivPage(const QString& dir, int rows)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir().mkpath(Velmor_PATH + "html");
+    pYear = "2024";
+    QVector<RaionPoter> records;
+    for (int m = 0; m < 12; ++m) {
+        RaionPoter r;
+        r.year = 2024;
+        r.period = m;
+        r.type = 0;
+        for (int j = 0; j < rows; ++j) {
+            const bool total = j % 9 == 8;
+            QStringList row{total ? QString("Район %1 всего").arg(j / 9) : QString("Район %1 - %2 кВ").arg(j / 9).arg(U_noms.value(j % 9 + 1)),
+                            QString("r%1").arg(j), total ? "0" : U_noms.value(j % 9 + 1)};
+            for (int c = 3; c < attrArx.size(); ++c)
+                row << QString::number(0.013 * ((j * 7 + c * 3 + m) % 1000), 'f', 3);
+            r.rows << row;
+        }
+        records << r;
+    }
+    if (!saveArxivXML(Velmor_PATH + "arxivpot.xml", records))
+        return 1;
+    CViewHtml* shown = nullptr;
+    QElapsedTimer t;
+    struct Opening : PaintingDialogs {
+        CViewHtml** shown;
+        void openReport(const QString& name, bool html) override
+        {
+            *shown = new CViewHtml(name, html ? "html" : "txt", nullptr);
+        }
+    } opening;
+    opening.shown = &shown;
+    Dialogs::install(&opening);
+    {
+        CDlgArxiv w(nullptr);
+        w.show();
+        QApplication::processEvents();
+        for (int r = 0; r < 12; ++r)
+            w.tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+        t.start();
+        QTest::mouseClick(w.ShowButton, Qt::LeftButton);
+        if (shown) {
+            QApplication::processEvents();
+            shown->grab();
+        }
+        std::printf("arxiv rows %d shown %lld\n", rows, ms(t));
+    }
+    Dialogs::install(painting);
+    delete shown;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -656,6 +714,11 @@ int main(int argc, char* argv[])
         const ReadRegim regim(Velmor_PATH + "regim.xml");
         Dialogs::install(nullptr);
         return HtmlBody(lineInfoTitle, QString(), lineInfoRows(regim)) ? 0 : 1;
+    }
+    if (argc >= 4 && QString(argv[1]) == "--arxiv") {
+        const int rc = arxivPage(QString::fromLocal8Bit(argv[2]), QString(argv[3]).toInt());
+        Dialogs::install(nullptr);
+        return rc;
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,

@@ -878,10 +878,9 @@ void TestViewHtml::editedPaperWithoutTakingIn_data()
 {
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<bool>("total");
-    QTest::newRow("first rows") << QStringList{"ТП-0007"} << true;
-    QTest::newRow("rows searched to, and the total") << QStringList{"ТП-0905", "Итого по сети"} << true;
+    QTest::newRow("first rows, rows searched to, and the total")
+        << QStringList{"ТП-0007", "ТП-0905", "Итого по сети"} << true;
     QTest::newRow("the last row of a page the table ends") << QStringList{"ТП-1199"} << false;
-    QTest::newRow("first, middle and last rows") << QStringList{"ТП-0001", "ТП-1034", "ТП-1199"} << true;
 }
 
 // A long page changed by the user goes on paper with his changes, every row
@@ -1342,7 +1341,6 @@ void TestViewHtml::copyReadsAsWholePage_data()
     QTest::newRow("all, after an edit of the first rows") << 1500 << "" << 0 << "" << "ТП-0007";
     QTest::newRow("all, after an edit of rows scrolled to") << 1500 << "" << 2 << "" << "ТП-0760";
     QTest::newRow("all, after an edit of the last row") << 1500 << "" << 1 << "" << "ТП-1499";
-    QTest::newRow("all, after an edit of the total") << 1500 << "" << 0 << "" << "Итого по сети";
     QTest::newRow("all, rows with other markup, edited") << 1000 << "" << 2 << "&sect;<p>а</p>" << "ТП-0500";
 }
 

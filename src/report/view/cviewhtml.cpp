@@ -511,19 +511,54 @@ private:
 
 } // namespace
 
+namespace {
+
+// Where the n-th last row of table markup begins; -1 when it has fewer.
+int lastRowsAt(const QString& rows, int n)
+{
+    int at = rows.size();
+    while (n-- > 0) {
+        do
+            at = at > 0 ? rows.lastIndexOf(QLatin1String("<tr"), at - 1, Qt::CaseInsensitive) : -1;
+        while (at >= 0 && at + 3 < rows.size() && !(rows.at(at + 3) == '>' || rows.at(at + 3).isSpace()));
+        if (at < 0)
+            return -1;
+    }
+    return at;
+}
+
+// The toolkit's text of a table's last n rows, from the boundary of the
+// first cell of the first of them.
+QString lastRowsText(const QString& raw, QTextTable* t, int n)
+{
+    const int from = t->cellAt(t->rows() - n, 0).firstPosition() - 1;
+    return ReportEdit::plainFromRaw(raw.mid(from, t->lastPosition() - from));
+}
+
+} // namespace
+
 void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
 {
     // Rows read straight from the markup are trusted once they read as the
-    // toolkit reads the first piece and the sample.
+    // toolkit reads rows of the first piece and of the sample spread over
+    // the table. The heading above them is never read so: its cells may
+    // keep blanks the rows' cells lose.
     QTextTable* sampled = lastTableOf(sample);
     if (!m_FirstPiece || !sampled)
         return;
-    const QString first = tableText(m_pDocument->toRawText(), m_FirstPiece);
-    const QString spread = tableText(sample.toRawText(), sampled);
+    const int firstCount = qMin(m_FirstPiece->rows() / 2, rowsPerPiece / 2);
+    const QString spreadRows = pieces.sampleRows.mid(pieces.firstRows.size());
+    const int spreadCount = spreadRows.count(QLatin1String("<tr"), Qt::CaseInsensitive);
+    const int firstAt = lastRowsAt(pieces.firstRows, firstCount);
+    if (firstCount < 1 || spreadCount < 1 || spreadCount >= sampled->rows() || firstAt < 0
+        || lastRowsAt(spreadRows, spreadCount) != 0)
+        return;
+    const QString first = lastRowsText(m_pDocument->toRawText(), m_FirstPiece, firstCount);
+    const QString spread = lastRowsText(sample.toRawText(), sampled, spreadCount);
     for (bool trailing : {false, true}) {
         QString a, b;
-        if (rowsText(pieces.firstRows, trailing, &a) && a == first && rowsText(pieces.sampleRows, trailing, &b)
-            && b == spread) {
+        if (rowsText(pieces.firstRows.mid(firstAt), trailing, &a) && a == first
+            && rowsText(spreadRows, trailing, &b) && b == spread) {
             m_RowsReadable = true;
             m_TrailingBlank = trailing;
             return;
