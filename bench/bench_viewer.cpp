@@ -30,9 +30,20 @@
 //                      until painted; whether it stands in the page
 // The phases are measured on a document of their own, beside the viewer.
 //   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
-// times the page TITLE of DIR/html (a real report) the same way and can save
-// the viewer as a picture and its print preview as a PDF file, or the
-// preview's first three pages and its last as PREVIEW-N.png.
+// times the page TITLE of DIR/html (a real report): shown, then each on a
+// viewer just opened, the ways to its places
+//   phase open-scrollend|open-scrollmiddle|open-trackclick|open-ctrlend|
+//         open-ctrlend-ctrlhome|open-wheel|open-search MS shows 'A'..'B'
+// (the first and last rows on the screen and whether the page's last row is
+// among them; a -then line for the wheel up, PageUp or Ctrl+Home after it),
+// the copy of the whole page before and after a letter typed (copy,
+// edit-copy MS lines N of M) and the preview (open-lastpage, open-preview,
+// edit-preview). With OUT.png it saves the viewer at the page's end instead,
+// and can save its print preview as a PDF file, or the preview's first
+// three pages and its last as PREVIEW-N.png.
+//   velmor-bench-viewer --arxiv DIR ROWS
+// writes an archive of twelve months of ROWS rows each into DIR and shows
+// the year through the archive window: the click until the viewer is shown.
 //   velmor-bench-viewer --write DIR ROWS
 // writes that page of ROWS rows into DIR/html.
 //   velmor-bench-viewer --lineinfo DIR
