@@ -605,10 +605,12 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     v->completePage();
     std::printf("page complete %lld\n", ms(t));
     if (!out.isEmpty()) {
-        // The viewer at the page's end, as Ctrl+End shows it.
+        // The viewer at the page's end, as Ctrl+End shows it, just opened.
         delete v;
         v = openShownPage(name);
         typeKey(v->findChild<QTextEdit*>("textEdit"), Qt::Key_End, Qt::ControlModifier);
+        // Its first columns, where the rows' names stand.
+        v->findChild<QTextEdit*>("textEdit")->horizontalScrollBar()->setValue(0);
         QApplication::processEvents();
     }
     bool ok = out.isEmpty() || v->grab().save(out);

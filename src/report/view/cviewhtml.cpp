@@ -509,10 +509,6 @@ private:
     mutable QString m_Made;
 };
 
-} // namespace
-
-namespace {
-
 // Where the n-th last row of table markup begins; -1 when it has fewer.
 int lastRowsAt(const QString& rows, int n)
 {
