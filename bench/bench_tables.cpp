@@ -29,9 +29,9 @@
 // anew included), "same" a write of the rows it already shows.
 //   velmor-bench-tables --base DIR
 // opens the regime tables window on DIR/regim.xml (after `velmor-run DIR 2`)
-// and prints `base NODES MS busy yes|no`: "Базовый" clicked and answered
-// Yes, until the node table is written, and whether the wait cursor showed
-// while it was written.
+// and prints `base NODES MS cpu MS busy yes|no`: "Базовый" clicked and
+// answered Yes, until the node table is written (and the processor time of
+// it), and whether the wait cursor showed while it was written.
 
 #include "cdlgtblbalance.h"
 #include "cdlgregim.h"
@@ -60,6 +60,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -317,9 +318,12 @@ int baseRegime(const QString& dir)
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
+    const std::clock_t cpu = std::clock();
     QTest::mouseClick(w.findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
     const qint64 took = t.elapsed();
-    std::printf("base %d %lld busy %s\n", ReadShablonXML("uzl", attrUzl, "Node").size(), took, busy ? "yes" : "no");
+    const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
+    std::printf("base %d %lld cpu %lld busy %s\n", ReadShablonXML("uzl", attrUzl, "Node").size(), took, cpuMs,
+                busy ? "yes" : "no");
     Dialogs::install(nullptr);
     return 0;
 }
