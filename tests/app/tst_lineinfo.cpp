@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -48,6 +49,7 @@ private slots:
     void spoiltCell();
     void realPageEveryPlaceAtOnce_data();
     void realPageEveryPlaceAtOnce();
+    void realPageCopiedAfterEdit();
 };
 
 void TestLineInfo::rowsOfTheLines()
@@ -272,6 +274,71 @@ void wheel(QWidget* w, int notches)
 
 } // namespace
 
+// A computed network of 3,000 nodes: "Расчет УР", then the line
+// information page opened by its button, in a viewer shown and active; all
+// gets the names of the regime's lines in file order.
+static void openComputedPage(TestWorkDir& wd, DialogRecorder& rec, QPointer<CViewHtml>& viewer, QStringList& all)
+{
+    QVERIFY(writeWorkDir(wd.path(), generateNetwork(3000)));
+    rec.onReport = [&viewer](const QString& name, bool html) {
+        if (name == lineInfoTitle)
+            viewer = new CViewHtml(name, html ? "html" : "txt", nullptr);
+    };
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(w.form()->UR_Calc, Qt::LeftButton);
+    QAbstractButton* b = w.form()->Reg_View_Ulimit;
+    for (QWidget* p = b; p; p = p->parentWidget())
+        if (w.form()->tabMain1->indexOf(p) >= 0)
+            w.form()->tabMain1->setCurrentWidget(p);
+    QTest::mouseClick(b, Qt::LeftButton);
+    QVERIFY(viewer);
+    viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QVERIFY(!viewer->isComplete());
+    const ReadRegim regime(wd.file("regim.xml"));
+    for (int j = 0; j < regime.nVtv; ++j)
+        all << regime.nameV[j];
+    QVERIFY(all.size() > 3000);
+}
+
+// Select all and copy after an edit of the computed page: the whole page,
+// every row in order, the edit included, without its waiting rows taken in.
+void TestLineInfo::realPageCopiedAfterEdit()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QPointer<CViewHtml> viewer;
+    QStringList all;
+    openComputedPage(wd, rec, viewer, all);
+    if (QTest::currentTestFailed())
+        return;
+    std::unique_ptr<CViewHtml> closing(viewer.data());
+    QTextEdit* edit = viewer->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    // Typed behind the first row's name.
+    QTextCursor c = edit->document()->find(all.first());
+    QVERIFY(!c.isNull());
+    c.clearSelection();
+    edit->setTextCursor(c);
+    QTest::keyClicks(edit, " xyz");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(!viewer->isComplete());
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY(copied.contains(all.first() + " xyz"));
+    int at = 0;
+    for (const QString& name : all) {
+        const int next = copied.indexOf(name, at);
+        QVERIFY2(next >= 0, qPrintable(name));
+        at = next + name.size();
+    }
+    // Fourteen cells a row, each on a line of its own.
+    QVERIFY(copied.count('\n') > 14 * all.size());
+}
+
 void TestLineInfo::realPageEveryPlaceAtOnce_data()
 {
     QTest::addColumn<QString>("way");
@@ -300,33 +367,12 @@ void TestLineInfo::realPageEveryPlaceAtOnce()
     QFETCH(QString, then);
     TestWorkDir wd;
     DialogRecorder rec;
-    QVERIFY(writeWorkDir(wd.path(), generateNetwork(3000)));
     QPointer<CViewHtml> viewer;
-    rec.onReport = [&viewer](const QString& name, bool html) {
-        if (name == lineInfoTitle)
-            viewer = new CViewHtml(name, html ? "html" : "txt", nullptr);
-    };
-    Velmor w;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QTest::mouseClick(w.form()->UR_Calc, Qt::LeftButton);
-    QAbstractButton* b = w.form()->Reg_View_Ulimit;
-    for (QWidget* p = b; p; p = p->parentWidget())
-        if (w.form()->tabMain1->indexOf(p) >= 0)
-            w.form()->tabMain1->setCurrentWidget(p);
-    QTest::mouseClick(b, Qt::LeftButton);
-    QVERIFY(viewer);
-    std::unique_ptr<CViewHtml> closing(viewer.data());
-    viewer->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(viewer));
-    QVERIFY(!viewer->isComplete());
-
-    // The page's rows, in the order of the regime's lines.
-    const ReadRegim regime(wd.file("regim.xml"));
     QStringList all;
-    for (int j = 0; j < regime.nVtv; ++j)
-        all << regime.nameV[j];
-    QVERIFY(all.size() > 3000);
+    openComputedPage(wd, rec, viewer, all);
+    if (QTest::currentTestFailed())
+        return;
+    std::unique_ptr<CViewHtml> closing(viewer.data());
     QTextEdit* edit = viewer->findChild<QTextEdit*>("textEdit");
     edit->setFocus();
     QScrollBar* bar = edit->verticalScrollBar();
