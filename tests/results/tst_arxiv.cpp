@@ -142,6 +142,7 @@ private slots:
     void summedOrderAsPlainList();
     void queuedClicksRunOnce_data();
     void queuedClicksRunOnce();
+    void busySignUntilViewerShown();
     void nothingTickedNothingWritten();
     void unwritablePageIsNotShown();
     void deleteTickedPeriods();
@@ -843,6 +844,27 @@ void TestArxiv::queuedClicksRunOnce()
     postClick(b);
     QCoreApplication::processEvents();
     QCOMPARE(rec.count(kind), 1);
+}
+
+// The wait cursor runs from the click until the page's viewer is open: no
+// plain arrow between the page written and its viewer shown.
+void TestArxiv::busySignUntilViewerShown()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    QList<bool> busy;
+    rec.onReport = [&busy](const QString&, bool) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        busy << (c && c->shape() == Qt::WaitCursor);
+    };
+    CDlgArxiv w(nullptr);
+    QVERIFY(showActive(&w));
+    tick(w, {0, 1});
+    QTest::mouseClick(w.ShowButton, Qt::LeftButton);
+    QCOMPARE(busy, QList<bool>{true});
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestArxiv::unreadableCellNamedNeverSummed_data()

@@ -78,6 +78,7 @@ private slots:
     void archiveAndDeleteThroughMainWindow();
     void baseRegime();
     void baseRegimeDeclined();
+    void baseBusyOncePerClick();
     void baseFromArchivedRegime();
     void baseRefusesDamagedInput_data();
     void baseRefusesDamagedInput();
@@ -316,6 +317,38 @@ void TestRegim::baseRegime()
     // "02" is node 2, the regime's "2"; node 9 is not in the regime.
     QCOMPARE(t[1].mid(5, 5), (QStringList{"41.00", "12.5000", "6.2500", "5.0000", "3.4000"}));
     QCOMPARE(t[3].mid(5, 5), (QStringList{"10", "3", "3", "0", "0"}));
+}
+
+// "Базовый" works under the wait cursor, the node table written included,
+// and a second click made meanwhile starts nothing.
+void TestRegim::baseBusyOncePerClick()
+{
+    TestWorkDir wd({"results/regim.xml", "results/uzl.xml"});
+    wd.write("uzl.xml", wd.read("results/uzl.xml"));
+    DialogRecorder rec;
+    QList<bool> busy;
+    SafeFile::setFailHook([&busy](const QString& path) {
+        if (path.endsWith("uzl.xml")) {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            busy << (c && c->shape() == Qt::WaitCursor);
+        }
+        return false;
+    });
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QPushButton* base = w.findChild<QPushButton*>("BaseButton");
+    postClick(base);
+    postClick(base);
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить режим в качестве базового?",
+                                       "Данные режима сохранены в информации об узлах"}));
+    QCOMPARE(busy, QList<bool>{true});
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(ReadShablonXML("uzl", attrUzl, "Node")[0].mid(5, 5),
+             (QStringList{"115.00", "0.0000", "0.0000", "30.3700", "14.1000"}));
 }
 
 void TestRegim::baseRegimeDeclined()
