@@ -97,6 +97,12 @@ C_URtask::C_URtask()
     tdBold = tdCenter + spanBold;
     spanEnd = "</span></p>";
     trWhite = "<tr BGCOLOR = '#FFFFFF'>";
+    const QString html = Velmor_PATH + "html/";
+    const QString regim = Velmor_PATH + "regim.xml";
+    const QString poteri = Velmor_PATH + "poteri.xml";
+    resultHold.reset(new ResultHold([html, regim, poteri](const QString& path) {
+        return path.startsWith(html) || path == regim || path == poteri;
+    }));
     constructing = true;
     getini();
     constructing = false;
@@ -104,6 +110,10 @@ C_URtask::C_URtask()
 
 C_URtask::~C_URtask()
 {
+    // A task that never ran keeps what its construction wrote.
+    if (resultHold && !resultHold->commit())
+        taskLog << "Ошибка записи файла " + resultHold->failedPath();
+    resultHold.reset();
     delete pCalc;
     delete pModel;
 }
@@ -116,9 +126,18 @@ void C_URtask::getini()
     pQreg = 50.0;
 
     TableRead status = TableRead::Ok;
-    const ShablonTable table = ReadShablonXML("taskparam", settingsAttrs, "Params", &status);
+    QVector<UnknownAttribute> unknown;
+    const ShablonTable table =
+        ReadShablonXML("taskparam", settingsAttrs, "Params", &status, &unknown);
     if (status == TableRead::Damaged)
         damagedTables << "taskparam.xml";
+    // "Temp" for "temp" would leave the setting at its default unseen: a
+    // look-alike of a setting read here stops the calculation.
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute("taskparam.xml", "строка " + QString::number(u.row),
+                                             u.name, u.text, attrParams);
+        (settingsAttrs.contains(b.meant) ? badNumbers : settingsOther).append(b);
+    }
     const QStringList row = table.isEmpty() ? QStringList() : table.first();
     QStringList absent;
     double value[19];
@@ -351,6 +370,15 @@ QHash<QString, int> C_URtask::printedDistricts() const
     return rows;
 }
 
+QHash<QString, int> C_URtask::reportedDistricts() const
+{
+    QHash<QString, int> rows;
+    for (int d = 0; d < raionNumber.size(); ++d)
+        if (!raionPrint.value(d).isEmpty() && !rows.contains(raionNumber[d]))
+            rows.insert(raionNumber[d], d);
+    return rows;
+}
+
 void C_URtask::modelOfThisCall(int within)
 {
     if (!(mode == within && pModel))
@@ -385,6 +413,25 @@ void C_URtask::notBuilt(const QString& what)
     ++missingSteps;
 }
 
+void C_URtask::settleResults()
+{
+    if (!resultHold)
+        return;
+    if (result != 0) {
+        // The previous results stay as they were; the logs say why.
+        resultHold->drop();
+    } else if (!resultHold->commit()) {
+        QString file = resultHold->failedPath();
+        if (file.startsWith(Velmor_PATH))
+            file = file.mid(Velmor_PATH.size());
+        const QString text = "Ошибка записи файла " + file + ", результаты расчета не изменены";
+        taskLog << text;
+        Dialogs::warning(text);
+        result = ResultNotWritten;
+    }
+    resultHold.reset();
+}
+
 int C_URtask::runAlone(const QString& caption, void (C_URtask::*calc)())
 {
     taskLog << "Старт расчета " + QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
@@ -394,6 +441,7 @@ int C_URtask::runAlone(const QString& caption, void (C_URtask::*calc)())
     pageNotWritten = false;
     (this->*calc)();
     result = pageWritten && !pageNotWritten ? 0 : 1;
+    settleResults();
     if (result > 0)
         taskLog << "*** Ошибка расчета ***";
     time = QDateTime::currentDateTime().toString("hh:mm:ss");
@@ -428,8 +476,8 @@ int C_URtask::mainUR(int mode_, QString name)
             result = r;
         return r > 0;
     };
-    // A loss calculation first drops the last result, so that a failed one
-    // leaves nothing the archive could take for it.
+    // A loss calculation drops the last result; the removal waits with the
+    // other results and is undone with them when the run fails.
     auto removedPoteri = [this, &failed]() {
         if (removePoteri())
             return true;
@@ -503,6 +551,7 @@ int C_URtask::mainUR(int mode_, QString name)
             other += pModel->otherAttributes;
         for (const auto& scheme : schemeModels)
             other += scheme.second->otherAttributes;
+        other = settingsOther + other;
         if (!other.isEmpty()) {
             for (const BadNumber& b : other)
                 taskLog << badNumberLine(b);
@@ -635,6 +684,7 @@ int C_URtask::mainUR(int mode_, QString name)
         }
     }
 
+    settleResults();
     if (result > 0)
         taskLog << "*** Ошибка расчета ***";
     time = QDateTime::currentDateTime().toString("hh:mm:ss");
@@ -656,4 +706,12 @@ int C_URtask::mainUR(int mode_, QString name)
         Dialogs::warning(lines.join("\n"));
     }
     return result;
+}
+
+void openMethodOutcome(int result, const QString& page)
+{
+    if (result == 0)
+        Dialogs::seam().openReport(page, true);
+    else
+        Dialogs::seam().openReport(QStringLiteral("task.log"), false);
 }
