@@ -97,15 +97,14 @@ C_URtask::C_URtask()
     tdBold = tdCenter + spanBold;
     spanEnd = "</span></p>";
     trWhite = "<tr BGCOLOR = '#FFFFFF'>";
-    const QString html = Velmor_PATH + "html/";
-    const QString regim = Velmor_PATH + "regim.xml";
-    const QString poteri = Velmor_PATH + "poteri.xml";
-    resultHold.reset(new ResultHold([html, regim, poteri](const QString& path) {
-        return path.startsWith(html) || path == regim || path == poteri;
-    }));
+    holdResults();
     constructing = true;
     getini();
     constructing = false;
+    // Pages of the insulation and corona losses wait for the run; without
+    // them the steps write as they go until a run holds its results.
+    if (resultHold->isEmpty())
+        resultHold.reset();
 }
 
 C_URtask::~C_URtask()
@@ -413,6 +412,18 @@ void C_URtask::notBuilt(const QString& what)
     ++missingSteps;
 }
 
+void C_URtask::holdResults()
+{
+    if (resultHold)
+        return;
+    const QString html = Velmor_PATH + "html/";
+    const QString regim = Velmor_PATH + "regim.xml";
+    const QString poteri = Velmor_PATH + "poteri.xml";
+    resultHold.reset(new ResultHold([html, regim, poteri](const QString& path) {
+        return path.startsWith(html) || path == regim || path == poteri;
+    }));
+}
+
 void C_URtask::settleResults()
 {
     if (!resultHold)
@@ -436,6 +447,7 @@ int C_URtask::runAlone(const QString& caption, void (C_URtask::*calc)())
 {
     taskLog << "Старт расчета " + QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << caption;
+    holdResults();
     // Only this run's page counts, never one an earlier step left.
     pageWritten = false;
     pageNotWritten = false;
@@ -466,6 +478,7 @@ int C_URtask::mainUR(int mode_, QString name)
     energyNotes.clear();
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << "Старт расчета " + time;
+    holdResults();
 
     // A step counts as failed when it says so or when a piece it needs is
     // not available (then nothing may pass for a result).

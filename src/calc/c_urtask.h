@@ -261,6 +261,8 @@ public:
     // or removes, from its construction until its run has ended: a run that
     // fails changes none of them.
     std::unique_ptr<ResultHold> resultHold;
+    // Starts holding them, unless the task already does.
+    void holdResults();
     // Puts them in place when result is 0, forgets them otherwise; a file
     // that cannot be put in place makes the result ResultNotWritten.
     void settleResults();

@@ -41,7 +41,7 @@ QString shownNetFile(const QString& path)
 QString netRowName(int kind, const QString& rowElem, const ShablonTable& rows)
 {
     if (kind == Nodes)
-        return "узел " + cell(rows.last(), UzlCol::number);
+        return "узел " + nodeKey(cell(rows.last(), UzlCol::number));
     if (kind == Branches)
         return "ветвь " + cell(rows.last(), VtvCol::id);
     return rowElem + ", строка " + QString::number(rows.size());

@@ -83,6 +83,7 @@ public:
     void remove(const QString& path);
     // The held content of path, or null when none is held (removed: empty).
     bool held(const QString& path, QByteArray* data = nullptr) const;
+    bool isEmpty() const { return m_order.isEmpty(); }
     // Puts every held file in place and removes the removed, or changes
     // nothing and names the file that failed. The hold is empty afterwards.
     bool commit();

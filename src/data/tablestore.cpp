@@ -849,7 +849,7 @@ QString badNumbersText(const QVector<BadNumber>& all, const QString& outcome, bo
     for (const BadNumber& b : all) {
         attributes = attributes && b.unknown;
         cells = cells && !b.unknown;
-        notNumbers = notNumbers && !b.unknown && badNumberWhat(b) == QLatin1String("Не число");
+        notNumbers = notNumbers && !b.unknown && badNumberWhat(b) == QStringLiteral("Не число");
     }
     const QString counted = attributes ? QStringLiteral("Всего неизвестных атрибутов: ")
                             : notNumbers ? QStringLiteral("Всего ячеек, не читаемых как число: ")
