@@ -461,7 +461,7 @@ void TestFileCommands::loadArchiveOrDiagram()
         // The record is named by its period.
         QCOMPARE(said.first(), "Слишком большое число в файле arxives/copy.xml: Март 2023 г. ("
                                    + TaskDescr[0] + "), строка 1, столбец postup = \"2e9\"\nВсего "
-                                   "ячеек, не читаемых как число: 1\nАрхив не изменен");
+                                   "неверных ячеек: 1\nАрхив не изменен");
         QCOMPARE(rec.titles().at(1), QString("Ошибка"));
     } else {
         QVERIFY2(said.first().startsWith("Файл поврежден"), qPrintable(said.first()));

@@ -610,7 +610,7 @@ void TestCduImport::garbledCardRefused_data()
         << QByteArray("0399    10000000      20    2.40    8.10\n")
         << "Строка 2: карта 0399, позиции 9-16: номер узла \"10000000\" длиннее поля карты (7 цифр)";
     QTest::newRow("9 digits on a name card")
-        << QByteArray("0290    1.0e8 Имя\n")
+        << QByteArray("0290       1.0e8 Имя\n")
         << "Строка 2: карта 0290, позиции 9-16: номер узла \"1.0e8\" длиннее поля карты (8 цифр)";
     QTest::newRow("negative node number")
         << QByteArray("0301          -3      20    2.40    8.10   54.00  0.0000\n")
