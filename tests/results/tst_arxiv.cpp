@@ -969,8 +969,7 @@ void TestArxiv::otherAttributeNamedStillSummed()
                           + "), строка 1, атрибут comment = \"проверено\"";
     const QString second = "Неизвестный атрибут в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0]
                            + "), атрибут author = \"Иванов\"";
-    QCOMPARE(rec.texts(), QStringList{first + "\nВсего неизвестных атрибутов: 2 (подробности в task.log)\n"
-                                              "Эти атрибуты не прочитаны"});
+    QCOMPARE(rec.texts(), QStringList{refusedBox({first, second}, "Эти атрибуты не прочитаны")});
     QCOMPARE(QString::fromUtf8(wd.read("task.log")), first + "\n" + second + "\n");
     QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
     QCOMPARE(tickable(w), (QList<int>{0, 1, 12}));

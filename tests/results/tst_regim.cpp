@@ -591,7 +591,9 @@ void TestRegim::spoiltCells()
         QVERIFY2(rec.texts()[0].contains(" в файле regim/bad: узел 3, столбец " + column + " = \""
                                          + text + "\""),
                  qPrintable(rec.texts()[0]));
-        QVERIFY(rec.texts()[0].contains("Всего ячеек, не читаемых как число: 1"));
+        QVERIFY(rec.texts()[0].contains(rec.texts()[0].startsWith("Не число ")
+                                            ? "Всего ячеек, не читаемых как число: 1"
+                                            : "Всего неверных ячеек: 1"));
         // No value of node 3 is shown, its name and number are.
         QCOMPARE(rowTexts(t, row).mid(3), QString(",,,,,,,,").split(','));
         QCOMPARE(background(t, row, 4), QColor(150, 150, 150));
