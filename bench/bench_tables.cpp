@@ -27,8 +27,14 @@
 // "write" is uzl.xml written with every node renamed while the window is
 // closed, "written" the same write with the window open (the window shown
 // anew included), "same" a write of the rows it already shows.
+//   velmor-bench-tables --base DIR
+// opens the regime tables window on DIR/regim.xml (after `velmor-run DIR 2`)
+// and prints `base NODES MS cpu MS busy yes|no`: "Базовый" clicked and
+// answered Yes, until the node table is written (and the processor time of
+// it), and whether the wait cursor showed while it was written.
 
 #include "cdlgtblbalance.h"
+#include "cdlgregim.h"
 #include "cdlgtblener.h"
 #include "ctblbranches.h"
 #include "ctblnodes.h"
@@ -45,13 +51,16 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -286,10 +295,45 @@ void copyFile(const QString& from, const QString& to)
 
 } // namespace
 
+// "Базовый" of the regime tables window on a solved working directory.
+int baseRegime(const QString& dir)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    bool busy = false;
+    struct Watch : Yes {
+        bool* busy;
+        int box(const Dialogs::Box& b) override
+        {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            if (!(b.buttons & Dialogs::Yes))
+                *busy = *busy || (c && c->shape() == Qt::WaitCursor);
+            return Yes::box(b);
+        }
+    } watch;
+    watch.busy = &busy;
+    Dialogs::install(&watch);
+    CDlgRegim w(Velmor_PATH + "regim.xml", nullptr);
+    w.show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    const std::clock_t cpu = std::clock();
+    QTest::mouseClick(w.findChild<QPushButton*>("BaseButton"), Qt::LeftButton);
+    const qint64 took = t.elapsed();
+    const long long cpuMs = (std::clock() - cpu) * 1000LL / CLOCKS_PER_SEC;
+    std::printf("base %d %lld cpu %lld busy %s\n", ReadShablonXML("uzl", attrUzl, "Node").size(), took, cpuMs,
+                busy ? "yes" : "no");
+    Dialogs::install(nullptr);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc >= 3 && QString(argv[1]) == "--base")
+        return baseRegime(QString::fromLocal8Bit(argv[2]));
     Yes yes;
     Dialogs::install(&yes);
 

@@ -30,9 +30,20 @@
 //                      until painted; whether it stands in the page
 // The phases are measured on a document of their own, beside the viewer.
 //   velmor-bench-viewer --page DIR TITLE [OUT.png [OUT.pdf|PREVIEW.png]]
-// times the page TITLE of DIR/html (a real report) the same way and can save
-// the viewer as a picture and its print preview as a PDF file, or the
-// preview's first three pages and its last as PREVIEW-N.png.
+// times the page TITLE of DIR/html (a real report): shown, then each on a
+// viewer just opened, the ways to its places
+//   phase open-scrollend|open-scrollmiddle|open-trackclick|open-ctrlend|
+//         open-ctrlend-ctrlhome|open-wheel|open-search MS shows 'A'..'B'
+// (the first and last rows on the screen and whether the page's last row is
+// among them; a -then line for the wheel up, PageUp or Ctrl+Home after it),
+// the copy of the whole page before and after a letter typed (copy,
+// edit-copy MS lines N of M) and the preview (open-lastpage, open-preview,
+// edit-preview). With OUT.png it saves the viewer at the page's end instead,
+// and can save its print preview as a PDF file, or the preview's first
+// three pages and its last as PREVIEW-N.png.
+//   velmor-bench-viewer --arxiv DIR ROWS
+// writes an archive of twelve months of ROWS rows each into DIR and shows
+// the year through the archive window: the click until the viewer is shown.
 //   velmor-bench-viewer --write DIR ROWS
 // writes that page of ROWS rows into DIR/html.
 //   velmor-bench-viewer --lineinfo DIR
@@ -43,7 +54,9 @@
 // first match of FIND (default a few rows into the second piece, so that the
 // join of the first two pieces stands in the picture).
 
+#include "cdlgarxiv.h"
 #include "cviewhtml.h"
+#include "lossarchive.h"
 #include "paperfit.h"
 #include "paperpreview.h"
 #include "dialogs.h"
@@ -68,6 +81,9 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
+#include <QTextTable>
+#include <QWheelEvent>
+#include <functional>
 #include <QToolBar>
 #include <QtTest/QTest>
 #include <QTemporaryDir>
@@ -388,6 +404,176 @@ int run(int n)
     return found ? 0 : 1;
 }
 
+// The texts of the first column's cells on the viewer's screen, top to
+// bottom: the rows a user sees.
+QStringList cellsShown(CViewHtml* v)
+{
+    QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->horizontalScrollBar()->setValue(0);
+    QStringList names;
+    const int h = edit->viewport()->height();
+    for (int y = 2; y < h; y += 4) {
+        const QTextCursor c = edit->cursorForPosition(QPoint(12, y));
+        if (!c.currentTable())
+            continue;
+        const QString name = c.block().text().trimmed();
+        if (!name.isEmpty() && (names.isEmpty() || names.last() != name))
+            names << name;
+    }
+    return names;
+}
+
+QString shownText(CViewHtml* v, const QString& last)
+{
+    const QStringList names = cellsShown(v);
+    if (names.isEmpty())
+        return QStringLiteral("nothing");
+    QString r = "'" + names.first() + "'..'" + names.last() + "'";
+    if (!last.isEmpty())
+        r += names.contains(last) ? QStringLiteral(" last row in view") : QStringLiteral(" WITHOUT the last row");
+    return r;
+}
+
+// The first cell of the last row of the page's last table.
+QString lastRowName(QTextDocument& doc)
+{
+    QTextTable* t = lastTableOf(doc);
+    if (!t)
+        return QString();
+    const QTextTableCell cell = t->cellAt(t->rows() - 1, 0);
+    QTextCursor c = cell.firstCursorPosition();
+    c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return c.selectedText().replace(QChar::ParagraphSeparator, ' ').trimmed();
+}
+
+CViewHtml* openShownPage(const QString& name)
+{
+    CViewHtml* v = new CViewHtml(name, "html", nullptr);
+    QApplication::processEvents();
+    v->grab();
+    QApplication::processEvents();
+    QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+    edit->setFocus();
+    return v;
+}
+
+void dragBar(QScrollBar* bar, const QPoint& to)
+{
+    QStyleOptionSlider opt;
+    static_cast<StyledBar*>(bar)->initStyleOption(&opt);
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+    QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, handle.center());
+    // The test library moves the mouse without its button: the drag holds it.
+    for (const QPoint& p : {QPoint(handle.center().x(), (handle.center().y() + to.y()) / 2), to}) {
+        QMouseEvent move(QEvent::MouseMove, p, bar->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(bar, &move);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+void wheel(QWidget* w, int notches)
+{
+    const QPoint at = w->rect().center();
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+// The ways to the places of a real page, each on a viewer just opened and
+// shown, as a user acts at once.
+void pagePhases(const QString& name, const QString& last, int lines)
+{
+    QElapsedTimer t;
+    const auto painted = [&t](CViewHtml* v) {
+        QApplication::processEvents();
+        v->grab();
+        return ms(t);
+    };
+    const auto phase = [&](const char* what, const std::function<void(CViewHtml*, QTextEdit*)>& act,
+                           const std::function<void(CViewHtml*, QTextEdit*)>& then = nullptr) {
+        CViewHtml* v = openShownPage(name);
+        QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        t.restart();
+        act(v, edit);
+        const qint64 took = painted(v);
+        std::printf("phase %s %lld shows %s\n", what, took, qPrintable(shownText(v, last)));
+        if (then) {
+            t.restart();
+            then(v, edit);
+            const qint64 after = painted(v);
+            std::printf("phase %s-then %lld shows %s\n", what, after, qPrintable(shownText(v, QString())));
+        }
+        std::fflush(stdout);
+        delete v;
+    };
+    phase("open-scrollend", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        dragBar(bar, QPoint(bar->width() / 2, bar->height() + 50));
+    }, [](CViewHtml*, QTextEdit* e) { wheel(e->viewport(), 24); });
+    phase("open-scrollmiddle", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        dragBar(bar, QPoint(bar->width() / 2, bar->height() / 2));
+    });
+    phase("open-trackclick", [](CViewHtml*, QTextEdit* e) {
+        QScrollBar* bar = e->verticalScrollBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, QPoint(bar->width() / 2, bar->height() - 30));
+    });
+    phase("open-ctrlend", [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_End, Qt::ControlModifier); },
+          [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_PageUp, Qt::NoModifier); });
+    phase("open-ctrlend-ctrlhome", [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_End, Qt::ControlModifier); },
+          [](CViewHtml*, QTextEdit* e) { typeKey(e, Qt::Key_Home, Qt::ControlModifier); });
+    phase("open-wheel", [](CViewHtml*, QTextEdit* e) { wheel(e->viewport(), -30); });
+    if (!last.isEmpty())
+        phase("open-search", [&](CViewHtml* v, QTextEdit*) {
+            v->findChild<QLineEdit*>("m_ValueFind")->setText(last);
+            v->findChild<QPushButton*>("m_ActNext")->click();
+        });
+
+    for (bool edited : {false, true}) {
+        CViewHtml* v = openShownPage(name);
+        QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        if (edited) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+            QApplication::sendEvent(edit, &press);
+            QApplication::processEvents();
+        }
+        QApplication::clipboard()->clear();
+        t.restart();
+        typeKey(edit, Qt::Key_A, Qt::ControlModifier);
+        typeKey(edit, Qt::Key_C, Qt::ControlModifier);
+        const qint64 took = ms(t);
+        const QString text = QApplication::clipboard()->text();
+        std::printf("phase %s %lld lines %d of %d%s\n", edited ? "edit-copy" : "copy", took,
+                    int(text.count('\n') + 1), lines,
+                    edited ? (text.startsWith(QStringLiteral("ж")) ? " edit in" : " EDIT MISSING") : "");
+        std::fflush(stdout);
+        delete v;
+    }
+
+    CViewHtml* v = openShownPage(name);
+    painting->lastPage = true;
+    v->findChild<QPushButton*>("m_PreviewButton")->click();
+    painting->lastPage = false;
+    delete v;
+
+    for (bool edited : {false, true}) {
+        v = openShownPage(name);
+        if (edited) {
+            QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
+            QApplication::sendEvent(edit, &press);
+            QApplication::processEvents();
+        }
+        painting->onScreen = true;
+        t.restart();
+        v->findChild<QPushButton*>("m_PreviewButton")->click();
+        painting->onScreen = false;
+        std::printf("phase %s %lld\n", edited ? "edit-preview" : "open-preview", ms(t));
+        std::fflush(stdout);
+        delete v;
+    }
+}
+
 int openPage(const QString& dir, const QString& name, const QString& out, const QString& pdf)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
@@ -400,8 +586,33 @@ int openPage(const QString& dir, const QString& name, const QString& out, const 
     v->grab();
     QApplication::processEvents();
     std::printf("page shown %lld\n", ms(t));
+    std::fflush(stdout);
+    if (out.isEmpty() && pdf.isEmpty()) {
+        delete v;
+        // The page's last row and its lines, from one document of the
+        // whole page (not laid out).
+        QFile f(htmlPagePath(name));
+        f.open(QIODevice::ReadOnly | QIODevice::Text);
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8(f.readAll()));
+        const QString last = lastRowName(doc);
+        const int lines = doc.toPlainText().count('\n') + 1;
+        std::printf("page lines %d last row '%s'\n", lines, qPrintable(last));
+        std::fflush(stdout);
+        pagePhases(name, last, lines);
+        return 0;
+    }
     v->completePage();
     std::printf("page complete %lld\n", ms(t));
+    if (!out.isEmpty()) {
+        // The viewer at the page's end, as Ctrl+End shows it, just opened.
+        delete v;
+        v = openShownPage(name);
+        typeKey(v->findChild<QTextEdit*>("textEdit"), Qt::Key_End, Qt::ControlModifier);
+        // Its first columns, where the rows' names stand.
+        v->findChild<QTextEdit*>("textEdit")->horizontalScrollBar()->setValue(0);
+        QApplication::processEvents();
+    }
     bool ok = out.isEmpty() || v->grab().save(out);
     if (!pdf.isEmpty()) {
         painting->pdf = pdf;
@@ -429,6 +640,62 @@ int render(const QString& out, int n, QString find)
     const bool ok = v->grab().save(out);
     delete v;
     return ok ? 0 : 1;
+}
+
+// An archive of twelve months of `rows` rows each, shown for the whole
+// year through the archive window's "Показать": the milliseconds from the
+// click until its viewer is shown.
+int arxivPage(const QString& dir, int rows)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir().mkpath(Velmor_PATH + "html");
+    pYear = "2024";
+    QVector<RaionPoter> records;
+    for (int m = 0; m < 12; ++m) {
+        RaionPoter r;
+        r.year = 2024;
+        r.period = m;
+        r.type = 0;
+        for (int j = 0; j < rows; ++j) {
+            const bool total = j % 9 == 8;
+            QStringList row{total ? QString("Район %1 всего").arg(j / 9) : QString("Район %1 - %2 кВ").arg(j / 9).arg(U_noms.value(j % 9 + 1)),
+                            QString("r%1").arg(j), total ? "0" : U_noms.value(j % 9 + 1)};
+            for (int c = 3; c < attrArx.size(); ++c)
+                row << QString::number(0.013 * ((j * 7 + c * 3 + m) % 1000), 'f', 3);
+            r.rows << row;
+        }
+        records << r;
+    }
+    if (!saveArxivXML(Velmor_PATH + "arxivpot.xml", records))
+        return 1;
+    CViewHtml* shown = nullptr;
+    QElapsedTimer t;
+    struct Opening : PaintingDialogs {
+        CViewHtml** shown;
+        void openReport(const QString& name, bool html) override
+        {
+            *shown = new CViewHtml(name, html ? "html" : "txt", nullptr);
+        }
+    } opening;
+    opening.shown = &shown;
+    Dialogs::install(&opening);
+    {
+        CDlgArxiv w(nullptr);
+        w.show();
+        QApplication::processEvents();
+        for (int r = 0; r < 12; ++r)
+            w.tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+        t.start();
+        QTest::mouseClick(w.ShowButton, Qt::LeftButton);
+        if (shown) {
+            QApplication::processEvents();
+            shown->grab();
+        }
+        std::printf("arxiv rows %d shown %lld\n", rows, ms(t));
+    }
+    Dialogs::install(painting);
+    delete shown;
+    return 0;
 }
 
 } // namespace
@@ -460,6 +727,11 @@ int main(int argc, char* argv[])
         const ReadRegim regim(Velmor_PATH + "regim.xml");
         Dialogs::install(nullptr);
         return HtmlBody(lineInfoTitle, QString(), lineInfoRows(regim)) ? 0 : 1;
+    }
+    if (argc >= 4 && QString(argv[1]) == "--arxiv") {
+        const int rc = arxivPage(QString::fromLocal8Bit(argv[2]), QString(argv[3]).toInt());
+        Dialogs::install(nullptr);
+        return rc;
     }
     if (argc >= 3 && QString(argv[1]) == "--render") {
         const int rc = render(argv[2], argc > 3 ? QString(argv[3]).toInt() : 1000,

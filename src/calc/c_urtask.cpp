@@ -97,13 +97,22 @@ C_URtask::C_URtask()
     tdBold = tdCenter + spanBold;
     spanEnd = "</span></p>";
     trWhite = "<tr BGCOLOR = '#FFFFFF'>";
+    holdResults();
     constructing = true;
     getini();
     constructing = false;
+    // Pages of the insulation and corona losses wait for the run; without
+    // them the steps write as they go until a run holds its results.
+    if (resultHold->isEmpty())
+        resultHold.reset();
 }
 
 C_URtask::~C_URtask()
 {
+    // A task that never ran keeps what its construction wrote.
+    if (resultHold && !resultHold->commit())
+        taskLog << "Ошибка записи файла " + resultHold->failedPath();
+    resultHold.reset();
     delete pCalc;
     delete pModel;
 }
@@ -116,9 +125,18 @@ void C_URtask::getini()
     pQreg = 50.0;
 
     TableRead status = TableRead::Ok;
-    const ShablonTable table = ReadShablonXML("taskparam", settingsAttrs, "Params", &status);
+    QVector<UnknownAttribute> unknown;
+    const ShablonTable table =
+        ReadShablonXML("taskparam", settingsAttrs, "Params", &status, &unknown);
     if (status == TableRead::Damaged)
         damagedTables << "taskparam.xml";
+    // "Temp" for "temp" would leave the setting at its default unseen: a
+    // look-alike of a setting read here stops the calculation.
+    for (const UnknownAttribute& u : unknown) {
+        const BadNumber b = unknownAttribute("taskparam.xml", "строка " + QString::number(u.row),
+                                             u.name, u.text, attrParams);
+        (settingsAttrs.contains(b.meant) ? badNumbers : settingsOther).append(b);
+    }
     const QStringList row = table.isEmpty() ? QStringList() : table.first();
     QStringList absent;
     double value[19];
@@ -351,6 +369,15 @@ QHash<QString, int> C_URtask::printedDistricts() const
     return rows;
 }
 
+QHash<QString, int> C_URtask::reportedDistricts() const
+{
+    QHash<QString, int> rows;
+    for (int d = 0; d < raionNumber.size(); ++d)
+        if (!raionPrint.value(d).isEmpty() && !rows.contains(raionNumber[d]))
+            rows.insert(raionNumber[d], d);
+    return rows;
+}
+
 void C_URtask::modelOfThisCall(int within)
 {
     if (!(mode == within && pModel))
@@ -385,15 +412,48 @@ void C_URtask::notBuilt(const QString& what)
     ++missingSteps;
 }
 
+void C_URtask::holdResults()
+{
+    if (resultHold)
+        return;
+    const QString html = Velmor_PATH + "html/";
+    const QString regim = Velmor_PATH + "regim.xml";
+    const QString poteri = Velmor_PATH + "poteri.xml";
+    resultHold.reset(new ResultHold([html, regim, poteri](const QString& path) {
+        return path.startsWith(html) || path == regim || path == poteri;
+    }));
+}
+
+void C_URtask::settleResults()
+{
+    if (!resultHold)
+        return;
+    if (result != 0) {
+        // The previous results stay as they were; the logs say why.
+        resultHold->drop();
+    } else if (!resultHold->commit()) {
+        QString file = resultHold->failedPath();
+        if (file.startsWith(Velmor_PATH))
+            file = file.mid(Velmor_PATH.size());
+        const QString text = "Ошибка записи файла " + file + ", результаты расчета не изменены";
+        taskLog << text;
+        Dialogs::warning(text);
+        result = ResultNotWritten;
+    }
+    resultHold.reset();
+}
+
 int C_URtask::runAlone(const QString& caption, void (C_URtask::*calc)())
 {
     taskLog << "Старт расчета " + QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << caption;
+    holdResults();
     // Only this run's page counts, never one an earlier step left.
     pageWritten = false;
     pageNotWritten = false;
     (this->*calc)();
     result = pageWritten && !pageNotWritten ? 0 : 1;
+    settleResults();
     if (result > 0)
         taskLog << "*** Ошибка расчета ***";
     time = QDateTime::currentDateTime().toString("hh:mm:ss");
@@ -418,6 +478,7 @@ int C_URtask::mainUR(int mode_, QString name)
     energyNotes.clear();
     time = QDateTime::currentDateTime().toString("dd.MM.yyyy hh:mm:ss");
     taskLog << "Старт расчета " + time;
+    holdResults();
 
     // A step counts as failed when it says so or when a piece it needs is
     // not available (then nothing may pass for a result).
@@ -428,8 +489,8 @@ int C_URtask::mainUR(int mode_, QString name)
             result = r;
         return r > 0;
     };
-    // A loss calculation first drops the last result, so that a failed one
-    // leaves nothing the archive could take for it.
+    // A loss calculation drops the last result; the removal waits with the
+    // other results and is undone with them when the run fails.
     auto removedPoteri = [this, &failed]() {
         if (removePoteri())
             return true;
@@ -503,6 +564,7 @@ int C_URtask::mainUR(int mode_, QString name)
             other += pModel->otherAttributes;
         for (const auto& scheme : schemeModels)
             other += scheme.second->otherAttributes;
+        other = settingsOther + other;
         if (!other.isEmpty()) {
             for (const BadNumber& b : other)
                 taskLog << badNumberLine(b);
@@ -635,6 +697,7 @@ int C_URtask::mainUR(int mode_, QString name)
         }
     }
 
+    settleResults();
     if (result > 0)
         taskLog << "*** Ошибка расчета ***";
     time = QDateTime::currentDateTime().toString("hh:mm:ss");
@@ -656,4 +719,12 @@ int C_URtask::mainUR(int mode_, QString name)
         Dialogs::warning(lines.join("\n"));
     }
     return result;
+}
+
+void openMethodOutcome(int result, const QString& page)
+{
+    if (result == 0)
+        Dialogs::seam().openReport(page, true);
+    else
+        Dialogs::seam().openReport(QStringLiteral("task.log"), false);
 }

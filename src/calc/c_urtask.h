@@ -70,6 +70,9 @@ public:
     // Row of each district number that gets corona and insulation losses:
     // the first row of the number with print "1".
     QHash<QString, int> printedDistricts() const;
+    // Districts the loss rows report (print cell not empty), by number: the
+    // first of each number.
+    QHash<QString, int> reportedDistricts() const;
 
     // False when the stored settings cannot be calculated with (bad period or
     // year); settingsError then holds the reason, already in the task log.
@@ -206,6 +209,10 @@ public:
     // settings, the corona split and list, the cable catalogue, the design
     // schemes and the lists of the mode. Any of them stops the calculation.
     QVector<BadNumber> badNumbers;
+    // The box and log lines of a regime the solver's checks refused.
+    void refuseChecks();
+    // Attributes of the settings that stand for no setting the task reads.
+    QVector<BadNumber> settingsOther;
     // Reads cell col of row of file as a number by the tables' rule; a cell
     // that is none is added to badNumbers (row names the row) and reads 0.
     double tableNumber(const QString& file, const QString& row, const QString& column,
@@ -250,6 +257,16 @@ public:
     bool pageWritten = false;
     bool pageNotWritten = false;
 
+    // The result files (pages, "regim.xml", "poteri.xml") this task writes
+    // or removes, from its construction until its run has ended: a run that
+    // fails changes none of them.
+    std::unique_ptr<ResultHold> resultHold;
+    // Starts holding them, unless the task already does.
+    void holdResults();
+    // Puts them in place when result is 0, forgets them otherwise; a file
+    // that cannot be put in place makes the result ResultNotWritten.
+    void settleResults();
+
     // One of the above with its task log.
     int runAlone(const QString& caption, void (C_URtask::*calc)());
 
@@ -289,3 +306,7 @@ protected:
     void notBuilt(const QString& what);
     int missingSteps = 0;
 };
+
+// What a method window opens after its run: the page of a run that ended
+// well (result 0), the task log that says why otherwise.
+void openMethodOutcome(int result, const QString& page);

@@ -53,8 +53,15 @@ bool C_URcalc::checkAndPrepare()
 {
     n = int(number.size());
     m = int(ip.size());
-    if (n < 2 || m < 1)
+    // Every refusal names its reason: the box and the logs show it.
+    if (n < 2 || m < 1) {
+        if (n < 2)
+            errors << QStringLiteral("В расчете меньше двух узлов");
+        if (m < 1)
+            errors << QStringLiteral("В расчете нет включенных ветвей");
+        log << errors;
         return true;
+    }
 
     // Arrays that disagree with the counts cannot be checked at all.
     const size_t nn = size_t(n), mm = size_t(m);
@@ -67,6 +74,7 @@ bool C_URcalc::checkAndPrepare()
         shapeOk = ip[b] >= 0 && ip[b] < n && iq[b] >= 0 && iq[b] < n;
     if (!shapeOk) {
         log << QStringLiteral("Ошибки в исходной информации, расчет режима невозможен");
+        errors << log.last();
         return true;
     }
     if (type0.size() != nn)

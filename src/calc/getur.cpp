@@ -311,19 +311,25 @@ void C_URtask::getUR()
             cs[cl].nodeNl += dPsch0[k];
         }
 
+        // Insulation and corona losses booked to the district count as its
+        // elements do: a class they alone fill still gets its row.
+        auto izolOf = [&](int cl) { return cl < raionIzol[d].size() ? raionIzol[d][cl] : 0.0; };
+        auto korOf = [&](int cl) { return cl < raionKor[d].size() ? raionKor[d][cl] : 0.0; };
         double districtSum = 0;
-        for (const ClassSums& x : cs)
-            districtSum += x.line + x.tr + x.noLoad + x.loadP + x.loadQ;
+        for (int cl = 0; cl < 8; ++cl)
+            districtSum += cs[cl].line + cs[cl].tr + cs[cl].noLoad + cs[cl].loadP + cs[cl].loadQ
+                           + std::fabs(izolOf(cl)) + std::fabs(korOf(cl));
         if (districtSum == 0)
             continue;
 
         double t3 = 0, t4 = 0, t6 = 0, t7 = 0, t8 = 0, t11 = 0, t12 = 0, t13 = 0, t15 = 0;
         for (int cl = 0; cl < 8; ++cl) {
             const ClassSums& x = cs[cl];
-            if (x.line + x.tr + x.nodeNl + x.loadP + x.genP + x.loadQ + x.genQ == 0)
+            const double izol = izolOf(cl);
+            const double kor = korOf(cl);
+            if (x.line + x.tr + x.nodeNl + x.loadP + x.genP + x.loadQ + x.genQ == 0 && izol == 0
+                && kor == 0)
                 continue;
-            const double izol = cl < raionIzol[d].size() ? raionIzol[d][cl] : 0.0;
-            const double kor = cl < raionKor[d].size() ? raionKor[d][cl] : 0.0;
             double c9 = 0;
             for (double v : {x.noLoad, izol, kor})
                 if (v > 0)

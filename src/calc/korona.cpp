@@ -40,6 +40,22 @@ const Konstr konstr[14] = {
     {1200, 2.4, 30.2, 9.1, 79.2, {130.3, 116.8, 106.0, 93.2, 84.2, 74.2, 103.4}},
     {2400, 0.1, 1.5, 0.5, 4.0, {6.6, 5.8, 5.2, 4.6, 4.1, 3.5, 5.1}}};
 
+// Upper bound of a number column of a line: the editors' ranges, and for
+// the section the largest reference section of the table.
+double rangeTop(int col)
+{
+    switch (col) {
+    case KorCol::urab: case KorCol::otkl: case KorCol::dl:
+        return 9999;
+    case KorCol::S:
+        return 2400;
+    case KorCol::konstr:
+        return 13;
+    default:
+        return 100;
+    }
+}
+
 } // namespace
 
 void C_URtask::CalcKorona()
@@ -83,22 +99,27 @@ void C_URtask::CalcKorona()
                 badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
                                    QStringLiteral("Не целое число")});
             // The ranges of the window's editors: outside them the losses
-            // grow without a bound (Ku is a square of the voltage).
+            // grow without a bound (Ku is a square of the voltage). A
+            // section goes up to the largest reference section of the
+            // constructions, past the editor's 1000 mm².
             const double v = num[n][col];
-            // A section is checked by its construction's table, which
-            // goes past the editor's 1000 mm².
-            const double top = col == KorCol::urab || col == KorCol::otkl || col == KorCol::dl ? 9999
-                               : col == KorCol::S || col == KorCol::konstr                   ? -1
-                                                                                             : 100;
             QString range;
-            if (col == KorCol::urab && !(v > 0 && v <= top))
-                range = QStringLiteral("больше 0 до 9999");
-            else if (top > 0 && col != KorCol::urab && !(v >= 0 && v <= top))
-                range = "от 0 до " + QString::number(top);
+            if ((col == KorCol::urab || col == KorCol::S) && !(v > 0 && v <= rangeTop(col)))
+                range = "больше 0 до " + QString::number(rangeTop(col));
+            else if (col != KorCol::urab && col != KorCol::S && !(v >= 0 && v <= rangeTop(col)))
+                range = "от 0 до " + QString::number(rangeTop(col));
             if (!range.isEmpty() && numberCell(text, d) != CellNumber::Bad)
                 badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
                                    "Значение вне допустимых пределов (" + range + ")"});
         }
+    // A line of a district the list does not hold would be on this page
+    // and in no district's losses.
+    for (const QStringList& r : rows) {
+        const QString raion = cell(r, KorCol::raion).trimmed();
+        if (!raionNumber.contains(raion))
+            badNumbers.append({"korona.xml", "линия " + cell(r, KorCol::name), attrKor[KorCol::raion],
+                               raion, QStringLiteral("Района нет в списке районов (region.xml)")});
+    }
     for (const UnknownAttribute& u : unknown) {
         const BadNumber b = unknownAttribute("korona.xml", "линия " + cell(rows.value(u.row - 1), KorCol::name),
                                              u.name, u.text, attrKor);
@@ -123,7 +144,7 @@ void C_URtask::CalcKorona()
     energy.reserve(rows.size());
     double totalE = 0, totalL = 0;
     int totalCircuits = 0;
-    const QHash<QString, int> districts = printedDistricts();
+    const QHash<QString, int> districts = reportedDistricts();
     for (int n = 0; n < rows.size(); ++n) {
         const QStringList& r = rows[n];
         const QVector<double>& v = num[n];

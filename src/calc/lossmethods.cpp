@@ -33,7 +33,7 @@ void regimeStarts(int number, int total)
 void dropPage(C_URtask& task)
 {
     const QString path = htmlPagePath(pageTitle());
-    if (QFile::exists(path) && !QFile::remove(path))
+    if (!removeResultFile(path))
         task.taskLog << "Не удален прежний файл " + path;
 }
 
@@ -97,17 +97,18 @@ bool prereadList(C_URtask& task, int mode)
         task.taskLog << "Файл " + list->name + ".xml поврежден, расчет не выполнен";
         return false;
     }
-    // One that may stand for a column of the list leaves it empty; any
-    // other is named.
+    // One that may stand for a column of the list leaves it empty; the
+    // others are named together.
+    QVector<BadNumber> other;
     for (const UnknownAttribute& u : unknown) {
         const BadNumber b = unknownAttribute(list->name + ".xml", "строка " + QString::number(u.row),
                                              u.name, u.text, list->attrs);
-        if (b.meant.isEmpty()) {
+        (b.meant.isEmpty() ? other : task.badNumbers).append(b);
+    }
+    if (!other.isEmpty()) {
+        for (const BadNumber& b : other)
             task.taskLog << badNumberLine(b);
-            Dialogs::warning(badNumbersText({b}, QStringLiteral("Эти атрибуты не прочитаны")));
-        } else {
-            task.badNumbers.append(b);
-        }
+        Dialogs::warning(badNumbersText(other, QStringLiteral("Эти атрибуты не прочитаны")));
     }
     // Only the rows of the mode count: the schemes of the other method may
     // hold what they like.
@@ -148,7 +149,10 @@ bool prereadList(C_URtask& task, int mode)
             // The range of the settings and of the scheme editor: beyond it
             // the wires' resistance leaves any regime unsolvable.
             const double temp = listNumber(row, 4);
-            if (!(temp >= -50 && temp <= 50))
+            // An empty cell reads 0 °C, a temperature like any other.
+            if (cell(row, 4).trimmed().isEmpty())
+                task.inputErrors << head + "не задана температура temp, расчет не выполнен";
+            else if (!(temp >= -50 && temp <= 50))
                 task.inputErrors << head + "температура temp = " + cell(row, 4)
                                         + " вне -50..50, расчет не выполнен";
         }

@@ -89,9 +89,10 @@ void rowToEnergy(QStringList& row, double T, double tau)
 
 bool C_URtask::removePoteri()
 {
-    // A failed calculation must leave no result the archive could take.
+    // The run's result replaces it; a run that fails keeps it (the removal
+    // waits with the task's other results).
     const QString path = Velmor_PATH + "poteri.xml";
-    if (!QFileInfo::exists(path) || QFile::remove(path))
+    if (removeResultFile(path))
         return true;
     const QString text = "Ошибка удаления файла poteri.xml";
     taskLog << text;

@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QXmlStreamWriter>
 #include <cmath>
 
@@ -283,6 +284,54 @@ bool writeRegime(const C_URtask& t, Writer& out, const QString& created, RegimeL
     return xml.finish();
 }
 
+// What a refused regime value came from, told by the input: the node's
+// loads and generation as the calculation took them, the type the
+// calculation gave it when that is not the table's, and the recovery's
+// changes.
+QStringList refusedInInput(const C_URtask& t, const QVector<BadNumber>& refused)
+{
+    static const QHash<QString, QString> meaning{
+        {"pg", "генерация P"}, {"qg", "генерация Q"}, {"pl", "нагрузка P"},
+        {"ql", "нагрузка Q"}, {"u", "напряжение"}, {"s", "угол"},
+        {"ptk1", "переток P"}, {"qtk1", "переток Q"}, {"tok1", "ток"},
+        {"dp", "потери P"}, {"dq", "потери Q"}, {"qvl", "зарядная мощность"},
+        {"duvl", "падение напряжения"}, {"kz", "загрузка"}};
+    const ReadModel& md = *t.pModel;
+    const QString nodeHead = QStringLiteral("узел ");
+    QStringList lines;
+    lines << QStringLiteral("Расчетный режим не записан: его значения вне пределов, "
+                            "которые программа читает (не более 1e9 по модулю)");
+    QSet<QString> told;
+    for (const BadNumber& b : refused) {
+        if (told.size() >= badNumbersShown || told.contains(b.row))
+            continue;
+        told.insert(b.row);
+        QString line = b.row + ": " + meaning.value(b.column, b.column) + " = " + b.text;
+        if (b.row.startsWith(nodeHead)) {
+            const QString key = b.row.mid(nodeHead.size());
+            for (int k = 0; k < std::min(t.nUzl, md.nUzl); ++k) {
+                if (md.numberText[size_t(k)] != key)
+                    continue;
+                line += "; в расчете узла: Pn = " + QString::number(at(t.Pn, k), 'g', 12)
+                        + ", Qn = " + QString::number(at(t.Qn, k), 'g', 12)
+                        + ", Pg = " + QString::number(md.Pg[size_t(k)], 'g', 12)
+                        + ", Qg = " + QString::number(md.Qg[size_t(k)], 'g', 12) + " (uzl.xml)";
+                const int given = md.type[size_t(k)];
+                const int taken = k < t.type.size() ? t.type[k] : given;
+                if (taken == -2 && given != -2)
+                    line += "; узел принят балансирующим (БУ) при расчете";
+                else if (taken != given && taken < 90)
+                    line += "; тип узла изменен при расчете";
+                break;
+            }
+        }
+        lines << line;
+    }
+    for (const QString& note : t.recoveryNotes(15))
+        lines << note;
+    return lines;
+}
+
 } // namespace
 
 bool C_URtask::regimeFileText(QByteArray& out, const QString& created, bool plain,
@@ -325,9 +374,14 @@ void C_URtask::SaveRegim()
     const bool made = regimeFileText(text, created, false, lines.get(), &refused);
     if (!refused.isEmpty()) {
         // A file its own reader refuses would show those elements empty.
+        // The user finds the cause in the input, not in the file unwritten.
+        const QStringList told = refusedInInput(*this, refused);
         for (const BadNumber& b : refused)
             taskLog << badNumberLine(b);
-        Dialogs::warning(badNumbersText(refused, "Файл " + fileName + " не записан"));
+        taskLog << told;
+        Dialogs::warning(told.join('\n') + '\n'
+                         + badNumbersText(refused, "Файл " + fileName
+                                                       + " не записан, результаты расчета не изменены"));
         resultsNotWritten = true;
         return;
     }

@@ -264,7 +264,7 @@ int C_URtask::CalcTKZ()
         return 1;
     }
     if (c.contr()) {
-        Dialogs::warning("Ошибка при контроле исходной информации");
+        refuseChecks();
         urLog = c.log;
         return 2;
     }

@@ -163,6 +163,21 @@ int C_URtask::vvUR()
     return problems;
 }
 
+void C_URtask::refuseChecks()
+{
+    // The reasons go to the task's log, the first of them into the box.
+    const int shown = 5;
+    QStringList lines{QStringLiteral("Ошибка при контроле исходной информации")};
+    for (const QString& e : qAsConst(pCalc->errors)) {
+        taskLog << e.trimmed();
+        if (lines.size() <= shown)
+            lines << e.trimmed();
+    }
+    if (pCalc->errors.size() > shown)
+        lines << "и еще " + QString::number(pCalc->errors.size() - shown) + " (подробности в task.log)";
+    Dialogs::warning(lines.join('\n'));
+}
+
 int C_URtask::CalcPotEn()
 {
     delete pCalc;
@@ -174,10 +189,7 @@ int C_URtask::CalcPotEn()
         return 1;
     }
     if (pCalc->contr()) {
-        Dialogs::warning("Ошибка при контроле исходной информации");
-        // The reason goes to the task's log too, which the boxes name.
-        for (const QString& e : qAsConst(pCalc->errors))
-            taskLog << e.trimmed();
+        refuseChecks();
         urLog = pCalc->log;
         SaveLog(Velmor_PATH + "ur.log", urLog);
         return 2;

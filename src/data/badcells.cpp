@@ -5,24 +5,9 @@
 
 #include <QFile>
 
-namespace {
-const int shownCells = 5;
-}
-
 QString badCellsText(const QVector<BadNumber>& bad, const QString& outcome)
 {
-    if (bad.isEmpty())
-        return QString();
-    QStringList lines;
-    for (int i = 0; i < bad.size() && i < shownCells; ++i)
-        lines << badNumberLine(bad[i]);
-    bool attributes = true;
-    for (const BadNumber& b : bad)
-        attributes = attributes && b.unknown;
-    lines << (attributes ? "Всего неизвестных атрибутов: " : "Всего ячеек, не читаемых как число: ")
-                 + QString::number(bad.size()) + " (подробности в task.log)"
-          << outcome;
-    return lines.join('\n');
+    return badNumbersText(bad, outcome);
 }
 
 void logBadCells(const QVector<BadNumber>& bad)

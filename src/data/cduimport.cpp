@@ -18,8 +18,10 @@
 
 namespace {
 
-// The widest node number a card field holds.
-constexpr int maxNodeNumber = 99999999;
+// Digits of a node number in its field, as the export writes it back:
+// "%8i" on the slack and name cards, "%7i" (a blank before) on the others.
+constexpr int wideNodeDigits = CduCard::fieldWidth;
+constexpr int nodeDigits = CduCard::fieldWidth - 1;
 
 // A number of a card and the decimals of its shortest text, so that the
 // tables keep every digit the card holds.
@@ -95,8 +97,9 @@ public:
         return Num{v, decimalsOf(v)};
     }
 
-    // Node numbers are whole and positive, and must be there.
-    int nodeNumber(int field)
+    // Node numbers are whole and positive, and must be there; digits: what
+    // the export writes back in this card's field.
+    int nodeNumber(int field, int digits = nodeDigits)
     {
         const QString text = piece(CduCard::fieldStart(field), CduCard::fieldEnd(field)).trimmed();
         if (text.isEmpty()) {
@@ -112,11 +115,15 @@ public:
                         .arg(m_code, columns(field), text));
             return 0;
         }
-        // "9.9e8" fits the columns, its number would not.
-        if (v > double(maxNodeNumber)) {
+        // "9.9e8" fits the columns, its number would not; a number the
+        // export could not write back in this field is no node of a card.
+        double top = 1;
+        for (int k = 0; k < digits; ++k)
+            top *= 10;
+        if (v >= top) {
             problem(QString("карта %1, позиции %2: номер узла \"%3\" длиннее поля карты (%4 цифр)")
                         .arg(m_code, columns(field), text)
-                        .arg(CduCard::fieldWidth));
+                        .arg(digits));
             return 0;
         }
         return int(v);
@@ -211,7 +218,7 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
     if (isName) {
         if (!plainColumns(c, true))
             return;
-        const int n = c.nodeNumber(1);
+        const int n = c.nodeNumber(1, wideNodeDigits);
         if (!c.ok())
             return;
         const QString name = c.piece(CduCard::nameFirst, CduCard::nameLast).simplified();
@@ -227,7 +234,7 @@ void readCard(int lineNo, const QString& line, bool utf8, Reading& r, QStringLis
         return;
 
     if (isSlack) {
-        const int n = c.nodeNumber(3);
+        const int n = c.nodeNumber(3, wideNodeDigits);
         if (c.ok())
             r.slack.insert(n);
         return;

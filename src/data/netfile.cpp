@@ -1,6 +1,8 @@
 #include "netfile.h"
 
+#include "badcells.h"
 #include "dialogs.h"
+#include "nettables.h"
 #include "reftables.h"
 #include "safefile.h"
 #include "vocabulary.h"
@@ -25,6 +27,24 @@ const QString coordRoot = QStringLiteral("net_coord");
 NetGroupInfo refGroup(const RefTableInfo& t)
 {
     return {t.netGroup, t.rowElem, t.name, t.netGroup, t.attrs};
+}
+
+// The file as the user finds it: "net/Север.xml" under the working
+// directory, the whole path elsewhere.
+QString shownNetFile(const QString& path)
+{
+    return path.startsWith(Velmor_PATH) ? path.mid(Velmor_PATH.size()) : path;
+}
+
+// The row just read of kind, as the user finds it: a node or a branch by
+// its key, any other row by its place among the rows of its kind.
+QString netRowName(int kind, const QString& rowElem, const ShablonTable& rows)
+{
+    if (kind == Nodes)
+        return "узел " + nodeKey(cell(rows.last(), UzlCol::number));
+    if (kind == Branches)
+        return "ветвь " + cell(rows.last(), VtvCol::id);
+    return rowElem + ", строка " + QString::number(rows.size());
 }
 
 } // namespace
@@ -114,6 +134,8 @@ bool LoadNet(const QString& path, const std::function<bool()>& mayWrite)
     const int coordKind = GroupCount;
     QVector<ShablonTable> tables(rowElems.size());
 
+    QVector<BadNumber> meant, other;
+    const QString shown = shownNetFile(path);
     QXmlStreamReader xml(data);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -121,13 +143,36 @@ bool LoadNet(const QString& path, const std::function<bool()>& mayWrite)
         const int kind = rowElems.indexOf(xml.name().toString());
         if (kind < 0)
             continue;
-        tables[kind].append(xmlRow(xml.attributes(), *attrLists[kind]));
+        const QXmlStreamAttributes a = xml.attributes();
+        // A name the reader let through would leave its column empty.
+        if (!xmlAttributeNamesOk(a)) {
+            xml.raiseError(QStringLiteral("Invalid XML name."));
+            break;
+        }
+        const QStringList& attrs = *attrLists[kind];
+        tables[kind].append(xmlRow(a, attrs));
+        for (const QXmlStreamAttribute& at : a) {
+            if (attrs.contains(at.name().toString()))
+                continue;
+            const BadNumber b = unknownAttribute(shown, netRowName(kind, rowElems[kind], tables[kind]),
+                                                 at.name().toString(), at.value().toString(),
+                                                 attrs);
+            (b.meant.isEmpty() ? other : meant).append(b);
+        }
     }
     // A partly read file must not replace whole working tables.
     if (xml.hasError()) {
         Dialogs::warning("Файл поврежден -" + path);
         return false;
     }
+    // A look-alike of a column would load that column empty: the old
+    // network stays whole.
+    if (!meant.isEmpty()) {
+        Dialogs::warning(tellBadCells(meant + other, QStringLiteral("Сеть не загружена")));
+        return false;
+    }
+    if (!other.isEmpty())
+        Dialogs::warning(tellOtherAttributes(other));
 
     struct Write {
         QString table, rowElem, root;

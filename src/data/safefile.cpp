@@ -84,6 +84,16 @@ void SafeFile::setOpenHook(std::function<void(const QString&)> hook)
 
 bool writeFileSafely(const QString& path, const QByteArray& data)
 {
+    if (ResultHold* hold = ResultHold::active()) {
+        if (hold->takes(path)) {
+            if (openHook)
+                openHook(path);
+            if (failHook && failHook(path))
+                return false;
+            hold->put(path, data);
+            return true;
+        }
+    }
     SafeFile f(path);
     if (!f.open())
         return false;
@@ -239,4 +249,118 @@ bool SafeFileSet::commit()
     for (const QString& path : qAsConst(m_placed))
         FileNews::instance()->tell(path);
     return true;
+}
+
+namespace {
+ResultHold* innermostHold = nullptr;
+}
+
+ResultHold::ResultHold(std::function<bool(const QString&)> takes)
+    : m_takes(std::move(takes)), m_outer(innermostHold)
+{
+    innermostHold = this;
+}
+
+ResultHold::~ResultHold()
+{
+    // Holds end in the order they began; one ended out of order unlinks
+    // itself all the same.
+    if (innermostHold == this) {
+        innermostHold = m_outer;
+    } else {
+        for (ResultHold* h = innermostHold; h; h = h->m_outer)
+            if (h->m_outer == this) {
+                h->m_outer = m_outer;
+                break;
+            }
+    }
+}
+
+ResultHold* ResultHold::active()
+{
+    return innermostHold;
+}
+
+void ResultHold::put(const QString& path, const QByteArray& data)
+{
+    m_order.removeAll(path);
+    m_order << path;
+    m_data.insert(path, data);
+    m_removed.remove(path);
+}
+
+void ResultHold::remove(const QString& path)
+{
+    m_order.removeAll(path);
+    m_order << path;
+    m_data.remove(path);
+    m_removed.insert(path);
+}
+
+bool ResultHold::held(const QString& path, QByteArray* data) const
+{
+    if (m_removed.contains(path)) {
+        if (data)
+            data->clear();
+        return true;
+    }
+    const auto it = m_data.constFind(path);
+    if (it == m_data.constEnd())
+        return false;
+    if (data)
+        *data = it.value();
+    return true;
+}
+
+bool ResultHold::commit()
+{
+    m_failed.clear();
+    SafeFileSet set;
+    for (const QString& path : qAsConst(m_order)) {
+        if (m_removed.contains(path))
+            continue;
+        QIODevice* dev = set.add(path);
+        const QByteArray& data = m_data[path];
+        if (!dev || dev->write(data) != data.size()) {
+            m_failed = path;
+            drop();
+            return false;
+        }
+    }
+    if (!set.commit()) {
+        m_failed = set.failedPath();
+        drop();
+        return false;
+    }
+    bool removed = true;
+    for (const QString& path : qAsConst(m_order)) {
+        if (!m_removed.contains(path) || !QFileInfo::exists(path))
+            continue;
+        if (QFile::remove(path)) {
+            FileNews::instance()->tell(path);
+        } else if (removed) {
+            m_failed = path;
+            removed = false;
+        }
+    }
+    drop();
+    return removed;
+}
+
+void ResultHold::drop()
+{
+    m_order.clear();
+    m_data.clear();
+    m_removed.clear();
+}
+
+bool removeResultFile(const QString& path)
+{
+    if (ResultHold* hold = ResultHold::active()) {
+        if (hold->takes(path)) {
+            hold->remove(path);
+            return true;
+        }
+    }
+    return !QFileInfo::exists(path) || QFile::remove(path);
 }

@@ -4,7 +4,9 @@
 // file the user may not write is refused, and a symbolic link is written
 // through (its target replaced, the link kept).
 
+#include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -85,3 +87,42 @@ private:
     QStringList m_placed;
     bool m_bad = false;
 };
+
+// The result files of one calculation held back until it has ended, so that
+// a run that fails changes none of them. While a hold is the innermost one,
+// writeFileSafely and removeResultFile of a path it takes keep the new
+// content (or the removal) in memory; commit puts them all in place as one
+// set, drop forgets them. The fail hook of SafeFile still fails a write at
+// once.
+class ResultHold {
+public:
+    explicit ResultHold(std::function<bool(const QString&)> takes);
+    ~ResultHold();
+    ResultHold(const ResultHold&) = delete;
+    ResultHold& operator=(const ResultHold&) = delete;
+
+    static ResultHold* active();
+    bool takes(const QString& path) const { return m_takes(path); }
+    void put(const QString& path, const QByteArray& data);
+    void remove(const QString& path);
+    // The held content of path, or null when none is held (removed: empty).
+    bool held(const QString& path, QByteArray* data = nullptr) const;
+    bool isEmpty() const { return m_order.isEmpty(); }
+    // Puts every held file in place and removes the removed, or changes
+    // nothing and names the file that failed. The hold is empty afterwards.
+    bool commit();
+    void drop();
+    QString failedPath() const { return m_failed; }
+
+private:
+    std::function<bool(const QString&)> m_takes;
+    QStringList m_order;
+    QHash<QString, QByteArray> m_data;
+    QSet<QString> m_removed;
+    ResultHold* m_outer = nullptr;
+    QString m_failed;
+};
+
+// Removes a result file, or holds its removal; true when it is gone (or
+// will be).
+bool removeResultFile(const QString& path);

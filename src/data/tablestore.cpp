@@ -132,6 +132,8 @@ const QStringList* tableColumns(const QString& name, const QString& elem, const 
         return &attrVtv;
     if (name == QLatin1String("region"))
         return &attrRegion;
+    if (name == QLatin1String("taskparam") && elem == QLatin1String("Params"))
+        return &attrParams;
     static const QStringList whole{"kat_lin", "kat_tr", "korona", "distrkor",
                                    "calcnets", "lineotkl", "revers", "tranzit"};
     return whole.contains(name) ? &attrs : nullptr;
@@ -823,16 +825,27 @@ QString badNumbersText(const QVector<BadNumber>& all, const QString& outcome, bo
 {
     if (all.isEmpty())
         return QString();
-    bool attributes = true;
-    for (const BadNumber& b : all)
+    // The count says what it counts: "не читаемых как число" only when no
+    // cell is merely too large, out of range or of no column.
+    bool attributes = true, cells = true, notNumbers = true;
+    for (const BadNumber& b : all) {
         attributes = attributes && b.unknown;
-    QString text = badNumberLine(all.first())
-                   + (attributes ? "\nВсего неизвестных атрибутов: "
-                                 : "\nВсего ячеек, не читаемых как число: ")
-                   + QString::number(all.size());
-    if (logged)
-        text += " (подробности в task.log)";
-    return text + "\n" + outcome;
+        cells = cells && !b.unknown;
+        notNumbers = notNumbers && !b.unknown && badNumberWhat(b) == QStringLiteral("Не число");
+    }
+    const QString counted = attributes ? QStringLiteral("Всего неизвестных атрибутов: ")
+                            : notNumbers ? QStringLiteral("Всего ячеек, не читаемых как число: ")
+                            : cells      ? QStringLiteral("Всего неверных ячеек: ")
+                                         : QStringLiteral("Всего неверных ячеек и неизвестных атрибутов: ");
+    QStringList lines;
+    for (int k = 0; k < all.size() && k < badNumbersShown; ++k)
+        lines << badNumberLine(all[k]);
+    if (all.size() > badNumbersShown)
+        lines << "и еще " + QString::number(all.size() - badNumbersShown);
+    lines << counted + QString::number(all.size())
+                 + (logged ? QStringLiteral(" (подробности в task.log)") : QString())
+          << outcome;
+    return lines.join('\n');
 }
 
 double NumberCells::number(const QStringRef& text, const QString& column)

@@ -57,8 +57,8 @@ private:
 // of "uzl" or a network file, attrVtv for their branches, the catalogues,
 // the districts, the corona and variant lists), so that a reader taking a
 // few columns still tells an attribute of another column from one of none.
-// Null for a table whose readers take parts of a list kept elsewhere (the
-// settings, the drawing tools): attributes are not checked there. attrs:
+// attrParams for the settings. Null for a table whose readers take parts of
+// a list kept elsewhere (the drawing tools): attributes are not checked there. attrs:
 // the reader's own list, the whole one for the lists that have no other.
 const QStringList* tableColumns(const QString& name, const QString& elem, const QStringList& attrs);
 
@@ -174,9 +174,10 @@ BadNumber unknownAttribute(const QString& file, const QString& row, const QStrin
                            const QString& text, const QStringList& columns);
 // The log line of one cell.
 QString badNumberLine(const BadNumber& bad);
-// The box of a command refused for them: the first cell, the count and what
-// became of the command. A calculation says "Расчет не выполнен" and points
-// to task.log, where it logs every cell.
+// The box of a command refused for them: the first badNumbersShown cells,
+// how many more, the count and what became of the command. A calculation
+// says "Расчет не выполнен" and points to task.log, where it logs every cell.
+constexpr int badNumbersShown = 5;
 QString badNumbersText(const QVector<BadNumber>& all,
                        const QString& outcome = QStringLiteral("Расчет не выполнен"),
                        bool logged = true);

@@ -21,6 +21,12 @@ const QStringList attrKor = {"name", "raion", "urab", "otkl", "S", "konstr",
                              "dl", "npl", "w1", "w2", "w3"};
 const QStringList attrDistrK = {"d1", "d2", "d3", "d4", "d5", "d6", "d7",
                                 "d8", "d9", "d10", "d11", "d12", "god"};
+// Every attribute of the settings row "Params" of "taskparam.xml", as the
+// settings tab writes them.
+const QStringList attrParams = {"path_sx", "print", "pQreg", "korPn", "korQn", "period",
+                                "year", "tgfi", "kz", "temp", "kfor", "useKf", "Tay", "useTay",
+                                "kholi", "dPLin", "dPtr", "dPxx", "Izol", "Korona", "Ntab",
+                                "NaviW", "Model"};
 const QStringList attrArx = {"name", "id", "unom", "pot_lin", "pot_tr", "pot_nagr", "pot_xx",
                              "pot_iz", "pot_kor", "potx_sum", "pot_sum", "postup", "p_sob", "otpusk"};
 const QStringList U_noms = {"6", "10", "15", "20", "35", "66", "110", "150", "220", "330", "500"};

@@ -19,6 +19,7 @@ extern const QStringList attrTR;
 extern const QStringList attrKor;
 extern const QStringList attrDistrK;
 extern const QStringList attrArx;
+extern const QStringList attrParams;
 extern const QStringList U_noms;
 extern const QStringList U_view;
 extern const QStringList U_spr;

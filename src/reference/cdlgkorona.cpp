@@ -270,10 +270,8 @@ bool CDlgKorona::slot_Calc()
     // Only this calculation's page is opened, never one left by an earlier
     // calculation when this one could not write its own (the constructor
     // may have written pages of its own already).
-    const bool written = task->runKorona() == 0;
+    const int result = task->runKorona();
     task->deleteLater();
-    if (!written)
-        return false;
-    Dialogs::seam().openReport(pageKorona, true);
-    return true;
+    openMethodOutcome(result, pageKorona);
+    return result == 0;
 }

@@ -46,8 +46,5 @@ void runVariantMethod(int mode, const QString& page, QWidget* window)
     C_URtask* task = new C_URtask;
     const int result = task->mainUR(mode, "");
     task->deleteLater();
-    if (result == 0)
-        Dialogs::seam().openReport(page, true);
-    else
-        Dialogs::seam().openReport(QStringLiteral("task.log"), false);
+    openMethodOutcome(result, page);
 }

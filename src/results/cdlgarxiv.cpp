@@ -303,7 +303,12 @@ void CDlgArxiv::slot_showArxiv()
     int n = 0;
     const QString title = arxivTitle(MetodCombo->currentIndex());
     bool written = false;
+    // The sign stays until the viewer is shown; keys typed while it reads
+    // the page go to it.
+    BusyScope opening(BusyScope::Input::KeepForAfter);
     {
+        // The viewer takes keys typed while it reads the page; this wait
+        // drops them.
         BusyScope busy;
         if (!prepareReport(period, n))
             return;

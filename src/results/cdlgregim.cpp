@@ -1,6 +1,7 @@
 #include "cdlgregim.h"
 
 #include "badcells.h"
+#include "busy.h"
 #include "dialogs.h"
 #include "nettables.h"
 #include "readregim.h"
@@ -296,6 +297,9 @@ void CDlgRegim::slot_fileSelected(QString sfile)
 
 void CDlgRegim::slot_BaseReg()
 {
+    // Reading, matching and writing the node table of a large network take
+    // a while: one run per click, under the wait cursor.
+    BusyScope busy;
     // A cut-off or empty regime would overwrite the node data with half a
     // calculation, or with nothing while reporting success.
     if (m_pRegim->damaged) {
@@ -350,6 +354,9 @@ void CDlgRegim::slot_BaseReg()
     }
     TableDoor door({"uzl", attrUzl, "Node", "Nodes"}, UzlCol::number);
     door.setBase(rows);
+    // The rows just read, whole: the file's digest spares the merge a re-read.
+    if (status == TableRead::Ok)
+        door.stampFile();
     int matched = 0;
     for (QStringList& row : rows) {
         const int k = r.uzlIndex.value(nodeKey(cell(row, UzlCol::number)), -1);

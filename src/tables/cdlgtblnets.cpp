@@ -160,9 +160,7 @@ void CDlgTblNets::slot_Calc()
     auto* task = new C_URtask;
     const int result = task->mainUR(second ? 10 : 20, QString());
     task->deleteLater();
-    // A method that stopped said why and removed its old page.
-    if (result == 0)
-        Dialogs::seam().openReport(page, true);
+    openMethodOutcome(result, page);
 }
 
 bool CDlgTblNets::slot_saveNets()

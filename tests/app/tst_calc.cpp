@@ -7,6 +7,7 @@
 #include "velmor.h"
 #include "vocabulary.h"
 
+#include <QDirIterator>
 #include <QtTest>
 #include <memory>
 
@@ -29,6 +30,19 @@ QStringList missingSteps(const TestWorkDir& wd)
     return out;
 }
 
+// Every file of the working directory and its folders but the two logs.
+QMap<QString, QByteArray> resultFiles(const TestWorkDir& wd)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(wd.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().mid(wd.path().size());
+        if (name != "task.log" && name != "ur.log")
+            m[name] = wd.read(name);
+    }
+    return m;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Opened)
@@ -49,6 +63,8 @@ private slots:
     void shortCircuitStartsOnce();
     void cardExportAsMode7777_data();
     void cardExportAsMode7777();
+    void failedRunKeepsResults_data();
+    void failedRunKeepsResults();
 
 private:
     QList<Opened> m_opened;
@@ -428,6 +444,76 @@ void TestCalc::cardExportAsMode7777()
     QVERIFY2(modeLog.contains(named), qPrintable(modeLog.join('\n')));
     QVERIFY(modeLog.contains("*** Ошибка расчета ***"));
     QCOMPARE(modeCards, QByteArray("старый\n"));
+}
+
+void TestCalc::failedRunKeepsResults_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("from"); // in file, replaced by to
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("reasons"); // lines of the box, each also in task.log
+    const QString node31 = "<Node number=\"31\" name=\"ПС Северная 10 кВ\" raion=\"1\" type=\"\" "
+                           "Unom=\"10\" U=\"10\" Pn=\"6\"";
+    for (const char* control : {"UR_Calc", "MetodMid", "MetodMax"}) {
+        QTest::addRow("%s, every branch off", control)
+            << control << "vtv.xml" << "State=\"Вкл\"" << "State=\"Откл\""
+            << QStringList{"Ошибка при контроле исходной информации",
+                           "В расчете нет включенных ветвей"};
+        QTest::addRow("%s, Temp in the settings", control)
+            << control << "taskparam.xml" << "temp=" << "Temp="
+            << QStringList{"Неизвестный атрибут в файле taskparam.xml: строка 1, атрибут Temp = "
+                           "\"-8.0\" (возможно, столбец temp)"};
+    }
+    QTest::newRow("UR_Calc, node 31 of a load past every regime")
+        << "UR_Calc" << "uzl.xml" << node31 << QString(node31).replace("Pn=\"6\"", "Pn=\"999999999\"")
+        << QStringList{"Расчетный режим не записан: его значения вне пределов, которые программа "
+                       "читает (не более 1e9 по модулю)"};
+}
+
+// A run of the main window that fails keeps every earlier result, byte for
+// byte: the regime, the losses, every page, the overload analysis; the box
+// says why in terms of the input, and task.log says it too.
+void TestCalc::failedRunKeepsResults()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, file);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, reasons);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(copyDemo(wd));
+    Velmor w;
+    // Results of every kind first.
+    for (const char* c : {"MetodMax", "MetodMid", "UR_Calc"})
+        w.findChild<QAbstractButton*>(c)->click();
+    QCOMPARE(rec.count(), 0);
+    QVERIFY(wd.exists("poteri.xml"));
+    QString text = QString::fromUtf8(wd.read(file));
+    QVERIFY(text.contains(from));
+    QVERIFY(wd.write(file, text.replace(from, to).toUtf8()));
+    const QMap<QString, QByteArray> before = resultFiles(wd);
+
+    record(rec);
+    rec.clear();
+    w.findChild<QAbstractButton*>(control)->click();
+    QCOMPARE(m_opened, QList<Opened>());
+    const QStringList box = rec.texts().join('\n').split('\n');
+    const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
+    for (const QString& r : reasons) {
+        QVERIFY2(box.contains(r), qPrintable(box.join('\n')));
+        if (r != reasons.first() || reasons.size() == 1)
+            QVERIFY2(log.contains(r), qPrintable(log.join('\n')));
+    }
+    QVERIFY(log.contains("*** Ошибка расчета ***"));
+    QMap<QString, QByteArray> after = resultFiles(wd);
+    after.remove(file);
+    QMap<QString, QByteArray> kept = before;
+    kept.remove(file);
+    QCOMPARE(after.keys(), kept.keys());
+    for (const QString& k : kept.keys())
+        QVERIFY2(after.value(k) == kept.value(k), qPrintable(k + " changed"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestCalc)

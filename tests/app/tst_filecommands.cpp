@@ -102,6 +102,7 @@ private slots:
     void init() { SafeFile::setFailHook(nullptr); }
     void networkSavedAndLoadedBack();
     void failedNetworkLoadKeepsModel();
+    void lookAlikeNetworkNotLoaded();
     void declinedCommandsChangeNothing_data();
     void declinedCommandsChangeNothing();
     void savingOntoExistingNameAsks_data();
@@ -165,11 +166,15 @@ void TestFileCommands::networkSavedAndLoadedBack()
     choose(w, "other");
     QVERIFY(!dlg->isVisible());
     QCOMPARE(nodeNumbers(), (QStringList{"7", "8"}));
-    // The file has no corona lines: that table is kept, with its warning.
+    // The file has no corona lines: that table is kept, with its warning;
+    // its attribute of no column is named.
     QCOMPARE(rec.texts().mid(1),
-             (QStringList{"Пустая таблица -korona", "Загружена новая модель сети",
+             (QStringList{"Неизвестный атрибут в файле net/other: узел 7, атрибут unknown = \"x\"\n"
+                          "Всего неизвестных атрибутов: 1 (подробности в task.log)\n"
+                          "Эти атрибуты не прочитаны",
+                          "Пустая таблица -korona", "Загружена новая модель сети",
                           "Настроечные параметры сохранены"}));
-    QCOMPARE(rec.titles().at(2), QString("Информация"));
+    QCOMPARE(rec.titles().at(3), QString("Информация"));
     QCOMPARE(w.model(), QString("other"));
     QVERIFY(elementAttributes(wd.read("taskparam.xml"), "Params").contains("Model=other"));
     QVERIFY(w.statusLabel()->text().endsWith("Модель сети  other"));
@@ -199,6 +204,40 @@ void TestFileCommands::failedNetworkLoadKeepsModel()
     QCOMPARE(w.model(), QString("base"));
     QCOMPARE(snapshot(wd), before);
     QVERIFY(w.statusLabel()->text().endsWith("Модель сети  base"));
+}
+
+// A look-alike of a column in the network file ("Х" in Cyrillic for "X")
+// refuses the load through the window: the box names it, no working file
+// changes, the model stays the old one and its message does not come.
+void TestFileCommands::lookAlikeNetworkNotLoaded()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    wd.write("taskparam.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TaskTool>\n"
+                              "  <Params period=\"3\" year=\"2024\" Model=\"base\"/>\n</TaskTool>\n");
+    QByteArray net = fixtureBytes("netfile/other.xml");
+    QVERIFY(net.contains("X=\"3\""));
+    net.replace("X=\"3\"", "\xd0\xa5=\"3\"");
+    QVERIFY(wd.write("net/n", net));
+    DialogRecorder rec;
+    Velmor w;
+    QMap<QString, QByteArray> before = snapshot(wd);
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Model_Load");
+    choose(w, "n");
+    QCOMPARE(rec.count(), 2);
+    const QStringList box = rec.texts().value(1).split('\n');
+    QCOMPARE(box.value(0),
+             QString("Неизвестный атрибут в файле net/n: ветвь 70, атрибут Х = \"3\" (возможно, столбец X)"));
+    QCOMPARE(box.value(1), QString("Неизвестный атрибут в файле net/n: узел 7, атрибут unknown = \"x\""));
+    QCOMPARE(box.last(), QString("Сеть не загружена"));
+    QCOMPARE(w.model(), QString("base"));
+    QVERIFY(w.statusLabel()->text().endsWith("Модель сети  base"));
+    QMap<QString, QByteArray> after = snapshot(wd);
+    const QString log = wd.file("task.log");
+    QVERIFY(QString::fromUtf8(after.take(log)).contains("атрибут Х = \"3\""));
+    QCOMPARE(after, before);
 }
 
 void TestFileCommands::declinedCommandsChangeNothing_data()

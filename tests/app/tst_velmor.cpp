@@ -287,6 +287,14 @@ void TestVelmor::storedValuesEdgeCases_data()
                                         << QString();
     QTest::newRow("negative period") << "period=\"-1\"" << "MonthCombo" << "0" << "period=0"
                                      << QString();
+    // An attribute of no setting is named at start-up; a look-alike leaves
+    // its setting at the form's value.
+    QTest::newRow("Temp for temp") << "Temp=\"-8.0\"" << "TempMec" << "0" << "temp=0.0"
+                                   << "Неизвестный атрибут в файле taskparam.xml: строка 1, "
+                                      "атрибут Temp = \"-8.0\" (возможно, столбец temp)";
+    QTest::newRow("note") << "temp=\"-8.0\" note=\"x\"" << "TempMec" << "-8" << "temp=-8.0"
+                          << "Неизвестный атрибут в файле taskparam.xml: строка 1, "
+                             "атрибут note = \"x\"";
     QTest::newRow("page") << "Ntab=\"4\"" << "tabMain1" << "4" << "Ntab=4" << QString();
     QTest::newRow("page out of range") << "Ntab=\"9\"" << "tabMain1" << "7" << "Ntab=7" << QString();
 }
@@ -302,10 +310,14 @@ void TestVelmor::storedValuesEdgeCases()
     DialogRecorder rec;
     wd.write("taskparam.xml", params(stored));
     Velmor w;
-    QCOMPARE(rec.texts(), named.isEmpty() ? QStringList()
-                                          : QStringList{named + "\nВсего ячеек, не читаемых как "
-                                                                "число: 1\nДля них оставлены "
-                                                                "значения формы"});
+    // The count says what it counts; an attribute of no setting has the
+    // tables' box.
+    const QString counted = named.startsWith("Неизвестный атрибут")
+                                ? "\nВсего неизвестных атрибутов: 1\nЭти атрибуты не прочитаны"
+                            : named.startsWith("Не число")
+                                ? "\nВсего ячеек, не читаемых как число: 1\nДля них оставлены значения формы"
+                                : "\nВсего неверных ячеек: 1\nДля них оставлены значения формы";
+    QCOMPARE(rec.texts(), named.isEmpty() ? QStringList() : QStringList{named + counted});
     QObject* o = w.findChild<QObject*>(widget);
     QVERIFY(o);
     QString value;

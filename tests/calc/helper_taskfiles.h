@@ -1,6 +1,7 @@
 #pragma once
 // Working-directory files for the calculation-task tests.
 
+#include "c_urtask.h"
 #include "calcprogress.h"
 #include "testsupport.h"
 
@@ -32,6 +33,14 @@ void writeTable(TestWorkDir& wd, const QString& file, const QString& root, const
 
 // uzl.xml and vtv.xml.
 void writeNetwork(TestWorkDir& wd, const QList<Row>& nodes, const QList<Row>& branches);
+
+// Puts in place the pages and files a task holds, as the end of a run that
+// went well does; for tests that call the task's steps one by one.
+inline void settle(C_URtask& t)
+{
+    t.result = 0;
+    t.settleResults();
+}
 
 } // namespace TaskFiles
 

@@ -16,7 +16,7 @@ const QString kRefused = QStringLiteral("Ошибки в исходной инф
 class TestContr : public QObject {
     Q_OBJECT
 private slots:
-    void tooSmallRefusedSilently();
+    void tooSmallRefusedWithReason();
     void reactiveRange_data();
     void reactiveRange();
     void slackChoice();
@@ -36,20 +36,25 @@ private slots:
     void logFieldWidthCountsBytes();
 };
 
-void TestContr::tooSmallRefusedSilently()
+// Too small to calculate: refused before any node is touched, with the
+// reason in the log and in the errors the boxes show.
+void TestContr::tooSmallRefusedWithReason()
 {
     C_URcalc one;
     UrNet a(one);
     a.node(1, 110, -2);
     QVERIFY(one.contr());
-    QVERIFY(one.log.isEmpty());
+    const QStringList both{"В расчете меньше двух узлов", "В расчете нет включенных ветвей"};
+    QCOMPARE(one.log, both);
+    QCOMPARE(one.errors, both);
 
     C_URcalc noBranch;
     UrNet b(noBranch);
     b.node(1, 110, -2);
     b.node(2, 110);
     QVERIFY(noBranch.contr());
-    QVERIFY(noBranch.log.isEmpty());
+    QCOMPARE(noBranch.log, QStringList{"В расчете нет включенных ветвей"});
+    QCOMPARE(noBranch.errors, QStringList{"В расчете нет включенных ветвей"});
     QCOMPARE(noBranch.type[1], 0);
 }
 

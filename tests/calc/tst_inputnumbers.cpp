@@ -331,10 +331,7 @@ void TestInputNumbers::cellWithoutNumberStops()
     runStopsKeepingEarlier(wd, mode, false, texts, log);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(texts,
-             QStringList{lines.first() + "\nВсего ячеек, не читаемых как число: "
-                         + QString::number(lines.size())
-                         + " (подробности в task.log)\nРасчет не выполнен"});
+    QCOMPARE(texts, QStringList{refusedBox(lines, "Расчет не выполнен")});
     const int at = log.indexOf(lines.first());
     QVERIFY2(at >= 0, qPrintable(log.join('\n')));
     QCOMPARE(log.mid(at, lines.size()), lines);
@@ -451,7 +448,7 @@ void TestInputNumbers::directCallsRefuse_data()
                              + " = \"" + r.text + "\"";
         QTest::newRow(r.name) << true << QString()
                               << Changes{{"korona.xml", {{0, Row{{r.column, r.text}}}}}}
-                              << QStringList{line + count} << line;
+                              << QStringList{refusedBox({line}, "Расчет не выполнен")} << line;
     }
     const QString unknown = "Неизвестный атрибут в файле korona.xml: линия ВЛ К, атрибут DL = \"10\" "
                             "(возможно, столбец dl)";
@@ -728,9 +725,7 @@ void TestInputNumbers::schemeFillFactorAndDays()
     }
     QCOMPARE(result, 1);
     const bool unreadable = lines.first().startsWith("Слишком большое число");
-    QCOMPARE(rec.texts(), QStringList{unreadable ? lines.first()
-                                                       + "\nВсего ячеек, не читаемых как число: 1 "
-                                                         "(подробности в task.log)\nРасчет не выполнен"
+    QCOMPARE(rec.texts(), QStringList{unreadable ? refusedBox(lines.mid(0, 1), "Расчет не выполнен")
                                                  : lines.join('\n')});
     const QStringList log = fileLines(wd, "task.log");
     for (const QString& l : lines)
@@ -957,8 +952,7 @@ void TestInputNumbers::nodeNumbers()
     runStopsKeepingEarlier(wd, mode, false, texts, log);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY2(texts.value(0).startsWith(line + "\nВсего ячеек, не читаемых как число: "),
-             qPrintable(texts.join('\n')));
+    QVERIFY2(texts.value(0).startsWith(line + "\nВсего "), qPrintable(texts.join('\n')));
     QVERIFY2(log.contains(line), qPrintable(log.join('\n')));
     QCOMPARE(wd.read("CDU.txt"), QByteArray("прежний файл"));
 }

@@ -56,6 +56,7 @@ void TestIzol::bookedAndReported()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(rec.count(), 0);
+    TaskFiles::settle(*t);
     QVERIFY(wd.exists(pageName));
 
     // Counted, in branch order (voltage band, cross-section band → kWh/km):
@@ -124,6 +125,7 @@ void TestIzol::oneCableByHand()
         DialogRecorder rec;
         std::unique_ptr<C_URtask> t(new C_URtask);
         t->CalcIzol();
+        TaskFiles::settle(*t);
         QCOMPARE(rec.count(), 0);
         QCOMPARE(t->raionIzol[0][0], 990 * 2.5 / 8640000.0);
         QVERIFY(QString::fromUtf8(wd.read(pageName)).contains(cellText(c.second) + "</tr>\n"));
@@ -146,6 +148,7 @@ void TestIzol::missingTables()
         DialogRecorder rec;
         std::unique_ptr<C_URtask> t(new C_URtask);
         t->CalcIzol();
+        TaskFiles::settle(*t);
         QCOMPARE(rec.texts(), QStringList{"Отсутствует файл -" + wd.file(missing)});
         for (const QList<double>& d : t->raionIzol)
             QCOMPARE(d, t->zero11);

@@ -49,7 +49,9 @@ private slots:
     void oneLine_data();
     void oneLine();
     void bookingAndPage();
-    void unknownConstruction();
+    void inputRanges_data();
+    void inputRanges();
+    void classOnlyCoronaFills();
     void insulationAndCoronaInLossRows();
     void periodShare_data();
     void periodShare();
@@ -117,13 +119,16 @@ void TestKorona::oneLine()
                                 .arg(t->raionKor[0][k], 0, 'g', 12)
                                 .arg(expected, 0, 'g', 12)));
     }
+    // The page is in place once the task has ended.
+    t.reset();
     const QString page = QString::fromUtf8(wd.read(pageName));
     QVERIFY(page.contains("<td align='center'>" + QString::number(E, 'f', 3)
                           + "</span></p></tr>\n<tr BGCOLOR = '#BBFFFF'>"));
 }
 
-// Rows are reported and totalled whatever their district; only admitted
-// districts book, the first admitted entry of a number taking it.
+// Rows are reported and totalled whatever their district; a line books to
+// the first entry of its number that the loss rows report (print not
+// empty), "0" as well as "1"; an entry left out of the reports books nothing.
 void TestKorona::bookingAndPage()
 {
     TestWorkDir wd;
@@ -131,10 +136,10 @@ void TestKorona::bookingAndPage()
     writeSplit(wd);
     TaskFiles::writeSettings(wd, {});
     TaskFiles::writeTable(wd, "region.xml", "regions", "region",
-                          {Row{{"number", "1"}, {"name", "А"}, {"print", "0"}},
-                           Row{{"number", "1"}, {"name", "Б"}, {"print", "1"}},
+                          {Row{{"number", "1"}, {"name", "А"}, {"print", ""}},
+                           Row{{"number", "1"}, {"name", "Б"}, {"print", "0"}},
                            Row{{"number", "1"}, {"name", "В"}, {"print", "1"}},
-                           Row{{"number", "2"}, {"name", "Г"}, {"print", "0"}}});
+                           Row{{"number", "2"}, {"name", "Г"}, {"print", ""}}});
     Row a = line("110", "120", "0", "10");
     a["name"] = "ВЛ <А>";
     a["npl"] = "2";
@@ -143,11 +148,13 @@ void TestKorona::bookingAndPage()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     t->CalcKorona();
+    QCOMPARE(rec.count(), 0);
     const double Ea = 0.55 * 0.08 * 10, Eb = 0.48 * 0.08 * 2.5;
     QCOMPARE(t->raionKor[0], t->zero11);
     QVERIFY(std::fabs(t->raionKor[1][3] - Ea / 720) < 1e-15);
     QCOMPARE(t->raionKor[2], t->zero11);
     QCOMPARE(t->raionKor[3], t->zero11);
+    t.reset();
 
     const QString page = QString::fromUtf8(wd.read(pageName));
     const QString td = "<td align='center'>", end = "</span></p>";
@@ -165,23 +172,128 @@ void TestKorona::bookingAndPage()
     QVERIFY(page.contains("<th colspan=\"3\">Погодные условия, %</th>"));
 }
 
-// A construction outside the list has no values: no loss, a task-log line,
-// its stored text on the page.
-void TestKorona::unknownConstruction()
+// Values the tables have no entry for, and a district the list does not
+// hold, are input errors named like the other ranges: through the corona
+// window's own call and through a regime run with corona losses on, the
+// calculation stops and every result file stays as it was.
+void TestKorona::inputRanges_data()
 {
+    QTest::addColumn<Row>("row");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("refused");
+    const Row ok = line("110", "120", "0", "10");
+    auto with = [&ok](const QString& col, const QString& v) {
+        Row r = ok;
+        r[col] = v;
+        return r;
+    };
+    const QString range = "Значение вне допустимых пределов (";
+    QTest::newRow("section 5e8") << with("S", "5e8") << range + "больше 0 до 2400) в файле korona.xml: линия ВЛ, столбец S = \"5e8\"" << true;
+    QTest::newRow("section 0") << with("S", "0") << range + "больше 0 до 2400)" << true;
+    QTest::newRow("section -1") << with("S", "-1") << range + "больше 0 до 2400)" << true;
+    QTest::newRow("section 2400.5") << with("S", "2400.5") << range + "больше 0 до 2400)" << true;
+    QTest::newRow("section 2400") << with("S", "2400") << QString() << false;
+    QTest::newRow("section 0.5") << with("S", "0.5") << QString() << false;
+    QTest::newRow("construction 14") << with("konstr", "14") << range + "от 0 до 13)" << true;
+    QTest::newRow("construction -1") << with("konstr", "-1") << range + "от 0 до 13)" << true;
+    QTest::newRow("construction 13") << with("konstr", "13") << QString() << false;
+    QTest::newRow("district 7, not in the list")
+        << with("raion", "7")
+        << "Района нет в списке районов (region.xml) в файле korona.xml: линия ВЛ, столбец raion = \"7\""
+        << true;
+    QTest::newRow("district empty") << with("raion", "")
+                                    << "Района нет в списке районов (region.xml)" << true;
+    QTest::newRow("district 2") << with("raion", "2") << QString() << false;
+}
+
+void TestKorona::inputRanges()
+{
+    QFETCH(Row, row);
+    QFETCH(QString, named);
+    QFETCH(bool, refused);
     TestWorkDir wd;
     TaskFiles::copyFixtures(wd);
+    writeSplit(wd);
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona", {row});
+    QDir(wd.path()).mkpath("html");
+    const QByteArray oldPage = "<html>старая страница</html>";
+    QVERIFY(wd.write(pageName, oldPage));
+
+    // The corona window's call.
     TaskFiles::writeSettings(wd, {});
+    {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->runKorona() != 0, refused);
+        t.reset();
+        if (refused) {
+            QCOMPARE(rec.count(), 1);
+            QVERIFY2(rec.texts().value(0).startsWith(named), qPrintable(rec.texts().value(0)));
+            QVERIFY(rec.texts().value(0).endsWith("Расчет не выполнен"));
+            QCOMPARE(wd.read(pageName), oldPage);
+            QVERIFY(wd.read("task.log").contains(named.toUtf8()));
+        } else {
+            QCOMPARE(rec.count(), 0);
+            QVERIFY(wd.read(pageName) != oldPage);
+        }
+    }
+    if (!refused)
+        return;
+
+    // A run with corona losses on: every result stays, byte for byte.
+    QVERIFY(wd.write(pageName, oldPage));
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml"})
+        QVERIFY(wd.copyFixture(QString("poteri/") + f, f));
+    TaskFiles::writeSettings(wd, {{"Korona", "1"}});
+    QVERIFY(wd.write("poteri.xml", "<старый/>"));
+    QVERIFY(wd.write("regim.xml", "<старый/>"));
+    for (int mode : {2, 12}) {
+        DialogRecorder rec;
+        std::unique_ptr<C_URtask> t(new C_URtask);
+        QCOMPARE(t->mainUR(mode, ""), 1);
+        t.reset();
+        QVERIFY2(rec.texts().value(0).startsWith(named), qPrintable(rec.texts().join('|')));
+        QCOMPARE(wd.read(pageName), oldPage);
+        QCOMPARE(wd.read("poteri.xml"), QByteArray("<старый/>"));
+        QCOMPARE(wd.read("regim.xml"), QByteArray("<старый/>"));
+        QCOMPARE(QDir(wd.file("html")).entryList(QDir::Files),
+                 QStringList{"Расчет потерь электроэнергии на корону.html"});
+    }
+}
+
+// A corona line of a class no element of its district fills: the class
+// gets its row, and the district's and the network's totals carry its
+// energy. Network of tests/fixtures/poteri: district 1 has 110 kV only.
+void TestKorona::classOnlyCoronaFills()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml"})
+        QVERIFY(wd.copyFixture(QString("poteri/") + f, f));
+    writeSplit(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}, {"Korona", "1"}});
+    // 230 kV: Un 220, Ku by the formula; construction 0, 120 mm², 10 km.
     TaskFiles::writeTable(wd, "korona.xml", "kors", "korona",
-                          {line("110", "120", "14", "10"), line("110", "120", "-1", "10")});
+                          {line("110", "120", "0", "10"), line("230", "120", "0", "10")});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
-    t->CalcKorona();
-    QCOMPARE(t->raionKor[0], t->zero11);
-    QCOMPARE(t->taskLog.filter("неизвестная конструкция").size(), 2);
-    const QString page = QString::fromUtf8(wd.read(pageName));
-    QVERIFY(page.contains("<td align='center'>14</span></p>"));
-    QVERIFY(page.contains("<td align='center'>-1</span></p>"));
+    QCOMPARE(t->mainUR(12, ""), 0);
+    t.reset();
+    const double E110 = 0.55 * 0.08 * 10;
+    const double E230 = 0.55 * Ku(230, 220) * 0.08 * 10;
+    const double tol = 720 * 0.5e-7;
+    const ShablonTable rows = ReadArxivXML(wd.file("poteri.xml")).value(0).rows;
+    QMap<QString, QStringList> byKey;
+    for (const QStringList& r : rows)
+        byKey[r.value(1) + "|" + r.value(2)] = r;
+    // Class 6 is "220 кВ" (class index 5).
+    QVERIFY2(byKey.contains("1|6"), qPrintable(QStringList(byKey.keys()).join(' ')));
+    QCOMPARE(byKey["1|6"].value(0), QString("Северный РЭС-220 кВ"));
+    QVERIFY(std::fabs(byKey["1|6"].value(8).toDouble() - E230) <= tol);
+    QVERIFY(byKey["1|6"].value(3).isEmpty());
+    QVERIFY(std::fabs(byKey["1|4"].value(8).toDouble() - E110) <= tol);
+    QVERIFY(std::fabs(byKey["1|0"].value(8).toDouble() - (E110 + E230)) <= tol);
+    QVERIFY(std::fabs(byKey["itog|6"].value(8).toDouble() - E230) <= tol);
+    QVERIFY(std::fabs(byKey["itog|0"].value(8).toDouble() - (E110 + E230)) <= tol);
 }
 
 // A task built with both settings on computes both at construction, before
@@ -206,10 +318,13 @@ void TestKorona::insulationAndCoronaInLossRows()
 
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
-    QVERIFY(wd.exists("html/Расчет потерь электроэнергии в изоляции кабельных линий.html"));
-    QVERIFY(wd.exists(pageName));
+    // The construction's pages wait for the run's end, with its results.
+    QVERIFY(!wd.exists("html/Расчет потерь электроэнергии в изоляции кабельных линий.html"));
+    QVERIFY(!wd.exists(pageName));
     QVERIFY(!wd.exists("task.log"));
     QCOMPARE(t->mainUR(12, ""), 0);
+    QVERIFY(wd.exists("html/Расчет потерь электроэнергии в изоляции кабельных линий.html"));
+    QVERIFY(wd.exists(pageName));
     QCOMPARE(rec.count(), 0);
     QVERIFY(!t->taskLog.join("\n").contains("Недоступно"));
 

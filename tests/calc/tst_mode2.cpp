@@ -301,13 +301,10 @@ void TestMode2::resultsNotWritten()
     QCOMPARE(rec.texts(), QStringList{message});
     const QString log = QString::fromUtf8(wd.read("task.log"));
     QVERIFY(log.contains(message + "\n*** Ошибка расчета ***\n"));
-    if (failing == "regim.xml") {
-        QCOMPARE(wd.read("regim.xml"), QByteArray("прежний режим"));
-        QVERIFY(wd.read("html/" + steadyTitle + ".html").contains("Северный"));
-    } else {
-        QCOMPARE(wd.read("html/" + steadyTitle + ".html"), QByteArray("прежняя страница"));
-        QVERIFY(wd.read("regim.xml").contains("estimated_regim"));
-    }
+    // Either failure leaves both as they were: a run changes all its
+    // results or none.
+    QCOMPARE(wd.read("regim.xml"), QByteArray("прежний режим"));
+    QCOMPARE(wd.read("html/" + steadyTitle + ".html"), QByteArray("прежняя страница"));
 }
 
 void TestMode2::regimeWrittenAndAnalysedFromMemory_data()
@@ -446,8 +443,17 @@ void TestMode2::valueItsReaderRefuses()
                          + " = \"" + bad[0].text + "\"";
     QCOMPARE(badNumberLine(bad[0]), line);
     QVERIFY(t.taskLog.contains(line));
-    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 (подробности в "
-                                             "task.log)\nФайл regim.xml не записан"});
+    // The box tells the cause by the input first, then the cell refused.
+    QCOMPARE(rec.count(), 1);
+    const QStringList box = rec.texts().first().split('\n');
+    QCOMPARE(box.first(), QString("Расчетный режим не записан: его значения вне пределов, которые "
+                                  "программа читает (не более 1e9 по модулю)"));
+    QVERIFY2(box.value(1).startsWith(row + ": "), qPrintable(box.value(1)));
+    if (attribute == "pg")
+        QVERIFY2(box.value(1).contains("; в расчете узла: Pn = "), qPrintable(box.value(1)));
+    QCOMPARE(box.mid(box.size() - 3),
+             (QStringList{line, "Всего неверных ячеек: 1 (подробности в task.log)",
+                          "Файл regim.xml не записан, результаты расчета не изменены"}));
     QCOMPARE(wd.read("regim.xml"), before);
     QVERIFY(t.resultsNotWritten);
     QVERIFY(!t.writtenLines);

@@ -101,8 +101,8 @@ private slots:
     void conversionOfOneRow();
     void sumOverRegimes();
     void secondCalculationStartsAfresh();
-    void failedCalculationLeavesNoResult_data();
-    void failedCalculationLeavesNoResult();
+    void failedCalculationKeepsResult_data();
+    void failedCalculationKeepsResult();
     void resultNotWritten();
     void resultIntoArchive();
 };
@@ -307,6 +307,7 @@ void TestPoteri::reportRowsWithoutNetworkTotal()
     t.potRows = rows;
     t.postup = 12.5;
     t.PrintPotEn();
+    TaskFiles::settle(t);
     QCOMPARE(t.potRows.size(), rows.size() + 3);
     QCOMPARE(t.potRows.mid(0, rows.size()), rows);
     QCOMPARE(t.potRows[rows.size()], (QStringList{"Дополнительные потери", "itog", "0", "1.000",
@@ -421,9 +422,9 @@ void TestPoteri::secondCalculationStartsAfresh()
              parseArxivXML(first).value(0).rows);
 }
 
-// The last result goes before the calculation starts: a failed calculation
-// leaves none for the archive.
-void TestPoteri::failedCalculationLeavesNoResult_data()
+// A failed calculation changes no result: the last one stays as it was,
+// byte for byte.
+void TestPoteri::failedCalculationKeepsResult_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<Row>("settings");
@@ -433,7 +434,7 @@ void TestPoteri::failedCalculationLeavesNoResult_data()
     QTest::newRow("average loads, kz 0") << 12 << Row{{"kz", "0"}} << false;
 }
 
-void TestPoteri::failedCalculationLeavesNoResult()
+void TestPoteri::failedCalculationKeepsResult()
 {
     QFETCH(int, mode);
     QFETCH(Row, settings);
@@ -443,14 +444,13 @@ void TestPoteri::failedCalculationLeavesNoResult()
     QVERIFY(wd.copyFixture("archive/poteri.xml", "poteri.xml"));
     if (brokenNetwork)
         wd.write("vtv.xml", QString::fromUtf8(wd.read("vtv.xml")).replace("NE=\"4\"", "NE=\"9\"").toUtf8());
+    const QByteArray before = wd.read("poteri.xml");
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(mode, ""), 1);
-    QVERIFY(!wd.exists("poteri.xml"));
-    // The archive action then finds nothing to add.
-    rec.clear();
-    QCOMPARE(SaveArxiv(), 1);
-    QVERIFY(!wd.exists("arxivpot.xml"));
+    QCOMPARE(wd.read("poteri.xml"), before);
+    QVERIFY(!wd.exists("regim.xml"));
+    QVERIFY(!wd.exists("html"));
 }
 
 void TestPoteri::resultNotWritten()
@@ -465,12 +465,12 @@ void TestPoteri::resultNotWritten()
     QCOMPARE(t->mainUR(12, ""), C_URtask::ResultNotWritten);
     QCOMPARE(rec.texts(), QStringList{"Ошибка записи файла poteri.xml"});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
-    QVERIFY(!wd.exists("poteri.xml"));
+    QCOMPARE(wd.read("poteri.xml"), fixtureBytes("archive/poteri.xml"));
     const QString log = QString::fromUtf8(wd.read("task.log"));
     QVERIFY(log.contains("Ошибка записи файла poteri.xml\n*** Ошибка расчета ***"));
-    // The page and the regime are there; only the result is missing.
-    QVERIFY(wd.exists("html/Расчет потерь электроэнергии методом средних нагрузок.html"));
-    QVERIFY(wd.exists("regim.xml"));
+    // Without its result the run changes nothing: no page, no regime.
+    QVERIFY(!wd.exists("html/Расчет потерь электроэнергии методом средних нагрузок.html"));
+    QVERIFY(!wd.exists("regim.xml"));
 }
 
 // A computed result taken into the archive: the first save copies it, a

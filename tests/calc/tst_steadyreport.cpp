@@ -655,9 +655,7 @@ void TestSteadyReport::overloadNamesUnreadableLines()
     t.AnalizRegim();
     // Named once, the line's cell only (the node's is not on this page).
     const QString line = what + " в файле regim.xml: ветвь 2, столбец " + attr + " = \"" + text + "\"";
-    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 "
-                                             "(подробности в task.log)\nВетви с такими ячейками "
-                                             "показаны без данных"});
+    QCOMPARE(rec.texts(), QStringList{refusedBox({line}, "Ветви с такими ячейками показаны без данных")});
     QVERIFY(QString::fromUtf8(wd.read("task.log")).contains(line));
     const QString html = page(wd, overloadPage);
     // The comma cells are the values written.
@@ -733,8 +731,12 @@ void TestSteadyReport::overloadNamesValuesWrittenPastLimit()
     QVERIFY(!t->writtenLines);
     QVERIFY(t->resultsNotWritten);
     const QString line = "Слишком большое число в файле regim.xml: ветвь 1, столбец tok1 = \"5000000000.0\"";
-    QCOMPARE(rec.texts(), QStringList{line + "\nВсего ячеек, не читаемых как число: 1 (подробности в "
-                                             "task.log)\nФайл regim.xml не записан"});
+    // The box tells the cause in terms of the calculation first.
+    QCOMPARE(rec.count(), 1);
+    const QStringList box = rec.texts().first().split('\n');
+    QCOMPARE(box.value(1), QString("ветвь 1: ток = 5000000000.0"));
+    QVERIFY(rec.texts().first().endsWith(
+        refusedBox({line}, "Файл regim.xml не записан, результаты расчета не изменены")));
     QVERIFY(t->taskLog.contains(line));
     QCOMPARE(wd.exists("regim.xml"), existed);
     QCOMPARE(wd.read("regim.xml"), before);

@@ -70,8 +70,8 @@ private slots:
     void averageLoads();
     void maximumLoads();
     void failedAndRefusedSchemes();
-    void noSchemeNoResult_data();
-    void noSchemeNoResult();
+    void noSchemeKeepsResults_data();
+    void noSchemeKeepsResults();
     void schemeNotCalculatedStops_data();
     void schemeNotCalculatedStops();
 };
@@ -214,9 +214,16 @@ void TestSxemes::schemeNotCalculatedStops_data()
         << true;
     QTest::newRow("regime not solved")
         << QList<Row>{scheme("1", "scheme_a", 0.6, 15, 5), scheme("1", "heavy", 0.6, 10, 5)}
-        << QStringList{"Ошибка при контроле исходной информации",
+        << QStringList{"Ошибка при контроле исходной информации\nВ расчете нет включенных ветвей",
                        "Расчетная схема heavy не рассчитана, расчет не выполнен"}
         << false;
+    Row noTemp = scheme("1", "scheme_a", 0.6, 15, 5);
+    noTemp["temp"] = "";
+    QTest::newRow("temperature empty")
+        << QList<Row>{noTemp}
+        << QStringList{"Расчетная схема scheme_a (calcnets.xml): не задана температура temp, "
+                       "расчет не выполнен"}
+        << true;
 }
 
 // A scheme that is missing, damaged, out of the temperature range or not
@@ -248,12 +255,13 @@ void TestSxemes::schemeNotCalculatedStops()
     QVERIFY2(log.contains(texts.last()), qPrintable(log.join('\n')));
     QVERIFY(log.contains("*** Ошибка расчета ***"));
     QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
-    QCOMPARE(wd.exists(page("метод 1")), pageKept);
+    // A scheme that fails midway leaves the earlier page too.
+    QCOMPARE(wd.read(page("метод 1")), QByteArray("<html>earlier</html>"));
 }
 
-// Without a scheme that gives a regime there is no result: no page and no
-// "poteri.xml", not even those of an earlier calculation.
-void TestSxemes::noSchemeNoResult_data()
+// Without a scheme that gives a regime there is no result, and the earlier
+// page and "poteri.xml" stay as they were.
+void TestSxemes::noSchemeKeepsResults_data()
 {
     QTest::addColumn<bool>("writeList");
     QTest::addColumn<QList<Row>>("schemes");
@@ -265,7 +273,7 @@ void TestSxemes::noSchemeNoResult_data()
                              << QStringList{"Отсутствует файл -calcnets.xml", none};
 }
 
-void TestSxemes::noSchemeNoResult()
+void TestSxemes::noSchemeKeepsResults()
 {
     QFETCH(bool, writeList);
     QFETCH(QList<Row>, schemes);
@@ -282,8 +290,8 @@ void TestSxemes::noSchemeNoResult()
     for (QString& text : texts)
         text.replace("файл -", "файл -" + wd.path());
     QCOMPARE(rec.texts(), texts);
-    QVERIFY(!wd.exists("poteri.xml"));
-    QVERIFY(!wd.exists(page("метод 1")));
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+    QCOMPARE(wd.read(page("метод 1")), QByteArray("<html>earlier</html>"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestSxemes)

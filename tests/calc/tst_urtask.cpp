@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "vocabulary.h"
 
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -35,6 +36,33 @@ QStringList fileLines(const TestWorkDir& wd, const QString& name)
     return text.isEmpty() ? QStringList() : text.split('\n');
 }
 
+// Every file of the working directory and its folders but the two logs.
+QMap<QString, QByteArray> resultFiles(const TestWorkDir& wd)
+{
+    QMap<QString, QByteArray> m;
+    QDirIterator it(wd.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next().mid(wd.path().size());
+        if (name != "task.log" && name != "ur.log")
+            m[name] = wd.read(name);
+    }
+    return m;
+}
+
+// Earlier results of every kind, for a run to keep or replace.
+void writeEarlierResults(TestWorkDir& wd)
+{
+    QVERIFY(wd.write("regim.xml", "<Regim/>"));
+    QVERIFY(wd.write("poteri.xml", "<ArxivPot/>"));
+    QStringList pages{"Расчет установившегося режима", "Расчет токов короткого замыкания",
+                      "Анализ перегруженных элементов сети",
+                      "Расчет потерь электроэнергии на корону"};
+    for (const QString& method : TaskDescr)
+        pages << "Расчет потерь электроэнергии " + method;
+    for (const QString& p : pages)
+        QVERIFY(wd.write("html/" + p + ".html", "прежняя страница"));
+}
+
 } // namespace
 
 class TestUrTask : public QObject {
@@ -63,6 +91,10 @@ private slots:
     void emptyNetwork();
     void damagedTableStopsBeforeAnyFile_data();
     void damagedTableStopsBeforeAnyFile();
+    void settingsAttributes_data();
+    void settingsAttributes();
+    void failedRunChangesNoResult_data();
+    void failedRunChangesNoResult();
 };
 
 void TestUrTask::settingsFromFile()
@@ -581,6 +613,113 @@ void TestUrTask::damagedTableStopsBeforeAnyFile()
         QCOMPARE(wd.read(it.key()), it.value());
     for (const QString& p : pages)
         QCOMPARE(wd.read("html/" + p + ".html"), QByteArray("прежняя страница"));
+}
+
+// The settings are read by the tables' attribute rule: an attribute of no
+// setting is named, and one that looks like a setting the calculation reads
+// ("Temp" for "temp") stops it, as a cell that is no number would.
+void TestUrTask::settingsAttributes_data()
+{
+    QTest::addColumn<Row>("changes");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    const QString head = "Неизвестный атрибут в файле taskparam.xml: строка 1, атрибут ";
+    QTest::newRow("Temp for temp, mean loads")
+        << Row{{"temp", "-"}, {"Temp", "-8.0"}} << 12 << 1
+        << head + "Temp = \"-8.0\" (возможно, столбец temp)" << "Расчет не выполнен";
+    QTest::newRow("Temp beside temp, steady state")
+        << Row{{"Temp", "-8.0"}} << 2 << 1
+        << head + "Temp = \"-8.0\" (возможно, столбец temp)" << "Расчет не выполнен";
+    QTest::newRow("korPN for korPn")
+        << Row{{"korPN", "1.10"}} << 2 << 1
+        << head + "korPN = \"1.10\" (возможно, столбец korPn)" << "Расчет не выполнен";
+    QTest::newRow("NTab, a setting of the window only")
+        << Row{{"NTab", "3"}} << 2 << 0
+        << head + "NTab = \"3\" (возможно, столбец Ntab)" << "Эти атрибуты не прочитаны";
+    QTest::newRow("note, no setting at all")
+        << Row{{"note", "x"}} << 2 << 0 << head + "note = \"x\"" << "Эти атрибуты не прочитаны";
+}
+
+void TestUrTask::settingsAttributes()
+{
+    QFETCH(Row, changes);
+    QFETCH(int, mode);
+    QFETCH(int, result);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    TaskFiles::writeSettings(wd, changes);
+    writeSmallNetwork(wd);
+    writeEarlierResults(wd);
+    const QMap<QString, QByteArray> before = resultFiles(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(mode, ""), result);
+    t.reset();
+    QVERIFY(!rec.texts().isEmpty());
+    const QStringList box = rec.texts().first().split('\n');
+    QCOMPARE(box.first(), first);
+    QCOMPARE(box.last(), last);
+    QVERIFY(fileLines(wd, "task.log").contains(first));
+    if (result != 0)
+        QCOMPARE(resultFiles(wd), before);
+    else
+        QVERIFY(resultFiles(wd) != before);
+}
+
+// A run that fails changes no result file and no page, whatever its mode:
+// the previous results stay byte for byte, and task.log says why, as the
+// box does.
+void TestUrTask::failedRunChangesNoResult_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    for (int mode : {1, 2, 3, 11, 12}) {
+        QTest::addRow("mode %d, every branch off", mode)
+            << mode << "off" << 2 << "В расчете нет включенных ветвей";
+        QTest::addRow("mode %d, a look-alike setting", mode)
+            << mode << "Temp" << 1 << "Неизвестный атрибут в файле taskparam.xml: строка 1, атрибут Temp = \"5\" (возможно, столбец temp)";
+    }
+    for (int mode : {2, 11, 12})
+        QTest::addRow("mode %d, corona of a district not in the list", mode)
+            << mode << "corona" << 1
+            << "Района нет в списке районов (region.xml) в файле korona.xml: линия ВЛ, столбец raion = \"9\"";
+}
+
+void TestUrTask::failedRunChangesNoResult()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, failure);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    writeSmallNetwork(wd);
+    if (failure == "off")
+        QVERIFY(wd.write("vtv.xml", wd.read("vtv.xml").replace("name=\"ВЛ\"", "name=\"ВЛ\" State=\"Откл\"")));
+    TaskFiles::writeSettings(wd, failure == "Temp" ? Row{{"Temp", "5"}}
+                                 : failure == "corona" ? Row{{"Korona", "1"}}
+                                                        : Row{});
+    if (failure == "corona")
+        TaskFiles::writeTable(wd, "korona.xml", "kors", "korona",
+                              {Row{{"name", "ВЛ"}, {"raion", "9"}, {"urab", "110"}, {"S", "120"},
+                                   {"konstr", "0"}, {"dl", "10"}, {"npl", "1"}}});
+    writeEarlierResults(wd);
+    const QMap<QString, QByteArray> before = resultFiles(wd);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QSignalSpy calculated(t.get(), &C_URtask::TaskCalculated);
+    QCOMPARE(t->mainUR(mode, ""), result);
+    t.reset();
+    QCOMPARE(calculated.count(), 0);
+    QVERIFY2(rec.texts().join('\n').contains(reason), qPrintable(rec.texts().join('|')));
+    QVERIFY2(fileLines(wd, "task.log").contains(reason), qPrintable(fileLines(wd, "task.log").join('|')));
+    QCOMPARE(resultFiles(wd), before);
 }
 
 VELMOR_TEST_MAIN_CORE(TestUrTask)

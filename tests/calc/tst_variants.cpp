@@ -117,8 +117,8 @@ private slots:
     void withoutListIsAverageLoads();
     void rowsOutsideThePeriodAreRefused_data();
     void rowsOutsideThePeriodAreRefused();
-    void stoppedMethodLeavesNoResult_data();
-    void stoppedMethodLeavesNoResult();
+    void stoppedMethodKeepsResults_data();
+    void stoppedMethodKeepsResults();
     void damagedListStopsTheMethod_data();
     void damagedListStopsTheMethod();
 };
@@ -384,9 +384,9 @@ void TestVariants::rowsOutsideThePeriodAreRefused()
 // Twelve 10 kV feeders, each on two lines that carry its 15 + j7.5 MW
 // together but not alone (nor twice the load together). On day 2 one line
 // of every feeder is out, or every feeder takes a reverse flow of -15 MW:
-// that regime cannot be solved. The method stops: no result file and no
-// page (not even the one of an earlier calculation), the failure code.
-void TestVariants::stoppedMethodLeavesNoResult_data()
+// that regime cannot be solved. The method stops with the failure code and
+// the earlier result file and page as they were.
+void TestVariants::stoppedMethodKeepsResults_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("page");
@@ -394,7 +394,7 @@ void TestVariants::stoppedMethodLeavesNoResult_data()
     QTest::newRow("reverse flows") << 22 << "с учетом реверсивных перетоков";
 }
 
-void TestVariants::stoppedMethodLeavesNoResult()
+void TestVariants::stoppedMethodKeepsResults()
 {
     QFETCH(int, mode);
     QFETCH(QString, page);
@@ -425,8 +425,11 @@ void TestVariants::stoppedMethodLeavesNoResult()
     QCOMPARE(t->mainUR(mode, ""), 3);
     QCOMPARE(rec.texts().last(), QString("Ошибка при расчете УР"));
     QCOMPARE(rec.texts().count("Ошибка при расчете УР"), 1);
-    QVERIFY(!wd.exists("poteri.xml"));
-    QVERIFY(!wd.exists(pagePath));
+    // As every failed run, it leaves the earlier results as they were.
+    QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
+    QCOMPARE(wd.read(pagePath), QByteArray("<html>earlier</html>"));
+    QVERIFY(!wd.exists("regim.xml"));
+    QVERIFY(!wd.exists("html/Расчет установившегося режима.html"));
     const QStringList log = taskLog(wd);
     QVERIFY(log.contains("*** Ошибка расчета ***"));
     QVERIFY(log.join('\n').contains("Расчет прерван: не рассчитан режим с "));

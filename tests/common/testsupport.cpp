@@ -253,3 +253,23 @@ int cellWhole(const QStringList& row, int col)
     wholeCell(cellRef(row, col), v);
     return v;
 }
+
+QString refusedBox(const QStringList& lines, const QString& outcome, bool logged)
+{
+    int attributes = 0, notNumbers = 0;
+    for (const QString& l : lines) {
+        attributes += l.startsWith(QStringLiteral("Неизвестный атрибут"));
+        notNumbers += l.startsWith(QStringLiteral("Не число "));
+    }
+    const int n = lines.size();
+    const QString what = attributes == n   ? QStringLiteral("Всего неизвестных атрибутов: ")
+                         : notNumbers == n ? QStringLiteral("Всего ячеек, не читаемых как число: ")
+                         : attributes == 0 ? QStringLiteral("Всего неверных ячеек: ")
+                                           : QStringLiteral("Всего неверных ячеек и неизвестных атрибутов: ");
+    QStringList box = lines.mid(0, 5);
+    if (n > 5)
+        box << "и еще " + QString::number(n - 5);
+    box << what + QString::number(n) + (logged ? QStringLiteral(" (подробности в task.log)") : QString())
+        << outcome;
+    return box.join('\n');
+}

@@ -95,6 +95,12 @@ void postClick(QWidget* target);
 double cellNumber(const QStringList& row, int col);
 int cellWhole(const QStringList& row, int col);
 
+// The box of refused cells and attributes as the user should read it: the
+// first five lines, "и еще N" past them, a count that says what it counts
+// (by the lines' own words), "(подробности в task.log)" when logged, the
+// outcome.
+QString refusedBox(const QStringList& lines, const QString& outcome, bool logged = true);
+
 // Test entry points: offscreen platform, C locale for numbers.
 void prepareTestEnvironment();
 

@@ -1,7 +1,9 @@
 #include "cducard.h"
 #include "cduestimate.h"
+#include "cduexport.h"
 #include "cduimport.h"
 #include "nettables.h"
+#include "readmodel.h"
 #include "reftables.h"
 #include "safefile.h"
 #include "testsupport.h"
@@ -67,6 +69,8 @@ private slots:
     void garbledCardRefused_data();
     void garbledCardRefused();
     void manyProblemsCounted();
+    void nodeNumbersAtFieldLimits_data();
+    void nodeNumbersAtFieldLimits();
     void fileNotOpened();
     void noNodeCardRefused();
     void nodesWithoutBranchesReplaceBranches();
@@ -591,7 +595,23 @@ void TestCduImport::garbledCardRefused_data()
         << "Строка 2: карта 0201, позиции 9-16: \"3.3e9\" слишком большое число";
     QTest::newRow("node number wider than its field")
         << QByteArray("0201   0  9.9e8  110.00\n")
-        << "Строка 2: карта 0201, позиции 9-16: номер узла \"9.9e8\" длиннее поля карты (8 цифр)";
+        << "Строка 2: карта 0201, позиции 9-16: номер узла \"9.9e8\" длиннее поля карты (7 цифр)";
+    // The export writes these fields "%7i": 8 digits would not come back.
+    QTest::newRow("8 digits on a node card")
+        << QByteArray("0201   012345678  110.00\n")
+        << "Строка 2: карта 0201, позиции 9-16: номер узла \"12345678\" длиннее поля карты (7 цифр)";
+    QTest::newRow("8 digits at a branch's end")
+        << QByteArray("0301          1010000000    2.40    8.10   54.00  0.0000\n")
+        << "Строка 2: карта 0301, позиции 17-24: номер узла \"10000000\" длиннее поля карты (7 цифр)";
+    QTest::newRow("8 digits on a shunt card")
+        << QByteArray("0301    10000000       0    1.00    2.00\n")
+        << "Строка 2: карта 0301, позиции 9-16: номер узла \"10000000\" длиннее поля карты (7 цифр)";
+    QTest::newRow("8 digits on a switching card")
+        << QByteArray("0399    10000000      20    2.40    8.10\n")
+        << "Строка 2: карта 0399, позиции 9-16: номер узла \"10000000\" длиннее поля карты (7 цифр)";
+    QTest::newRow("9 digits on a name card")
+        << QByteArray("0290       1.0e8 Имя\n")
+        << "Строка 2: карта 0290, позиции 9-16: номер узла \"1.0e8\" длиннее поля карты (8 цифр)";
     QTest::newRow("negative node number")
         << QByteArray("0301          -3      20    2.40    8.10   54.00  0.0000\n")
         << "Строка 2: карта 0301, позиции 9-16: номер узла \"-3\" не целое положительное число";
@@ -716,6 +736,59 @@ void TestCduImport::branchWriteFailureKeepsOldNodes()
     QCOMPARE(rec.texts(), QStringList{"Невозможно создать файл -" + wd.file("vtv.xml")});
     QCOMPARE(wd.read("uzl.xml"), oldUzl);
     QCOMPARE(wd.read("vtv.xml"), oldVtv);
+}
+
+// What the import takes, the export writes back in the same card's field:
+// a network of node numbers at the limits of each field goes out and comes
+// back the same, card for card; one digit more is refused by the import.
+void TestCduImport::nodeNumbersAtFieldLimits_data()
+{
+    QTest::addColumn<int>("a");
+    QTest::addColumn<int>("b");
+    QTest::newRow("1 and 2") << 1 << 2;
+    QTest::newRow("7 digits at both ends") << 9999998 << 9999999;
+    QTest::newRow("1 and 9999999, slack the widest") << 9999999 << 1;
+}
+
+void TestCduImport::nodeNumbersAtFieldLimits()
+{
+    QFETCH(int, a);
+    QFETCH(int, b);
+    TestWorkDir wd;
+    const QByteArray cards =
+        QString("0102                    %1  115.00\n").arg(a, 8).toUtf8() + goodNode(a) + goodNode(b)
+        + "7777\n" + QString("0301    %1       0    1.00    2.00\n").arg(b, 8).toUtf8()
+        + QString("0301    %1%2    2.40    8.10   54.00  0.0000\n").arg(a, 8).arg(b, 8).toUtf8()
+        + "7777\n" + QString("0290    %1 Узел А\n").arg(a, 8).toUtf8() + "7777\n0\n";
+    QVERIFY(wd.write("in.txt", cards));
+    DialogRecorder rec;
+    QCOMPARE(ImportCDU(wd.file("in.txt")), 0);
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    QCOMPARE(uzl.size(), 2);
+
+    QStringList problems;
+    const QByteArray out = cduCardText(ReadModel(), &problems);
+    QCOMPARE(problems, QStringList());
+    QVERIFY(wd.write("out.txt", out));
+    QCOMPARE(ImportCDU(wd.file("out.txt")), 0);
+    QCOMPARE(ReadShablonXML("uzl", attrUzl, "Node"), uzl);
+    QCOMPARE(ReadShablonXML("vtv", attrVtv, "Branch"), vtv);
+
+    // One digit more on the widest field of the node card.
+    const QString wider = QString::number(qMax(a, b) + 1);
+    if (wider.size() > 7) {
+        QByteArray more = cards;
+        more.replace(QString("%1").arg(qMax(a, b), 8).toUtf8(), wider.rightJustified(8).toUtf8());
+        QVERIFY(wd.write("more.txt", more));
+        rec.clear();
+        const QByteArray before = wd.read("uzl.xml");
+        QCOMPARE(ImportCDU(wd.file("more.txt")), int(CduRefused));
+        QVERIFY2(rec.texts().value(0).contains("номер узла \"" + wider
+                                               + "\" длиннее поля карты (7 цифр)"),
+                 qPrintable(rec.texts().join('|')));
+        QCOMPARE(wd.read("uzl.xml"), before);
+    }
 }
 
 VELMOR_TEST_MAIN_CORE(TestCduImport)

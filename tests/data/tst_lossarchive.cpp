@@ -208,7 +208,9 @@ void TestLossArchive::refusals_data()
         << "Ошибка";
     QTest::newRow("period with a fraction")
         << poteriDoc({"period=\"2.5\" year=\"2023\" type=\"0\""}) << arx
-        << "Не целое число в файле poteri.xml: запись 1 (2023 г., " + TaskDescr[0] + "), столбец period = \"2.5\"" + tail << ""
+        << "Не целое число в файле poteri.xml: запись 1 (2023 г., " + TaskDescr[0]
+               + "), столбец period = \"2.5\"\nВсего неверных ячеек: 1\nАрхив не изменен"
+        << ""
         << "Ошибка";
     QTest::newRow("year past int")
         << poteriDoc({"period=\"2\" year=\"1e999\" type=\"0\""}) << arx

@@ -69,6 +69,14 @@ QStringList structure(const QByteArray& doc)
     return out;
 }
 
+// The box of the attribute of no column in netfile/other.xml.
+QString otherUnknownBox()
+{
+    return "Неизвестный атрибут в файле " + fixturePath("netfile/other.xml")
+           + ": узел 7, атрибут unknown = \"x\"\nВсего неизвестных атрибутов: 1 "
+             "(подробности в task.log)\nЭти атрибуты не прочитаны";
+}
+
 } // namespace
 
 class TestNetFile : public QObject {
@@ -87,6 +95,8 @@ private slots:
     void unpackRefusesBadFile_data();
     void unpackRefusesBadFile();
     void unpackWriteFailurePutsTablesBack();
+    void unpackNamesAttributes_data();
+    void unpackNamesAttributes();
 };
 
 void TestNetFile::packLayout()
@@ -229,7 +239,8 @@ void TestNetFile::unpackByElementNameAndCoordinates()
     DialogRecorder rec;
     QVERIFY(LoadNet(fixturePath("netfile/other.xml")));
     // No corona rows in the file: that table alone keeps the old network.
-    QCOMPARE(rec.texts(), QStringList{"Пустая таблица -korona"});
+    // The attribute of no column is named, the load goes on.
+    QCOMPARE(rec.texts(), (QStringList{otherUnknownBox(), "Пустая таблица -korona"}));
     QCOMPARE(wd.read("korona.xml"), koronaBefore);
 
     const QVector<ShablonTable> t = readAll();
@@ -306,11 +317,77 @@ void TestNetFile::unpackWriteFailurePutsTablesBack()
     SafeFile::setFailHook([](const QString& p) { return p.endsWith("/region.xml"); });
     DialogRecorder rec;
     QVERIFY(LoadNet(fixturePath("netfile/other.xml")) == false);
-    QCOMPARE(rec.texts(), (QStringList{"Пустая таблица -korona",
+    QCOMPARE(rec.texts(), (QStringList{otherUnknownBox(), "Пустая таблица -korona",
                                        "Невозможно создать файл -" + wd.file("region.xml")}));
     for (const QString& t : workTables)
         QCOMPARE(wd.read(t + ".xml"), before.value(t + ".xml"));
     QVERIFY(!wd.exists("coord.xml"));
+}
+
+// Rows are read by the rule of the working tables: an attribute of no
+// column is named (file, row, attribute) in the box and in task.log and the
+// network loads; a look-alike of a column would load that column empty, so
+// it refuses the load before any working table is replaced.
+void TestNetFile::unpackNamesAttributes_data()
+{
+    QTest::addColumn<QByteArray>("from"); // text of the network file replaced
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QStringList>("lines"); // task.log lines, in order
+    QTest::addColumn<bool>("loads");
+    const QString file = "Неизвестный атрибут в файле net/n.xml: ";
+    QTest::newRow("note on node 2, no column")
+        << QByteArray("<Node number=\"2\"") << QByteArray("<Node number=\"2\" note=\"x\"")
+        << QStringList{file + "узел 2, атрибут note = \"x\""} << true;
+    QTest::newRow("BC with a Cyrillic С on branch 10")
+        << QByteArray("BC=\"9.26\"") << QByteArray("B\xd0\xa1=\"9.26\"")
+        << QStringList{file + "ветвь 10, атрибут BС = \"9.26\" (возможно, столбец BC)"} << false;
+    QTest::newRow("Unom spelled UNOM on a wire")
+        << QByteArray("<Wire name=\"АС-50/8\" Unom=") << QByteArray("<Wire name=\"АС-50/8\" UNOM=")
+        << QStringList{file + "Wire, строка 1, атрибут UNOM = \"10\" (возможно, столбец Unom)"}
+        << false;
+    QTest::newRow("region's print as Print, and a note on node 2")
+        << QByteArray("<Node number=\"2\"") << QByteArray("<Node number=\"2\" note=\"x\"")
+        << QStringList{file + "region, строка 2, атрибут Print = \"0\" (возможно, столбец print)",
+                       file + "узел 2, атрибут note = \"x\""}
+        << false;
+}
+
+void TestNetFile::unpackNamesAttributes()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, loads);
+    TestWorkDir wd;
+    copyWork(wd);
+    QVERIFY(CreateNet(wd.file("net/n.xml")));
+    QByteArray net = wd.read("net/n.xml");
+    QVERIFY(net.contains(from));
+    net.replace(from, to);
+    if (QString(QTest::currentDataTag()).startsWith("region"))
+        net.replace("name=\"Западный РЭС\" print=", "name=\"Западный РЭС\" Print=");
+    QVERIFY(wd.write("net/n.xml", net));
+    // A network of other values, so that a load shows in every table.
+    QVERIFY(wd.write("uzl.xml", QByteArray(wd.read("uzl.xml")).replace("Pn=\"4.2\"", "Pn=\"5\"")));
+    const QMap<QString, QByteArray> before = snapshot(wd);
+
+    DialogRecorder rec;
+    QCOMPARE(LoadNet(wd.file("net/n.xml")), loads);
+    QCOMPARE(rec.count(), 1);
+    const QString box = rec.texts().value(0);
+    for (const QString& l : lines)
+        QVERIFY2(box.contains(l), qPrintable(box));
+    QVERIFY2(box.endsWith(loads ? "Эти атрибуты не прочитаны" : "Сеть не загружена"), qPrintable(box));
+    QCOMPARE(QString::fromUtf8(wd.read("task.log")).split('\n', Qt::SkipEmptyParts), lines);
+    QMap<QString, QByteArray> after = snapshot(wd);
+    after.remove("task.log");
+    if (!loads) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QVERIFY(after.value("uzl.xml") != before.value("uzl.xml"));
+    QVERIFY(wd.read("uzl.xml").contains("Pn=\"4.2\""));
+    QVERIFY(!wd.read("uzl.xml").contains("note"));
 }
 
 VELMOR_TEST_MAIN_CORE(TestNetFile)

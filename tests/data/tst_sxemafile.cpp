@@ -375,8 +375,7 @@ void TestSxemaFile::numberCells()
              qPrintable(b.row));
     // Named once, in one box, and in a line appended to task.log.
     QCOMPARE(rec.count(), 1);
-    QCOMPARE(rec.texts()[0], badNumberLine(b) + "\nВсего ячеек, не читаемых как число: 1 (подробности в task.log)\n"
-                                                "Элементы с такими ячейками не показаны на схеме");
+    QCOMPARE(rec.texts()[0], refusedBox({badNumberLine(b)}, "Элементы с такими ячейками не показаны на схеме"));
     QCOMPARE(wd.read("task.log"), (badNumberLine(b) + "\n").toUtf8());
 }
 
@@ -397,9 +396,7 @@ void TestSxemaFile::everyBadCellLogged()
     QStringList lines;
     for (const BadNumber& b : r.bad)
         lines << badNumberLine(b);
-    QCOMPARE(rec.texts(), QStringList{lines.mid(0, 5).join('\n')
-                                      + "\nВсего ячеек, не читаемых как число: 7 (подробности в task.log)\n"
-                                        "Элементы с такими ячейками не показаны на схеме"});
+    QCOMPARE(rec.texts(), QStringList{refusedBox(lines, "Элементы с такими ячейками не показаны на схеме")});
     QCOMPARE(QString::fromUtf8(wd.read("task.log")),
              "Старт расчета\nЗавершение работы\n" + lines.join('\n') + "\n");
     // The rows stay to be written back as they stood.

@@ -35,6 +35,16 @@ QByteArray korona()
          "npl=\"1\" w1=\"\" w2=\"\" w3=\"\""});
 }
 
+// The lines as a calculation takes them: every construction in the table
+// and both districts in the district list.
+QByteArray calcKorona(TestWorkDir& wd)
+{
+    wd.write("region.xml", tableXml("regions", "region",
+                                    {"number=\"1\" name=\"Север\" print=\"1\" color=\"\"",
+                                     "number=\"2\" name=\"Юг\" print=\"1\" color=\"\""}));
+    return korona().replace("konstr=\"x\"", "konstr=\"0\"").replace("konstr=\"20\"", "konstr=\"12\"");
+}
+
 QByteArray distr(const QString& d1, const QString& d3, const QString& god)
 {
     return tableXml("DistrKor", "Distr",
@@ -369,12 +379,9 @@ void TestKorona::failedWriteIsNotAnnounced()
 void TestKorona::calculationUsesTheSavedList()
 {
     TestWorkDir wd;
-    // A construction that is no number stops the calculation.
-    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
+    wd.write("korona.xml", calcKorona(wd));
     wd.write("distrkor.xml", distr("10", "9", "100"));
     writeSettings(wd);
-    wd.write("region.xml", tableXml("regions", "region",
-                                    {"number=\"1\" name=\"Север\" print=\"1\" color=\"\""}));
     DialogRecorder rec;
     Kor k;
     k.table->item(0, 0)->setText("Не сохранено");
@@ -390,7 +397,7 @@ void TestKorona::calculationUsesTheSavedList()
 void TestKorona::calculationStartsOnce()
 {
     TestWorkDir wd;
-    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
+    wd.write("korona.xml", calcKorona(wd));
     wd.write("distrkor.xml", distr("10", "9", "100"));
     writeSettings(wd);
     DialogRecorder rec;
@@ -411,8 +418,7 @@ void TestKorona::calculationStartsOnce()
 void TestKorona::calculationWithoutPageShowsNoOldPage()
 {
     TestWorkDir wd;
-    // A construction that is no number stops the calculation.
-    wd.write("korona.xml", korona().replace("konstr=\"x\"", "konstr=\"0\""));
+    wd.write("korona.xml", calcKorona(wd));
     wd.write("distrkor.xml", distr("10", "9", "100"));
     writeSettings(wd);
     const QString page = "Расчет потерь электроэнергии на корону";
@@ -423,8 +429,11 @@ void TestKorona::calculationWithoutPageShowsNoOldPage()
     SafeFile::setFailHook([](const QString& p) { return p.endsWith("на корону.html"); });
     rec.clear();
     QVERIFY(!k.w->slot_Calc());
-    QCOMPARE(rec.count("report"), 0);
+    // task.log says why; the old page is not shown as the new one.
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(reportsOf(rec, "task.log"), 1);
     QVERIFY(rec.texts().contains("Ошибка записи файла html/" + page + ".html"));
+    QCOMPARE(wd.read("html/" + page + ".html"), QByteArray("<html>прежний расчет</html>"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestKorona)

@@ -558,8 +558,8 @@ void TestVariants::failedCalculationShowsItsLog_data()
     calculationReadsTheSavedList_data();
 }
 
-// A method that stops has no page of its own; the page of an earlier
-// calculation must not pass for its result.
+// A method that stops opens task.log, which says why, never the page of an
+// earlier calculation, which stays as it was.
 void TestVariants::failedCalculationShowsItsLog()
 {
     QFETCH(QString, which);
@@ -574,7 +574,7 @@ void TestVariants::failedCalculationShowsItsLog()
     clickButton(w.get(), "pushButton");
     QCOMPARE(rec.count("report"), 1);
     QCOMPARE(reportsOf(rec, "task.log"), 1);
-    QVERIFY(!wd.exists("html/" + m.page + ".html"));
+    QCOMPARE(wd.read("html/" + m.page + ".html"), QByteArray("<html>прежний расчет</html>"));
     QVERIFY(taskLog(wd).contains("*** Ошибка расчета ***"));
 }
 

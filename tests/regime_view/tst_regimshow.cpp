@@ -1332,12 +1332,12 @@ void TestRegimShow::absurdCellsAreRefused()
     const Places drawn = editorPlaces(editor.scene());
     Window w;
     const Places shown = regimePlaces(w->m_pScene);
-    QStringList first;
-    for (const BadNumber& b : ReadSxem(false).bad.mid(0, 5))
-        first << badNumberLine(b);
-    QVERIFY(first.first().startsWith("Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\""));
-    const QString named = first.join('\n') + "\nВсего ячеек, не читаемых как число: 13 (подробности в task.log)\n"
-                                             "Элементы с такими ячейками не показаны на схеме";
+    QStringList all;
+    for (const BadNumber& b : ReadSxem(false).bad)
+        all << badNumberLine(b);
+    QCOMPARE(all.size(), 13);
+    QVERIFY(all.first().startsWith("Слишком большое число в файле Sxema_base.xml: узел 1, столбец w = \"1e12\""));
+    const QString named = refusedBox(all, "Элементы с такими ячейками не показаны на схеме");
     QCOMPARE(rec.texts().count(named), 2);
     // Every cell in task.log, by each window.
     QCOMPARE(wd.read("task.log").count('\n'), 2 * 13);
@@ -1880,11 +1880,13 @@ void TestRegimShow::drawingSettingsCells()
         QCOMPARE(w->m_pScene->m_SLine.value(0), width);
         return;
     }
-    const QString box = "в файле sxtool.xml: класс 0, столбец s_line = \"" + QString(text)
-                        + "\"\nВсего ячеек, не читаемых как число: 1\nТакие размеры взяты равными 0";
+    const QString cellText = "в файле sxtool.xml: класс 0, столбец s_line = \"" + QString(text) + "\"";
     QCOMPARE(named.size(), 2);
-    for (const QString& n : named)
-        QVERIFY2(n.endsWith(box), qPrintable(n));
+    for (const QString& n : named) {
+        const QString line = n.section('\n', 0, 0);
+        QVERIFY2(line.endsWith(cellText), qPrintable(n));
+        QCOMPARE(n, refusedBox({line}, "Такие размеры взяты равными 0", false));
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestRegimShow)

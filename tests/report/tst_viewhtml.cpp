@@ -378,6 +378,8 @@ private slots:
     void paperRepeatsHeadingsAndKeepsRowsWhole_data();
     void paperRepeatsHeadingsAndKeepsRowsWhole();
     void paperFromPiecesAsWhole();
+    void editedPaperWithoutTakingIn_data();
+    void editedPaperWithoutTakingIn();
     void previewShowsFirstPagesAtOnce();
     void renderForInspection();
 };
@@ -855,6 +857,95 @@ void TestViewHtml::paperFromPiecesAsWhole()
     QVERIFY(fromPieces.last().join(" ").contains("Итого по сети"));
 }
 
+namespace {
+
+// Keeps the texts of every page the preview would show.
+class PaperRecorder : public DialogRecorder {
+public:
+    QList<QStringList> pages;
+    void printPreview(PaperBook& book, QWidget* parent, bool landscape) override
+    {
+        DialogRecorder::printPreview(book, parent, landscape);
+        RecordingPaper paper;
+        book.setPaper(paper.size, 96);
+        pages = bookTexts(book, paper);
+    }
+};
+
+} // namespace
+
+void TestViewHtml::editedPaperWithoutTakingIn_data()
+{
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("total");
+    QTest::newRow("first rows, rows searched to, and the total")
+        << QStringList{"ТП-0007", "ТП-0905", "Итого по сети"} << true;
+    QTest::newRow("the last row of a page the table ends") << QStringList{"ТП-1199"} << false;
+}
+
+// A long page changed by the user goes on paper with his changes, every row
+// in order under the repeated heading, without its waiting rows taken into
+// the window, laid out as the page unchanged.
+void TestViewHtml::editedPaperWithoutTakingIn()
+{
+    QFETCH(QStringList, after);
+    QFETCH(bool, total);
+    TestWorkDir wd;
+    PaperRecorder rec;
+    QDir().mkpath(wd.file("html"));
+    QStringList rows = longRows(1200);
+    if (!total)
+        rows.last() = "</table>\n";
+    QVERIFY(HtmlBody(longTitle, "", rows));
+    QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
+    v->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(v));
+    std::unique_ptr<CViewHtml> closing(v.data());
+    QTextEdit* edit = editor(v);
+    for (const QString& text : after) {
+        v->findChild<QLineEdit*>("m_ValueFind")->setText(text);
+        QTest::mouseClick(v->findChild<QPushButton*>("m_ActNext"), Qt::LeftButton);
+        QTextCursor c = edit->textCursor();
+        QVERIFY(c.hasSelection());
+        c.clearSelection();
+        edit->setTextCursor(c);
+        edit->setFocus();
+        QTest::keyClicks(edit, " xyz");
+    }
+    QVERIFY(!v->isComplete());
+    QTest::mouseClick(v->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
+    QVERIFY(!v->isComplete());
+    const QList<QStringList> edited = rec.pages;
+
+    // The same page unchanged, in a viewer of its own.
+    {
+        std::unique_ptr<CViewHtml> plain(new CViewHtml(longTitle, "html", nullptr));
+        QTest::mouseClick(plain->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
+    }
+    const QList<QStringList> unchanged = rec.pages;
+
+    QStringList expected;
+    for (int j = 0; j < 1200; ++j)
+        expected << "ТП-" + QString("%1").arg(j, 4, 10, QChar('0'));
+    QCOMPARE(bodyRows(edited), expected);
+    // Laid out as the unchanged page: a name made longer may take a line more.
+    QVERIFY2(qAbs(edited.size() - unchanged.size()) <= 1,
+             qPrintable(QString("%1 pages, unchanged %2").arg(edited.size()).arg(unchanged.size())));
+    for (int i = 0; i < edited.size(); ++i) {
+        QCOMPARE(edited[i].last(), QString::number(i + 1));
+        if (i > 0)
+            QVERIFY2(edited[i].first().startsWith("Колонка"), qPrintable(edited[i].join('|')));
+    }
+    const QString all = [&edited] {
+        QStringList texts;
+        for (const QStringList& page : edited)
+            texts << page.join(' ');
+        return texts.join(' ');
+    }();
+    QCOMPARE(all.count("xyz"), after.size());
+    QCOMPARE(all.contains("Итого по сети"), total);
+}
+
 // The preview shows a long page's first sheet before the rest is laid out,
 // lays the rest out meanwhile, goes to any page, turns the paper and prints
 // every page through the dialog seam.
@@ -1237,14 +1328,20 @@ void TestViewHtml::copyReadsAsWholePage_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<int>("scrolled");
     QTest::addColumn<QString>("mark");
-    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "";
-    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "";
-    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "";
-    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "";
-    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "";
+    // Typed into the page after this text before the copy; empty: no edit.
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("all, 1000 rows") << 1000 << "" << 0 << "" << "";
+    QTest::newRow("all, 1321 rows") << 1321 << "" << 0 << "" << "";
+    QTest::newRow("all, some rows in") << 3000 << "" << 2 << "" << "";
+    QTest::newRow("all, last rows in") << 3000 << "" << 1 << "" << "";
+    QTest::newRow("top to the total") << 1000 << "Итого" << 0 << "" << "";
     // Markup the quick reading of rows does not know: the toolkit reads them.
-    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>";
-    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>";
+    QTest::newRow("all, rows with other markup") << 1000 << "" << 2 << "&sect;<p>а</p>" << "";
+    QTest::newRow("all, blanks around tags") << 1000 << "" << 0 << " <b> 7 </b> <span>" << "";
+    QTest::newRow("all, after an edit of the first rows") << 1500 << "" << 0 << "" << "ТП-0007";
+    QTest::newRow("all, after an edit of rows scrolled to") << 1500 << "" << 2 << "" << "ТП-0760";
+    QTest::newRow("all, after an edit of the last row") << 1500 << "" << 1 << "" << "ТП-1499";
+    QTest::newRow("all, rows with other markup, edited") << 1000 << "" << 2 << "&sect;<p>а</p>" << "ТП-0500";
 }
 
 void TestViewHtml::copyReadsAsWholePage()
@@ -1253,6 +1350,7 @@ void TestViewHtml::copyReadsAsWholePage()
     QFETCH(QString, to);
     QFETCH(int, scrolled);
     QFETCH(QString, mark);
+    QFETCH(QString, edit);
     TestWorkDir wd;
     QPointer<CViewHtml> v = openLong(wd, rows, mark);
     QVERIFY(v && !v->isComplete());
@@ -1268,6 +1366,26 @@ void TestViewHtml::copyReadsAsWholePage()
     QTextEdit plain;
     plain.document()->setDefaultFont(pageFont());
     plain.setHtml(QString::fromUtf8(wd.read("html/" + longTitle + ".html")));
+    // The same letters typed behind the same text in both.
+    const auto typeAfter = [&edit](QTextEdit* e, CViewHtml* viewer) {
+        if (viewer) {
+            viewer->findChild<QLineEdit*>("m_ValueFind")->setText(edit);
+            QTest::mouseClick(viewer->findChild<QPushButton*>("m_ActNext"), Qt::LeftButton);
+        } else {
+            e->setTextCursor(e->document()->find(edit));
+        }
+        QTextCursor c = e->textCursor();
+        QVERIFY(c.hasSelection());
+        c.clearSelection();
+        e->setTextCursor(c);
+        e->setFocus();
+        QTest::keyClicks(e, " xyz");
+    };
+    if (!edit.isEmpty()) {
+        typeAfter(&plain, nullptr);
+        typeAfter(editor(v), v);
+        QVERIFY(!v->isComplete());
+    }
     const auto copyTo = [&to](QTextEdit* edit) {
         if (to.isEmpty()) {
             QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -1286,10 +1404,26 @@ void TestViewHtml::copyReadsAsWholePage()
     const QString copied = copyTo(editor(v));
     QCOMPARE(copied.count('\n'), expected.count('\n'));
     QCOMPARE(copied, expected);
+    QCOMPARE(copied.count(" xyz"), edit.isEmpty() ? 0 : 1);
+    // The whole page is copied without taking its rows in.
+    QCOMPARE(v->isComplete(), !to.isEmpty());
     // Only the text reads the pieces as one; the rest of the copy is the editor's.
     const QMimeData* mime = QApplication::clipboard()->mimeData();
     QVERIFY(mime->hasHtml());
-    QVERIFY(mime->html().contains("ТП-0000"));
+    const QString html = mime->html();
+    QVERIFY(html.contains("ТП-0000"));
+    if (!edit.isEmpty()) {
+        // The markup is the page as edited, every row in order.
+        QVERIFY(html.contains(" xyz"));
+        QTextDocument pasted;
+        pasted.setHtml(html);
+        QString text = pasted.toPlainText();
+        QCOMPARE(text.count("ВЛ 10 кВ ТП-"), rows);
+        QVERIFY(text.indexOf("ТП-0000") < text.indexOf("ТП-0001"));
+        QVERIFY(text.indexOf(QString("ТП-%1").arg(rows - 2, 4, 10, QChar('0')))
+                < text.indexOf(QString("ТП-%1").arg(rows - 1, 4, 10, QChar('0'))));
+        QVERIFY(text.contains(edit + " xyz"));
+    }
 }
 
 void TestViewHtml::typingAtEndGoesAfterWholePage()

@@ -142,6 +142,7 @@ private slots:
     void summedOrderAsPlainList();
     void queuedClicksRunOnce_data();
     void queuedClicksRunOnce();
+    void busySignUntilViewerShown();
     void nothingTickedNothingWritten();
     void unwritablePageIsNotShown();
     void deleteTickedPeriods();
@@ -845,6 +846,27 @@ void TestArxiv::queuedClicksRunOnce()
     QCOMPARE(rec.count(kind), 1);
 }
 
+// The wait cursor runs from the click until the page's viewer is open: no
+// plain arrow between the page written and its viewer shown.
+void TestArxiv::busySignUntilViewerShown()
+{
+    TestWorkDir wd;
+    wd.copyFixture(fixture, "arxivpot.xml");
+    QDir(wd.path()).mkdir("html");
+    DialogRecorder rec;
+    QList<bool> busy;
+    rec.onReport = [&busy](const QString&, bool) {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        busy << (c && c->shape() == Qt::WaitCursor);
+    };
+    CDlgArxiv w(nullptr);
+    QVERIFY(showActive(&w));
+    tick(w, {0, 1});
+    QTest::mouseClick(w.ShowButton, Qt::LeftButton);
+    QCOMPARE(busy, QList<bool>{true});
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
 void TestArxiv::unreadableCellNamedNeverSummed_data()
 {
     QTest::addColumn<QString>("text");
@@ -947,8 +969,7 @@ void TestArxiv::otherAttributeNamedStillSummed()
                           + "), строка 1, атрибут comment = \"проверено\"";
     const QString second = "Неизвестный атрибут в файле arxivpot.xml: Февраль 2024 г. (" + TaskDescr[0]
                            + "), атрибут author = \"Иванов\"";
-    QCOMPARE(rec.texts(), QStringList{first + "\nВсего неизвестных атрибутов: 2 (подробности в task.log)\n"
-                                              "Эти атрибуты не прочитаны"});
+    QCOMPARE(rec.texts(), QStringList{refusedBox({first, second}, "Эти атрибуты не прочитаны")});
     QCOMPARE(QString::fromUtf8(wd.read("task.log")), first + "\n" + second + "\n");
     QCOMPARE(keys(w), QString("0/2024/0 1/2024/0 12/2024/0 0/2024/2 0/2023/0"));
     QCOMPARE(tickable(w), (QList<int>{0, 1, 12}));

@@ -78,6 +78,7 @@ private slots:
     void archiveAndDeleteThroughMainWindow();
     void baseRegime();
     void baseRegimeDeclined();
+    void baseBusyOncePerClick();
     void baseFromArchivedRegime();
     void baseRefusesDamagedInput_data();
     void baseRefusesDamagedInput();
@@ -316,6 +317,38 @@ void TestRegim::baseRegime()
     // "02" is node 2, the regime's "2"; node 9 is not in the regime.
     QCOMPARE(t[1].mid(5, 5), (QStringList{"41.00", "12.5000", "6.2500", "5.0000", "3.4000"}));
     QCOMPARE(t[3].mid(5, 5), (QStringList{"10", "3", "3", "0", "0"}));
+}
+
+// "Базовый" works under the wait cursor, the node table written included,
+// and a second click made meanwhile starts nothing.
+void TestRegim::baseBusyOncePerClick()
+{
+    TestWorkDir wd({"results/regim.xml", "results/uzl.xml"});
+    wd.write("uzl.xml", wd.read("results/uzl.xml"));
+    DialogRecorder rec;
+    QList<bool> busy;
+    SafeFile::setFailHook([&busy](const QString& path) {
+        if (path.endsWith("uzl.xml")) {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            busy << (c && c->shape() == Qt::WaitCursor);
+        }
+        return false;
+    });
+    CDlgRegim w(wd.file("results/regim.xml"), nullptr);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QPushButton* base = w.findChild<QPushButton*>("BaseButton");
+    postClick(base);
+    postClick(base);
+    QCoreApplication::processEvents();
+    QCOMPARE(rec.texts(), (QStringList{"Сохранить режим в качестве базового?",
+                                       "Данные режима сохранены в информации об узлах"}));
+    QCOMPARE(busy, QList<bool>{true});
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(ReadShablonXML("uzl", attrUzl, "Node")[0].mid(5, 5),
+             (QStringList{"115.00", "0.0000", "0.0000", "30.3700", "14.1000"}));
 }
 
 void TestRegim::baseRegimeDeclined()
@@ -558,7 +591,9 @@ void TestRegim::spoiltCells()
         QVERIFY2(rec.texts()[0].contains(" в файле regim/bad: узел 3, столбец " + column + " = \""
                                          + text + "\""),
                  qPrintable(rec.texts()[0]));
-        QVERIFY(rec.texts()[0].contains("Всего ячеек, не читаемых как число: 1"));
+        QVERIFY(rec.texts()[0].contains(rec.texts()[0].startsWith("Не число ")
+                                            ? "Всего ячеек, не читаемых как число: 1"
+                                            : "Всего неверных ячеек: 1"));
         // No value of node 3 is shown, its name and number are.
         QCOMPARE(rowTexts(t, row).mid(3), QString(",,,,,,,,").split(','));
         QCOMPARE(background(t, row, 4), QColor(150, 150, 150));

@@ -79,7 +79,8 @@ private slots:
     void addAndDelete();
     void saveKeepsBothMethods();
     void daysMustMakeUpThePeriod();
-    void aStoppedMethodOpensNoPage();
+    void aStoppedMethodOpensTaskLog_data();
+    void aStoppedMethodOpensTaskLog();
     void calculatesItsMethod_data();
     void calculatesItsMethod();
     void unsavedDaysDoNotReachTheCalculation();
@@ -222,18 +223,52 @@ void TestDesignSchemes::daysMustMakeUpThePeriod()
     QCOMPARE(reportsOf(rec, page("метод 1")), 1);
 }
 
-void TestDesignSchemes::aStoppedMethodOpensNoPage()
+void TestDesignSchemes::aStoppedMethodOpensTaskLog_data()
 {
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("reason"); // a line of task.log
+    QTest::newRow("row without a scheme")
+        << QStringList{row("1", "", "0.6", "30", "5")}
+        << "Нет рассчитанных расчетных схем, результат не получен";
+    QTest::newRow("empty temperature")
+        << QStringList{row("1", "scheme_a.xml", "0.6", "30", "")}
+        << "Расчетная схема scheme_a.xml (calcnets.xml): не задана температура temp, расчет не "
+           "выполнен";
+    // The first scheme solves; the second has no branch in service.
+    QTest::newRow("second scheme fails its checks")
+        << QStringList{row("1", "scheme_a.xml", "0.6", "10", "5"),
+                       row("1", "scheme_c.xml", "0.6", "20", "5")}
+        << "В расчете нет включенных ветвей";
+}
+
+// A method that stopped opens task.log, which says why, and leaves every
+// earlier result as it was: its page, the steady-state page, the regime and
+// the losses.
+void TestDesignSchemes::aStoppedMethodOpensTaskLog()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, reason);
     TestWorkDir wd;
     prepareNetworks(wd);
-    // The days make up the period, but a row without a scheme is refused.
-    wd.write("calcnets.xml", netsXml({row("1", "", "0.6", "30", "5")}));
+    QByteArray off = wd.read("net/scheme_a.xml");
+    QVERIFY(off.contains("State=\"Вкл\""));
+    QVERIFY(wd.write("net/scheme_c.xml", off.replace("State=\"Вкл\"", "State=\"Откл\"")));
+    wd.write("calcnets.xml", netsXml(rows));
+    const QStringList earlier{"html/" + page("метод 1") + ".html",
+                              "html/Расчет установившегося режима.html", "regim.xml",
+                              "poteri.xml"};
+    for (const QString& f : earlier)
+        QVERIFY(wd.write(f, "прежний результат"));
     DialogRecorder rec;
     Win n("1");
     n.click("CalcButt");
-    QVERIFY(rec.texts().contains("Нет рассчитанных расчетных схем, результат не получен"));
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(reportsOf(rec, "task.log"), 1);
     QCOMPARE(reportsOf(rec, page("метод 1")), 0);
-    QVERIFY(!wd.exists("html/" + page("метод 1") + ".html"));
+    QVERIFY2(QString::fromUtf8(wd.read("task.log")).split('\n').contains(reason),
+             qPrintable(QString::fromUtf8(wd.read("task.log"))));
+    for (const QString& f : earlier)
+        QCOMPARE(wd.read(f), QByteArray("прежний результат"));
 }
 
 void TestDesignSchemes::calculatesItsMethod_data()

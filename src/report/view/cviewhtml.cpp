@@ -24,6 +24,7 @@
 #include <QTextDocumentFragment>
 #include <QTextTable>
 #include <QtMath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -277,6 +278,10 @@ void CViewHtml::holdRest(QTextDocument& sample, const QString& tail)
         // As in the whole page, the text after the table begins in a
         // paragraph of its own below the empty one that closes the table.
         c.insertBlock(piece.begin().blockFormat());
+        // Stays at the text's start while rows come in before it; what is
+        // typed there belongs to the text.
+        m_TailStart = QTextCursor(c.block());
+        m_TailStart.setKeepPositionOnInsert(true);
         c.insertFragment(QTextDocumentFragment(&piece));
     }
     m_pDocument->setModified(false);
@@ -345,6 +350,18 @@ void CViewHtml::settleRange()
     emit lay->documentSizeChanged(lay->documentSize());
 }
 
+qreal CViewHtml::holderEnd(const QTextBlock& b) const
+{
+    // A holder's room reaches down to the next paragraph; its bounding box
+    // is one line. The last holder of a page that ends with the table has
+    // no paragraph after it: its room is its line's height.
+    QAbstractTextDocumentLayout* lay = m_pDocument->documentLayout();
+    const qreal top = lay->blockBoundingRect(b).top();
+    if (b.next().isValid())
+        return qMax(top, lay->blockBoundingRect(b.next()).top());
+    return top + b.blockFormat().lineHeight();
+}
+
 void CViewHtml::takeInView()
 {
     if (isComplete() || m_InView)
@@ -366,11 +383,9 @@ void CViewHtml::takeInView()
         for (int k = 0; k < m_Holders.size(); ++k) {
             if (m_Holders[k].isNull())
                 continue;
-            // A holder's room reaches down to the next paragraph (its
-            // bounding box is one line).
             const QTextBlock b = m_Holders[k].block();
             const qreal holderTop = lay->blockBoundingRect(b).top();
-            const qreal holderBottom = b.next().isValid() ? lay->blockBoundingRect(b.next()).top() : holderTop;
+            const qreal holderBottom = holderEnd(b);
             if (holderBottom < top || holderTop > bottom)
                 continue;
             int last = k;
@@ -430,12 +445,33 @@ bool CViewHtml::mayHold(int piece, const QString& text)
     return m_SearchText[piece].contains(QString(text).replace(blanks, " "), Qt::CaseInsensitive);
 }
 
+QList<QTextTable*> CViewHtml::takenPieces() const
+{
+    QList<QTextTable*> taken;
+    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            if (ReportEdit::continues(t))
+                taken << t;
+    return taken;
+}
+
+bool CViewHtml::piecesIntact() const
+{
+    // Each piece either waits or stands in the page as a table of its own:
+    // the user's edits have joined or removed none of them.
+    if (!m_FirstPiece)
+        return false;
+    int waiting = 0;
+    for (const QTextCursor& h : m_Holders)
+        waiting += h.isNull() ? 0 : 1;
+    return takenPieces().size() + waiting == m_Holders.size();
+}
+
 bool CViewHtml::copiesWhole(const QTextCursor& c) const
 {
-    // The whole page as the user got it: its text comes from the pieces,
-    // its markup is the page's own.
-    return !isComplete() && !m_pDocument->isModified() && c.selectionStart() == 0
-           && c.selectionEnd() >= m_pDocument->characterCount() - 1;
+    // The whole page: its text comes from the page and the waiting pieces.
+    return !isComplete() && c.selectionStart() == 0 && c.selectionEnd() >= m_pDocument->characterCount() - 1
+           && piecesIntact();
 }
 
 namespace {
@@ -446,21 +482,79 @@ QString tableText(const QString& raw, const QTextTable* t)
     return ReportEdit::plainFromRaw(raw.mid(t->firstPosition() - 1, t->lastPosition() - t->firstPosition() + 1));
 }
 
+// A copy whose markup is made only when asked for.
+class PageMimeData : public QMimeData {
+public:
+    PageMimeData(const QString& text, std::function<QString()> html) : m_Html(std::move(html))
+    {
+        setText(text);
+    }
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+
+protected:
+    QVariant retrieveData(const QString& type, QVariant::Type t) const override
+    {
+        if (type == QLatin1String("text/html")) {
+            if (m_Html) {
+                m_Made = m_Html();
+                m_Html = nullptr;
+            }
+            return m_Made;
+        }
+        return QMimeData::retrieveData(type, t);
+    }
+
+private:
+    mutable std::function<QString()> m_Html;
+    mutable QString m_Made;
+};
+
+// Where the n-th last row of table markup begins; -1 when it has fewer.
+int lastRowsAt(const QString& rows, int n)
+{
+    int at = rows.size();
+    while (n-- > 0) {
+        do
+            at = at > 0 ? rows.lastIndexOf(QLatin1String("<tr"), at - 1, Qt::CaseInsensitive) : -1;
+        while (at >= 0 && at + 3 < rows.size() && !(rows.at(at + 3) == '>' || rows.at(at + 3).isSpace()));
+        if (at < 0)
+            return -1;
+    }
+    return at;
+}
+
+// The toolkit's text of a table's last n rows, from the boundary of the
+// first cell of the first of them.
+QString lastRowsText(const QString& raw, QTextTable* t, int n)
+{
+    const int from = t->cellAt(t->rows() - n, 0).firstPosition() - 1;
+    return ReportEdit::plainFromRaw(raw.mid(from, t->lastPosition() - from));
+}
+
 } // namespace
 
 void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
 {
     // Rows read straight from the markup are trusted once they read as the
-    // toolkit reads the first piece and the sample.
+    // toolkit reads rows of the first piece and of the sample spread over
+    // the table. The heading above them is never read so: its cells may
+    // keep blanks the rows' cells lose.
     QTextTable* sampled = lastTableOf(sample);
     if (!m_FirstPiece || !sampled)
         return;
-    const QString first = tableText(m_pDocument->toRawText(), m_FirstPiece);
-    const QString spread = tableText(sample.toRawText(), sampled);
+    const int firstCount = qMin(m_FirstPiece->rows() / 2, rowsPerPiece / 2);
+    const QString spreadRows = pieces.sampleRows.mid(pieces.firstRows.size());
+    const int spreadCount = spreadRows.count(QLatin1String("<tr"), Qt::CaseInsensitive);
+    const int firstAt = lastRowsAt(pieces.firstRows, firstCount);
+    if (firstCount < 1 || spreadCount < 1 || spreadCount >= sampled->rows() || firstAt < 0
+        || lastRowsAt(spreadRows, spreadCount) != 0)
+        return;
+    const QString first = lastRowsText(m_pDocument->toRawText(), m_FirstPiece, firstCount);
+    const QString spread = lastRowsText(sample.toRawText(), sampled, spreadCount);
     for (bool trailing : {false, true}) {
         QString a, b;
-        if (rowsText(pieces.firstRows, trailing, &a) && a == first && rowsText(pieces.sampleRows, trailing, &b)
-            && b == spread) {
+        if (rowsText(pieces.firstRows.mid(firstAt), trailing, &a) && a == first
+            && rowsText(spreadRows, trailing, &b) && b == spread) {
             m_RowsReadable = true;
             m_TrailingBlank = trailing;
             return;
@@ -471,16 +565,9 @@ void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
 QMimeData* CViewHtml::wholeCopy()
 {
     BusyScope busy(BusyScope::Input::KeepForAfter);
-    QList<QTextTable*> taken;
-    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            if (ReportEdit::continues(t))
-                taken << t;
-    int waiting = 0;
-    for (const QTextCursor& h : m_Holders)
-        waiting += h.isNull() ? 0 : 1;
-    if (!m_FirstPiece || taken.size() + waiting != m_Holders.size())
+    if (!piecesIntact())
         return nullptr;
+    const QList<QTextTable*> taken = takenPieces();
     const QString raw = m_pDocument->toRawText();
     const int end = m_pDocument->characterCount() - 1;
     // The pieces one after the other, each from the boundary of its first
@@ -511,10 +598,56 @@ QMimeData* CViewHtml::wholeCopy()
             text += QLatin1Char('\n') + ReportEdit::plainFromRaw(raw.mid(after, end - after));
         }
     }
-    auto* mime = new QMimeData;
-    mime->setHtml(m_Content);
-    mime->setText(text);
-    return mime;
+    if (!m_pDocument->isModified()) {
+        auto* mime = new QMimeData;
+        mime->setHtml(m_Content);
+        mime->setText(text);
+        return mime;
+    }
+    // Changed by the user: the markup is the page as it stands, made only
+    // when a paste asks for it, from a copy of it as it was copied.
+    std::shared_ptr<QTextDocument> page(m_pDocument->clone());
+    QVector<QPair<int, QString>> waitingPieces;
+    for (int k = 0; k < m_Holders.size(); ++k)
+        if (!m_Holders[k].isNull())
+            waitingPieces << qMakePair(m_Holders[k].position(), m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
+    return new PageMimeData(text, [page, waitingPieces]() {
+        // From the end, so that the places before stay where they are.
+        for (int i = waitingPieces.size() - 1; i >= 0; --i) {
+            QTextCursor c(page.get());
+            c.setPosition(waitingPieces[i].first);
+            c.setBlockFormat(gapFormat());
+            c.insertFragment(QTextDocumentFragment::fromHtml(waitingPieces[i].second));
+        }
+        return page->toHtml("utf-8");
+    });
+}
+
+PaperBook::Edited CViewHtml::editedParts() const
+{
+    const auto part = [this](int from, int to) {
+        QTextCursor c(m_pDocument);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        return std::make_shared<const QTextDocumentFragment>(c);
+    };
+    const int end = m_pDocument->characterCount() - 1;
+    PaperBook::Edited edited;
+    edited.first = part(0, m_FirstPiece->lastPosition() + 1);
+    const QList<QTextTable*> taken = takenPieces();
+    int t = 0;
+    for (int k = 0; k < m_Holders.size(); ++k) {
+        if (!m_Holders[k].isNull())
+            continue;
+        const QTextTable* table = taken[t++];
+        // A page that ends with its table: what is typed after it goes
+        // with its last piece.
+        const bool toEnd = k + 1 == m_Holders.size() && m_TailStart.isNull();
+        edited.pieces.insert(k, part(table->firstPosition() - 1, toEnd ? end : table->lastPosition() + 1));
+    }
+    if (!m_TailStart.isNull())
+        edited.tail = part(m_TailStart.position(), end);
+    return edited;
 }
 
 void CViewHtml::completePage()
@@ -578,8 +711,10 @@ void CViewHtml::FindTextInEditor(bool backward)
         BusyScope busy(BusyScope::Input::KeepForAfter);
         takePieces(piece, piece);
     }
-    if (!found.isNull())
+    if (!found.isNull()) {
         textEdit->setTextCursor(found);
+        textEdit->showCursor();
+    }
 }
 
 void CViewHtml::OnPrintPreviewClick(bool)
@@ -593,6 +728,11 @@ void CViewHtml::OnPrintPreviewClick(bool)
         // into the window.
         BusyScope busy;
         book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont()));
+    } else if (m_Pieces && !isComplete() && piecesIntact()) {
+        // Changed by the user: the same, with the parts he has in the
+        // window as they stand there.
+        BusyScope busy;
+        book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont(), editedParts()));
     } else {
         completePage();
         // The editor's current content is printed, edits included; a copy

@@ -15,9 +15,11 @@
 #include <QWidget>
 #include <memory>
 
+#include "paperfit.h"
 #include "ui_cviewhtml.h"
 
 class QMimeData;
+class QTextBlock;
 class QTextDocument;
 class QTextTable;
 
@@ -42,10 +44,14 @@ private:
     void takePieces(int first, int last);
     void holdRest(QTextDocument& sample, const QString& tail);
     void takeInView();
+    qreal holderEnd(const QTextBlock& b) const;
     void takeReached(int from, int to);
     void settleRange();
     bool mayHold(int piece, const QString& text);
+    QList<QTextTable*> takenPieces() const;
+    bool piecesIntact() const;
     bool copiesWhole(const QTextCursor& c) const;
+    PaperBook::Edited editedParts() const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
     void fitPiece(QTextTable* table);
@@ -76,4 +82,6 @@ private:
     bool m_TrailingBlank = false;
     QVector<QTextLength> m_Columns;
     QPointer<QTextTable> m_FirstPiece;
+    // Where the text after a long table begins; null when nothing follows it.
+    QTextCursor m_TailStart;
 };

@@ -16,6 +16,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
@@ -669,6 +670,8 @@ QVector<QTextLength> PaperColumns::at(qreal width) const
 struct PaperBook::Part {
     enum Kind { Whole, First, Piece, Tail } kind = Whole;
     QString html;
+    // The part as the user changed it in the viewer, instead of `html`.
+    std::shared_ptr<const QTextDocumentFragment> edited;
     int piece = -1; // its index among the pieces
     int rows = 0;
     QTextDocument* doc = nullptr; // laid out at the paper's width; null while not
@@ -728,6 +731,18 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
     m_PaperColumns = paperColumns(pieces, sample);
     if (m_PaperColumns.known())
         m_Least = qMax(m_Least, m_PaperColumns.leastWidth());
+}
+
+PaperBook::PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited) : PaperBook(pieces, font)
+{
+    for (auto& part : m_Parts) {
+        if (part->kind == Part::First)
+            part->edited = edited.first;
+        else if (part->kind == Part::Piece)
+            part->edited = edited.pieces.value(part->piece);
+        else if (part->kind == Part::Tail)
+            part->edited = edited.tail;
+    }
 }
 
 PaperBook::~PaperBook() = default;
@@ -838,7 +853,10 @@ void PaperBook::ensureDoc(Part& part)
         part.doc = part.own.get();
         part.doc->setUndoRedoEnabled(false);
         part.doc->setDefaultFont(m_Font);
-        part.doc->setHtml(part.html);
+        if (part.edited)
+            QTextCursor(part.doc).insertFragment(*part.edited);
+        else
+            part.doc->setHtml(part.html);
         keepNumbersWhole(*part.doc);
         if (part.kind == Part::First || part.kind == Part::Piece) {
             QTextTable* t = lastTableOf(*part.doc);
@@ -856,7 +874,7 @@ void PaperBook::layPart(Part& part)
 {
     // A piece of rows of one line each, as many as a piece laid out before:
     // its rows stand as that piece's do, without laying it out now.
-    const bool oneLine = part.kind == Part::Piece && !part.last && part.piece >= 0
+    const bool oneLine = part.kind == Part::Piece && !part.last && !part.edited && part.piece >= 0
                          && part.piece < m_OneLine.size() && m_OneLine[part.piece];
     if (oneLine && m_Calib.known && part.rows == m_Calib.rows) {
         part.top = m_Calib.top;

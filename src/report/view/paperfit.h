@@ -5,6 +5,7 @@
 // screen scrolls sideways, paper turns to landscape or shrinks).
 
 #include <QFont>
+#include <QHash>
 #include <QPageLayout>
 #include <QTextLength>
 #include <QVector>
@@ -18,6 +19,7 @@ class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 class QTextDocument;
+class QTextDocumentFragment;
 class QTextTable;
 
 // Words break only at their boundaries; a paragraph in which the toolkit
@@ -111,6 +113,14 @@ public:
     explicit PaperBook(std::unique_ptr<QTextDocument> doc);
     // A long page from the pieces cutPage gave, in the viewer's font.
     PaperBook(const PagePieces& pieces, const QFont& font);
+    // The same page as the user changed it: the parts he has in the viewer
+    // go on paper as they stand there, the rest from their markup.
+    struct Edited {
+        std::shared_ptr<const QTextDocumentFragment> first;
+        QHash<int, std::shared_ptr<const QTextDocumentFragment>> pieces;
+        std::shared_ptr<const QTextDocumentFragment> tail;
+    };
+    PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited);
     ~PaperBook();
     PaperBook(const PaperBook&) = delete;
     PaperBook& operator=(const PaperBook&) = delete;

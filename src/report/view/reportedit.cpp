@@ -1,6 +1,7 @@
 #include "reportedit.h"
 
 #include <QKeyEvent>
+#include <QTextDocument>
 #include <QMimeData>
 #include <QTextFrame>
 #include <QTextTable>
@@ -79,6 +80,22 @@ void ReportEdit::reachSelection(int around)
     emit aboutToReach(c.selectionStart() - around, c.selectionEnd() + around);
 }
 
+bool ReportEdit::changesPage(const std::function<void()>& act)
+{
+    bool changed = false;
+    const auto watch = connect(document(), &QTextDocument::contentsChanged, this, [&changed] { changed = true; });
+    act();
+    disconnect(watch);
+    return changed;
+}
+
+void ReportEdit::showCursor()
+{
+    // Rows taken in above or at the cursor move it; a few rounds settle.
+    for (int round = 0; round < 8 && changesPage([this] { ensureCursorVisible(); }); ++round) {
+    }
+}
+
 void ReportEdit::keyPressEvent(QKeyEvent* e)
 {
     // Selecting all and copying all need no row in the page.
@@ -93,7 +110,10 @@ void ReportEdit::keyPressEvent(QKeyEvent* e)
         // An edit reaches the selection and the characters beside it.
         reachSelection(1);
     }
-    QTextEdit::keyPressEvent(e);
+    const bool moves = onlyMoves(e);
+    // Rows that came in where the key went have moved the cursor's place.
+    if (changesPage([this, e] { QTextEdit::keyPressEvent(e); }) && moves)
+        showCursor();
 }
 
 void ReportEdit::inputMethodEvent(QInputMethodEvent* e)

@@ -22,6 +22,10 @@ public:
     // add no line.
     QString selectedPageText() const;
 
+    // Scrolls the cursor into view and keeps it there while the rows that
+    // come into view change the page.
+    void showCursor();
+
     // The document's raw text as its plain text reads.
     static QString plainFromRaw(QString raw);
 
@@ -46,6 +50,8 @@ protected:
 
 private:
     void reachSelection(int around);
+    // Whether the page's text changed while `act` ran.
+    bool changesPage(const std::function<void()>& act);
     // Positions [from, to) of the raw text between two pieces of a table
     // that the selection holds whole.
     QVector<QPair<int, int>> joinsIn(int start, int end) const;

@@ -1,0 +1,2 @@
+# A real network for the line information page of several row heights.
+set(TEST_EXTRA_LIBS velmor_benchnet)
