@@ -207,6 +207,9 @@ QMap<QString, QByteArray> snapshot(const TestWorkDir& wd)
     QDirIterator it(wd.path(), QDir::Files);
     while (it.hasNext()) {
         const QString p = it.next();
+        // The log carries the reasons a command gives.
+        if (p.endsWith("/task.log"))
+            continue;
         files.insert(p, wd.read(p.mid(wd.path().size())));
     }
     return files;
@@ -296,7 +299,11 @@ const CommandCase commands[] = {
     {"network from net", networkFiles,
      [](TestWorkDir& wd) { QVERIFY(wd.copyFixture("netfile/other.xml", "net/other")); },
      [](Velmor& w, DialogRecorder& rec, int ask) {
-         queue(rec, ask);
+         // The file's foreign attribute is named before the windows are asked.
+         rec.buttons.enqueue(Dialogs::Yes);
+         rec.buttons.enqueue(Dialogs::Ok);
+         if (ask >= 0)
+             rec.buttons.enqueue(ask);
          pressControl(w, "Model_Load");
          chooseFile(w, "other");
      }},
@@ -656,7 +663,11 @@ void TestOpenWindows::commandsAskWindowsFirst()
     if (ask < 0) {
         QVERIFY(!s.rec.texts().contains(namedQuestion(win)));
     } else {
-        QCOMPARE(s.rec.texts().value(1), namedQuestion(win));
+        // Only the command's reading of its file may speak before the question.
+        const int asked = s.rec.texts().indexOf(namedQuestion(win));
+        QVERIFY2(asked >= 1, qPrintable(s.rec.texts().join('\n')));
+        for (const QString& t : s.rec.texts().mid(1, asked - 1))
+            QVERIFY2(t.startsWith("Неизвестный атрибут"), qPrintable(t));
         QCOMPARE(s.rec.texts().count(namedQuestion(win)), 1);
     }
     if (ask == Dialogs::Cancel) {
@@ -965,17 +976,19 @@ void TestOpenWindows::cancelInALaterWindowKeepsEveryEdit()
     const QMap<QString, QByteArray> before = snapshot(s.wd);
     QVERIFY(showActive(&w));
     s.rec.clear();
-    s.rec.buttons << Dialogs::Yes << Dialogs::No << Dialogs::Cancel;
+    // The file's foreign attribute is named (Ok) before the windows are asked.
+    s.rec.buttons << Dialogs::Yes << Dialogs::Ok << Dialogs::No << Dialogs::Cancel;
     pressControl(w, "Model_Load");
     chooseFile(w, "other");
-    QCOMPARE(s.rec.texts().mid(1), QStringList({namedQuestion(wins[0]), namedQuestion(wins[1])}));
+    QVERIFY(s.rec.texts().value(1).startsWith("Неизвестный атрибут"));
+    QCOMPARE(s.rec.texts().mid(2), QStringList({namedQuestion(wins[0]), namedQuestion(wins[1])}));
     QCOMPARE(snapshot(s.wd), before);
     QVERIFY(holdsEdit(wins[0], nodes, rows[0]));
     QVERIFY(holdsEdit(wins[1], branches, rows[1]));
     QVERIFY(gridOf(wins[0], nodes.table)->isModified());
 
     s.rec.clear();
-    s.rec.buttons << Dialogs::Yes << Dialogs::No << Dialogs::No;
+    s.rec.buttons << Dialogs::Yes << Dialogs::Ok << Dialogs::No << Dialogs::No;
     pressControl(w, "Model_Load");
     chooseFile(w, "other");
     QVERIFY(snapshot(s.wd) != before);

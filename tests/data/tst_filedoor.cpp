@@ -212,6 +212,9 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
+        // The log carries the reasons (a foreign attribute of the network file).
+        if (info.fileName() == "task.log")
+            continue;
         QFile f(path);
         f.open(QIODevice::ReadOnly);
         out.insert(QDir(dir).relativeFilePath(path),
