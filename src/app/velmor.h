@@ -57,7 +57,7 @@ public:
     void adoptWindow(QWidget* w);
 
     // The files (relative to the working directory) that each open window
-    // shows or saves.
+    // reads, as its readers told them; it follows every write of them.
     QVector<QPair<QWidget*, QStringList>> shownFiles() const;
     // Before a command replaces working files: each open window holding
     // unsaved edits of one of them asks "Сохранить изменения?". False on
@@ -113,13 +113,24 @@ private:
     int m_FilePurpose = 0;
     Ui_Velmor* ui = nullptr;
     QList<QPointer<QWidget>> m_adopted;
-    // Files a command may replace now (until the event loop runs again),
-    // and those it did, whose windows without a table of their own are
-    // built again from them.
+    // Files a command may replace now (until the event loop of the command
+    // runs again: a box of the command's own runs a deeper one), and those
+    // it did, whose windows are built again from them.
     QStringList m_replacing;
+    int m_replacingLevel = 0;
     QStringList m_replaced;
+    // Windows with files written, to follow once the writer is done.
+    QVector<QPair<QPointer<QWidget>, QStringList>> m_written;
+    int m_writtenLevel = 0;
 
+    QVector<QWidget*> openWindows() const;
     void followWorkingFiles();
+    void clearReplacingLater();
+    void noteWritten(const QString& key);
+    void followWritten();
+    void follow(QWidget* w, const QStringList& names);
+    // A window without edits built again where it stood, its view kept.
+    void reopen(QWidget* w);
     void showReplaced();
 
     void CheckDirectory();

@@ -6,11 +6,17 @@
 #include "diagramhistory.h"
 #include "diagramscene.h"
 #include "dialogs.h"
+#include "nettables.h"
 #include "vocabulary.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QScrollBar>
 #include <QIntValidator>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,6 +25,15 @@ const QStringList zoomList = {"12%", "25%", "50%", "100%", "200%", "400%"};
 const QString lookOnlyText = QStringLiteral(
     "Файл Sxema_base.xml прочитан не полностью. Схема открыта только для просмотра: "
     "сохранение заменило бы весь файл прочитанной частью");
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return QByteArray();
+    return h.result();
+}
 
 int roundHalfUp(double v)
 {
@@ -167,6 +182,7 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     m_bSavedShot = true;
     m_SavedVtv = m_pScene->m_Vtv;
     m_SavedUzl = m_pScene->m_Uzl;
+    m_SxemaDigest = fileDigest(sxemaPath());
 }
 
 CGraph_DMS::~CGraph_DMS()
@@ -585,14 +601,101 @@ void CGraph_DMS::SaveGraphToXML(QString)
     keepSxemaBak();
     if (!set.commit())
         return;
+    m_SxemaDigest = fileDigest(sxemaPath());
     if (tables) {
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
+        // The save put the editor's rows onto the files as they were: the
+        // rows others wrote meanwhile are shown as written.
+        takeInTables();
     }
     m_SavedRecord = rec;
     m_SavedShot = RecordShot();
     m_bSavedShot = false;
     Dialogs::information("Данные сохранены");
+}
+
+bool CGraph_DMS::takeInTables()
+{
+    const ShablonTable uzl = DiagramScene::nodesAsRead();
+    const ShablonTable vtv = DiagramScene::branchesAsRead();
+    if (uzl == m_SavedUzl && vtv == m_SavedVtv)
+        return true;
+    if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))
+        return false;
+    // What a save puts onto the files is still what the user changed, and
+    // a row changed on both sides still asks.
+    ShablonTable savedUzl = uzl, savedVtv = vtv;
+    const auto keep = [](ShablonTable& saved, const ShablonTable& was, const ShablonTable& shown,
+                         int keyCol, bool node) {
+        QHash<QString, int> shownAt, wasAt;
+        const auto keyOf = [keyCol, node](const QStringList& r) {
+            const QString k = r.value(keyCol);
+            return node ? nodeKey(k) : k;
+        };
+        for (int i = 0; i < shown.size(); ++i)
+            shownAt.insert(keyOf(shown[i]), i);
+        for (int i = 0; i < was.size(); ++i)
+            wasAt.insert(keyOf(was[i]), i);
+        for (QStringList& r : saved) {
+            const QString k = keyOf(r);
+            const int s = shownAt.value(k, -1), w = wasAt.value(k, -1);
+            if (s >= 0 && w >= 0 && shown[s] != r)
+                r = was[w];
+        }
+    };
+    keep(savedUzl, m_SavedUzl, m_pScene->m_Uzl, UzlCol::number, true);
+    keep(savedVtv, m_SavedVtv, m_pScene->m_Vtv, VtvCol::id, false);
+    m_SavedUzl = savedUzl;
+    m_SavedVtv = savedVtv;
+    return true;
+}
+
+CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
+{
+    if (m_bRejected)
+        return Follow::Reopen;
+    // The diagram and the drawing settings are drawn anew; rows of the
+    // tables are taken in.
+    QStringList drawn = names;
+    const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
+    if (fileDigest(sxemaPath()) == m_SxemaDigest)
+        drawn.removeAll("Sxema_base.xml");
+    if (drawn.isEmpty() && (!tables || takeInTables()))
+        return Follow::TakenIn;
+    if (!hasUnsavedChanges())
+        return Follow::Reopen;
+    Dialogs::Box b;
+    b.icon = Dialogs::Icon::Question;
+    b.title = QStringLiteral("Предупреждение");
+    b.text = QStringLiteral("Файлы схемы изменены другим окном или командой: ") + names.join(", ")
+             + QStringLiteral(".\nОткрыть схему заново из файлов?");
+    b.buttons = Dialogs::Yes | Dialogs::No;
+    b.defaultButton = Dialogs::No;
+    b.parent = this;
+    b.fontFamily = QStringLiteral("Arial");
+    b.fontPointSize = 12;
+    b.bold = true;
+    if (Dialogs::seam().box(b) != Dialogs::Yes)
+        return Follow::Kept;
+    return mayGiveWay() ? Follow::Reopen : Follow::Kept;
+}
+
+CGraph_DMS::View CGraph_DMS::view() const
+{
+    View v;
+    v.scaleIndex = sceneScaleCombo->currentIndex();
+    v.x = m_pView->horizontalScrollBar()->value();
+    v.y = m_pView->verticalScrollBar()->value();
+    return v;
+}
+
+void CGraph_DMS::setView(const View& v)
+{
+    if (v.scaleIndex >= 0 && v.scaleIndex < sceneScaleCombo->count())
+        sceneScaleCombo->setCurrentIndex(v.scaleIndex);
+    m_pView->horizontalScrollBar()->setValue(v.x);
+    m_pView->verticalScrollBar()->setValue(v.y);
 }
 
 bool CGraph_DMS::hasUnsavedChanges() const
@@ -601,8 +704,21 @@ bool CGraph_DMS::hasUnsavedChanges() const
         return false;
     const SxemaLin now = currentRecord();
     const SxemaLin& was = savedRecord();
-    return now.background != was.background || now.nodes != was.nodes || now.lines != was.lines
-           || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts
+    // Elements drawn again (rows others wrote, an undo) come first in the
+    // record: the same rows in another order are the same diagram.
+    const auto differ = [](const ShablonTable& a, const ShablonTable& b) {
+        if (a == b)
+            return false;
+        if (a.size() != b.size())
+            return true;
+        ShablonTable x = a, y = b;
+        std::sort(x.begin(), x.end());
+        std::sort(y.begin(), y.end());
+        return x != y;
+    };
+    return now.background != was.background || differ(now.nodes, was.nodes)
+           || differ(now.lines, was.lines) || differ(now.transf, was.transf)
+           || differ(now.transf3, was.transf3) || now.texts != was.texts
            || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;
 }
 
