@@ -168,8 +168,8 @@ void Velmor::noteWritten(const QString& key)
         if (w == m_pRegimShow || !reads(filesRead(w), key)
             || FileNews::followedHere(w).contains(key))
             continue;
-        // A window's own save: it shows what it wrote.
-        bool own = false;
+        // A window's own save or command: it shows what it wrote.
+        bool own = w->isActiveWindow();
         for (TableGrid* g : w->findChildren<TableGrid*>())
             own = own || (g->isWriting() && key == FileNews::key(Velmor_PATH + g->spec().name + ".xml"));
         if (own)

@@ -16,8 +16,6 @@
 #include <QIntValidator>
 #include <QtMath>
 
-#include <algorithm>
-
 namespace {
 
 const QStringList zoomList = {"12%", "25%", "50%", "100%", "200%", "400%"};
@@ -626,13 +624,10 @@ bool CGraph_DMS::takeInTables()
     // What a save puts onto the files is still what the user changed, and
     // a row changed on both sides still asks.
     ShablonTable savedUzl = uzl, savedVtv = vtv;
+    using KeyOf = QString (*)(const QStringList&);
     const auto keep = [](ShablonTable& saved, const ShablonTable& was, const ShablonTable& shown,
-                         int keyCol, bool node) {
+                         KeyOf keyOf) {
         QHash<QString, int> shownAt, wasAt;
-        const auto keyOf = [keyCol, node](const QStringList& r) {
-            const QString k = r.value(keyCol);
-            return node ? nodeKey(k) : k;
-        };
         for (int i = 0; i < shown.size(); ++i)
             shownAt.insert(keyOf(shown[i]), i);
         for (int i = 0; i < was.size(); ++i)
@@ -644,8 +639,8 @@ bool CGraph_DMS::takeInTables()
                 r = was[w];
         }
     };
-    keep(savedUzl, m_SavedUzl, m_pScene->m_Uzl, UzlCol::number, true);
-    keep(savedVtv, m_SavedVtv, m_pScene->m_Vtv, VtvCol::id, false);
+    keep(savedUzl, m_SavedUzl, m_pScene->m_Uzl, [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); });
+    keep(savedVtv, m_SavedVtv, m_pScene->m_Vtv, [](const QStringList& r) { return cell(r, VtvCol::id); });
     m_SavedUzl = savedUzl;
     m_SavedVtv = savedVtv;
     return true;
@@ -704,21 +699,8 @@ bool CGraph_DMS::hasUnsavedChanges() const
         return false;
     const SxemaLin now = currentRecord();
     const SxemaLin& was = savedRecord();
-    // Elements drawn again (rows others wrote, an undo) come first in the
-    // record: the same rows in another order are the same diagram.
-    const auto differ = [](const ShablonTable& a, const ShablonTable& b) {
-        if (a == b)
-            return false;
-        if (a.size() != b.size())
-            return true;
-        ShablonTable x = a, y = b;
-        std::sort(x.begin(), x.end());
-        std::sort(y.begin(), y.end());
-        return x != y;
-    };
-    return now.background != was.background || differ(now.nodes, was.nodes)
-           || differ(now.lines, was.lines) || differ(now.transf, was.transf)
-           || differ(now.transf3, was.transf3) || now.texts != was.texts
+    return now.background != was.background || now.nodes != was.nodes || now.lines != was.lines
+           || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts
            || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;
 }
 

@@ -1158,15 +1158,47 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     for (ShablonTable& t : m_RedoTail.vtv)
         vtv.apply(t);
     const RedoTail tail = m_RedoTail;
-    // The elements of the changed rows are drawn again, as an undo draws them.
-    QSet<QPair<int, QString>> selected;
+    // The elements of the changed rows are drawn again, as an undo draws
+    // them, in their places in the stacking order: the diagram as a save
+    // writes it stays the same.
+    const auto idOf = [](QGraphicsItem* it) {
+        if (it->type() == SxItem::Label)
+            return QString::number(it->type()) + static_cast<TextParam*>(it)->m_Name;
+        const QString key = keyOfItem(it);
+        return key.isEmpty() ? key : QString::number(it->type()) + ":" + key;
+    };
+    QSet<QString> selected;
     for (QGraphicsItem* it : selectedItems())
-        selected.insert(qMakePair(it->type(), keyOfItem(it)));
+        selected.insert(idOf(it));
+    const QList<QGraphicsItem*> stacked = items(Qt::AscendingOrder);
+    QStringList ids;
+    // Items drawn again are new ones (perhaps at an old one's address).
+    const int oldItem = 0x5EED;
+    for (QGraphicsItem* it : stacked) {
+        ids << (it->parentItem() ? QString() : idOf(it));
+        it->setData(oldItem, true);
+    }
     restoreStep(screen, screen);
     m_RedoTail = tail;
-    for (QGraphicsItem* it : items())
-        if (selected.contains(qMakePair(it->type(), keyOfItem(it))))
+    QHash<QString, QGraphicsItem*> now;
+    for (QGraphicsItem* it : items()) {
+        if (it->parentItem())
+            continue;
+        const QString id = idOf(it);
+        if (!id.isEmpty())
+            now.insert(id, it);
+        if (selected.contains(id))
             it->setSelected(true);
+    }
+    QGraphicsItem* above = nullptr;
+    for (int i = ids.size() - 1; i >= 0; --i) {
+        QGraphicsItem* it = ids[i].isEmpty() ? nullptr : now.value(ids[i]);
+        if (!it)
+            continue;
+        if (!it->data(oldItem).toBool() && above && above->zValue() == it->zValue())
+            it->stackBefore(above);
+        above = it;
+    }
     return true;
 }
 

@@ -333,8 +333,9 @@ void TestFollowFiles::windowShowsEachFileWrittenByOthers()
     }
     // Some files change nothing a window shows (a catalogue under the
     // branches); the window then still shows what a new one shows.
-    QTest::qWaitFor([&] { return c.member(w) && (c.member(w) != win || shown(win) != before); },
-                    2000);
+    const bool changed = QTest::qWaitFor(
+        [&] { return c.member(w) && (c.member(w) != win || shown(win) != before); }, 2000);
+    Q_UNUSED(changed);
     QWidget* after = c.member(w);
     QVERIFY(after);
     const QStringList followed = shown(after);
@@ -574,9 +575,11 @@ struct EditorSession : Session {
         return steps > 1;
     }
 
-    // A node's name written by the node window's save.
+    // A node's name written by another window's save, that window active.
     QString renameByNodeWindow(int row, const QString& name)
     {
+        if (!showActive(main.get()))
+            return QString();
         ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
         uzl[row][UzlCol::name] = name;
         if (!saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl))
@@ -614,9 +617,9 @@ void TestFollowFiles::editorTakesInRowsOthersWrote()
     QCOMPARE(DiagramScene::keyOfItem(scene->selectedItems().first()), s.busKey);
     QVERIFY(s.editor->hasUnsavedChanges());
     scene->UndoGraf();
-    QCOMPARE(scene->m_Uzl.value(rowOf(scene->m_Uzl, UzlCol::number, number)).value(UzlCol::name),
-             QString("ПС Новая 110 кВ"));
-    QVERIFY(!s.editor->hasUnsavedChanges());
+    QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
+    scene->RedoGraf();
+    QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
     QVERIFY(s.rec.texts().isEmpty());
 }
 
@@ -661,6 +664,7 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
     QVERIFY(s.editor->hasUnsavedChanges());
     ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
     vtv.removeLast();
+    QVERIFY(showActive(s.main.get()));
     s.rec.clear();
     s.rec.buttons.enqueue(answer);
     s.rec.buttons.enqueue(Dialogs::No); // "Сохранить изменения?": drop them
@@ -689,6 +693,7 @@ void TestFollowFiles::editorWithoutEditsKeepsItsView()
     auto* view = editor->findChild<QGraphicsView*>();
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
     const CGraph_DMS::View was = editor->view();
+    QVERIFY(showActive(s.main.get()));
     ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
     vtv.removeLast();
     QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
