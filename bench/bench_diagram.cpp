@@ -342,6 +342,14 @@ int regimeFirst(const char* self, int size)
     return 0;
 }
 
+// The writes come from the main window, as a command's do: a window
+// follows what others write, not its own.
+void mainActive(QWidget& main)
+{
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+}
+
 // Events handed out until the open windows have followed a write.
 void followed()
 {
@@ -369,6 +377,7 @@ int followFirst(const char* self, int size)
     painted(*w);
     const qint64 edit = t.elapsed();
 
+    mainActive(main);
     ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
     const auto writeNodes = [&](const ShablonTable& rows) {
         QElapsedTimer f;
@@ -393,6 +402,7 @@ int followFirst(const char* self, int size)
     QFile f(Velmor_PATH + "regim.xml");
     f.open(QIODevice::ReadOnly);
     const QByteArray bytes = f.readAll();
+    mainActive(main);
     t.restart();
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
