@@ -384,7 +384,8 @@ int followFirst(const char* self, int size)
         f.start();
         saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows);
         followed();
-        painted(*w);
+        if (main.m_pGraphDMS)
+            painted(*main.m_pGraphDMS);
         return f.elapsed();
     };
     uzl[uzl.size() / 2][UzlCol::name] += " 2";
@@ -393,7 +394,9 @@ int followFirst(const char* self, int size)
         r[UzlCol::name] += " 3";
     const qint64 all = writeNodes(uzl);
     const qint64 same = writeNodes(uzl);
-    const bool shown = main.m_pGraphDMS == w && w->scene()->m_Uzl == uzl;
+    // Every node renamed: the editor is opened anew rather than drawn
+    // element by element.
+    const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl;
 
     t.restart();
     QMetaObject::invokeMethod(&main, "slot_CDlgRegim");

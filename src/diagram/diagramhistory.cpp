@@ -1142,6 +1142,11 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     TakeIn vtv(vtvWas, vtvNow, [](const QStringList& r) { return cell(r, VtvCol::id); });
     if (!uzl.plan() || !vtv.plan())
         return false;
+    // Many rows changed at once (a network loaded) are drawn faster by a
+    // new opening than element by element in their stacking places.
+    const int changed = uzl.changed.size() + uzl.added.size() + vtv.changed.size() + vtv.added.size();
+    if (changed > 1000)
+        return false;
     if ((uzl.isEmpty() && vtv.isEmpty()) || m_UndoSxema.isEmpty())
         return true;
     // Edits that recorded no step stay part of the state on the screen.

@@ -146,7 +146,8 @@ public:
     // into the tables and into every state of the history that still
     // holds them as they were; the elements of those rows are drawn again,
     // the selection and the history kept. False, with nothing changed, when
-    // a row went from the file or a key repeats.
+    // a row went from the file, a key repeats or more than a thousand rows
+    // changed (opening anew is then the faster way).
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
     static QString keyOfItem(QGraphicsItem* it);
