@@ -1145,7 +1145,9 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // Many rows changed at once (a network loaded) are drawn faster by a
     // new opening than element by element in their stacking places.
     const int changed = uzl.changed.size() + uzl.added.size() + vtv.changed.size() + vtv.added.size();
-    if (changed > 1000)
+    // On a large network taking rows in costs more than a new opening
+    // (16 s against 3 s at 50,000 nodes, most of it the state drawn again).
+    if (changed > 1000 || m_Uzl.size() + m_Vtv.size() > 10000)
         return false;
     if ((uzl.isEmpty() && vtv.isEmpty()) || m_UndoSxema.isEmpty())
         return true;
