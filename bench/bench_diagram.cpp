@@ -38,8 +38,17 @@
 // with --solve, its steady state written to regim.xml) by the last form in a
 // process of its own, so that the timed one starts as fresh as the program
 // does; run them several times for a median.
+//   velmor-bench-diagram --follow NODES
+// times, through the main window and its registry of open windows, what
+// following a file costs beside opening the window: the editor opened in
+// "Edit" mode ("edit"), then uzl.xml written by another writer with one
+// node renamed ("one"), with every node renamed ("all") and with the rows
+// the editor holds ("same"), each up to the editor showing them; then the
+// regime tables opened on regim.xml ("regim") and regim.xml written anew
+// ("rfollow").
 
 #include "c_urtask.h"
+#include "cdlgregim.h"
 #include "cgraph_dms.h"
 #include "cnavigate.h"
 #include "cregimshow.h"
@@ -49,6 +58,8 @@
 #include "regimscene.h"
 #include "safefile.h"
 #include "netgen.h"
+#include "nettables.h"
+#include "safefile.h"
 #include "tablestore.h"
 #include "velmor.h"
 #include "vocabulary.h"
@@ -365,6 +376,81 @@ int regimeFirst(const char* self, int size)
     return 0;
 }
 
+// The writes come from the main window, as a command's do: a window
+// follows what others write, not its own.
+void mainActive(QWidget& main)
+{
+    QApplication::setActiveWindow(&main);
+    QApplication::processEvents();
+}
+
+// Events handed out until the open windows have followed a write.
+void followed()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+int followFirst(const char* self, int size)
+{
+    QTemporaryDir dir;
+    const int items = prepared(self, dir.path(), size, true);
+    if (items < 0)
+        return 1;
+    Velmor_PATH = dir.path() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    Velmor main;
+    main.show();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    main.slot_Graph_Edit();
+    CGraph_DMS* w = main.m_pGraphDMS;
+    if (!w)
+        return 1;
+    painted(*w);
+    const qint64 edit = t.elapsed();
+
+    mainActive(main);
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    const auto writeNodes = [&](const ShablonTable& rows) {
+        QElapsedTimer f;
+        f.start();
+        saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows);
+        followed();
+        if (main.m_pGraphDMS)
+            painted(*main.m_pGraphDMS);
+        return f.elapsed();
+    };
+    uzl[uzl.size() / 2][UzlCol::name] += " 2";
+    const qint64 one = writeNodes(uzl);
+    for (QStringList& r : uzl)
+        r[UzlCol::name] += " 3";
+    const qint64 all = writeNodes(uzl);
+    const qint64 same = writeNodes(uzl);
+    // Every node renamed: the editor is opened anew rather than drawn
+    // element by element.
+    const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl;
+
+    t.restart();
+    QMetaObject::invokeMethod(&main, "slot_CDlgRegim");
+    QApplication::processEvents();
+    const qint64 regim = t.elapsed();
+    QFile f(Velmor_PATH + "regim.xml");
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    mainActive(main);
+    t.restart();
+    writeFileSafely(Velmor_PATH + "regim.xml", bytes);
+    followed();
+    const qint64 rfollow = t.elapsed();
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one", "all", "same",
+                "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size, items, edit, one, all, same,
+                regim, rfollow, shown ? "" : "  (the editor did not take the rows in)");
+    return 0;
+}
+
 int render(const QString& dir, const QString& out, const QString& mode)
 {
     Velmor_PATH = QDir(dir).absolutePath() + "/";
@@ -413,6 +499,8 @@ int main(int argc, char** argv)
         return renderRegime(argv[2], argv[3]);
     if (argc >= 3 && QString(argv[1]) == "--editor")
         return editorFirst(argv[0], QString(argv[2]).toInt());
+    if (argc >= 3 && QString(argv[1]) == "--follow")
+        return followFirst(argv[0], QString(argv[2]).toInt());
     if (argc >= 3 && QString(argv[1]) == "--regime")
         return regimeFirst(argv[0], QString(argv[2]).toInt());
     if (argc >= 4 && QString(argv[1]) == "--prepare") {

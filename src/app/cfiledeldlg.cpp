@@ -1,6 +1,7 @@
 #include "cfiledeldlg.h"
 
 #include "dialogs.h"
+#include "filenews.h"
 #include "velmor.h"
 
 #include <QDir>
@@ -52,6 +53,8 @@ void CFileDelDlg::OK()
     const QString path = m_Dir + m_List[row];
     if (!QFile::remove(path) && QFile::exists(path))
         Dialogs::error("Невозможно удалить файл -" + path);
+    else
+        FileNews::instance()->tell(path); // the lists of the folder follow
     close();
 }
 

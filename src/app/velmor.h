@@ -57,7 +57,7 @@ public:
     void adoptWindow(QWidget* w);
 
     // The files (relative to the working directory) that each open window
-    // shows or saves.
+    // reads, as its readers told them; it follows every write of them.
     QVector<QPair<QWidget*, QStringList>> shownFiles() const;
     // Before a command replaces working files: each open window holding
     // unsaved edits of one of them comes to the front and asks whether to
@@ -118,15 +118,24 @@ private:
     int m_FilePurpose = 0;
     Ui_Velmor* ui = nullptr;
     QList<QPointer<QWidget>> m_adopted;
-    // Files a command may replace now (until the event loop runs again),
-    // and those it did, whose windows without a table of their own are
-    // built again from them.
+    // Files a command may replace, from its question to its end (a box of
+    // the command's own changes nothing of it).
     QStringList m_replacing;
-    QStringList m_replaced;
     // Windows whose user answered Нет, dropping their edits if it runs.
     QVector<QPointer<QObject>> m_dropping;
+    // The editor whose edits went for a command that ran: opened anew.
+    QPointer<QWidget> m_reopenEditor;
+    // Windows with files written, to follow once the writer is done.
+    QVector<QPair<QPointer<QWidget>, QStringList>> m_written;
+    int m_writtenLevel = 0;
 
+    QVector<QWidget*> openWindows() const;
     void followWorkingFiles();
+    void noteWritten(const QString& key);
+    void followWritten();
+    void follow(QWidget* w, const QStringList& names);
+    // A window without edits built again where it stood, its view kept.
+    void reopen(QWidget* w);
     void showReplaced();
 
     void CheckDirectory();

@@ -1,13 +1,16 @@
-// Which open window shows which working files: a command that replaces
-// files asks the windows holding edits of them first, and the windows
-// without edits then show what the files hold.
+// Which open window reads which working files: every write of one of them,
+// whoever writes, reaches the windows that read it. A command that replaces
+// files asks the windows holding edits of them first; a window without
+// edits then shows what the files hold, one with edits keeps them.
 
 #include "velmor.h"
 
 #include "cdlgarxiv.h"
+#include "cdlgcompare.h"
 #include "cdlgkatlin.h"
 #include "cdlgkattr.h"
 #include "cdlgkorona.h"
+#include "cdlgregim.h"
 #include "cdlgregion.h"
 #include "cdlgtblbalance.h"
 #include "cdlgtblener.h"
@@ -21,41 +24,81 @@
 #include "ctblrevers.h"
 #include "ctbltranzit.h"
 #include "ctblvarline.h"
+#include "filesread.h"
 #include "filenews.h"
 #include "tablegrid.h"
 #include "vocabulary.h"
 #include "windowfront.h"
 #include "workingfiles.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QThread>
 #include <QTimer>
+#include <QVariant>
+
+namespace {
+
+const char* const readProperty = "velmorFilesRead";
+
+// A name relative to the working directory, as the commands name files.
+QString workingName(const QString& key)
+{
+    const QString dir = FileNews::key(Velmor_PATH) + "/";
+    return key.startsWith(dir) ? key.mid(dir.size()) : key;
+}
+
+// A written file is one a window reads, or lies in a folder it lists.
+bool reads(const QStringList& keys, const QString& written)
+{
+    return keys.contains(written) || keys.contains(QFileInfo(written).absolutePath());
+}
+
+} // namespace
+
+void keepFilesRead(QObject* window, const QStringList& keys)
+{
+    window->setProperty(readProperty, keys);
+}
+
+QStringList filesRead(const QObject* window)
+{
+    return window->property(readProperty).toStringList();
+}
+
+QVector<QWidget*> Velmor::openWindows() const
+{
+    const QVector<QWidget*> all = {
+        m_pDlgTblNodes, m_pDlgTblEner,  m_pDlgTblBranches, m_pDlgTblBalance, m_pDlgKatLin,
+        m_pDlgKatTR,    m_pDlgRegion,   m_pGrafik,         m_pDlgKorona,     m_pDlgTblNets,
+        m_pTblVarLine,  m_pTblRevers,   m_pTblTranzit,     m_pSxTool,        m_pGraphDMS,
+        m_pRegimShow,   m_pDlgArxiv,    m_pDlgRegim,       m_pDlgRegimArx,   m_pDlgCompare,
+    };
+    QVector<QWidget*> open;
+    for (QWidget* w : all)
+        if (w)
+            open << w;
+    return open;
+}
 
 QVector<QPair<QWidget*, QStringList>> Velmor::shownFiles() const
 {
-    const QStringList sxema{"Sxema_base.xml"};
-    const QVector<QPair<QWidget*, QStringList>> all = {
-        {m_pDlgTblNodes, {"uzl.xml"}},
-        {m_pDlgTblEner, {"uzl.xml"}},
-        {m_pDlgTblBranches, {"vtv.xml", "kat_lin.xml", "kat_tr.xml"}},
-        {m_pDlgTblBalance, {"vtv.xml"}},
-        {m_pDlgKatLin, {"kat_lin.xml"}},
-        {m_pDlgKatTR, {"kat_tr.xml"}},
-        {m_pDlgRegion, {"region.xml"}},
-        {m_pGrafik, {"grafiki.xml"}},
-        {m_pDlgKorona, {"korona.xml", "distrkor.xml"}},
-        {m_pDlgTblNets, {"calcnets.xml"}},
-        {m_pTblVarLine, {"lineotkl.xml", "vtv.xml"}},
-        {m_pTblRevers, {"revers.xml", "uzl.xml"}},
-        {m_pTblTranzit, {"tranzit.xml", "uzl.xml"}},
-        {m_pSxTool, {"sxtool.xml"}},
-        {m_pGraphDMS, sxema + QStringList{"uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml"}},
-        {m_pRegimShow, sxema + QStringList{"regim.xml"}},
-        {m_pDlgArxiv, {"arxivpot.xml"}},
-    };
-    QVector<QPair<QWidget*, QStringList>> open;
-    for (const auto& w : all)
-        if (w.first)
-            open << w;
-    return open;
+    QVector<QPair<QWidget*, QStringList>> shown;
+    for (QWidget* w : openWindows()) {
+        QStringList names;
+        // The regime diagram names what its readers read and follows it
+        // by itself.
+        if (w == m_pRegimShow)
+            names = m_pRegimShow->readFiles();
+        else
+            for (const QString& k : filesRead(w))
+                names << workingName(k);
+        shown << qMakePair(w, names);
+    }
+    return shown;
 }
 
 bool Velmor::mayReplaceFiles(const QStringList& names)
@@ -110,11 +153,10 @@ void Velmor::replacedFiles(bool ran)
         if (auto* grid = qobject_cast<TableGrid*>(o.data())) {
             if (grid->isModified())
                 grid->reload();
-        } else if (o && o == m_pGraphDMS && !m_replaced.contains("uzl.xml")) {
+        } else if (o && o == m_pGraphDMS) {
             // Its edits go even where the command left its files as they were.
-            if (m_replaced.isEmpty())
-                QTimer::singleShot(0, this, &Velmor::showReplaced);
-            m_replaced << "uzl.xml";
+            m_reopenEditor = m_pGraphDMS;
+            QTimer::singleShot(0, this, &Velmor::showReplaced);
         }
     }
 }
@@ -123,65 +165,204 @@ void Velmor::followWorkingFiles()
 {
     WorkingFiles::setAsker([this](const QStringList& names) { return mayReplaceFiles(names); },
                            [this](bool ran) { replacedFiles(ran); });
-    // The table windows follow their files by themselves; the diagrams and
-    // the archive are built again once the command is done.
-    connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
-        for (const QString& n : qAsConst(m_replacing)) {
-            if (path != FileNews::key(Velmor_PATH + n) || m_replaced.contains(n))
-                continue;
-            if (m_replaced.isEmpty())
-                QTimer::singleShot(0, this, &Velmor::showReplaced);
-            m_replaced << n;
-        }
-    });
+    connect(FileNews::instance(), &FileNews::fileReplaced, this, &Velmor::noteWritten);
+}
+
+void Velmor::noteWritten(const QString& key)
+{
+    const QString name = workingName(key);
+    const bool queued = !m_written.isEmpty();
+    if (!queued)
+        m_writtenLevel = QThread::currentThread()->loopLevel();
+    m_writtenLevel = qMin(m_writtenLevel, QThread::currentThread()->loopLevel());
+    for (QWidget* w : openWindows()) {
+        if (w == m_pRegimShow || !reads(filesRead(w), key)
+            || FileNews::followedHere(w).contains(key))
+            continue;
+        // A window's own save or command: it shows what it wrote.
+        bool own = w->isActiveWindow();
+        for (TableGrid* g : w->findChildren<TableGrid*>())
+            own = own || (g->isWriting() && key == FileNews::key(Velmor_PATH + g->spec().name + ".xml"));
+        if (own)
+            continue;
+        int i = 0;
+        while (i < m_written.size() && m_written[i].first != w)
+            ++i;
+        if (i == m_written.size())
+            m_written << qMakePair(QPointer<QWidget>(w), QStringList());
+        if (!m_written[i].second.contains(name))
+            m_written[i].second << name;
+    }
+    // Once the writer is done: a command writing several files is followed
+    // once, from all of them.
+    if (!queued && !m_written.isEmpty())
+        QTimer::singleShot(0, this, &Velmor::followWritten);
+}
+
+// Only once the loop the writer ran in takes over again: a window is never
+// built anew under a call of its own, nor under a box the writer shows, nor
+// while busy work hands out events (a save as the window closes).
+void Velmor::followWritten()
+{
+    if (QThread::currentThread()->loopLevel() > m_writtenLevel
+        || QGuiApplication::overrideCursor() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(50, this, &Velmor::followWritten);
+        return;
+    }
+    const auto written = m_written;
+    m_written.clear();
+    for (const auto& w : written)
+        if (w.first)
+            follow(w.first, w.second);
 }
 
 namespace {
 
-// A window built again from its files where the old one stood; a hidden
-// one is only dropped, the next request builds it.
-template <typename Window, typename Make>
-void rebuild(Window*& member, Make make)
+// What a table window shows besides its rows: the order chosen by a
+// header click, the current row and the scroll position.
+struct GridView {
+    int sortColumn = -1;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    QString currentKey;
+    int currentColumn = 0;
+    int scroll = 0;
+};
+
+QVector<GridView> gridViews(QWidget* w)
 {
-    Window* old = member;
-    const bool shown = old->isVisible();
-    const QRect place = old->geometry();
-    member = nullptr;
-    delete old;
-    if (!shown)
-        return;
-    Window* w = make();
-    w->setGeometry(place);
+    QVector<GridView> views;
+    for (TableGrid* g : w->findChildren<TableGrid*>()) {
+        QTableWidget* t = g->table();
+        GridView v;
+        v.sortColumn = t->horizontalHeader()->sortIndicatorSection();
+        v.order = t->horizontalHeader()->sortIndicatorOrder();
+        if (t->currentRow() >= 0 && t->item(t->currentRow(), 0)) {
+            v.currentKey = t->item(t->currentRow(), 0)->text();
+            v.currentColumn = t->currentColumn();
+        }
+        v.scroll = t->verticalScrollBar()->value();
+        views << v;
+    }
+    return views;
 }
 
-bool anyOf(const QStringList& replaced, const QStringList& names)
+void setGridViews(QWidget* w, const QVector<GridView>& views)
 {
-    for (const QString& n : names)
-        if (replaced.contains(n))
-            return true;
-    return false;
+    const QList<TableGrid*> grids = w->findChildren<TableGrid*>();
+    for (int i = 0; i < grids.size() && i < views.size(); ++i) {
+        QTableWidget* t = grids[i]->table();
+        const GridView& v = views[i];
+        if (v.sortColumn >= 0 && t->isSortingEnabled())
+            t->sortByColumn(v.sortColumn, v.order);
+        for (int r = 0; r < t->rowCount() && !v.currentKey.isEmpty(); ++r)
+            if (t->item(r, 0) && t->item(r, 0)->text() == v.currentKey) {
+                t->setCurrentCell(r, v.currentColumn);
+                break;
+            }
+        t->verticalScrollBar()->setValue(v.scroll);
+    }
 }
 
 } // namespace
 
-void Velmor::showReplaced()
+void Velmor::follow(QWidget* w, const QStringList& names)
 {
-    const QStringList replaced = m_replaced;
-    m_replaced.clear();
-    // The editor's user was asked before the files went.
-    if (m_pGraphDMS && anyOf(replaced, {"Sxema_base.xml", "uzl.xml", "vtv.xml"}))
-        rebuild(m_pGraphDMS, [this] {
+    if (w == m_pDlgArxiv) {
+        m_pDlgArxiv->followArchive();
+    } else if (w == m_pDlgRegim || w == m_pDlgRegimArx) {
+        static_cast<CDlgRegim*>(w)->followFile();
+    } else if (w == m_pDlgCompare) {
+        m_pDlgCompare->listFiles();
+    } else if (w == m_pGraphDMS) {
+        // A command asked the editor's user before it replaced the files.
+        bool asked = w == m_reopenEditor;
+        for (const QString& n : names)
+            asked = asked || m_replacing.contains(n);
+        if (asked || m_pGraphDMS->followFiles(names) == CGraph_DMS::Follow::Reopen)
+            reopen(m_pGraphDMS);
+    } else {
+        // A table the window shows follows by its grid, unless its user
+        // changed it: the save merges then.
+        bool edited = false;
+        for (TableGrid* g : w->findChildren<TableGrid*>())
+            edited = edited || g->isModified();
+        if (!edited)
+            reopen(w);
+    }
+}
+
+// Built anew from its files by the request that opened it, where it stood.
+// The old one goes once the loop takes over again: a write may reach here
+// under a call of its own (its save, as it closes).
+template <typename Window, typename Make>
+static void rebuild(Window*& member, Make make)
+{
+    Window* old = member;
+    const bool shown = old->isVisible();
+    const QRect place = old->geometry();
+    const QVector<GridView> views = gridViews(old);
+    member = nullptr;
+    old->hide();
+    old->deleteLater();
+    if (!shown)
+        return;
+    Window* w = make();
+    if (!w)
+        return;
+    w->setGeometry(place);
+    setGridViews(w, views);
+}
+
+void Velmor::reopen(QWidget* w)
+{
+    if (w == m_pGraphDMS) {
+        const CGraph_DMS::View view = m_pGraphDMS->view();
+        rebuild(m_pGraphDMS, [this, view] {
             slot_Graph_Edit();
+            if (m_pGraphDMS)
+                m_pGraphDMS->setView(view);
             return m_pGraphDMS;
         });
-    if (m_pRegimShow && anyOf(replaced, {"Sxema_base.xml"}))
-        rebuild(m_pRegimShow, [this] {
-            slot_Graph_View();
-            return m_pRegimShow;
+        return;
+    }
+#define VELMOR_REOPEN(member, slot)                                                         \
+    if (w == member) {                                                                      \
+        rebuild(member, [this] {                                                            \
+            slot();                                                                         \
+            return member;                                                                  \
+        });                                                                                 \
+        return;                                                                             \
+    }
+    VELMOR_REOPEN(m_pDlgTblNodes, slot_NodesDlg)
+    VELMOR_REOPEN(m_pDlgTblEner, slot_EditLoad)
+    VELMOR_REOPEN(m_pDlgTblBranches, slot_BranchesDlg)
+    VELMOR_REOPEN(m_pDlgTblBalance, slot_BalansEn)
+    VELMOR_REOPEN(m_pDlgKatLin, slot_KatLinDlg)
+    VELMOR_REOPEN(m_pDlgKatTR, slot_KatTRDlg)
+    VELMOR_REOPEN(m_pDlgRegion, slot_RegionDlg)
+    VELMOR_REOPEN(m_pGrafik, slot_GrafikDlg)
+    VELMOR_REOPEN(m_pDlgKorona, slot_RunKorona)
+    VELMOR_REOPEN(m_pTblVarLine, slot_RunMetodOtkl)
+    VELMOR_REOPEN(m_pTblRevers, slot_RunRevers)
+    VELMOR_REOPEN(m_pTblTranzit, slot_RunTranzit)
+    VELMOR_REOPEN(m_pSxTool, slot_SxTool)
+#undef VELMOR_REOPEN
+    if (w == m_pDlgTblNets) {
+        const QString method = m_pDlgTblNets->method();
+        rebuild(m_pDlgTblNets, [this, method] {
+            if (method == "2")
+                slot_RunMetodB();
+            else
+                slot_RunMetodA();
+            return m_pDlgTblNets;
         });
-    if (m_pDlgArxiv && anyOf(replaced, {"arxivpot.xml"}))
-        rebuild(m_pDlgArxiv, [this] {
-            slot_ArxivDlg();
-            return m_pDlgArxiv;
-        });
+    }
+}
+
+void Velmor::showReplaced()
+{
+    // The editor whose user let its edits go, unless a follow opened it anew.
+    if (m_pGraphDMS && m_pGraphDMS == m_reopenEditor)
+        reopen(m_pGraphDMS);
+    m_reopenEditor = nullptr;
 }

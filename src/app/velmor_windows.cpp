@@ -25,6 +25,7 @@
 #include "ctbltranzit.h"
 #include "ctblvarline.h"
 #include "dialogs.h"
+#include "filesread.h"
 #include "loadgraph.h"
 #include "lossarchive.h"
 #include "tablegrid.h"
@@ -42,7 +43,7 @@ static void showWindow(Velmor* main, Window*& member)
     if (!member) {
         // A table of 50,000 rows takes a second or more to read and lay out.
         BusyScope busy;
-        member = new Window(main);
+        member = builtReading([main] { return new Window(main); });
         member->show();
         return;
     }
@@ -110,7 +111,7 @@ void Velmor::slot_ArxivDlg()
         return;
     }
     BusyScope busy;
-    m_pDlgArxiv = new CDlgArxiv(this);
+    m_pDlgArxiv = builtReading([this] { return new CDlgArxiv(this); });
     connect(m_pDlgArxiv, &QObject::destroyed, this, [this] { m_pDlgArxiv = nullptr; });
     m_pDlgArxiv->show();
 }
@@ -121,7 +122,7 @@ void Velmor::slot_RunKorona()
         return;
     delete m_pDlgKorona;
     m_pDlgKorona = nullptr;
-    m_pDlgKorona = new CDlgKorona(this);
+    m_pDlgKorona = builtReading([this] { return new CDlgKorona(this); });
     m_pDlgKorona->show();
 }
 // One design-scheme list at a time; it picks its networks with a chooser
@@ -139,7 +140,7 @@ static void openNets(Velmor* main, const QString& method)
     }
     delete main->m_pDlgTblNets;
     main->m_pDlgTblNets = nullptr;
-    auto* w = new CDlgTblNets(main, method);
+    auto* w = builtReading([main, method] { return new CDlgTblNets(main, method); });
     w->setChooserMaker([](QWidget* parent) {
         auto* chooser = new CFileDlg(parent);
         chooser->CreateList(CFileDlg::Load, Velmor_PATH + "net/", Velmor_PATH);
@@ -168,7 +169,7 @@ static void openVariant(Velmor* main, Window*& member)
         bringToFront(member);
         return;
     }
-    member = new Window(main);
+    member = builtReading([main] { return new Window(main); });
     main->adoptWindow(member);
     member->show();
 }
@@ -193,8 +194,11 @@ void Velmor::slot_SxTool()
         bringToFront(m_pSxTool);
         return;
     }
-    m_pSxTool = new CSxTool(this);
-    connect(m_pSxTool, &QObject::destroyed, this, [this] { m_pSxTool = nullptr; });
+    m_pSxTool = builtReading([this] { return new CSxTool(this); });
+    connect(m_pSxTool, &QObject::destroyed, this, [this, w = m_pSxTool] {
+        if (m_pSxTool == w)
+            m_pSxTool = nullptr;
+    });
     m_pSxTool->show();
 }
 
@@ -217,7 +221,7 @@ static bool openGraph(Velmor* main, const QString& mode)
     BusyScope busy;
     delete main->m_pGraphDMS;
     main->m_pGraphDMS = nullptr;
-    CGraph_DMS* w = new CGraph_DMS(mode, main);
+    CGraph_DMS* w = builtReading([mode, main] { return new CGraph_DMS(mode, main); });
     w->setProperty(openedAs, mode);
     main->m_pGraphDMS = w;
     QObject::connect(w, &QObject::destroyed, main, [main, w] {
@@ -255,7 +259,7 @@ void Velmor::slot_Graph_View()
     BusyScope busy;
     delete m_pRegimShow;
     m_pRegimShow = nullptr;
-    CRegimShow* w = new CRegimShow("View", this);
+    CRegimShow* w = builtReading([this] { return new CRegimShow("View", this); });
     m_pRegimShow = w;
     connect(w, &QObject::destroyed, this, [this, w] {
         if (m_pRegimShow == w)
@@ -269,7 +273,7 @@ static CDlgRegim* openRegim(Velmor* main, const QString& path, CDlgRegim** membe
 {
     // Tens of thousands of rows to read and lay out.
     BusyScope busy;
-    CDlgRegim* w = new CDlgRegim(path, main);
+    CDlgRegim* w = builtReading([path, main] { return new CDlgRegim(path, main); });
     *member = w;
     QObject::connect(w, &CDlgRegim::signalFileDlg, main, &Velmor::File_Dlg);
     QObject::connect(w, &CDlgRegim::signalFileDelDlg, main, &Velmor::File_DelDlg);
@@ -289,10 +293,18 @@ void Velmor::slot_CDlgRegim()
 void Velmor::slot_CDlgRegimArx(QString regim)
 {
     disconnect(m_pFileDlg, &CFileDlg::signalFileDialogSelected, nullptr, nullptr);
-    // One archived regime at a time: the open one comes to the front.
-    if (m_pDlgRegimArx)
+    // One archived regime at a time: the open one shows the one asked for.
+    if (m_pDlgRegimArx) {
+        const QString path = Velmor_PATH + "regim/" + regim;
+        if (FileNews::key(m_pDlgRegimArx->path()) != FileNews::key(path)) {
+            CDlgRegim* w = m_pDlgRegimArx;
+            BusyScope busy;
+            FileNews::Reading reading;
+            w->showRegim(path);
+            keepFilesRead(w, reading.files());
+        }
         bringToFront(m_pDlgRegimArx);
-    else
+    } else
         openRegim(this, Velmor_PATH + "regim/" + regim, &m_pDlgRegimArx);
 }
 
@@ -303,7 +315,7 @@ void Velmor::slot_Compare_Calc()
         return;
     }
     BusyScope busy;
-    m_pDlgCompare = new CDlgCompare(this);
+    m_pDlgCompare = builtReading([this] { return new CDlgCompare(this); });
     connect(m_pDlgCompare, &QObject::destroyed, this, [this] { m_pDlgCompare = nullptr; });
     m_pDlgCompare->show();
 }

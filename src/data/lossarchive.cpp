@@ -1,4 +1,5 @@
 #include "lossarchive.h"
+#include "filenews.h"
 
 #include "badcells.h"
 #include "dialogs.h"
@@ -304,6 +305,7 @@ QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
                                  QVector<RaionPoter>* cut, ArxivUnreadable* unreadable)
 {
     QByteArray data;
+    FileNews::noteRead(path);
     if (!readFile(path, data)) {
         if (status)
             *status = ArxivRead::Missing;

@@ -1,4 +1,5 @@
 #include "readregim.h"
+#include "filenews.h"
 
 #include "vocabulary.h"
 #include "xmltext.h"
@@ -80,6 +81,7 @@ ReadRegim::ReadRegim(const QString& path)
     NumberCells others(cells.file());
     m_cells = &cells;
     m_others = &others;
+    FileNews::noteRead(path);
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         QXmlStreamReader xml(&file);

@@ -1,4 +1,5 @@
 #include "reftables.h"
+#include "filenews.h"
 
 #include "dialogs.h"
 #include "tablestore.h"
@@ -29,6 +30,7 @@ QVector<QStringList> readRefRows(const QString& fileName, const QString& elem,
     if (damaged)
         *damaged = false;
     const QString path = Velmor_PATH + fileName;
+    FileNews::noteRead(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return rows;

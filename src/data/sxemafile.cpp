@@ -1,4 +1,5 @@
 #include "sxemafile.h"
+#include "filenews.h"
 
 #include "badcells.h"
 #include "dialogs.h"
@@ -174,6 +175,7 @@ const Kind kinds[] = {
 ReadSxem::ReadSxem(bool warnDamaged)
 {
     const QString path = Velmor_PATH + fileName;
+    FileNews::noteRead(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;

@@ -1,4 +1,5 @@
 #include "tablestore.h"
+#include "filenews.h"
 
 #include "dialogs.h"
 #include "reftables.h"
@@ -100,6 +101,7 @@ ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const
     if (unknown)
         unknown->clear();
     const QString path = tablePath(name);
+    FileNews::noteRead(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         sayMissing(path, status);
@@ -541,6 +543,7 @@ bool quickRows(const QByteArray& bytes, TableRowReader& reader, const QString& e
 bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const QString& elem,
                             const std::function<void(const TableRowView&)>& row, bool checkFirst)
 {
+    FileNews::noteRead(tablePath(name));
     QFile file(tablePath(name));
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -559,6 +562,7 @@ void readShablonRows(const QString& name, const QStringList& attrs, const QStrin
     if (unknown)
         unknown->clear();
     const QString path = tablePath(name);
+    FileNews::noteRead(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         sayMissing(path, status);

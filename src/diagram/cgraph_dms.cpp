@@ -6,9 +6,13 @@
 #include "diagramhistory.h"
 #include "diagramscene.h"
 #include "dialogs.h"
+#include "nettables.h"
 #include "vocabulary.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QScrollBar>
 #include <QIntValidator>
 #include <QtMath>
 
@@ -19,6 +23,15 @@ const QStringList zoomList = {"12%", "25%", "50%", "100%", "200%", "400%"};
 const QString lookOnlyText = QStringLiteral(
     "Файл Sxema_base.xml прочитан не полностью. Схема открыта только для просмотра: "
     "сохранение заменило бы весь файл прочитанной частью");
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+        return QByteArray();
+    return h.result();
+}
 
 int roundHalfUp(double v)
 {
@@ -167,6 +180,7 @@ CGraph_DMS::CGraph_DMS(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     m_bSavedShot = true;
     m_SavedVtv = m_pScene->m_Vtv;
     m_SavedUzl = m_pScene->m_Uzl;
+    m_SxemaDigest = fileDigest(sxemaPath());
 }
 
 CGraph_DMS::~CGraph_DMS()
@@ -586,9 +600,13 @@ void CGraph_DMS::SaveGraphToXML(QString)
         dev->write(sxema);
     if (!set.commit())
         return;
+    m_SxemaDigest = fileDigest(sxemaPath());
     if (tables) {
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
+        // The save put the editor's rows onto the files as they were: the
+        // rows others wrote meanwhile are shown as written.
+        takeInTables();
     }
     m_SavedRecord = rec;
     m_SavedShot = RecordShot();
@@ -596,6 +614,109 @@ void CGraph_DMS::SaveGraphToXML(QString)
     Dialogs::information("Данные сохранены");
     if (!renumbered.isEmpty())
         Dialogs::information(renumbered);
+}
+
+bool CGraph_DMS::takeInTables()
+{
+    const ShablonTable uzl = DiagramScene::nodesAsRead();
+    const ShablonTable vtv = DiagramScene::branchesAsRead();
+    if (uzl == m_SavedUzl && vtv == m_SavedVtv)
+        return true;
+    if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))
+        return false;
+    // What a save puts onto the files is still what the user changed, and
+    // a row changed on both sides still asks.
+    ShablonTable savedUzl = uzl, savedVtv = vtv;
+    using KeyOf = QString (*)(const QStringList&);
+    const auto keep = [](ShablonTable& saved, const ShablonTable& was, const ShablonTable& shown,
+                         KeyOf keyOf) {
+        QHash<QString, int> shownAt, wasAt;
+        for (int i = 0; i < shown.size(); ++i)
+            shownAt.insert(keyOf(shown[i]), i);
+        for (int i = 0; i < was.size(); ++i)
+            wasAt.insert(keyOf(was[i]), i);
+        for (QStringList& r : saved) {
+            const QString k = keyOf(r);
+            const int s = shownAt.value(k, -1), w = wasAt.value(k, -1);
+            if (s >= 0 && w >= 0 && shown[s] != r)
+                r = was[w];
+        }
+    };
+    // In the order the editor holds its rows: the order alone is no change.
+    const auto inShownOrder = [](ShablonTable& saved, const ShablonTable& shown, KeyOf keyOf) {
+        QHash<QString, int> savedAt;
+        for (int i = 0; i < saved.size(); ++i)
+            savedAt.insert(keyOf(saved[i]), i);
+        ShablonTable ordered;
+        QVector<bool> used(saved.size(), false);
+        for (const QStringList& r : shown) {
+            const int i = savedAt.value(keyOf(r), -1);
+            if (i >= 0 && !used[i]) {
+                used[i] = true;
+                ordered << saved[i];
+            }
+        }
+        for (int i = 0; i < saved.size(); ++i)
+            if (!used[i])
+                ordered << saved[i];
+        saved = ordered;
+    };
+    const KeyOf nodeOf = [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); };
+    const KeyOf branchOf = [](const QStringList& r) { return cell(r, VtvCol::id); };
+    keep(savedUzl, m_SavedUzl, m_pScene->m_Uzl, nodeOf);
+    keep(savedVtv, m_SavedVtv, m_pScene->m_Vtv, branchOf);
+    inShownOrder(savedUzl, m_pScene->m_Uzl, nodeOf);
+    inShownOrder(savedVtv, m_pScene->m_Vtv, branchOf);
+    m_SavedUzl = savedUzl;
+    m_SavedVtv = savedVtv;
+    return true;
+}
+
+CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
+{
+    if (m_bRejected)
+        return Follow::Reopen;
+    // The diagram and the drawing settings are drawn anew; rows of the
+    // tables are taken in.
+    QStringList drawn = names;
+    const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
+    if (fileDigest(sxemaPath()) == m_SxemaDigest)
+        drawn.removeAll("Sxema_base.xml");
+    if (drawn.isEmpty() && (!tables || takeInTables()))
+        return Follow::TakenIn;
+    if (!hasUnsavedChanges())
+        return Follow::Reopen;
+    Dialogs::Box b;
+    b.icon = Dialogs::Icon::Question;
+    b.title = QStringLiteral("Предупреждение");
+    b.text = QStringLiteral("Файлы схемы изменены другим окном или командой: ") + names.join(", ")
+             + QStringLiteral(".\nОткрыть схему заново из файлов?");
+    b.buttons = Dialogs::Yes | Dialogs::No;
+    b.defaultButton = Dialogs::No;
+    b.parent = this;
+    b.fontFamily = QStringLiteral("Arial");
+    b.fontPointSize = 12;
+    b.bold = true;
+    if (Dialogs::seam().box(b) != Dialogs::Yes)
+        return Follow::Kept;
+    return mayGiveWay() ? Follow::Reopen : Follow::Kept;
+}
+
+CGraph_DMS::View CGraph_DMS::view() const
+{
+    View v;
+    v.scaleIndex = sceneScaleCombo->currentIndex();
+    v.x = m_pView->horizontalScrollBar()->value();
+    v.y = m_pView->verticalScrollBar()->value();
+    return v;
+}
+
+void CGraph_DMS::setView(const View& v)
+{
+    if (v.scaleIndex >= 0 && v.scaleIndex < sceneScaleCombo->count())
+        sceneScaleCombo->setCurrentIndex(v.scaleIndex);
+    m_pView->horizontalScrollBar()->setValue(v.x);
+    m_pView->verticalScrollBar()->setValue(v.y);
 }
 
 bool CGraph_DMS::hasUnsavedChanges() const

@@ -34,6 +34,22 @@ public:
     // through); it is then shown again.
     bool mayGiveWay(bool* drop = nullptr);
     DiagramScene* scene() const { return m_pScene; }
+
+    // What the user sees of the diagram: the zoom and the place.
+    struct View {
+        int scaleIndex = 3;
+        int x = 0;
+        int y = 0;
+    };
+    View view() const;
+    void setView(const View& v);
+
+    // Files of the editor written by another window or a command (names
+    // relative to the working directory). Rows of the tables are taken in
+    // where the editor can; otherwise an editor without edits is to be
+    // opened anew, and one with edits asks whether to.
+    enum class Follow { TakenIn, Reopen, Kept };
+    Follow followFiles(const QStringList& names);
     CmenuNode* menuNode() const { return m_pMenuNode; }
     CmenuBranch* menuBranch() const { return m_pMenuBranch; }
     // The text palette, by its list position.
@@ -71,6 +87,10 @@ private:
     QColor m_SavedBack;
     ShablonTable m_SavedVtv;
     ShablonTable m_SavedUzl;
+    // Sxema_base.xml as last read or written by the editor itself.
+    QByteArray m_SxemaDigest;
+    // The tables as the files hold them now, taken into the editor.
+    bool takeInTables();
 
 public slots:
     void slot_NodeExec(int n);

@@ -1061,3 +1061,161 @@ void DiagramScene::restoreStep(int from, int to)
     m_bBusMaxValid = false;
     setDrawState(m_UndoDraw.value(to));
 }
+
+// ---------------------------------------------------------------- rows of others
+
+namespace {
+
+// Rows by key; false when a key repeats (no row could be told from its twin).
+bool byKey(const ShablonTable& rows, const std::function<QString(const QStringList&)>& keyOf,
+           QHash<QString, int>& index)
+{
+    index.clear();
+    index.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString k = keyOf(rows[i]);
+        if (index.contains(k))
+            return false;
+        index.insert(k, i);
+    }
+    return true;
+}
+
+// The rows another writer changed (was to now), put into a state of the
+// editor where that state still holds them as they were.
+struct TakeIn {
+    TakeIn(const ShablonTable& w, const ShablonTable& n,
+           std::function<QString(const QStringList&)> k)
+        : was(w), now(n), keyOf(std::move(k))
+    {
+    }
+    const ShablonTable& was;
+    const ShablonTable& now;
+    std::function<QString(const QStringList&)> keyOf;
+    QHash<QString, int> wasAt, nowAt;
+    QStringList changed, added;
+
+    bool plan()
+    {
+        if (!byKey(was, keyOf, wasAt) || !byKey(now, keyOf, nowAt))
+            return false;
+        for (auto it = wasAt.constBegin(); it != wasAt.constEnd(); ++it) {
+            const int n = nowAt.value(it.key(), -1);
+            // A row gone from the file may still be drawn: not taken in.
+            if (n < 0)
+                return false;
+            if (now[n] != was[it.value()])
+                changed << it.key();
+        }
+        for (int i = 0; i < now.size(); ++i)
+            if (!wasAt.contains(keyOf(now[i])))
+                added << keyOf(now[i]);
+        return true;
+    }
+
+    bool isEmpty() const { return changed.isEmpty() && added.isEmpty(); }
+
+    void apply(ShablonTable& state) const
+    {
+        if (isEmpty())
+            return;
+        QHash<QString, int> at;
+        for (int i = 0; i < state.size(); ++i)
+            at.insert(keyOf(state[i]), i);
+        for (const QString& k : changed) {
+            const int s = at.value(k, -1);
+            if (s >= 0 && state[s] == was[wasAt.value(k)])
+                state[s] = now[nowAt.value(k)];
+        }
+        for (const QString& k : added)
+            if (!at.contains(k))
+                state << now[nowAt.value(k)];
+    }
+};
+
+} // namespace
+
+bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
+                              const ShablonTable& vtvWas, const ShablonTable& vtvNow)
+{
+    TakeIn uzl(uzlWas, uzlNow, [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); });
+    TakeIn vtv(vtvWas, vtvNow, [](const QStringList& r) { return cell(r, VtvCol::id); });
+    if (!uzl.plan() || !vtv.plan())
+        return false;
+    // Many rows changed at once (a network loaded) are drawn faster by a
+    // new opening than element by element in their stacking places.
+    const int changed = uzl.changed.size() + uzl.added.size() + vtv.changed.size() + vtv.added.size();
+    // On a large network taking rows in costs more than a new opening
+    // (16 s against 3 s at 50,000 nodes, most of it the state drawn again).
+    if (changed > 1000 || m_Uzl.size() + m_Vtv.size() > 10000)
+        return false;
+    if ((uzl.isEmpty() && vtv.isEmpty()) || m_UndoSxema.isEmpty())
+        return true;
+    // Edits that recorded no step stay part of the state on the screen.
+    amendGraf();
+    const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
+    // Every state of the history takes the rows in where it holds them as
+    // they were: undo and redo give back the user's steps, not the old rows.
+    for (int i = 0; i < m_UndoSxema.size(); ++i) {
+        uzl.apply(m_UndoUzl[i]);
+        vtv.apply(m_UndoVtv[i]);
+    }
+    for (ShablonTable& t : m_RedoTail.uzl)
+        uzl.apply(t);
+    for (ShablonTable& t : m_RedoTail.vtv)
+        vtv.apply(t);
+    const RedoTail tail = m_RedoTail;
+    // The elements of the changed rows are drawn again, as an undo draws
+    // them, in their places in the stacking order: the diagram as a save
+    // writes it stays the same.
+    const auto idOf = [](QGraphicsItem* it) {
+        if (it->type() == SxItem::Label)
+            return QString::number(it->type()) + static_cast<TextParam*>(it)->m_Name;
+        const QString key = keyOfItem(it);
+        return key.isEmpty() ? key : QString::number(it->type()) + ":" + key;
+    };
+    QSet<QString> selected;
+    for (QGraphicsItem* it : selectedItems())
+        selected.insert(idOf(it));
+    const QList<QGraphicsItem*> stacked = items(Qt::AscendingOrder);
+    QStringList ids;
+    // Items drawn again are new ones (perhaps at an old one's address).
+    const int oldItem = 0x5EED;
+    for (QGraphicsItem* it : stacked) {
+        ids << (it->parentItem() ? QString() : idOf(it));
+        it->setData(oldItem, true);
+    }
+    restoreStep(screen, screen);
+    m_RedoTail = tail;
+    QHash<QString, QGraphicsItem*> now;
+    for (QGraphicsItem* it : items()) {
+        if (it->parentItem())
+            continue;
+        const QString id = idOf(it);
+        if (!id.isEmpty())
+            now.insert(id, it);
+        if (selected.contains(id))
+            it->setSelected(true);
+    }
+    QGraphicsItem* above = nullptr;
+    for (int i = ids.size() - 1; i >= 0; --i) {
+        QGraphicsItem* it = ids[i].isEmpty() ? nullptr : now.value(ids[i]);
+        if (!it)
+            continue;
+        if (!it->data(oldItem).toBool() && above && above->zValue() == it->zValue())
+            it->stackBefore(above);
+        above = it;
+    }
+    return true;
+}
+
+QString DiagramScene::keyOfItem(QGraphicsItem* it)
+{
+    switch (it->type()) {
+    case SxItem::Bus: return static_cast<BusItem*>(it)->m_Key;
+    case SxItem::Line: return static_cast<VLKL_Item*>(it)->m_Key;
+    case SxItem::Transf2: return static_cast<Transf2*>(it)->m_Key;
+    case SxItem::Transf3: return static_cast<Transf3*>(it)->m_Key;
+    default: return QString();
+    }
+}

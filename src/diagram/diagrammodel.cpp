@@ -87,6 +87,16 @@ int whole(const QStringList& row, int col)
 
 } // namespace
 
+ShablonTable DiagramScene::nodesAsRead()
+{
+    return readTable("uzl", attrUzl, "Node");
+}
+
+ShablonTable DiagramScene::branchesAsRead()
+{
+    return readTable("vtv", attrVtv, "Branch");
+}
+
 // ---------------------------------------------------------------- analysis
 
 void DiagramScene::rebuildAdjacency(const QVector<int>& nbRow, const QVector<int>& neRow)

@@ -113,6 +113,7 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     connect(m_pParamTR3, &CparamTR3::signalParamApplied, this, &DiagramScene::slot_ParamApplied);
     // The panels offer the catalogues as they are now, not as they were
     // when the editor opened.
+    FileNews::followHere(parent, {Velmor_PATH + "kat_lin.xml", Velmor_PATH + "kat_tr.xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         TableRead status = TableRead::Ok;
         if (path == FileNews::key(Velmor_PATH + "kat_lin.xml")) {

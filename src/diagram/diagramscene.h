@@ -142,6 +142,18 @@ public:
     void UndoUCH(int i);
     // The whole diagram record of history entry i.
     SxemaLin historyRecord(int i) const;
+    // Rows another writer changed in the tables (from was to now) taken
+    // into the tables and into every state of the history that still
+    // holds them as they were; the elements of those rows are drawn again,
+    // the selection and the history kept. False, with nothing changed, when
+    // a row went from the file, a key repeats or more than a thousand rows
+    // changed (opening anew is then the faster way).
+    bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
+                    const ShablonTable& vtvWas, const ShablonTable& vtvNow);
+    static QString keyOfItem(QGraphicsItem* it);
+    // The node and branch tables of the files now, read as the opening reads them.
+    static ShablonTable nodesAsRead();
+    static ShablonTable branchesAsRead();
 
     QString guidBranch() const;
     QString guidNode() const;

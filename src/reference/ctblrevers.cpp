@@ -48,6 +48,7 @@ void CTblRevers::LoadTables()
 
     m_source->fill(generationNodes(m_source->read()));
     // The list to pick from is the network as it is now.
+    FileNews::followHere(this, {Velmor_PATH + "uzl.xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         if (path != FileNews::key(Velmor_PATH + "uzl.xml"))
             return;

@@ -46,6 +46,7 @@ void CTblVarLine::LoadTables()
 
     m_source->fill(m_source->read());
     // The list to pick from is the network as it is now.
+    FileNews::followHere(this, {Velmor_PATH + "vtv.xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         if (path != FileNews::key(Velmor_PATH + "vtv.xml"))
             return;

@@ -173,6 +173,20 @@ void CDlgArxiv::ReadArxiv()
     }
 }
 
+void CDlgArxiv::followArchive()
+{
+    QVector<int> ticked;
+    for (int r = 0; r < tableWidget->rowCount(); ++r)
+        if (tableWidget->item(r, 1)->checkState() == Qt::Checked)
+            ticked << r;
+    m_Arxiv.clear();
+    ReadArxiv();
+    slot_MetodComboChanged(0);
+    for (int r : qAsConst(ticked))
+        if (tableWidget->item(r, 1)->flags() & Qt::ItemIsUserCheckable)
+            tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+}
+
 void CDlgArxiv::slot_MetodComboChanged(int)
 {
     m_Year = spinBox->value();

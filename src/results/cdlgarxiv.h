@@ -17,6 +17,8 @@ public:
     ~CDlgArxiv() override;
 
     const QVector<RaionPot>& records() const { return m_Arxiv; }
+    // The archive as it is now; periods still held stay ticked.
+    void followArchive();
     const ShablonTable& workTable() const { return m_Table; }
 
 public slots:

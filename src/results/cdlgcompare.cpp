@@ -1,4 +1,5 @@
 #include "cdlgcompare.h"
+#include "filenews.h"
 
 #include "badcells.h"
 #include "busy.h"
@@ -131,8 +132,19 @@ CDlgCompare::CDlgCompare(QWidget* parent) : QDialog(parent)
     OKButt->setEnabled(false);
     View1->setEnabled(false);
     View2->setEnabled(false);
-    m_Files = QDir(Velmor_PATH + "regim/").entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    listFiles();
+}
+
+void CDlgCompare::listFiles()
+{
+    const QString dir = Velmor_PATH + "regim";
+    FileNews::noteRead(dir);
+    const QString current = FileList->currentItem() ? FileList->currentItem()->text() : QString();
+    m_Files = QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    FileList->clear();
     FileList->addItems(m_Files);
+    if (m_Files.contains(current))
+        FileList->setCurrentRow(m_Files.indexOf(current));
 }
 
 // The main window clears its pointer to this window itself.

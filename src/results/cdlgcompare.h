@@ -22,6 +22,10 @@ public:
     QString regim1() const { return m_sRegim1; }
     QString regim2() const { return m_sRegim2; }
 
+    // The archive folder as it is now; the chosen names and the current
+    // row stay where their files still are.
+    void listFiles();
+
 public slots:
     void slot_Regim1();
     void slot_Regim2();

@@ -11,6 +11,7 @@
 #include "workingfiles.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidgetItem>
 
 namespace {
@@ -83,11 +84,46 @@ CDlgRegim::CDlgRegim(QString path, QWidget* parent) : QDialog(parent)
 
     m_sPath = path;
     m_bArxiv = path.contains("regim/");
+    setTitle();
+    slot_loadReg();
+    slot_Change_Row(0, 0);
+}
+
+void CDlgRegim::setTitle()
+{
     if (m_bArxiv)
-        setWindowTitle("Просмотр потокораспределения архивного режима " + path);
+        setWindowTitle("Просмотр потокораспределения архивного режима " + m_sPath);
     else
         setWindowTitle("Просмотр потокораспределения текущего режима");
+}
+
+void CDlgRegim::followFile()
+{
+    const QString node = m_sNode;
+    const int column = qMax(0, NodesTbl->currentColumn());
+    const int scroll = NodesTbl->verticalScrollBar()->value();
     slot_loadReg();
+    m_sNode.clear();
+    LineTbl->setRowCount(0);
+    int row = 0;
+    for (int r = 0; r < NodesTbl->rowCount() && !node.isEmpty(); ++r)
+        if (NodesTbl->item(r, 0) && NodesTbl->item(r, 0)->text() == node) {
+            row = r;
+            NodesTbl->setCurrentCell(r, column);
+            break;
+        }
+    slot_Change_Row(row, 0);
+    NodesTbl->verticalScrollBar()->setValue(scroll);
+}
+
+void CDlgRegim::showRegim(const QString& path)
+{
+    m_sPath = path;
+    setTitle();
+    slot_loadReg();
+    // The branches listed belonged to the regime just released.
+    m_sNode.clear();
+    LineTbl->setRowCount(0);
     slot_Change_Row(0, 0);
 }
 

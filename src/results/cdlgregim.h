@@ -21,6 +21,10 @@ public:
     bool isArxiv() const { return m_bArxiv; }
     QString path() const { return m_sPath; }
     QString currentNode() const { return m_sNode; }
+    // The regime file as it is now, the order, node and place kept.
+    void followFile();
+    // Another regime file in place of the one shown.
+    void showRegim(const QString& path);
 
 signals:
     // The main window's shared chooser and deletion dialog do the file work.
@@ -38,6 +42,7 @@ public slots:
 
 private:
     void slot_loadReg();
+    void setTitle();
     // Refills a table without letting it re-sort under the new rows.
     void beginFill(QTableWidget* table);
     void endFill(QTableWidget* table);

@@ -89,11 +89,16 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
     });
     // The marks offered and the parameters computed are those of the
     // catalogues as they are now.
+    FileNews::followHere(this, {Velmor_PATH + katLinTable.name + ".xml",
+                                Velmor_PATH + katTrTable.name + ".xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         if (path == FileNews::key(Velmor_PATH + katLinTable.name + ".xml")
             || path == FileNews::key(Velmor_PATH + katTrTable.name + ".xml")) {
             LoadKatLinTR();
             m_MarkaRow = QPersistentModelIndex();
+            // The marks offered for the current row are listed anew now.
+            if (rowOf(m_CurRow) >= 0)
+                slot_RowChanged(rowOf(m_CurRow), m_CurCol);
         }
     });
 }

@@ -1016,6 +1016,7 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
     if (m_following)
         return;
     m_following = true;
+    FileNews::followHere(m_window, {Velmor_PATH + m_spec.name + ".xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
         // Edits wait for their save; a save of this grid's own rows
         // brings nothing new.

@@ -195,6 +195,8 @@ public:
     // Отмена keeps the window.
     void guardUnsavedEdits(std::function<bool()> save);
     bool isModified() const { return m_modified; }
+    // While its save puts its own rows onto the file.
+    bool isWriting() const { return m_ownWrite; }
     // The question "Сохранить изменения?" of a save flow; true to go on.
     // Already answered Yes when the window's closing asked it.
     bool confirmSave(const QString& question = QStringLiteral("Сохранить изменения?"));

@@ -694,8 +694,8 @@ void TestOpenWindows::windowsWithoutTablesShowNewFiles_data()
     QTest::newRow("regime diagram / diagram from coordinates") << "regime diagram" << "Sx_Convert";
 }
 
-// The archive and the diagrams are built again from the new files, in the
-// place of the windows that showed the old ones.
+// The archive window reads the new file in place; the diagrams are built
+// again from the new files where the windows that showed the old ones stood.
 void TestOpenWindows::windowsWithoutTablesShowNewFiles()
 {
     QFETCH(QString, window);
@@ -720,13 +720,25 @@ void TestOpenWindows::windowsWithoutTablesShowNewFiles()
     pressControl(w, command);
     chooseFile(w, "other");
     QVERIFY(snapshot(s.wd) != before);
+    // The archive window reads the new file in place.
+    if (window == "loss archive") {
+        QTRY_COMPARE(w.m_pDlgArxiv->records().size(),
+                     ReadArxivXML(s.wd.file("arxivpot.xml")).size());
+        QCOMPARE(c.member(w), first.data());
+        return;
+    }
+    // The regime diagram follows its files in place, by itself.
+    if (window == "regime diagram") {
+        QTest::qWait(200);
+        QCOMPARE(c.member(w), first.data());
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->geometry(), place);
+        return;
+    }
     QTRY_VERIFY(!first);
     QWidget* now = c.member(w);
     QVERIFY(now && now->isVisible());
     QCOMPARE(now->geometry(), place);
-    if (window == "loss archive")
-        QCOMPARE(w.m_pDlgArxiv->records().size(),
-                 ReadArxivXML(s.wd.file("arxivpot.xml")).size());
 }
 
 // The catalogue changes under the open branch window (written as the

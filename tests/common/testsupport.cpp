@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QFile>
@@ -119,6 +121,11 @@ int DialogRecorder::box(const Dialogs::Box& b)
     d.fontPointSize = b.fontPointSize;
     d.bold = b.bold;
     dialogs << d;
+    if (spinEventLoop) {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     if (!buttons.isEmpty())
         return buttons.dequeue();
     if (b.defaultButton != Dialogs::NoButton)

@@ -70,6 +70,9 @@ public:
     int progressEnds = 0;
     // Called for a print preview, with a printer when paintOnPreview is set.
     bool paintOnPreview = false;
+    // Boxes run an event loop while they are up, as the toolkit's do:
+    // timers and posted events of the program fire before the answer.
+    bool spinEventLoop = false;
 
     int box(const Dialogs::Box& b) override;
     QString fileName(const Dialogs::FileRequest& r) override;

@@ -147,12 +147,14 @@ void TestWindows::archivedRegimeFromChooser()
     trigger(w, "Reg_Arxiv");
     pick(1);
 
-    // A second archived regime is not opened while one is open.
+    // Another archived regime asked for while one is open: the open
+    // window shows the one asked for.
     CDlgRegim* first = w.m_pDlgRegimArx;
+    QCOMPARE(first->path(), wd.file("regim/b"));
     trigger(w, "Reg_Arxiv");
     pick(0);
     QCOMPARE(w.m_pDlgRegimArx, first);
-    QCOMPARE(first->path(), wd.file("regim/b"));
+    QCOMPARE(first->path(), wd.file("regim/A"));
     first->close();
     QTRY_VERIFY(!w.m_pDlgRegimArx);
 }

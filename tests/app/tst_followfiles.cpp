@@ -1,0 +1,715 @@
+// Every open window shows its files as they are now: each knows the files
+// its readers read, and a write of one of them by another window or a
+// command reaches it while it is open, with or without edits of its own.
+
+#include "cdlgarxiv.h"
+#include "cdlgcompare.h"
+#include "cdlgkatlin.h"
+#include "cdlgkattr.h"
+#include "cdlgkorona.h"
+#include "cdlgregim.h"
+#include "cdlgregion.h"
+#include "cdlgtblbalance.h"
+#include "cdlgtblener.h"
+#include "cdlgtblnets.h"
+#include "cfiledlg.h"
+#include "cgrafik.h"
+#include "cgraph_dms.h"
+#include "cregimshow.h"
+#include "csxtool.h"
+#include "ctblbranches.h"
+#include "ctblnodes.h"
+#include "ctblrevers.h"
+#include "ctbltranzit.h"
+#include "ctblvarline.h"
+#include "diagramscene.h"
+#include "filenews.h"
+#include "helper_app.h"
+#include "listpick.h"
+#include "lossarchive.h"
+#include "nettables.h"
+#include "safefile.h"
+#include "tablecells.h"
+#include "tablegrid.h"
+#include "tablestore.h"
+#include "workingfiles.h"
+#include "velmor.h"
+#include "vocabulary.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <QtTest>
+
+namespace {
+
+// A window a control of the main window opens, with the files it reads.
+struct WindowCase {
+    const char* name;
+    const char* control;
+    QWidget* (*member)(Velmor&);
+    QStringList files;
+};
+
+const WindowCase windows[] = {
+    {"nodes", "EditNodes", [](Velmor& w) -> QWidget* { return w.m_pDlgTblNodes; }, {"uzl.xml"}},
+    {"branches", "EditBranches", [](Velmor& w) -> QWidget* { return w.m_pDlgTblBranches; },
+     {"vtv.xml", "kat_lin.xml", "kat_tr.xml"}},
+    {"balance", "BalansEn", [](Velmor& w) -> QWidget* { return w.m_pDlgTblBalance; },
+     {"vtv.xml"}},
+    {"energies", "Edit_Load", [](Velmor& w) -> QWidget* { return w.m_pDlgTblEner; },
+     {"uzl.xml", "taskparam.xml"}},
+    {"wires", "Info_Line", [](Velmor& w) -> QWidget* { return w.m_pDlgKatLin; }, {"kat_lin.xml"}},
+    {"windings", "Info_Trans", [](Velmor& w) -> QWidget* { return w.m_pDlgKatTR; },
+     {"kat_tr.xml"}},
+    {"districts", "Raion_Show", [](Velmor& w) -> QWidget* { return w.m_pDlgRegion; },
+     {"region.xml"}},
+    {"load graphs", "Grafik_Show", [](Velmor& w) -> QWidget* { return w.m_pGrafik; },
+     {"grafiki.xml"}},
+    {"corona", "Metod_Korona", [](Velmor& w) -> QWidget* { return w.m_pDlgKorona; },
+     {"korona.xml", "distrkor.xml"}},
+    {"design schemes", "MetodMidTip", [](Velmor& w) -> QWidget* { return w.m_pDlgTblNets; },
+     {"calcnets.xml"}},
+    {"outages", "Metod_Otkl", [](Velmor& w) -> QWidget* { return w.m_pTblVarLine; },
+     {"lineotkl.xml", "vtv.xml"}},
+    {"reverse flows", "Metod_Revers", [](Velmor& w) -> QWidget* { return w.m_pTblRevers; },
+     {"revers.xml", "uzl.xml"}},
+    {"transits", "Metod_Tranzit", [](Velmor& w) -> QWidget* { return w.m_pTblTranzit; },
+     {"tranzit.xml", "uzl.xml"}},
+    {"drawing settings", "Sx_Tool", [](Velmor& w) -> QWidget* { return w.m_pSxTool; },
+     {"sxtool.xml"}},
+    {"loss archive", "ShowArxiv", [](Velmor& w) -> QWidget* { return w.m_pDlgArxiv; },
+     {"arxivpot.xml"}},
+    {"diagram editor", "Sx_Edit", [](Velmor& w) -> QWidget* { return w.m_pGraphDMS; },
+     {"sxtool.xml", "Sxema_base.xml", "uzl.xml", "vtv.xml", "kat_lin.xml", "kat_tr.xml"}},
+    {"regime diagram", "ViewGraph", [](Velmor& w) -> QWidget* { return w.m_pRegimShow; },
+     {"Sxema_base.xml", "regim.xml", "region.xml", "sxtool.xml", "uzl.xml", "vtv.xml"}},
+    {"regime tables", "Reg_Show", [](Velmor& w) -> QWidget* { return w.m_pDlgRegim; },
+     {"regim.xml"}},
+    {"regime comparison", "Reg_Compare", [](Velmor& w) -> QWidget* { return w.m_pDlgCompare; },
+     {"regim"}},
+};
+
+const WindowCase& windowCase(const QString& name)
+{
+    for (const WindowCase& c : windows)
+        if (name == c.name)
+            return c;
+    qFatal("no window case %s", qPrintable(name));
+    return windows[0];
+}
+
+// The main window over a copy of the demo, shown and active.
+struct Session {
+    TestWorkDir wd;
+    DialogRecorder rec;
+    std::unique_ptr<Velmor> main;
+    bool ready = false;
+
+    Session()
+    {
+        if (!copyDemo(wd))
+            return;
+        // An archived regime for the comparison's list.
+        if (!wd.write("regim/first.xml", wd.read("regim.xml")))
+            return;
+        main = std::make_unique<Velmor>();
+        ready = showActive(main.get());
+    }
+};
+
+QWidget* open(Velmor& w, const WindowCase& c)
+{
+    pressControl(w, c.control);
+    QWidget* win = c.member(w);
+    return win && showActive(win) ? win : nullptr;
+}
+
+// Another writer's version of a table file: the first row's first
+// attribute that is not its key is changed (a number by one, a text by a
+// word), as a command or another window writes it.
+QByteArray changedFile(const QByteArray& xml)
+{
+    QXmlStreamReader in(xml);
+    QByteArray out;
+    QXmlStreamWriter w(&out);
+    w.setAutoFormatting(true);
+    int depth = 0;
+    bool changed = false;
+    while (!in.atEnd()) {
+        in.readNext();
+        if (in.isStartDocument()) {
+            w.writeStartDocument();
+        } else if (in.isStartElement()) {
+            ++depth;
+            w.writeStartElement(in.name().toString());
+            const QXmlStreamAttributes attrs = in.attributes();
+            for (int i = 0; i < attrs.size(); ++i) {
+                QString v = attrs[i].value().toString();
+                if (depth == 2 && !changed && i == 1) {
+                    double d = 0;
+                    v = numberCell(v, d) == CellNumber::Number ? QString::number(d + 1)
+                                                                 : v + " изм";
+                    changed = true;
+                }
+                w.writeAttribute(attrs[i].name().toString(), v);
+            }
+        } else if (in.isEndElement()) {
+            --depth;
+            w.writeEndElement();
+        } else if (in.isEndDocument()) {
+            w.writeEndDocument();
+        }
+    }
+    return changed ? out : QByteArray();
+}
+
+// What a window shows: the texts of its tables (rows as sets, the window
+// may sort), lists and choice boxes, and which table cells can be used;
+// the editor's tables and the names its search finds.
+QStringList shown(QWidget* w)
+{
+    QStringList all;
+    for (QTableWidget* t : w->findChildren<QTableWidget*>()) {
+        QStringList rows;
+        for (int r = 0; r < t->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < t->columnCount(); ++c) {
+                const QTableWidgetItem* it = t->item(r, c);
+                cells << (it ? it->text() + "|" + QString::number(int(it->flags())) : "-");
+            }
+            rows << cells.join(';');
+        }
+        rows.sort();
+        all << t->objectName() + ":" + rows.join('\n');
+    }
+    for (QListWidget* l : w->findChildren<QListWidget*>()) {
+        QStringList items;
+        for (int i = 0; i < l->count(); ++i)
+            items << l->item(i)->text();
+        all << l->objectName() + ":" + items.join(';');
+    }
+    for (QComboBox* b : w->findChildren<QComboBox*>()) {
+        QStringList items;
+        for (int i = 0; i < b->count(); ++i)
+            items << b->itemText(i);
+        all << b->objectName() + ":" + items.join(';');
+    }
+    if (auto* editor = qobject_cast<CGraph_DMS*>(w)) {
+        DiagramScene* s = editor->scene();
+        for (const ShablonTable* t : {&s->m_Uzl, &s->m_Vtv}) {
+            QStringList rows;
+            for (const QStringList& r : *t)
+                rows << r.join(';');
+            rows.sort();
+            all << rows.join('\n');
+        }
+        QStringList names = s->m_FindNames;
+        names.sort();
+        all << names.join(';') << QString::number(s->items().size());
+    }
+    return all;
+}
+
+template <typename W>
+bool sameWindow(QWidget* a, const QPointer<W>& b)
+{
+    return b && a == static_cast<QWidget*>(b.data());
+}
+
+} // namespace
+
+class TestFollowFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void everyWindowListsTheFilesItReads();
+    void windowShowsEachFileWrittenByOthers_data();
+    void windowShowsEachFileWrittenByOthers();
+    void windowWithEditsKeepsThem_data();
+    void windowWithEditsKeepsThem();
+    void archiveShowsRecordJustArchived_data();
+    void archiveShowsRecordJustArchived();
+    void boxesOfACommandDoNotEndIt();
+    void archivedRegimeAskedForIsShown();
+    void regimeTablesKeepOrderAndNode();
+    void editorTakesInRowsOthersWrote();
+    void editorShowsRowsAsWrittenAfterItsSave();
+    void editorWithEditsAsksWhenItCannotTakeIn_data();
+    void editorWithEditsAsksWhenItCannotTakeIn();
+    void editorWithoutEditsKeepsItsView();
+};
+
+// Every window of the program, opened beside the others: the registry lists
+// it with the files its readers read. A window the registry does not know,
+// or one that reads a file not listed here, shows up.
+void TestFollowFiles::everyWindowListsTheFilesItReads()
+{
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    for (const WindowCase& c : windows)
+        QVERIFY2(open(w, c), c.name);
+    pressControl(w, "Reg_Arxiv");
+    s.rec.clear();
+    CFileDlg* dlg = w.fileDlg();
+    QVERIFY(showActive(dlg));
+    clickEntry(dlg->FileList, dlg->entries().indexOf("first.xml"));
+    clickButton(dlg->OKButt);
+    QVERIFY(w.m_pDlgRegimArx);
+
+    QMap<QWidget*, QStringList> listed;
+    for (const auto& shownFiles : w.shownFiles())
+        listed[shownFiles.first] = shownFiles.second;
+    for (const WindowCase& c : windows) {
+        QStringList files = listed.value(c.member(w));
+        QStringList expected = c.files;
+        files.sort();
+        expected.sort();
+        QVERIFY2(files == expected, qPrintable(QString(c.name) + ": " + files.join(", ")));
+    }
+    QCOMPARE(listed.value(w.m_pDlgRegimArx), QStringList{"regim/first.xml"});
+    // Every window open now is in the registry (the file choosers, the
+    // deletion dialog and the report viewers excepted: they read nothing
+    // that changes under them).
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QWidget* win = top;
+        if (!win->isVisible() || win == &w || win == w.fileDlg()
+            || win->inherits("CFileDelDlg") || win->inherits("CViewHtml")
+            || win->inherits("CNavigate") || win->inherits("QMenu"))
+            continue;
+        QVERIFY2(listed.contains(win), win->metaObject()->className());
+    }
+    for (QWidget* child : w.findChildren<QDialog*>()) {
+        if (!child->isVisible() || child == w.fileDlg() || child->inherits("CFileDelDlg"))
+            continue;
+        QVERIFY2(listed.contains(child), child->metaObject()->className());
+    }
+}
+
+void TestFollowFiles::windowShowsEachFileWrittenByOthers_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("file");
+    for (const WindowCase& c : windows) {
+        if (QString(c.name) == "regime diagram")
+            continue;
+        for (const QString& f : c.files)
+            QTest::newRow(qPrintable(QString(c.name) + " / " + f)) << QString(c.name) << f;
+    }
+}
+
+// A window without edits shows what a freshly opened one shows once
+// another writer has put a new version of one of its files in place.
+void TestFollowFiles::windowShowsEachFileWrittenByOthers()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, file);
+    const WindowCase& c = windowCase(window);
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    QPointer<QWidget> win = open(w, c);
+    QVERIFY(win);
+    const QStringList before = shown(win);
+    const QRect place = win->geometry();
+    QVERIFY(showActive(&w));
+    s.rec.clear();
+
+    if (file == "regim") {
+        QVERIFY(writeFileSafely(s.wd.file("regim/second.xml"), s.wd.read("regim.xml")));
+    } else {
+        const QByteArray now = changedFile(s.wd.read(file));
+        QVERIFY2(!now.isEmpty(), qPrintable(file + " has no row to change"));
+        QVERIFY(writeFileSafely(s.wd.file(file), now));
+    }
+    // Some files change nothing a window shows (a catalogue under the
+    // branches); the window then still shows what a new one shows.
+    const bool changed = QTest::qWaitFor(
+        [&] { return c.member(w) && (c.member(w) != win || shown(win) != before); }, 2000);
+    Q_UNUSED(changed);
+    QWidget* after = c.member(w);
+    QVERIFY(after);
+    const QStringList followed = shown(after);
+    QCOMPARE(after->geometry(), place);
+    QVERIFY(after->isVisible());
+
+    // A window opened now from the same files shows the same.
+    QPointer<QWidget> old = after;
+    if (qobject_cast<CGraph_DMS*>(after)) {
+        pressControl(w, "Sx_Update");
+        QTRY_VERIFY(!old);
+        pressControl(w, "Sx_Edit");
+    } else {
+        after->close();
+        delete old;
+        // The variant windows leave their member to the main window.
+        if (window == "outages")
+            w.m_pTblVarLine = nullptr;
+        else if (window == "reverse flows")
+            w.m_pTblRevers = nullptr;
+        else if (window == "transits")
+            w.m_pTblTranzit = nullptr;
+        QTRY_VERIFY(!c.member(w));
+        pressControl(w, c.control);
+    }
+    QWidget* fresh = c.member(w);
+    QVERIFY(fresh);
+    QCOMPARE(followed, shown(fresh));
+}
+
+void TestFollowFiles::windowWithEditsKeepsThem_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("choice");
+    QTest::newRow("energies / uzl.xml") << "energies" << "uzl.xml" << int(UzlCol::WPn) << "123"
+                                        << false;
+    QTest::newRow("energies / taskparam.xml") << "energies" << "taskparam.xml"
+                                              << int(UzlCol::WPn) << "123" << false;
+    QTest::newRow("balance / vtv.xml") << "balance" << "vtv.xml" << int(VtvCol::Uoth) << "150"
+                                       << true;
+    QTest::newRow("outages / lineotkl.xml") << "outages" << "lineotkl.xml" << 5 << "9" << false;
+    QTest::newRow("outages / vtv.xml") << "outages" << "vtv.xml" << 5 << "9" << false;
+    QTest::newRow("load graphs / grafiki.xml") << "load graphs" << "grafiki.xml" << 1 << "5"
+                                               << false;
+    QTest::newRow("design schemes / calcnets.xml") << "design schemes" << "calcnets.xml" << 2
+                                                   << "0.75" << false;
+}
+
+// A window holding edits keeps them when another writer changes its file;
+// its save then puts them onto the file as it is.
+void TestFollowFiles::windowWithEditsKeepsThem()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, file);
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    QFETCH(bool, choice);
+    const WindowCase& c = windowCase(window);
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    QPointer<QWidget> win = open(w, c);
+    QVERIFY(win);
+    // The window's own table: the one its edit goes into.
+    TableGrid* grid = win->findChildren<TableGrid*>().value(0);
+    for (TableGrid* g : win->findChildren<TableGrid*>())
+        if (g->table()->objectName() == "tableWgt" || g->table()->objectName() == "LineOtkl")
+            grid = g;
+    QVERIFY(grid);
+    QTableWidget* t = grid->table();
+    QVERIFY(choice ? chooseInCell(t, 0, col, typed) : typeIntoCell(t, 0, col, typed));
+    QVERIFY(grid->isModified());
+    const QString edited = grid->text(0, col);
+    const QStringList key = grid->rowTexts(0).mid(0, 1);
+
+    QVERIFY(writeFileSafely(s.wd.file(file), changedFile(s.wd.read(file))));
+    QTest::qWait(300);
+    QVERIFY(sameWindow(c.member(w), win));
+    QVERIFY(grid->isModified());
+    int row = -1;
+    for (int r = 0; r < t->rowCount() && row < 0; ++r)
+        if (grid->rowTexts(r).mid(0, 1) == key && grid->text(r, col) == edited)
+            row = r;
+    QVERIFY(row >= 0);
+}
+
+void TestFollowFiles::archiveShowsRecordJustArchived_data()
+{
+    QTest::addColumn<bool>("spin");
+    QTest::newRow("boxes without a loop") << false;
+    QTest::newRow("boxes run the event loop") << true;
+}
+
+// The archive window open while "Сохранить в архив потерь" adds June: June
+// can be ticked at once, whether or not the command's own question box
+// ran the event loop before the write.
+void TestFollowFiles::archiveShowsRecordJustArchived()
+{
+    QFETCH(bool, spin);
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    QVERIFY(s.wd.copyFixture("archive/poteri.xml", "poteri.xml"));
+    QPointer<CDlgArxiv> a = qobject_cast<CDlgArxiv*>(open(w, windowCase("loss archive")));
+    QVERIFY(a);
+    const int before = a->records().size();
+    QVERIFY(showActive(&w));
+    s.rec.spinEventLoop = spin;
+    for (int i = 0; i < 3; ++i)
+        s.rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "SaveArxiv");
+    const QVector<RaionPoter> file = ReadArxivXML(s.wd.file("arxivpot.xml"));
+    QVERIFY(file.size() > 0);
+    QTRY_COMPARE(a->records().size(), file.size());
+    QVERIFY(a->records().size() >= before);
+    const RaionPoter& added = file.last();
+    a->spinBox->setValue(added.year);
+    a->MetodCombo->setCurrentIndex(added.type);
+    QVERIFY(a->tableWidget->item(added.period, 1)->flags() & Qt::ItemIsUserCheckable);
+    QVERIFY(sameWindow(w.m_pDlgArxiv, a));
+}
+
+// "Анализ архивного режима" with another archived regime while one is
+// open: the window shows the one asked for.
+void TestFollowFiles::archivedRegimeAskedForIsShown()
+{
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    QByteArray other = changedFile(s.wd.read("regim.xml"));
+    QVERIFY(!other.isEmpty());
+    QVERIFY(s.wd.write("regim/second.xml", other));
+    for (const QString& name : {QString("first.xml"), QString("second.xml")}) {
+        pressControl(w, "Reg_Arxiv");
+        CFileDlg* dlg = w.fileDlg();
+        QVERIFY(showActive(dlg));
+        clickEntry(dlg->FileList, dlg->entries().indexOf(name));
+        clickButton(dlg->OKButt);
+        QVERIFY(w.m_pDlgRegimArx);
+        QCOMPARE(w.m_pDlgRegimArx->path(), s.wd.file("regim/" + name));
+        QVERIFY(w.m_pDlgRegimArx->windowTitle().endsWith("regim/" + name));
+    }
+    QPointer<CDlgRegim> win = w.m_pDlgRegimArx;
+    const QStringList followed = shown(win);
+    QCOMPARE(w.shownFiles().last().second.value(0), QString("regim/second.xml"));
+    delete win;
+    pressControl(w, "Reg_Arxiv");
+    CFileDlg* dlg = w.fileDlg();
+    QVERIFY(showActive(dlg));
+    clickEntry(dlg->FileList, dlg->entries().indexOf("second.xml"));
+    clickButton(dlg->OKButt);
+    QCOMPARE(shown(w.m_pDlgRegimArx), followed);
+}
+
+// The regime tables follow a new calculation with the user's order and
+// chosen node kept.
+void TestFollowFiles::regimeTablesKeepOrderAndNode()
+{
+    Session s;
+    QVERIFY(s.ready);
+    Velmor& w = *s.main;
+    QPointer<CDlgRegim> r = qobject_cast<CDlgRegim*>(open(w, windowCase("regime tables")));
+    QVERIFY(r);
+    auto* nodes = r->findChild<QTableWidget*>("NodesTbl");
+    clickHeader(nodes, 2);
+    const int row = nodes->rowCount() / 2;
+    clickCell(nodes, row, 0);
+    const QString node = r->currentNode();
+    QVERIFY(!node.isEmpty());
+    const int sortColumn = nodes->horizontalHeader()->sortIndicatorSection();
+    QVERIFY(showActive(&w));
+    QVERIFY(writeFileSafely(s.wd.file("regim.xml"), changedFile(s.wd.read("regim.xml"))));
+    QTRY_VERIFY(nodes->item(0, 0) && shown(r) != QStringList());
+    QTest::qWait(100);
+    QVERIFY(sameWindow(w.m_pDlgRegim, r));
+    QCOMPARE(nodes->horizontalHeader()->sortIndicatorSection(), sortColumn);
+    QCOMPARE(r->currentNode(), node);
+    QCOMPARE(nodes->item(nodes->currentRow(), 0)->text(), node);
+}
+
+namespace {
+
+// The editor over the demo, with one step in its history and a bus selected.
+struct EditorSession : Session {
+    QPointer<CGraph_DMS> editor;
+    int steps = 0;
+    QString busKey;
+
+    bool start()
+    {
+        if (!ready)
+            return false;
+        editor = qobject_cast<CGraph_DMS*>(open(*main, windowCase("diagram editor")));
+        if (!editor)
+            return false;
+        DiagramScene* scene = editor->scene();
+        QGraphicsItem* bus = nullptr;
+        for (QGraphicsItem* it : scene->items())
+            if (it->type() == SxItem::Bus)
+                bus = it;
+        if (!bus)
+            return false;
+        bus->setSelected(true);
+        scene->moveSelectedItemsByKey(5, 0);
+        scene->SaveGraf();
+        steps = scene->m_UndoSxema.size();
+        busKey = DiagramScene::keyOfItem(bus);
+        return steps > 1;
+    }
+
+    // A node's name written by another window's save, that window active.
+    QString renameByNodeWindow(int row, const QString& name)
+    {
+        if (!showActive(main.get()))
+            return QString();
+        ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+        uzl[row][UzlCol::name] = name;
+        if (!saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl))
+            return QString();
+        return uzl[row][UzlCol::number];
+    }
+};
+
+int rowOf(const ShablonTable& t, int col, const QString& key)
+{
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i].value(col) == key)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+// Rows others wrote go into the editor: the tables, the names the search
+// finds; its history and selection stay, and undo gives back the user's
+// step, not the old rows.
+void TestFollowFiles::editorTakesInRowsOthersWrote()
+{
+    EditorSession s;
+    QVERIFY(s.start());
+    DiagramScene* scene = s.editor->scene();
+    const QString number = s.renameByNodeWindow(1, "ПС Новая 110 кВ");
+    QVERIFY(!number.isEmpty());
+    QTRY_COMPARE(scene->m_Uzl.value(rowOf(scene->m_Uzl, UzlCol::number, number)).value(UzlCol::name),
+                 QString("ПС Новая 110 кВ"));
+    QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
+    QCOMPARE(scene->m_UndoSxema.size(), s.steps);
+    QVERIFY(scene->m_FindNames.contains("ПС Новая 110 кВ"));
+    QCOMPARE(scene->selectedItems().size(), 1);
+    QCOMPARE(DiagramScene::keyOfItem(scene->selectedItems().first()), s.busKey);
+    QVERIFY(s.editor->hasUnsavedChanges());
+    scene->UndoGraf();
+    QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
+    scene->RedoGraf();
+    QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
+    QVERIFY(s.rec.texts().isEmpty());
+}
+
+// After its own save the editor holds the rows as the files hold them,
+// those another window wrote meanwhile included.
+void TestFollowFiles::editorShowsRowsAsWrittenAfterItsSave()
+{
+    EditorSession s;
+    QVERIFY(s.start());
+    DiagramScene* scene = s.editor->scene();
+    const QString number = s.renameByNodeWindow(2, "ПС Другая");
+    QTRY_VERIFY(scene->m_Uzl.value(rowOf(scene->m_Uzl, UzlCol::number, number)).value(UzlCol::name)
+                == "ПС Другая");
+    // The editor's own change of a node row, then its save.
+    const int r = rowOf(scene->m_Uzl, UzlCol::number, number);
+    scene->m_Uzl[r][UzlCol::U] = "111";
+    scene->m_bChanged = true;
+    scene->SaveGraf();
+    clickButton(s.editor->SaveXmLButton);
+    QVERIFY(s.rec.texts().contains("Данные сохранены"));
+    const ShablonTable file = ReadShablonXML("uzl", attrUzl, "Node");
+    QCOMPARE(file.value(rowOf(file, UzlCol::number, number)).value(UzlCol::U), QString("111"));
+    QCOMPARE(file.value(rowOf(file, UzlCol::number, number)).value(UzlCol::name), QString("ПС Другая"));
+    QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
+    QVERIFY(!s.editor->hasUnsavedChanges());
+}
+
+void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("open anew, dropping the edits") << int(Dialogs::Yes);
+    QTest::newRow("keep the edits") << int(Dialogs::No);
+}
+
+// A branch row gone from the file cannot be taken in: the editor with
+// edits says its files changed and asks; without edits it is built again.
+void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
+{
+    QFETCH(int, answer);
+    EditorSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.editor->hasUnsavedChanges());
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    vtv.removeLast();
+    QVERIFY(showActive(s.main.get()));
+    s.rec.clear();
+    s.rec.buttons.enqueue(answer);
+    s.rec.buttons.enqueue(Dialogs::No); // "Сохранить изменения?": drop them
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    QTRY_VERIFY(!s.rec.texts().isEmpty());
+    QVERIFY(s.rec.texts().first().startsWith("Файлы схемы изменены"));
+    if (answer == Dialogs::No) {
+        QTest::qWait(100);
+        QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
+        QVERIFY(s.editor->hasUnsavedChanges());
+        return;
+    }
+    QTRY_VERIFY(!s.editor);
+    QVERIFY(s.main->m_pGraphDMS && s.main->m_pGraphDMS->isVisible());
+    QCOMPARE(s.main->m_pGraphDMS->scene()->m_Vtv.size(), vtv.size());
+}
+
+// An editor without edits is built again in place, at its zoom and place.
+void TestFollowFiles::editorWithoutEditsKeepsItsView()
+{
+    Session s;
+    QVERIFY(s.ready);
+    QPointer<CGraph_DMS> editor = qobject_cast<CGraph_DMS*>(open(*s.main, windowCase("diagram editor")));
+    QVERIFY(editor && !editor->hasUnsavedChanges());
+    clickButton(editor->Scale_plus);
+    auto* view = editor->findChild<QGraphicsView*>();
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
+    const CGraph_DMS::View was = editor->view();
+    QVERIFY(showActive(s.main.get()));
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    vtv.removeLast();
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    QTRY_VERIFY(!editor);
+    CGraph_DMS* now = s.main->m_pGraphDMS;
+    QVERIFY(now && now->isVisible());
+    QCOMPARE(now->view().scaleIndex, was.scaleIndex);
+    QCOMPARE(now->view().x, was.x);
+    QCOMPARE(now->view().y, was.y);
+    QVERIFY(s.rec.texts().isEmpty());
+}
+
+// A command's own box that runs the event loop between the command's
+// question to the windows and its write keeps the write the command's: the
+// editor whose user let its edits go is opened anew from the files, and
+// does not ask again as for a write of someone else's.
+void TestFollowFiles::boxesOfACommandDoNotEndIt()
+{
+    EditorSession s;
+    QVERIFY(s.start());
+    QVERIFY(s.editor->hasUnsavedChanges());
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    vtv.removeLast();
+    QVERIFY(showActive(s.main.get()));
+    s.rec.clear();
+    s.rec.spinEventLoop = true;
+    s.rec.buttons.enqueue(Dialogs::No); // "Сохранить изменения?": let them go
+    {
+        WorkingFiles::Replacing asked({"vtv.xml"});
+        QVERIFY(asked.mayRun());
+        Dialogs::warning("Загружена новая модель сети");
+        QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+        asked.ran();
+    }
+    QTRY_VERIFY(!s.editor);
+    QVERIFY(s.main->m_pGraphDMS && s.main->m_pGraphDMS->isVisible());
+    QCOMPARE(s.main->m_pGraphDMS->scene()->m_Vtv.size(), vtv.size());
+    QVERIFY(!s.main->m_pGraphDMS->hasUnsavedChanges());
+    for (const QString& t : s.rec.texts())
+        QVERIFY2(!t.startsWith("Файлы схемы изменены"), qPrintable(t));
+}
+
+VELMOR_TEST_MAIN_GUI(TestFollowFiles)
+#include "tst_followfiles.moc"
