@@ -179,10 +179,12 @@ void Velmor::noteWritten(const QString& key)
         if (w == m_pRegimShow || !reads(filesRead(w), key)
             || FileNews::followedHere(w).contains(key))
             continue;
-        // A window's own save or command: it shows what it wrote.
-        bool own = w->isActiveWindow();
+        // A window's own save (a set of files too): it shows what it wrote.
+        // Being the active window says nothing: others write while the
+        // user works in it.
+        bool own = false;
         for (TableGrid* g : w->findChildren<TableGrid*>())
-            own = own || (g->isWriting() && key == FileNews::key(Velmor_PATH + g->spec().name + ".xml"));
+            own = own || g->isWriting();
         if (own)
             continue;
         int i = 0;

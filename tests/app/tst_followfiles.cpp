@@ -243,6 +243,7 @@ private slots:
     void archivedRegimeAskedForIsShown();
     void regimeTablesKeepOrderAndNode();
     void editorTakesInRowsOthersWrote();
+    void activeEditorFollowsAnotherWriter();
     void editorShowsRowsAsWrittenAfterItsSave();
     void editorWithEditsAsksWhenItCannotTakeIn_data();
     void editorWithEditsAsksWhenItCannotTakeIn();
@@ -709,6 +710,24 @@ void TestFollowFiles::boxesOfACommandDoNotEndIt()
     QVERIFY(!s.main->m_pGraphDMS->hasUnsavedChanges());
     for (const QString& t : s.rec.texts())
         QVERIFY2(!t.startsWith("Файлы схемы изменены"), qPrintable(t));
+}
+
+// Another program writes while the user works in the editor: being the
+// active window does not make the write its own.
+void TestFollowFiles::activeEditorFollowsAnotherWriter()
+{
+    EditorSession s;
+    QVERIFY(s.start());
+    QVERIFY(showActive(s.editor));
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    uzl[1][UzlCol::name] = "ПС Внешняя";
+    const QString number = uzl[1][UzlCol::number];
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    DiagramScene* scene = s.editor->scene();
+    QTRY_COMPARE(scene->m_Uzl.value(rowOf(scene->m_Uzl, UzlCol::number, number)).value(UzlCol::name),
+                 QString("ПС Внешняя"));
+    QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
+    QCOMPARE(scene->m_UndoSxema.size(), s.steps);
 }
 
 VELMOR_TEST_MAIN_GUI(TestFollowFiles)
