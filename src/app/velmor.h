@@ -118,9 +118,6 @@ private:
     int m_FilePurpose = 0;
     Ui_Velmor* ui = nullptr;
     QList<QPointer<QWidget>> m_adopted;
-    // Files a command may replace, from its question to its end (a box of
-    // the command's own changes nothing of it).
-    QStringList m_replacing;
     // Windows whose user answered Нет, dropping their edits if it runs.
     QVector<QPointer<QObject>> m_dropping;
     // The editor whose edits went for a command that ran: opened anew.

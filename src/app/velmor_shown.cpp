@@ -138,13 +138,11 @@ bool Velmor::mayReplaceFiles(const QStringList& names)
                 m_dropping << QPointer<QObject>(grid);
         }
     }
-    m_replacing = names;
     return true;
 }
 
 void Velmor::replacedFiles(bool ran)
 {
-    m_replacing.clear();
     const QVector<QPointer<QObject>> dropping = m_dropping;
     m_dropping.clear();
     if (!ran)
@@ -276,11 +274,8 @@ void Velmor::follow(QWidget* w, const QStringList& names)
     } else if (w == m_pDlgCompare) {
         m_pDlgCompare->listFiles();
     } else if (w == m_pGraphDMS) {
-        // A command asked the editor's user before it replaced the files.
-        bool asked = w == m_reopenEditor;
-        for (const QString& n : names)
-            asked = asked || m_replacing.contains(n);
-        if (asked || m_pGraphDMS->followFiles(names) == CGraph_DMS::Follow::Reopen)
+        // Its user let its edits go for a command that ran: no second question.
+        if (w == m_reopenEditor || m_pGraphDMS->followFiles(names) == CGraph_DMS::Follow::Reopen)
             reopen(m_pGraphDMS);
     } else {
         // A table the window shows follows by its grid, unless its user
