@@ -42,8 +42,11 @@
 // times, through the main window and its registry of open windows, what
 // following a file costs beside opening the window: the editor opened in
 // "Edit" mode ("edit"), then uzl.xml written by another writer with one
-// node renamed ("one"), with every node renamed ("all") and with the rows
-// the editor holds ("same"), each up to the editor showing them; then the
+// node renamed ("one"), with every node renamed ("all"), with the rows the
+// editor holds ("same"), with one node's voltage class changed ("volt"),
+// with a node row added ("added") and taken away again ("gone"), each from
+// the write done up to the editor showing them (the longest of the writes
+// themselves: "wrote"); then the
 // regime tables opened on regim.xml ("regim") and regim.xml written anew
 // ("rfollow").
 
@@ -384,11 +387,14 @@ void mainActive(QWidget& main)
     QApplication::processEvents();
 }
 
-// Events handed out until the open windows have followed a write.
+// Events handed out until the open windows have followed a write; a
+// window let go is deleted then, as the program's loop deletes it.
 void followed()
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 int followFirst(const char* self, int size)
@@ -413,10 +419,14 @@ int followFirst(const char* self, int size)
 
     mainActive(main);
     ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    // The other writer's own time apart: from its write done to the
+    // editor painted.
+    qint64 wrote = 0;
     const auto writeNodes = [&](const ShablonTable& rows) {
         QElapsedTimer f;
         f.start();
         saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows);
+        wrote = qMax(wrote, f.restart());
         followed();
         if (main.m_pGraphDMS)
             painted(*main.m_pGraphDMS);
@@ -428,8 +438,16 @@ int followFirst(const char* self, int size)
         r[UzlCol::name] += " 3";
     const qint64 all = writeNodes(uzl);
     const qint64 same = writeNodes(uzl);
-    // Every node renamed: the editor is opened anew rather than drawn
-    // element by element.
+    // One node's voltage class changed: its bus and lines drawn in place.
+    uzl[uzl.size() / 3][UzlCol::Unom] = uzl[uzl.size() / 3][UzlCol::Unom] == "10" ? "35" : "10";
+    const qint64 volt = writeNodes(uzl);
+    // A node row added, then one taken away (the editor is opened anew).
+    QStringList row = uzl.last();
+    row[UzlCol::number] = QString::number(10 * size + 7);
+    uzl << row;
+    const qint64 added = writeNodes(uzl);
+    uzl.removeLast();
+    const qint64 gone = writeNodes(uzl);
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl;
 
     t.restart();
@@ -444,10 +462,11 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one", "all", "same",
-                "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size, items, edit, one, all, same,
-                regim, rfollow, shown ? "" : "  (the editor did not take the rows in)");
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one",
+                "all", "same", "volt", "added", "gone", "wrote", "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size, items,
+                edit, one, all, same, volt, added, gone, wrote, regim, rfollow,
+                shown ? "" : "  (the editor did not show the rows)");
     return 0;
 }
 

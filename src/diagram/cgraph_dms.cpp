@@ -547,6 +547,11 @@ SxemaLin recordOf(const QColor& back, const RecordShot& shot)
 
 } // namespace
 
+static bool sameTable(const ShablonTable& a, const ShablonTable& b)
+{
+    return a.constData() == b.constData() || a == b;
+}
+
 SxemaLin CGraph_DMS::currentRecord() const
 {
     RecordShot shot;
@@ -616,10 +621,11 @@ void CGraph_DMS::SaveGraphToXML(QString)
         Dialogs::information(renumbered);
 }
 
-bool CGraph_DMS::takeInTables()
+bool CGraph_DMS::takeInTables(const QStringList& written)
 {
-    const ShablonTable uzl = DiagramScene::nodesAsRead();
-    const ShablonTable vtv = DiagramScene::branchesAsRead();
+    // A table nobody wrote stands in the file as last taken in.
+    const ShablonTable uzl = written.contains("uzl.xml") ? DiagramScene::nodesAsRead() : m_SavedUzl;
+    const ShablonTable vtv = written.contains("vtv.xml") ? DiagramScene::branchesAsRead() : m_SavedVtv;
     if (uzl == m_SavedUzl && vtv == m_SavedVtv)
         return true;
     if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))
@@ -630,6 +636,21 @@ bool CGraph_DMS::takeInTables()
     using KeyOf = QString (*)(const QStringList&);
     const auto keep = [](ShablonTable& saved, const ShablonTable& was, const ShablonTable& shown,
                          KeyOf keyOf) {
+        // Nothing the file changed.
+        if (sameTable(saved, was))
+            return;
+        // Rows of one key in one place in all three: compared place by place.
+        bool placed = saved.size() == was.size() && shown.size() == was.size();
+        for (int i = 0; placed && i < was.size(); ++i) {
+            const QString k = keyOf(was[i]);
+            placed = keyOf(saved[i]) == k && keyOf(shown[i]) == k;
+        }
+        if (placed) {
+            for (int i = 0; i < saved.size(); ++i)
+                if (shown[i] != saved[i])
+                    saved[i] = was[i];
+            return;
+        }
         QHash<QString, int> shownAt, wasAt;
         for (int i = 0; i < shown.size(); ++i)
             shownAt.insert(keyOf(shown[i]), i);
@@ -644,6 +665,11 @@ bool CGraph_DMS::takeInTables()
     };
     // In the order the editor holds its rows: the order alone is no change.
     const auto inShownOrder = [](ShablonTable& saved, const ShablonTable& shown, KeyOf keyOf) {
+        bool inPlace = saved.size() == shown.size();
+        for (int i = 0; inPlace && i < saved.size(); ++i)
+            inPlace = keyOf(saved[i]) == keyOf(shown[i]);
+        if (inPlace)
+            return;
         QHash<QString, int> savedAt;
         for (int i = 0; i < saved.size(); ++i)
             savedAt.insert(keyOf(saved[i]), i);
@@ -682,7 +708,7 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
     const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
     if (fileDigest(sxemaPath()) == m_SxemaDigest)
         drawn.removeAll("Sxema_base.xml");
-    if (drawn.isEmpty() && (!tables || takeInTables()))
+    if (drawn.isEmpty() && (!tables || takeInTables(names)))
         return Follow::TakenIn;
     if (!hasUnsavedChanges())
         return Follow::Reopen;

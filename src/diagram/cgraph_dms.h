@@ -90,7 +90,8 @@ private:
     // Sxema_base.xml as last read or written by the editor itself.
     QByteArray m_SxemaDigest;
     // The tables as the files hold them now, taken into the editor.
-    bool takeInTables();
+    // The rows of the tables written (uzl.xml, vtv.xml) taken in.
+    bool takeInTables(const QStringList& written = {"uzl.xml", "vtv.xml"});
 
 public slots:
     void slot_NodeExec(int n);

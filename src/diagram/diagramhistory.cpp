@@ -1097,7 +1097,24 @@ struct TakeIn {
 
     bool plan()
     {
-        if (!byKey(was, keyOf, wasAt) || !byKey(now, keyOf, nowAt))
+        // The same rows, shared: a table nobody wrote.
+        if (was.constData() == now.constData())
+            return true;
+        if (!byKey(now, keyOf, nowAt))
+            return false;
+        // Rows in the places they held: compared place by place, the old
+        // rows indexed only where a place holds another key.
+        bool placed = was.size() == now.size();
+        for (int i = 0; placed && i < was.size(); ++i)
+            placed = keyOf(was[i]) == keyOf(now[i]);
+        if (placed) {
+            wasAt = nowAt;
+            for (int i = 0; i < was.size(); ++i)
+                if (was[i] != now[i])
+                    changed << keyOf(was[i]);
+            return true;
+        }
+        if (!byKey(was, keyOf, wasAt))
             return false;
         for (auto it = wasAt.constBegin(); it != wasAt.constEnd(); ++it) {
             const int n = nowAt.value(it.key(), -1);
@@ -1119,17 +1136,43 @@ struct TakeIn {
     {
         if (isEmpty())
             return;
+        // Most states hold the rows where the file held them: a row is
+        // looked for by key only where its place holds another.
         QHash<QString, int> at;
-        for (int i = 0; i < state.size(); ++i)
-            at.insert(keyOf(state[i]), i);
+        bool indexed = false;
+        const auto find = [&](const QString& k, int place) {
+            if (place < state.size() && keyOf(state[place]) == k)
+                return place;
+            if (!indexed) {
+                for (int i = 0; i < state.size(); ++i)
+                    at.insert(keyOf(state[i]), i);
+                indexed = true;
+            }
+            return at.value(k, -1);
+        };
         for (const QString& k : changed) {
-            const int s = at.value(k, -1);
-            if (s >= 0 && state[s] == was[wasAt.value(k)])
+            const int w = wasAt.value(k);
+            const int s = find(k, w);
+            if (s >= 0 && state[s] == was[w])
                 state[s] = now[nowAt.value(k)];
         }
         for (const QString& k : added)
-            if (!at.contains(k))
+            if (find(k, nowAt.value(k)) < 0)
                 state << now[nowAt.value(k)];
+    }
+
+    // Changed rows that differ from the file's old row only in cells not
+    // listed in drawn (the name apart): their elements stay as drawn.
+    bool drawnAlike(std::initializer_list<int> drawn) const
+    {
+        for (const QString& k : changed) {
+            const QStringList& a = was[wasAt.value(k)];
+            const QStringList& b = now[nowAt.value(k)];
+            for (int c : drawn)
+                if (cell(a, c) != cell(b, c))
+                    return false;
+        }
+        return true;
     }
 };
 
@@ -1142,6 +1185,59 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     TakeIn vtv(vtvWas, vtvNow, [](const QStringList& r) { return cell(r, VtvCol::id); });
     if (!uzl.plan() || !vtv.plan())
         return false;
+    if (uzl.isEmpty() && vtv.isEmpty())
+        return true;
+    // Names, voltages, node types and the cells no element is drawn from
+    // change the elements where they stand, at any size of the network:
+    // neither the history nor the stacking is touched.
+    // So are node rows added that no element of the diagram names, where
+    // the model is built from the rows on the screen.
+    bool addNodes = !uzl.added.isEmpty() && sameRows(m_ModelUzl, m_Uzl) && sameRows(m_ModelVtv, m_Vtv);
+    if (addNodes) {
+        const QSet<QString> added(uzl.added.cbegin(), uzl.added.cend());
+        for (auto r = m_ItemsOfRow[0].constBegin(); addNodes && r != m_ItemsOfRow[0].constEnd(); ++r)
+            addNodes = !added.contains(nodeKey(cell(r.key(), SxNodeCol::key)));
+    }
+    if ((uzl.added.isEmpty() || addNodes) && vtv.added.isEmpty() && !m_UndoSxema.isEmpty()
+        && vtv.drawnAlike({VtvCol::NB, VtvCol::NE, VtvCol::TR1})) {
+        NumberCells cells("uzl.xml");
+        for (const QString& k : uzl.changed + uzl.added) {
+            const QStringList& r = uzlNow[uzl.nowAt.value(k)];
+            cells.row("узел " + cell(r, UzlCol::number));
+            cells.number(r, UzlCol::Unom, attrUzl);
+        }
+        // A voltage that is no number is named by an opening.
+        if (!cells.clean())
+            return false;
+        for (int i = 0; i < m_UndoSxema.size(); ++i) {
+            uzl.apply(m_UndoUzl[i]);
+            vtv.apply(m_UndoVtv[i]);
+        }
+        for (ShablonTable& t : m_RedoTail.uzl)
+            uzl.apply(t);
+        for (ShablonTable& t : m_RedoTail.vtv)
+            vtv.apply(t);
+        uzl.apply(m_Uzl);
+        vtv.apply(m_Vtv);
+        uzl.apply(m_ModelUzl);
+        vtv.apply(m_ModelVtv);
+        if (!uzl.added.isEmpty()) {
+            // The indices take the new nodes in; the mid-points of
+            // three-winding transformers keep their marks.
+            QStringList stars;
+            for (int i = 0; m_bAnalysedTypes && i < m_NodeType.size(); ++i)
+                if (m_NodeType[i] < 0)
+                    stars << m_NodeNum.value(i);
+            const bool analysed = m_bAnalysedTypes;
+            rebuildModel();
+            for (const QString& k : qAsConst(stars))
+                if (m_NodeIndex.contains(k))
+                    m_NodeType[m_NodeIndex.value(k)] = -1;
+            m_bAnalysedTypes = analysed;
+        }
+        restyleRows(uzl.changed, vtv.changed);
+        return true;
+    }
     // Many rows changed at once (a network loaded) are drawn faster by a
     // new opening than element by element in their stacking places.
     const int changed = uzl.changed.size() + uzl.added.size() + vtv.changed.size() + vtv.added.size();
@@ -1149,7 +1245,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // (16 s against 3 s at 50,000 nodes, most of it the state drawn again).
     if (changed > 1000 || m_Uzl.size() + m_Vtv.size() > 10000)
         return false;
-    if ((uzl.isEmpty() && vtv.isEmpty()) || m_UndoSxema.isEmpty())
+    if (m_UndoSxema.isEmpty())
         return true;
     // Edits that recorded no step stay part of the state on the screen.
     amendGraf();
@@ -1207,6 +1303,86 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         above = it;
     }
     return true;
+}
+
+void DiagramScene::restyleRows(const QStringList& nodes, const QStringList& branches)
+{
+    // The model's cells of the rows as the model holds them now.
+    NumberCells cells("uzl.xml");
+    QSet<QString> nodeSet, branchSet(branches.cbegin(), branches.cend());
+    for (const QString& k : nodes) {
+        const int i = m_NodeIndex.value(k, -1);
+        if (i < 0 || i >= m_ModelUzl.size() || i >= m_NodeUnom.size())
+            continue;
+        nodeSet.insert(k);
+        const QStringList& r = m_ModelUzl[i];
+        m_NodeName[i] = cell(r, UzlCol::name);
+        // The mid-point of a three-winding transformer keeps its mark.
+        if (m_NodeType.value(i) >= 0)
+            m_NodeType[i] = cell(r, UzlCol::type).toInt();
+        m_NodeUnom[i] = cells.number(r, UzlCol::Unom, attrUzl);
+        // A line takes the voltage of its start node.
+        for (int e = m_AdjStart.value(i); e < m_AdjStart.value(i) + m_NodeDegree.value(i); ++e) {
+            const int b = m_AdjBranch.value(e, -1);
+            if (b >= 0 && m_BranchNB.value(b) == i && b < m_BranchUnom.size()) {
+                m_BranchUnom[b] = m_NodeUnom[i];
+                branchSet.insert(m_BranchId.value(b));
+            }
+        }
+    }
+    for (const QString& k : branches) {
+        const int j = m_BranchIndex.value(k, -1);
+        if (j >= 0 && j < m_ModelVtv.size() && j < m_BranchName.size())
+            m_BranchName[j] = cell(m_ModelVtv[j], VtvCol::name);
+    }
+    // The elements and labels of those rows, as a drawing gives them.
+    const auto relabel = [&](const QString& label, const QString& name) {
+        for (TextParam* t : m_LabelsOfName.value(label)) {
+            const QString text = name.isEmpty() ? QStringLiteral("параметр") : name;
+            if (t->m_Lines != QStringList(text)) {
+                t->m_Lines = QStringList(text);
+                t->update();
+            }
+        }
+    };
+    for (int k = 0; k < m_FindItems.size(); ++k) {
+        QGraphicsItem* it = m_FindItems[k];
+        QString name;
+        if (it->type() == SxItem::Bus) {
+            auto* bus = static_cast<BusItem*>(it);
+            if (!nodeSet.contains(bus->m_Key))
+                continue;
+            const int i = m_NodeIndex.value(bus->m_Key);
+            name = m_NodeName.value(i);
+            styleBus(bus, m_NodeType.value(i), m_NodeUnom.value(i));
+            relabel("Node" + bus->m_Key, name);
+        } else if (it->type() == SxItem::Line) {
+            auto* line = static_cast<VLKL_Item*>(it);
+            if (!branchSet.contains(line->m_Key))
+                continue;
+            const int j = m_BranchIndex.value(line->m_Key, -1);
+            if (j < 0)
+                continue;
+            name = m_BranchName.value(j);
+            styleLine(line, m_BranchUnom.value(j, 110.0));
+            relabel("Line" + line->m_Key, name);
+        } else if (it->type() == SxItem::Transf2 || it->type() == SxItem::Transf3) {
+            const bool two = it->type() == SxItem::Transf2;
+            const QString key = two ? static_cast<Transf2*>(it)->m_Key : static_cast<Transf3*>(it)->m_Key;
+            const int j = m_BranchIndex.value(key, -1);
+            if (j < 0 || !branchSet.contains(key))
+                continue;
+            name = m_BranchName.value(j);
+            relabel((two ? "TR2_" : "TR3_") + key, name);
+        } else {
+            continue;
+        }
+        if (m_FindNames.value(k) != name) {
+            m_FindNames[k] = name;
+            if (SORTED_OBJECT_INF* rec = recordOf(it))
+                rec->name = name;
+        }
+    }
 }
 
 QString DiagramScene::keyOfItem(QGraphicsItem* it)

@@ -449,19 +449,41 @@ void DiagramScene::TextAdd(QPointF pos, int kind, QString hide, QString text, QS
     m_LabelsOfName[t->m_Name].append(t);
 }
 
+// What a bus and a line show of their rows, drawn or changed where they stand.
+void DiagramScene::styleBus(BusItem* bus, int type, double unom)
+{
+    const QColor color = colorAt(_KU(float(unom)));
+    if (bus->m_Color == color && bus->m_dUnom == unom && bus->m_iType == type)
+        return;
+    bus->m_Color = color;
+    bus->m_dUnom = unom;
+    bus->m_iType = type;
+    bus->update();
+}
+
+void DiagramScene::styleLine(VLKL_Item* line, double unom)
+{
+    const int k = _KU(float(unom));
+    const QColor color = colorAt(k);
+    const double width = sizeAt(m_SLine, k);
+    if (line->m_Color == color && line->m_dWidth == width && line->m_dUnom == unom)
+        return;
+    line->m_Color = color;
+    line->m_dWidth = width;
+    line->m_dUnom = unom;
+    line->update();
+}
+
 void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QString key,
                           QString name, QStringList lines, QString hide, QPointF textPos)
 {
-    const int k = _KU(float(unom));
     auto* bus = new BusItem;
-    bus->m_Color = colorAt(k);
     bus->setRect(0, 0, w, h);
     bus->setPos(pos);
-    bus->m_dUnom = unom;
     bus->m_Key = key;
     bus->m_iWidth = w;
     bus->m_iHeight = h;
-    bus->m_iType = type;
+    styleBus(bus, type, unom);
     bus->m_iIndex = m_Objects.size();
     connectPopup(bus, SIGNAL(NodeMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_NodeMenu(QPointF, QString, QGraphicsItem*)));
@@ -562,14 +584,11 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
 void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString keyNB,
                            QString name, QString hide, QPointF textPos)
 {
-    const int k = _KU(float(unom));
     auto* line = new VLKL_Item;
     line->setPath(path);
-    line->m_Color = colorAt(k);
-    line->m_dWidth = sizeAt(m_SLine, k);
     line->m_Key = key;
-    line->m_dUnom = unom;
     line->m_KeyNB = keyNB;
+    styleLine(line, unom);
     addItem(line);
     connectPopup(line, SIGNAL(BranchMenu(QPointF, QString, QGraphicsItem*)),
                  SLOT(slot_BranchMenu(QPointF, QString, QGraphicsItem*)));

@@ -151,6 +151,9 @@ public:
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
     static QString keyOfItem(QGraphicsItem* it);
+    // What a bus and a line show of their rows (colour, width, voltage, type).
+    void styleBus(BusItem* bus, int type, double unom);
+    void styleLine(VLKL_Item* line, double unom);
     // The node and branch tables of the files now, read as the opening reads them.
     static ShablonTable nodesAsRead();
     static ShablonTable branchesAsRead();
@@ -399,6 +402,10 @@ private:
     void restoreStep(int from, int to);
     // Node and branch indices from the tables, as a restore builds them.
     void rebuildModel();
+    // The model's names, voltages and node types of the rows of nodes and
+    // branches (by key) taken from the model's rows, their elements and
+    // labels changed where they stand.
+    void restyleRows(const QStringList& nodes, const QStringList& branches);
     // The names, indices and number cells of the nodes and branches of
     // m_Uzl and m_Vtv, read through uzl and vtv; the branch ends and the
     // row of each node number.

@@ -244,6 +244,8 @@ private slots:
     void regimeTablesKeepOrderAndNode();
     void editorTakesInRowsOthersWrote();
     void activeEditorFollowsAnotherWriter();
+    void editorTakesInAsAnOpeningDraws_data();
+    void editorTakesInAsAnOpeningDraws();
     void editorShowsRowsAsWrittenAfterItsSave();
     void editorWithEditsAsksWhenItCannotTakeIn_data();
     void editorWithEditsAsksWhenItCannotTakeIn();
@@ -597,6 +599,145 @@ void TestFollowFiles::editorTakesInRowsOthersWrote()
     scene->RedoGraf();
     QCOMPARE(scene->m_Uzl, DiagramScene::nodesAsRead());
     QVERIFY(s.rec.texts().isEmpty());
+}
+
+namespace {
+
+// Everything the editor draws, in stacking order: what each element shows
+// of its rows, the name the search finds it by, and the labels' texts.
+QStringList picture(DiagramScene* scene)
+{
+    QStringList all;
+    const auto color = [](const QColor& c) { return c.name(); };
+    for (QGraphicsItem* it : scene->items(Qt::AscendingOrder)) {
+        QStringList d{QString::number(it->type()), QString::number(it->pos().x()),
+                      QString::number(it->pos().y()), QString::number(it->zValue())};
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* b = static_cast<BusItem*>(it);
+            d << b->m_Key << color(b->m_Color) << QString::number(b->m_dUnom) << QString::number(b->m_iType)
+              << QString::number(b->m_iWidth) << QString::number(b->m_iHeight);
+            break;
+        }
+        case SxItem::Line: {
+            auto* l = static_cast<VLKL_Item*>(it);
+            d << l->m_Key << l->m_KeyNB << color(l->m_Color) << QString::number(l->m_dWidth)
+              << QString::number(l->m_dUnom) << QString::number(l->path().elementCount());
+            break;
+        }
+        case SxItem::Transf2: {
+            auto* t = static_cast<Transf2*>(it);
+            d << t->m_Key << color(t->m_ColorVN) << color(t->m_ColorNN);
+            break;
+        }
+        case SxItem::Transf3: {
+            auto* t = static_cast<Transf3*>(it);
+            d << t->m_Key << color(t->m_ColorVN) << color(t->m_ColorSN) << color(t->m_ColorNN);
+            break;
+        }
+        case SxItem::Label: {
+            auto* t = static_cast<TextParam*>(it);
+            d << t->m_Name << t->m_Lines << color(t->m_Color) << t->m_Hide;
+            break;
+        }
+        default: break;
+        }
+        if (SORTED_OBJECT_INF* r = scene->recordOf(it))
+            d << "found as" << r->name << r->keys;
+        all << d.join('|');
+    }
+    QStringList names = scene->m_FindNames;
+    names.sort();
+    all << names.join(';');
+    return all;
+}
+
+QStringList& cells(ShablonTable& t, int col, const QString& key)
+{
+    return t[rowOf(t, col, key)];
+}
+
+} // namespace
+
+void TestFollowFiles::editorTakesInAsAnOpeningDraws_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("node renamed") << 0;
+    QTest::newRow("node name emptied") << 1;
+    QTest::newRow("voltage class of a line's start node") << 2;
+    QTest::newRow("node type") << 3;
+    QTest::newRow("line, two- and three-winding transformers renamed") << 4;
+    QTest::newRow("cells no element shows") << 5;
+    QTest::newRow("node row added") << 6;
+    QTest::newRow("every node renamed") << 7;
+}
+
+// Rows another writer changed are taken into the editor where its elements
+// stand, and it then draws what an opening of the same files draws (the
+// user's step applied to both), before an undo and after it.
+void TestFollowFiles::editorTakesInAsAnOpeningDraws()
+{
+    QFETCH(int, change);
+    EditorSession s;
+    QVERIFY(s.start());
+    DiagramScene* scene = s.editor->scene();
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    switch (change) {
+    case 0: cells(uzl, UzlCol::number, "2")[UzlCol::name] = "ПС Новая 110 кВ"; break;
+    case 1: cells(uzl, UzlCol::number, "3")[UzlCol::name].clear(); break;
+    // Node 2 starts line 2: the bus and the line take the class of 35 kV.
+    case 2: cells(uzl, UzlCol::number, "2")[UzlCol::Unom] = "35"; break;
+    case 3: cells(uzl, UzlCol::number, "2")[UzlCol::type] = "БУ"; break;
+    case 4:
+        cells(vtv, VtvCol::id, "1")[VtvCol::name] = "ВЛ 110 кВ Новая";
+        cells(vtv, VtvCol::id, "10")[VtvCol::name] = "Т-2 ПС Луговая";
+        cells(vtv, VtvCol::id, "7")[VtvCol::name] = "АТ-1 ПС Северная ВН";
+        cells(vtv, VtvCol::id, "8")[VtvCol::name] = "АТ-1 ПС Северная СН";
+        break;
+    case 5:
+        cells(uzl, UzlCol::number, "2")[UzlCol::U] = "112.5";
+        cells(vtv, VtvCol::id, "1")[VtvCol::R] = "4.6";
+        break;
+    case 6: {
+        QStringList row = uzl.last();
+        row[UzlCol::number] = "900";
+        row[UzlCol::name] = "ПС Строящаяся";
+        uzl << row;
+        break;
+    }
+    default:
+        for (QStringList& r : uzl)
+            r[UzlCol::name] += " (новое имя)";
+    }
+    const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
+    QVERIFY(showActive(s.main.get()));
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    QTRY_VERIFY(s.editor && scene->m_Uzl == DiagramScene::nodesAsRead()
+                && scene->m_Vtv == DiagramScene::branchesAsRead());
+    QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
+    // Changed where they stand: no element drawn again.
+    QVERIFY(scene->items(Qt::AscendingOrder) == items);
+    QCOMPARE(scene->m_UndoSxema.size(), s.steps);
+    QCOMPARE(scene->selectedItems().size(), 1);
+    QVERIFY(s.rec.texts().isEmpty());
+
+    CGraph_DMS fresh("Edit", nullptr);
+    DiagramScene* opened = fresh.scene();
+    for (QGraphicsItem* it : opened->items())
+        if (it->type() == SxItem::Bus && DiagramScene::keyOfItem(it) == s.busKey)
+            it->setSelected(true);
+    opened->moveSelectedItemsByKey(5, 0);
+    opened->SaveGraf();
+    QCOMPARE(picture(scene), picture(opened));
+    const SxemaLin shown = s.editor->currentRecord(), read = fresh.currentRecord();
+    for (int t = 0; t < 5; ++t)
+        QVERIFY(tableOf(shown, t) == tableOf(read, t));
+    scene->UndoGraf();
+    opened->UndoGraf();
+    QCOMPARE(picture(scene), picture(opened));
+    QCOMPARE(scene->m_Uzl, opened->m_Uzl);
 }
 
 // After its own save the editor holds the rows as the files hold them,

@@ -98,7 +98,7 @@ const KeyFile nodeKeyFiles[] = {
     {"diagram/diagramedit.cpp", 21, "new node numbers above those read by nodeNumberCell, rows the "
                                     "editor writes with whole numbers, rows named as the file has them, "
                                     "columns handed to renumberNodes (which reads them by nodeKey)"},
-    {"diagram/diagramhistory.cpp", 1, "names the row of a cell as the file has it"},
+    {"diagram/diagramhistory.cpp", 3, "names the row of a cell as the file has it; compares the texts of branch ends"},
     {"diagram/diagrammodel.cpp", 1, "a label's name from a diagram row whose key ReadSxem took by "
                                     "nodeKey"},
     // The editing windows key their rows by the cell's text within their
