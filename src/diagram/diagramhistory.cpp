@@ -897,14 +897,24 @@ void DiagramScene::restoreStep(int from, int to)
         nodes.insert(nodeKey(cell(*r, VtvCol::NE)));
     }
     if (tables) {
-        QSet<QString> stars;
+        QStringList stars;
         if (m_bAnalysedTypes) {
             for (int i = 0; i < m_NodeType.size() && i < m_NodeNum.size(); ++i) {
                 if (m_NodeType[i] < 0)
-                    nodes.insert(m_NodeNum[i]);
+                    stars << m_NodeNum[i];
             }
         }
+        const bool analysed = m_bAnalysedTypes;
         rebuildModel();
+        if (m_bKeepMarks && analysed) {
+            for (const QString& k : qAsConst(stars))
+                if (m_NodeIndex.contains(k))
+                    m_NodeType[m_NodeIndex.value(k)] = -1;
+            m_bAnalysedTypes = true;
+        } else {
+            for (const QString& k : qAsConst(stars))
+                nodes.insert(k);
+        }
         for (const QString& n : qAsConst(nodes)) {
             const int i = m_NodeIndex.value(n, -1);
             if (i < 0 || i >= m_AdjStart.size())
@@ -1093,7 +1103,7 @@ struct TakeIn {
     const ShablonTable& now;
     std::function<QString(const QStringList&)> keyOf;
     QHash<QString, int> wasAt, nowAt;
-    QStringList changed, added;
+    QStringList changed, added, gone;
 
     bool plan()
     {
@@ -1118,10 +1128,9 @@ struct TakeIn {
             return false;
         for (auto it = wasAt.constBegin(); it != wasAt.constEnd(); ++it) {
             const int n = nowAt.value(it.key(), -1);
-            // A row gone from the file may still be drawn: not taken in.
             if (n < 0)
-                return false;
-            if (now[n] != was[it.value()])
+                gone << it.key();
+            else if (now[n] != was[it.value()])
                 changed << it.key();
         }
         for (int i = 0; i < now.size(); ++i)
@@ -1130,7 +1139,7 @@ struct TakeIn {
         return true;
     }
 
-    bool isEmpty() const { return changed.isEmpty() && added.isEmpty(); }
+    bool isEmpty() const { return changed.isEmpty() && added.isEmpty() && gone.isEmpty(); }
 
     void apply(ShablonTable& state) const
     {
@@ -1156,6 +1165,19 @@ struct TakeIn {
             if (s >= 0 && state[s] == was[w])
                 state[s] = now[nowAt.value(k)];
         }
+        // A row gone from the file goes where it stands as it was.
+        QVector<int> out;
+        for (const QString& k : gone) {
+            const int w = wasAt.value(k);
+            const int s = find(k, w);
+            if (s >= 0 && state[s] == was[w])
+                out << s;
+        }
+        std::sort(out.begin(), out.end());
+        for (int i = out.size() - 1; i >= 0; --i)
+            state.removeAt(out[i]);
+        if (!out.isEmpty())
+            indexed = false, at.clear();
         for (const QString& k : added)
             if (find(k, nowAt.value(k)) < 0)
                 state << now[nowAt.value(k)];
@@ -1198,7 +1220,8 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         for (auto r = m_ItemsOfRow[0].constBegin(); addNodes && r != m_ItemsOfRow[0].constEnd(); ++r)
             addNodes = !added.contains(nodeKey(cell(r.key(), SxNodeCol::key)));
     }
-    if ((uzl.added.isEmpty() || addNodes) && vtv.added.isEmpty() && !m_UndoSxema.isEmpty()
+    if ((uzl.added.isEmpty() || addNodes) && vtv.added.isEmpty() && uzl.gone.isEmpty()
+        && vtv.gone.isEmpty() && !m_UndoSxema.isEmpty()
         && vtv.drawnAlike({VtvCol::NB, VtvCol::NE, VtvCol::TR1})) {
         NumberCells cells("uzl.xml");
         for (const QString& k : uzl.changed + uzl.added) {
@@ -1240,10 +1263,19 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     }
     // Many rows changed at once (a network loaded) are drawn faster by a
     // new opening than element by element in their stacking places.
-    const int changed = uzl.changed.size() + uzl.added.size() + vtv.changed.size() + vtv.added.size();
-    // On a large network taking rows in costs more than a new opening
-    // (16 s against 3 s at 50,000 nodes, most of it the state drawn again).
-    if (changed > 1000 || m_Uzl.size() + m_Vtv.size() > 10000)
+    const int changed = uzl.changed.size() + uzl.added.size() + uzl.gone.size() + vtv.changed.size()
+                        + vtv.added.size() + vtv.gone.size();
+    if (changed > 1000 || 2 * changed > m_Uzl.size() + m_Vtv.size())
+        return false;
+    // Each element drawn again goes back to its stacking place, a walk over
+    // every element (9 ms at 50,000 nodes): past some hundred of them a new
+    // opening is faster. A node has some four elements with their labels;
+    // with branches changed the mid-points of three-winding transformers
+    // are drawn again too.
+    qint64 drawn = 4 * changed;
+    if (!vtv.isEmpty())
+        drawn += 2 * std::count_if(m_NodeType.cbegin(), m_NodeType.cend(), [](int t) { return t < 0; });
+    if (drawn * 2 * m_Recorded.size() > 20000000)
         return false;
     if (m_UndoSxema.isEmpty())
         return true;
@@ -1261,6 +1293,9 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     for (ShablonTable& t : m_RedoTail.vtv)
         vtv.apply(t);
     const RedoTail tail = m_RedoTail;
+    // Branches as they were: the mid-points of three-winding transformers
+    // stay as the analysis found them.
+    m_bKeepMarks = vtv.isEmpty();
     // The elements of the changed rows are drawn again, as an undo draws
     // them, in their places in the stacking order: the diagram as a save
     // writes it stays the same.
@@ -1282,6 +1317,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         it->setData(oldItem, true);
     }
     restoreStep(screen, screen);
+    m_bKeepMarks = false;
     m_RedoTail = tail;
     QHash<QString, QGraphicsItem*> now;
     for (QGraphicsItem* it : items()) {

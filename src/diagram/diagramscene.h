@@ -144,10 +144,12 @@ public:
     SxemaLin historyRecord(int i) const;
     // Rows another writer changed in the tables (from was to now) taken
     // into the tables and into every state of the history that still
-    // holds them as they were; the elements of those rows are drawn again,
-    // the selection and the history kept. False, with nothing changed, when
-    // a row went from the file, a key repeats or more than a thousand rows
-    // changed (opening anew is then the faster way).
+    // holds them as they were, the selection and the history kept. Rows
+    // whose drawn cells stay change their elements where they stand; the
+    // elements of other rows are drawn again in their stacking places.
+    // False, with nothing changed, when a key repeats, a voltage is no
+    // number, or so many elements would be drawn again that opening anew
+    // is the faster way.
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
     static QString keyOfItem(QGraphicsItem* it);
@@ -487,6 +489,9 @@ private:
     // Node types still carry the star marks of the analysis, which a
     // restore does not set again.
     bool m_bAnalysedTypes = true;
+    // Rows taken in from others with the branches as they were: the marks
+    // of the analysis stay through the restore.
+    bool m_bKeepMarks = false;
     // Drawing the diagram the editor opens with: the rows as drawn go to
     // m_Opened, the first state of the history.
     bool m_bOpening = false;

@@ -662,14 +662,18 @@ QStringList& cells(ShablonTable& t, int col, const QString& key)
 void TestFollowFiles::editorTakesInAsAnOpeningDraws_data()
 {
     QTest::addColumn<int>("change");
-    QTest::newRow("node renamed") << 0;
-    QTest::newRow("node name emptied") << 1;
-    QTest::newRow("voltage class of a line's start node") << 2;
-    QTest::newRow("node type") << 3;
-    QTest::newRow("line, two- and three-winding transformers renamed") << 4;
-    QTest::newRow("cells no element shows") << 5;
-    QTest::newRow("node row added") << 6;
-    QTest::newRow("every node renamed") << 7;
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("node renamed") << 0 << true;
+    QTest::newRow("node name emptied") << 1 << true;
+    QTest::newRow("voltage class of a line's start node") << 2 << true;
+    QTest::newRow("node type") << 3 << true;
+    QTest::newRow("line, two- and three-winding transformers renamed") << 4 << true;
+    QTest::newRow("cells no element shows") << 5 << true;
+    QTest::newRow("node row added") << 6 << true;
+    QTest::newRow("every node renamed") << 7 << true;
+    QTest::newRow("line row gone") << 8 << false;
+    QTest::newRow("line's end moved to another node") << 9 << false;
+    QTest::newRow("line row added") << 10 << false;
 }
 
 // Rows another writer changed are taken into the editor where its elements
@@ -678,6 +682,7 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws_data()
 void TestFollowFiles::editorTakesInAsAnOpeningDraws()
 {
     QFETCH(int, change);
+    QFETCH(bool, inPlace);
     EditorSession s;
     QVERIFY(s.start());
     DiagramScene* scene = s.editor->scene();
@@ -706,9 +711,18 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws()
         uzl << row;
         break;
     }
-    default:
+    case 7:
         for (QStringList& r : uzl)
             r[UzlCol::name] += " (новое имя)";
+        break;
+    case 8: vtv.removeAt(rowOf(vtv, VtvCol::id, "1")); break;
+    case 9: cells(vtv, VtvCol::id, "1")[VtvCol::NE] = "3"; break;
+    default: {
+        QStringList row = cells(vtv, VtvCol::id, "2");
+        row[VtvCol::id] = "900";
+        row[VtvCol::name] = "ВЛ 110 кВ Строящаяся";
+        vtv << row;
+    }
     }
     const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
     QVERIFY(showActive(s.main.get()));
@@ -718,7 +732,8 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws()
                 && scene->m_Vtv == DiagramScene::branchesAsRead());
     QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
     // Changed where they stand: no element drawn again.
-    QVERIFY(scene->items(Qt::AscendingOrder) == items);
+    if (inPlace)
+        QVERIFY(scene->items(Qt::AscendingOrder) == items);
     QCOMPARE(scene->m_UndoSxema.size(), s.steps);
     QCOMPARE(scene->selectedItems().size(), 1);
     QVERIFY(s.rec.texts().isEmpty());
@@ -771,7 +786,25 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
     QTest::newRow("keep the edits") << int(Dialogs::No);
 }
 
-// A branch row gone from the file cannot be taken in: the editor with
+namespace {
+
+// The diagram as another writer saved it, its first bus moved.
+bool diagramWrittenByOthers()
+{
+    QFile f(Velmor_PATH + "Sxema_base.xml");
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray xml = f.readAll();
+    const int at = xml.indexOf("<Node x=\"");
+    if (at < 0)
+        return false;
+    xml.insert(at + 9, "1");
+    return writeFileSafely(f.fileName(), xml);
+}
+
+} // namespace
+
+// The diagram written by another cannot be taken in: the editor with
 // edits says its files changed and asks; without edits it is built again.
 void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
 {
@@ -779,13 +812,11 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
     EditorSession s;
     QVERIFY(s.start());
     QVERIFY(s.editor->hasUnsavedChanges());
-    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
-    vtv.removeLast();
     QVERIFY(showActive(s.main.get()));
     s.rec.clear();
     s.rec.buttons.enqueue(answer);
     s.rec.buttons.enqueue(Dialogs::No); // "Сохранить изменения?": drop them
-    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    QVERIFY(diagramWrittenByOthers());
     QTRY_VERIFY(!s.rec.texts().isEmpty());
     QVERIFY(s.rec.texts().first().startsWith("Файлы схемы изменены"));
     if (answer == Dialogs::No) {
@@ -796,7 +827,7 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
     }
     QTRY_VERIFY(!s.editor);
     QVERIFY(s.main->m_pGraphDMS && s.main->m_pGraphDMS->isVisible());
-    QCOMPARE(s.main->m_pGraphDMS->scene()->m_Vtv.size(), vtv.size());
+    QVERIFY(!s.main->m_pGraphDMS->hasUnsavedChanges());
 }
 
 // An editor without edits is built again in place, at its zoom and place.
@@ -811,9 +842,7 @@ void TestFollowFiles::editorWithoutEditsKeepsItsView()
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
     const CGraph_DMS::View was = editor->view();
     QVERIFY(showActive(s.main.get()));
-    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
-    vtv.removeLast();
-    QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+    QVERIFY(diagramWrittenByOthers());
     QTRY_VERIFY(!editor);
     CGraph_DMS* now = s.main->m_pGraphDMS;
     QVERIFY(now && now->isVisible());
