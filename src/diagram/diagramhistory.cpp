@@ -858,7 +858,9 @@ void DiagramScene::restoreStep(int from, int to)
     m_RedoTail = RedoTail();
     // Whatever changed without a step of its own goes back first: the
     // screen shows state from again, as the history holds it.
-    const Change drift = scanChanges();
+    // Just scanned by the caller: nothing drifted since.
+    const Change drift = m_bScanned ? Change() : scanChanges();
+    m_bScanned = false;
     SxemaLin gone = drift.added, added = drift.gone;
     if (to < from) {
         for (int k = from; k > to; --k)
@@ -1281,6 +1283,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         return true;
     // Edits that recorded no step stay part of the state on the screen.
     amendGraf();
+    m_bScanned = true;
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
     // Every state of the history takes the rows in where it holds them as
     // they were: undo and redo give back the user's steps, not the old rows.
@@ -1319,19 +1322,36 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     restoreStep(screen, screen);
     m_bKeepMarks = false;
     m_RedoTail = tail;
-    QHash<QString, QGraphicsItem*> now;
-    for (QGraphicsItem* it : items()) {
+    // The elements and labels now: those kept, and those drawn again by id.
+    QHash<QString, QGraphicsItem*> fresh;
+    QSet<QGraphicsItem*> kept;
+    kept.reserve(stacked.size());
+    const auto sort = [&](QGraphicsItem* it) {
         if (it->parentItem())
-            continue;
+            return;
+        if (it->data(oldItem).toBool()) {
+            kept.insert(it);
+            return;
+        }
         const QString id = idOf(it);
-        if (!id.isEmpty())
-            now.insert(id, it);
+        if (id.isEmpty())
+            return;
+        fresh.insert(id, it);
         if (selected.contains(id))
             it->setSelected(true);
-    }
+    };
+    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r)
+        sort(r.key());
+    for (const QVector<TextParam*>& labels : qAsConst(m_LabelsOfName))
+        for (TextParam* t : labels)
+            sort(t);
     QGraphicsItem* above = nullptr;
     for (int i = ids.size() - 1; i >= 0; --i) {
-        QGraphicsItem* it = ids[i].isEmpty() ? nullptr : now.value(ids[i]);
+        if (ids[i].isEmpty())
+            continue;
+        QGraphicsItem* it = fresh.value(ids[i]);
+        if (!it && kept.contains(stacked[i]))
+            it = stacked[i];
         if (!it)
             continue;
         if (!it->data(oldItem).toBool() && above && above->zValue() == it->zValue())

@@ -492,6 +492,8 @@ private:
     // Rows taken in from others with the branches as they were: the marks
     // of the analysis stay through the restore.
     bool m_bKeepMarks = false;
+    // The items were just scanned for edits without a step.
+    bool m_bScanned = false;
     // Drawing the diagram the editor opens with: the rows as drawn go to
     // m_Opened, the first state of the history.
     bool m_bOpening = false;
