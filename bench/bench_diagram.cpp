@@ -44,7 +44,8 @@
 // "Edit" mode ("edit"), then uzl.xml written by another writer with one
 // node renamed ("one"), with every node renamed ("all"), with the rows the
 // editor holds ("same"), with one node's voltage class changed ("volt"),
-// with a node row added ("added") and taken away again ("gone"), each from
+// with a node row added ("added") and taken away again ("gone"), and a
+// line row added to vtv.xml between two drawn nodes ("line"), each from
 // the write done up to the editor showing them (the longest of the writes
 // themselves: "wrote"); then the
 // regime tables opened on regim.xml ("regim") and regim.xml written anew
@@ -448,7 +449,25 @@ int followFirst(const char* self, int size)
     const qint64 added = writeNodes(uzl);
     uzl.removeLast();
     const qint64 gone = writeNodes(uzl);
-    const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl;
+    // A line row added between two nodes drawn: the buses' lists of lines
+    // change, their elements are drawn again.
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    int line = 0;
+    while (line < vtv.size() && vtv[line][VtvCol::TR1] != "0")
+        ++line;
+    QStringList branch = vtv.value(line);
+    branch[VtvCol::id] = QString::number(10 * size + 9);
+    vtv << branch;
+    QElapsedTimer b;
+    b.start();
+    saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv);
+    wrote = qMax(wrote, b.restart());
+    followed();
+    if (main.m_pGraphDMS)
+        painted(*main.m_pGraphDMS);
+    const qint64 lineAdded = b.elapsed();
+    const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
+                       && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 
     t.restart();
     QMetaObject::invokeMethod(&main, "slot_CDlgRegim");
@@ -462,10 +481,10 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one",
-                "all", "same", "volt", "added", "gone", "wrote", "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size, items,
-                edit, one, all, same, volt, added, gone, wrote, regim, rfollow,
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one",
+                "all", "same", "volt", "added", "gone", "line", "wrote", "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size,
+                items, edit, one, all, same, volt, added, gone, lineAdded, wrote, regim, rfollow,
                 shown ? "" : "  (the editor did not show the rows)");
     return 0;
 }

@@ -908,13 +908,17 @@ void DiagramScene::restoreStep(int from, int to)
         }
         const bool analysed = m_bAnalysedTypes;
         rebuildModel();
-        if (m_bKeepMarks && analysed) {
-            for (const QString& k : qAsConst(stars))
-                if (m_NodeIndex.contains(k))
-                    m_NodeType[m_NodeIndex.value(k)] = -1;
-            m_bAnalysedTypes = true;
-        } else {
-            for (const QString& k : qAsConst(stars))
+        // Rows of others: a mid-point whose windings stay keeps its mark, as
+        // an opening finds it; the others are drawn again as a restore does.
+        m_bAnalysedTypes = m_bKeepMarks && analysed;
+        for (const QString& k : qAsConst(stars)) {
+            const int i = m_NodeIndex.value(k, -1);
+            bool keep = m_bAnalysedTypes && i >= 0 && m_NodeTRCount.value(i) == 3;
+            for (int e = m_AdjStart.value(i); keep && e < m_AdjStart.value(i) + m_NodeDegree.value(i); ++e)
+                keep = !branches.contains(m_BranchId.value(m_AdjBranch.value(e)));
+            if (keep)
+                m_NodeType[i] = -1;
+            else
                 nodes.insert(k);
         }
         for (const QString& n : qAsConst(nodes)) {
@@ -1271,13 +1275,8 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         return false;
     // Each element drawn again goes back to its stacking place, a walk over
     // every element (9 ms at 50,000 nodes): past some hundred of them a new
-    // opening is faster. A node has some four elements with their labels;
-    // with branches changed the mid-points of three-winding transformers
-    // are drawn again too.
-    qint64 drawn = 4 * changed;
-    if (!vtv.isEmpty())
-        drawn += 2 * std::count_if(m_NodeType.cbegin(), m_NodeType.cend(), [](int t) { return t < 0; });
-    if (drawn * 2 * m_Recorded.size() > 20000000)
+    // opening is faster. A row has some four elements with their labels.
+    if (qint64(4 * changed) * 2 * m_Recorded.size() > 20000000)
         return false;
     if (m_UndoSxema.isEmpty())
         return true;
@@ -1296,9 +1295,9 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     for (ShablonTable& t : m_RedoTail.vtv)
         vtv.apply(t);
     const RedoTail tail = m_RedoTail;
-    // Branches as they were: the mid-points of three-winding transformers
-    // stay as the analysis found them.
-    m_bKeepMarks = vtv.isEmpty();
+    // The mid-points of three-winding transformers stay as the analysis
+    // found them where their windings stay.
+    m_bKeepMarks = true;
     // The elements of the changed rows are drawn again, as an undo draws
     // them, in their places in the stacking order: the diagram as a save
     // writes it stays the same.
