@@ -423,15 +423,19 @@ int followFirst(const char* self, int size)
     // The other writer's own time apart: from its write done to the
     // editor painted.
     qint64 wrote = 0;
-    const auto writeNodes = [&](const ShablonTable& rows) {
+    const auto writeTable = [&](const QString& name, const QStringList& attrs, const QString& row,
+                                const QString& root, const ShablonTable& rows) {
         QElapsedTimer f;
         f.start();
-        saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows);
+        saveShablonXML(name, attrs, row, root, rows);
         wrote = qMax(wrote, f.restart());
         followed();
         if (main.m_pGraphDMS)
             painted(*main.m_pGraphDMS);
         return f.elapsed();
+    };
+    const auto writeNodes = [&](const ShablonTable& rows) {
+        return writeTable("uzl", attrUzl, "Node", "Nodes", rows);
     };
     uzl[uzl.size() / 2][UzlCol::name] += " 2";
     const qint64 one = writeNodes(uzl);
@@ -442,7 +446,7 @@ int followFirst(const char* self, int size)
     // One node's voltage class changed: its bus and lines drawn in place.
     uzl[uzl.size() / 3][UzlCol::Unom] = uzl[uzl.size() / 3][UzlCol::Unom] == "10" ? "35" : "10";
     const qint64 volt = writeNodes(uzl);
-    // A node row added, then one taken away (the editor is opened anew).
+    // A node row added, then taken away again.
     QStringList row = uzl.last();
     row[UzlCol::number] = QString::number(10 * size + 7);
     uzl << row;
@@ -458,14 +462,7 @@ int followFirst(const char* self, int size)
     QStringList branch = vtv.value(line);
     branch[VtvCol::id] = QString::number(10 * size + 9);
     vtv << branch;
-    QElapsedTimer b;
-    b.start();
-    saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv);
-    wrote = qMax(wrote, b.restart());
-    followed();
-    if (main.m_pGraphDMS)
-        painted(*main.m_pGraphDMS);
-    const qint64 lineAdded = b.elapsed();
+    const qint64 lineAdded = writeTable("vtv", attrVtv, "Branch", "Branches", vtv);
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
                        && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 

@@ -1215,6 +1215,18 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         return false;
     if (uzl.isEmpty() && vtv.isEmpty())
         return true;
+    // Every state of the history takes the rows in where it holds them as
+    // they were: undo and redo give back the user's steps, not the old rows.
+    const auto intoHistory = [&] {
+        for (int i = 0; i < m_UndoSxema.size(); ++i) {
+            uzl.apply(m_UndoUzl[i]);
+            vtv.apply(m_UndoVtv[i]);
+        }
+        for (ShablonTable& t : m_RedoTail.uzl)
+            uzl.apply(t);
+        for (ShablonTable& t : m_RedoTail.vtv)
+            vtv.apply(t);
+    };
     // Names, voltages, node types and the cells no element is drawn from
     // change the elements where they stand, at any size of the network:
     // neither the history nor the stacking is touched.
@@ -1238,14 +1250,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         // A voltage that is no number is named by an opening.
         if (!cells.clean())
             return false;
-        for (int i = 0; i < m_UndoSxema.size(); ++i) {
-            uzl.apply(m_UndoUzl[i]);
-            vtv.apply(m_UndoVtv[i]);
-        }
-        for (ShablonTable& t : m_RedoTail.uzl)
-            uzl.apply(t);
-        for (ShablonTable& t : m_RedoTail.vtv)
-            vtv.apply(t);
+        intoHistory();
         uzl.apply(m_Uzl);
         vtv.apply(m_Vtv);
         uzl.apply(m_ModelUzl);
@@ -1284,16 +1289,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     amendGraf();
     m_bScanned = true;
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
-    // Every state of the history takes the rows in where it holds them as
-    // they were: undo and redo give back the user's steps, not the old rows.
-    for (int i = 0; i < m_UndoSxema.size(); ++i) {
-        uzl.apply(m_UndoUzl[i]);
-        vtv.apply(m_UndoVtv[i]);
-    }
-    for (ShablonTable& t : m_RedoTail.uzl)
-        uzl.apply(t);
-    for (ShablonTable& t : m_RedoTail.vtv)
-        vtv.apply(t);
+    intoHistory();
     const RedoTail tail = m_RedoTail;
     // The mid-points of three-winding transformers stay as the analysis
     // found them where their windings stay.
