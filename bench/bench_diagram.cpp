@@ -45,7 +45,8 @@
 // node renamed ("one"), with every node renamed ("all"), with the rows the
 // editor holds ("same"), with one node's voltage class changed ("volt"),
 // with a node row added ("added") and taken away again ("gone"), and a
-// line row added to vtv.xml between two drawn nodes ("line"), each from
+// line row added to vtv.xml between two drawn nodes ("line") and
+// Sxema_base.xml saved by another writer ("diagram", opened anew), each from
 // the write done up to the editor showing them (the longest of the writes
 // themselves: "wrote"); then the
 // regime tables opened on regim.xml ("regim") and regim.xml written anew
@@ -463,6 +464,21 @@ int followFirst(const char* self, int size)
     branch[VtvCol::id] = QString::number(10 * size + 9);
     vtv << branch;
     const qint64 lineAdded = writeTable("vtv", attrVtv, "Branch", "Branches", vtv);
+    // The diagram saved by another writer, its first bus moved: the editor
+    // is opened anew.
+    QFile sx(Velmor_PATH + "Sxema_base.xml");
+    sx.open(QIODevice::ReadOnly);
+    QByteArray sxema = sx.readAll();
+    sx.close();
+    sxema.insert(sxema.indexOf("<Node x=\"") + 9, "1");
+    QElapsedTimer d;
+    d.start();
+    writeFileSafely(sx.fileName(), sxema);
+    wrote = qMax(wrote, d.restart());
+    followed();
+    if (main.m_pGraphDMS)
+        painted(*main.m_pGraphDMS);
+    const qint64 diagram = d.elapsed();
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
                        && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 
@@ -478,10 +494,12 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit", "one",
-                "all", "same", "volt", "added", "gone", "line", "wrote", "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n", size,
-                items, edit, one, all, same, volt, added, gone, lineAdded, wrote, regim, rfollow,
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit",
+                "one", "all", "same", "volt", "added", "gone", "line", "diagram", "wrote", "regim",
+                "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n",
+                size, items, edit, one, all, same, volt, added, gone, lineAdded, diagram, wrote, regim,
+                rfollow,
                 shown ? "" : "  (the editor did not show the rows)");
     return 0;
 }

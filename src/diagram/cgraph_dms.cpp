@@ -561,10 +561,9 @@ SxemaLin CGraph_DMS::currentRecord() const
 
 const SxemaLin& CGraph_DMS::savedRecord() const
 {
-    if (m_bSavedShot) {
+    if (!m_bSavedRecord) {
         m_SavedRecord = recordOf(m_SavedBack, m_SavedShot);
-        m_SavedShot = RecordShot();
-        m_bSavedShot = false;
+        m_bSavedRecord = true;
     }
     return m_SavedRecord;
 }
@@ -592,7 +591,10 @@ void CGraph_DMS::SaveGraphToXML(QString)
     if (tables && !m_pScene->SaveModel(set, m_SavedUzl, m_SavedVtv, &renumbered))
         return;
     // Taken after the tables: elements of renumbered rows carry the new numbers.
-    const SxemaLin rec = currentRecord();
+    RecordShot shot;
+    m_pScene->takeShot(shot);
+    const QColor back = m_pView->backgroundBrush().color();
+    const SxemaLin rec = recordOf(back, shot);
     m_BkColor = rec.background;
     QByteArray sxema;
     QBuffer buf(&sxema);
@@ -614,8 +616,10 @@ void CGraph_DMS::SaveGraphToXML(QString)
         takeInTables();
     }
     m_SavedRecord = rec;
-    m_SavedShot = RecordShot();
-    m_bSavedShot = false;
+    m_bSavedRecord = true;
+    m_SavedShot = shot;
+    m_SavedBack = back;
+    m_bSavedShot = true;
     Dialogs::information("Данные сохранены");
     if (!renumbered.isEmpty())
         Dialogs::information(renumbered);
@@ -749,11 +753,18 @@ bool CGraph_DMS::hasUnsavedChanges() const
 {
     if (m_bRejected || m_bLookOnly)
         return false;
-    const SxemaLin now = currentRecord();
+    if (m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl)
+        return true;
+    RecordShot shot;
+    m_pScene->takeShot(shot);
+    const QColor back = m_pView->backgroundBrush().color();
+    // The items as they stood when read or saved: no record to build.
+    if (m_bSavedShot && back == m_SavedBack && sameShot(shot, m_SavedShot))
+        return false;
+    const SxemaLin now = recordOf(back, shot);
     const SxemaLin& was = savedRecord();
     return now.background != was.background || now.nodes != was.nodes || now.lines != was.lines
-           || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts
-           || m_pScene->m_Vtv != m_SavedVtv || m_pScene->m_Uzl != m_SavedUzl;
+           || now.transf != was.transf || now.transf3 != was.transf3 || now.texts != was.texts;
 }
 
 bool CGraph_DMS::mayGiveWay(bool* drop)

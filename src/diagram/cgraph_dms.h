@@ -84,6 +84,8 @@ private:
     mutable SxemaLin m_SavedRecord;
     mutable RecordShot m_SavedShot;
     mutable bool m_bSavedShot = false;
+    // m_SavedRecord is built from m_SavedShot or written by a save.
+    mutable bool m_bSavedRecord = false;
     QColor m_SavedBack;
     ShablonTable m_SavedVtv;
     ShablonTable m_SavedUzl;

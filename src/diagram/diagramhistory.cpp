@@ -217,6 +217,70 @@ void DiagramScene::takeShot(RecordShot& shot) const
         shootItem(shot, it);
 }
 
+namespace {
+
+// Exactly, not within the toolkit's tolerance: a move below it still
+// writes another number.
+bool same(const QPointF& a, const QPointF& b)
+{
+    return a.x() == b.x() && a.y() == b.y();
+}
+
+bool same(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element e = a.elementAt(i), f = b.elementAt(i);
+        if (e.type != f.type || e.x != f.x || e.y != f.y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool sameShot(const RecordShot& a, const RecordShot& b)
+{
+    if (a.buses.size() != b.buses.size() || a.lines.size() != b.lines.size()
+        || a.transf.size() != b.transf.size() || a.transf3.size() != b.transf3.size()
+        || a.texts.size() != b.texts.size() || a.labels.size() != b.labels.size())
+        return false;
+    for (int i = 0; i < a.buses.size(); ++i) {
+        const RecordShot::Bus &p = a.buses[i], &q = b.buses[i];
+        if (!same(p.pos, q.pos) || p.size.width() != q.size.width()
+            || p.size.height() != q.size.height() || p.key != q.key)
+            return false;
+    }
+    for (int i = 0; i < a.lines.size(); ++i) {
+        const RecordShot::Line &p = a.lines[i], &q = b.lines[i];
+        if (!same(p.pos, q.pos) || !same(p.path, q.path) || p.key != q.key)
+            return false;
+    }
+    for (const auto* t : {&a.transf, &a.transf3}) {
+        const QVector<RecordShot::Transf>& u = t == &a.transf ? b.transf : b.transf3;
+        for (int i = 0; i < t->size(); ++i) {
+            const RecordShot::Transf &p = (*t)[i], &q = u[i];
+            if (!same(p.pos, q.pos) || p.width != q.width || p.height != q.height
+                || p.rotate != q.rotate || p.kind != q.kind || p.uvn != q.uvn || p.usn != q.usn
+                || p.unn != q.unn || p.key != q.key || p.key2 != q.key2 || p.key3 != q.key3)
+                return false;
+        }
+    }
+    for (int i = 0; i < a.texts.size(); ++i) {
+        const RecordShot::Text &p = a.texts[i], &q = b.texts[i];
+        if (!same(p.pos, q.pos) || p.text != q.text || p.color != q.color || p.font != q.font
+            || p.rotate != q.rotate)
+            return false;
+    }
+    for (int i = 0; i < a.labels.size(); ++i) {
+        const RecordShot::Label &p = a.labels[i], &q = b.labels[i];
+        if (p.name != q.name || p.x != q.x || p.y != q.y || p.hide != q.hide)
+            return false;
+    }
+    return true;
+}
+
 void writeRecord(SxemaLin& rec, const RecordShot& shot, bool forHistory)
 {
     rec.nodes.clear();

@@ -56,5 +56,8 @@ struct RecordShot {
     QVector<Label> labels;
 };
 
+// The same items in the same places, exactly: the same record then.
+bool sameShot(const RecordShot& a, const RecordShot& b);
+
 // The rows of a shot as fillRecord writes them (forHistory as there).
 void writeRecord(SxemaLin& rec, const RecordShot& shot, bool forHistory = false);

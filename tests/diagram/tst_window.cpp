@@ -775,6 +775,12 @@ void TestWindow::openedRecordIsTheSavedOne()
     QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
     QVERIFY(!w.hasUnsavedChanges());
     QCOMPARE(w.savedRecord().nodes, w.currentRecord().nodes);
+    // Moved after the save, and moved back: nothing left to save.
+    QVERIFY(clickBus(m, s, key));
+    QTest::keyClick(w.m_pView, Qt::Key_D);
+    QVERIFY(w.hasUnsavedChanges());
+    QTest::keyClick(w.m_pView, Qt::Key_A);
+    QVERIFY(!w.hasUnsavedChanges());
 }
 
 void TestWindow::fontAndColour()
