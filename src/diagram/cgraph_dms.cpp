@@ -706,14 +706,19 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
 {
     if (m_bRejected)
         return Follow::Reopen;
-    // The diagram and the drawing settings are drawn anew; rows of the
-    // tables are taken in.
+    // The diagram is drawn anew; rows of the tables and the drawing
+    // settings are taken in.
     QStringList drawn = names;
     const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
     if (fileDigest(sxemaPath()) == m_SxemaDigest)
         drawn.removeAll("Sxema_base.xml");
-    if (drawn.isEmpty() && (!tables || takeInTables(names)))
+    // The drawing settings restyle the elements where they stand.
+    const bool settings = drawn.removeAll("sxtool.xml") > 0;
+    if (drawn.isEmpty() && (!tables || takeInTables(names))) {
+        if (settings)
+            m_pScene->takeInSettings();
         return Follow::TakenIn;
+    }
     if (!hasUnsavedChanges())
         return Follow::Reopen;
     Dialogs::Box b;

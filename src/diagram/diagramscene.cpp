@@ -127,7 +127,11 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
         }
     });
 
-    const SxToolSettings s = SxToolSettings::read();
+    useSettings(SxToolSettings::read());
+}
+
+void DiagramScene::useSettings(const SxToolSettings& s)
+{
     m_ColorU = s.color;
     m_WBus = s.wBus;
     m_HBus = s.hBus;
@@ -135,6 +139,30 @@ DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent), m_pParent(
     m_WTr2 = s.wTr2;
     m_HTr2 = s.hTr2;
     m_WTr3 = s.wTr3;
+}
+
+void DiagramScene::takeInSettings()
+{
+    useSettings(SxToolSettings::read());
+    // The elements drawn from the tables take the colours and widths of
+    // their classes, as an opening draws them; the missing keep theirs.
+    for (QGraphicsItem* it : qAsConst(m_FindItems)) {
+        switch (it->type()) {
+        case SxItem::Bus: {
+            auto* bus = static_cast<BusItem*>(it);
+            styleBus(bus, bus->m_iType, bus->m_dUnom);
+            break;
+        }
+        case SxItem::Line: {
+            auto* line = static_cast<VLKL_Item*>(it);
+            styleLine(line, line->m_dUnom);
+            break;
+        }
+        case SxItem::Transf2: styleTransf(static_cast<Transf2*>(it)); break;
+        case SxItem::Transf3: styleTransf(static_cast<Transf3*>(it)); break;
+        default: break;
+        }
+    }
 }
 
 DiagramScene::~DiagramScene()
@@ -461,6 +489,21 @@ void DiagramScene::styleBus(BusItem* bus, int type, double unom)
     bus->update();
 }
 
+void DiagramScene::styleTransf(Transf2* tr)
+{
+    tr->m_ColorVN = colorAt(_KU(float(tr->m_dUvn)));
+    tr->m_ColorNN = colorAt(_KU(float(tr->m_dUnn)));
+    tr->update();
+}
+
+void DiagramScene::styleTransf(Transf3* tr)
+{
+    tr->m_ColorVN = colorAt(_KU(float(tr->m_dUvn)));
+    tr->m_ColorSN = colorAt(_KU(float(tr->m_dUsn)));
+    tr->m_ColorNN = colorAt(_KU(float(tr->m_dUnn)));
+    tr->update();
+}
+
 void DiagramScene::styleLine(VLKL_Item* line, double unom)
 {
     const int k = _KU(float(unom));
@@ -511,13 +554,12 @@ void DiagramScene::TRAdd(QPointF pos, int w, int h, double uvn, double unn, QStr
 {
     auto* tr = new Transf2;
     tr->setPos(pos);
-    tr->m_ColorVN = colorAt(_KU(float(uvn)));
-    tr->m_ColorNN = colorAt(_KU(float(unn)));
     tr->m_iWidth = w;
     tr->m_iHeight = h;
     tr->m_Key = key;
     tr->m_dUvn = uvn;
     tr->m_dUnn = unn;
+    styleTransf(tr);
     tr->setZValue(1100);
     tr->setTransformOriginPoint(w / 2.0, h / 2.0);
     tr->setRotation(rotate);
@@ -545,9 +587,6 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
 {
     auto* tr = new Transf3;
     tr->setPos(pos);
-    tr->m_ColorVN = colorAt(_KU(float(uvn)));
-    tr->m_ColorSN = colorAt(_KU(float(usn)));
-    tr->m_ColorNN = colorAt(_KU(float(unn)));
     tr->m_iWidth = size;
     tr->m_iHeight = size;
     tr->m_Key = key1;
@@ -556,6 +595,7 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
     tr->m_dUvn = uvn;
     tr->m_dUsn = usn;
     tr->m_dUnn = unn;
+    styleTransf(tr);
     tr->setTransformOriginPoint(size / 2.0, size / 2.0);
     tr->setRotation(rotate);
     tr->m_iRotate = rotate;

@@ -156,6 +156,11 @@ public:
     // What a bus and a line show of their rows (colour, width, voltage, type).
     void styleBus(BusItem* bus, int type, double unom);
     void styleLine(VLKL_Item* line, double unom);
+    void styleTransf(Transf2* tr);
+    void styleTransf(Transf3* tr);
+    // The drawing settings of sxtool.xml as they are now, every element
+    // drawn from the tables restyled where it stands.
+    void takeInSettings();
     // The node and branch tables of the files now, read as the opening reads them.
     static ShablonTable nodesAsRead();
     static ShablonTable branchesAsRead();
@@ -404,6 +409,7 @@ private:
     void restoreStep(int from, int to);
     // Node and branch indices from the tables, as a restore builds them.
     void rebuildModel();
+    void useSettings(const SxToolSettings& s);
     // The model's names, voltages and node types of the rows of nodes and
     // branches (by key) taken from the model's rows, their elements and
     // labels changed where they stand.

@@ -674,6 +674,7 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws_data()
     QTest::newRow("line row gone") << 8 << false;
     QTest::newRow("line's end moved to another node") << 9 << false;
     QTest::newRow("line row added") << 10 << false;
+    QTest::newRow("drawing settings") << 11 << true;
 }
 
 // Rows another writer changed are taken into the editor where its elements
@@ -717,11 +718,24 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws()
         break;
     case 8: vtv.removeAt(rowOf(vtv, VtvCol::id, "1")); break;
     case 9: cells(vtv, VtvCol::id, "1")[VtvCol::NE] = "3"; break;
-    default: {
+    case 10: {
         QStringList row = cells(vtv, VtvCol::id, "2");
         row[VtvCol::id] = "900";
         row[VtvCol::name] = "ВЛ 110 кВ Строящаяся";
         vtv << row;
+        break;
+    }
+    default: {
+        // Every class another colour and line width, as the settings
+        // window saves them.
+        ShablonTable sx = ReadShablonXML("sxtool", SxToolSettings::attrs(), "sxtool");
+        QVERIFY(sx.size() > 2);
+        for (int i = 0; i < sx.size(); ++i) {
+            sx[i][1] = QString("rgb(%1,%2,%3)").arg(40 * i % 256).arg(255 - 30 * i % 256).arg(90);
+            sx[i][4] = QString::number(i % 4 + 1);
+        }
+        QVERIFY(showActive(s.main.get()));
+        QVERIFY(saveShablonXML("sxtool", SxToolSettings::attrs(), "sxtool", "SxTools", sx));
     }
     }
     const QList<QGraphicsItem*> items = scene->items(Qt::AscendingOrder);
@@ -745,7 +759,7 @@ void TestFollowFiles::editorTakesInAsAnOpeningDraws()
             it->setSelected(true);
     opened->moveSelectedItemsByKey(5, 0);
     opened->SaveGraf();
-    QCOMPARE(picture(scene), picture(opened));
+    QTRY_COMPARE(picture(scene), picture(opened));
     const SxemaLin shown = s.editor->currentRecord(), read = fresh.currentRecord();
     for (int t = 0; t < 5; ++t)
         QVERIFY(tableOf(shown, t) == tableOf(read, t));
