@@ -46,7 +46,8 @@
 // editor holds ("same"), with one node's voltage class changed ("volt"),
 // with a node row added ("added") and taken away again ("gone"), and a
 // line row added to vtv.xml between two drawn nodes ("line") and
-// Sxema_base.xml saved by another writer ("diagram", opened anew), each from
+// Sxema_base.xml saved by another writer ("diagram", opened anew, up to the
+// old window let go; its view first painted at "dshown"), each from
 // the write done up to the editor showing them (the longest of the writes
 // themselves: "wrote"); then the
 // regime tables opened on regim.xml ("regim") and regim.xml written anew
@@ -73,6 +74,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QFile>
 #include <QProcess>
@@ -399,6 +401,25 @@ void followed()
     }
 }
 
+// When a diagram editor other than the one given first paints its view.
+struct FirstPaint : QObject {
+    FirstPaint(QWidget* old, const QElapsedTimer& t) : m_old(old), m_t(t)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (at < 0 && e->type() == QEvent::Paint && w && w->window() != m_old
+            && qobject_cast<CGraph_DMS*>(w->window()))
+            at = m_t.elapsed();
+        return false;
+    }
+    qint64 at = -1;
+    QWidget* m_old;
+    const QElapsedTimer& m_t;
+};
+
 int followFirst(const char* self, int size)
 {
     QTemporaryDir dir;
@@ -475,10 +496,17 @@ int followFirst(const char* self, int size)
     d.start();
     writeFileSafely(sx.fileName(), sxema);
     wrote = qMax(wrote, d.restart());
+    // The new window's first painting: the user sees the file from then
+    // on, while the old one is let go.
+    FirstPaint first(main.m_pGraphDMS, d);
+    const QPointer<CGraph_DMS> oldEditor = main.m_pGraphDMS;
     followed();
     if (main.m_pGraphDMS)
         painted(*main.m_pGraphDMS);
+    for (int i = 0; i < 1000 && oldEditor; ++i)
+        followed();
     const qint64 diagram = d.elapsed();
+    const qint64 diagramShown = first.at;
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
                        && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 
@@ -494,13 +522,14 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "edit",
-                "one", "all", "same", "volt", "added", "gone", "line", "diagram", "wrote", "regim",
-                "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s\n",
-                size, items, edit, one, all, same, volt, added, gone, lineAdded, diagram, wrote, regim,
-                rfollow,
-                shown ? "" : "  (the editor did not show the rows)");
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items",
+                "edit", "one", "all", "same", "volt", "added", "gone", "line", "dshown", "diagram",
+                "wrote", "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
+                size, items, edit, one, all, same, volt, added, gone, lineAdded, diagramShown, diagram,
+                wrote, regim, rfollow,
+                shown ? "" : "  (the editor did not show the rows)",
+                oldEditor ? "  (the old editor was not let go)" : "");
     return 0;
 }
 

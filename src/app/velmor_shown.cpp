@@ -34,6 +34,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QThread>
@@ -288,6 +289,41 @@ void Velmor::follow(QWidget* w, const QStringList& names)
     }
 }
 
+namespace {
+
+// Lets the old window go once the new one has painted: a large diagram
+// takes a good part of a second to release, and the user sees the files
+// as they are now first.
+class ReleaseAfterPaint : public QObject {
+public:
+    ReleaseAfterPaint(QWidget* shown, QObject* old) : QObject(shown), m_old(old)
+    {
+        shown->installEventFilter(this);
+        // Never painted (minimised, or closed at once): let go all the same.
+        QTimer::singleShot(2000, this, [this] { release(); });
+    }
+    ~ReleaseAfterPaint() override { release(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, [this] { release(); });
+        return false;
+    }
+
+private:
+    void release()
+    {
+        if (m_old)
+            m_old->deleteLater();
+        m_old = nullptr;
+    }
+    QPointer<QObject> m_old;
+};
+
+} // namespace
+
 // Built anew from its files by the request that opened it, where it stood.
 // The old one goes once the loop takes over again: a write may reach here
 // under a call of its own (its save, as it closes).
@@ -300,12 +336,12 @@ static void rebuild(Window*& member, Make make)
     const QVector<GridView> views = gridViews(old);
     member = nullptr;
     old->hide();
-    old->deleteLater();
-    if (!shown)
+    Window* w = shown ? make() : nullptr;
+    if (!w) {
+        old->deleteLater();
         return;
-    Window* w = make();
-    if (!w)
-        return;
+    }
+    new ReleaseAfterPaint(w, old);
     w->setGeometry(place);
     setGridViews(w, views);
 }
