@@ -41,13 +41,13 @@
 //   velmor-bench-diagram --follow NODES
 // times, through the main window and its registry of open windows, what
 // following a file costs beside opening the window: the editor opened in
-// "Edit" mode ("edit"), then uzl.xml written by another writer with one
+// "Edit" mode ("edit"), Sxema_base.xml saved by another writer
+// ("diagram", opened anew, up to the old window let go; its view first
+// painted at "dshown"), then a bus moved in the editor and uzl.xml written by another writer with one
 // node renamed ("one"), with every node renamed ("all"), with the rows the
 // editor holds ("same"), with one node's voltage class changed ("volt"),
 // with a node row added ("added") and taken away again ("gone"), and a
-// line row added to vtv.xml between two drawn nodes ("line") and
-// Sxema_base.xml saved by another writer ("diagram", opened anew, up to the
-// old window let go; its view first painted at "dshown"), each from
+// line row added to vtv.xml between two drawn nodes ("line"), each from
 // the write done up to the editor showing them (the longest of the writes
 // themselves: "wrote"); then the
 // regime tables opened on regim.xml ("regim") and regim.xml written anew
@@ -75,6 +75,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QThread>
 #include <QMouseEvent>
 #include <QFile>
 #include <QProcess>
@@ -439,12 +440,47 @@ int followFirst(const char* self, int size)
         return 1;
     painted(*w);
     const qint64 edit = t.elapsed();
+    // The diagram saved by another writer, its first bus moved: the editor
+    // without edits is opened anew.
+    mainActive(main);
+    QFile sx(Velmor_PATH + "Sxema_base.xml");
+    sx.open(QIODevice::ReadOnly);
+    QByteArray sxema = sx.readAll();
+    sx.close();
+    sxema.insert(sxema.indexOf("<Node x=\"") + 9, "1");
+    qint64 wrote = 0;
+    QElapsedTimer d;
+    d.start();
+    writeFileSafely(sx.fileName(), sxema);
+    wrote = d.restart();
+    // The new window's first painting: the user sees the file from then
+    // on, while the old one is let go.
+    FirstPaint first(w, d);
+    const QPointer<CGraph_DMS> oldEditor = w;
+    followed();
+    while (oldEditor && d.elapsed() < 20000) {
+        followed();
+        QThread::msleep(1);
+    }
+    const qint64 diagram = d.elapsed();
+    const qint64 diagramShown = first.at;
+    w = main.m_pGraphDMS;
+    if (!w)
+        return 1;
+    // As a user leaves it: a bus moved and kept selected, a step in the
+    // history.
+    for (QGraphicsItem* it : w->scene()->items())
+        if (it->type() == SxItem::Bus) {
+            it->setSelected(true);
+            break;
+        }
+    w->scene()->moveSelectedItemsByKey(10, 0);
+    w->scene()->SaveGraf();
 
     mainActive(main);
     ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
     // The other writer's own time apart: from its write done to the
     // editor painted.
-    qint64 wrote = 0;
     const auto writeTable = [&](const QString& name, const QStringList& attrs, const QString& row,
                                 const QString& root, const ShablonTable& rows) {
         QElapsedTimer f;
@@ -485,28 +521,6 @@ int followFirst(const char* self, int size)
     branch[VtvCol::id] = QString::number(10 * size + 9);
     vtv << branch;
     const qint64 lineAdded = writeTable("vtv", attrVtv, "Branch", "Branches", vtv);
-    // The diagram saved by another writer, its first bus moved: the editor
-    // is opened anew.
-    QFile sx(Velmor_PATH + "Sxema_base.xml");
-    sx.open(QIODevice::ReadOnly);
-    QByteArray sxema = sx.readAll();
-    sx.close();
-    sxema.insert(sxema.indexOf("<Node x=\"") + 9, "1");
-    QElapsedTimer d;
-    d.start();
-    writeFileSafely(sx.fileName(), sxema);
-    wrote = qMax(wrote, d.restart());
-    // The new window's first painting: the user sees the file from then
-    // on, while the old one is let go.
-    FirstPaint first(main.m_pGraphDMS, d);
-    const QPointer<CGraph_DMS> oldEditor = main.m_pGraphDMS;
-    followed();
-    if (main.m_pGraphDMS)
-        painted(*main.m_pGraphDMS);
-    for (int i = 0; i < 1000 && oldEditor; ++i)
-        followed();
-    const qint64 diagram = d.elapsed();
-    const qint64 diagramShown = first.at;
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
                        && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 

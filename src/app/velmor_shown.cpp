@@ -299,15 +299,18 @@ public:
     ReleaseAfterPaint(QWidget* shown, QObject* old) : QObject(shown), m_old(old)
     {
         shown->installEventFilter(this);
-        // Never painted (minimised, or closed at once): let go all the same.
-        QTimer::singleShot(2000, this, [this] { release(); });
+        // Painted while it was built, or never (minimised): a moment later
+        // all the same.
+        QTimer::singleShot(100, this, [this] { release(); });
     }
     ~ReleaseAfterPaint() override { release(); }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        // A window's painting starts with a request to its top level; the
+        // children it paints may cover the top level whole.
+        if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
             QTimer::singleShot(0, this, [this] { release(); });
         return false;
     }
