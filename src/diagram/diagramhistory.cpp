@@ -816,6 +816,29 @@ void DiagramScene::indexRows(NumberCells& uzl, NumberCells& vtv, QHash<int, int>
     }
 }
 
+QStringList DiagramScene::rebuildModelMarked(bool keep, const QSet<QString>& branches)
+{
+    QStringList stars;
+    for (int i = 0; m_bAnalysedTypes && i < m_NodeType.size() && i < m_NodeNum.size(); ++i)
+        if (m_NodeType[i] < 0)
+            stars << m_NodeNum[i];
+    const bool analysed = m_bAnalysedTypes;
+    rebuildModel();
+    m_bAnalysedTypes = keep && analysed;
+    QStringList dropped;
+    for (const QString& k : qAsConst(stars)) {
+        const int i = m_NodeIndex.value(k, -1);
+        bool kept = m_bAnalysedTypes && i >= 0 && m_NodeTRCount.value(i) == 3;
+        for (int e = m_AdjStart.value(i); kept && e < m_AdjStart.value(i) + m_NodeDegree.value(i); ++e)
+            kept = !branches.contains(m_BranchId.value(m_AdjBranch.value(e)));
+        if (kept)
+            m_NodeType[i] = -1;
+        else
+            dropped << k;
+    }
+    return dropped;
+}
+
 void DiagramScene::rebuildModel()
 {
     // The rows held were read through the same cells when the diagram was
@@ -913,7 +936,7 @@ void changedKeys(const ShablonTable& a, const ShablonTable& b,
 
 } // namespace
 
-void DiagramScene::restoreStep(int from, int to)
+void DiagramScene::restoreStep(int from, int to, bool ofOthers)
 {
     if (to < 0 || to >= m_UndoSxema.size() || from < 0 || from >= m_UndoSxema.size())
         return;
@@ -922,9 +945,8 @@ void DiagramScene::restoreStep(int from, int to)
     m_RedoTail = RedoTail();
     // Whatever changed without a step of its own goes back first: the
     // screen shows state from again, as the history holds it.
-    // Just scanned by the caller: nothing drifted since.
-    const Change drift = m_bScanned ? Change() : scanChanges();
-    m_bScanned = false;
+    // Rows of others: the caller just scanned, nothing drifted since.
+    const Change drift = ofOthers ? Change() : scanChanges();
     SxemaLin gone = drift.added, added = drift.gone;
     if (to < from) {
         for (int k = from; k > to; --k)
@@ -963,28 +985,10 @@ void DiagramScene::restoreStep(int from, int to)
         nodes.insert(nodeKey(cell(*r, VtvCol::NE)));
     }
     if (tables) {
-        QStringList stars;
-        if (m_bAnalysedTypes) {
-            for (int i = 0; i < m_NodeType.size() && i < m_NodeNum.size(); ++i) {
-                if (m_NodeType[i] < 0)
-                    stars << m_NodeNum[i];
-            }
-        }
-        const bool analysed = m_bAnalysedTypes;
-        rebuildModel();
         // Rows of others: a mid-point whose windings stay keeps its mark, as
         // an opening finds it; the others are drawn again as a restore does.
-        m_bAnalysedTypes = m_bKeepMarks && analysed;
-        for (const QString& k : qAsConst(stars)) {
-            const int i = m_NodeIndex.value(k, -1);
-            bool keep = m_bAnalysedTypes && i >= 0 && m_NodeTRCount.value(i) == 3;
-            for (int e = m_AdjStart.value(i); keep && e < m_AdjStart.value(i) + m_NodeDegree.value(i); ++e)
-                keep = !branches.contains(m_BranchId.value(m_AdjBranch.value(e)));
-            if (keep)
-                m_NodeType[i] = -1;
-            else
-                nodes.insert(k);
-        }
+        for (const QString& k : rebuildModelMarked(ofOthers, branches))
+            nodes.insert(k);
         for (const QString& n : qAsConst(nodes)) {
             const int i = m_NodeIndex.value(n, -1);
             if (i < 0 || i >= m_AdjStart.size())
@@ -1246,8 +1250,10 @@ struct TakeIn {
         std::sort(out.begin(), out.end());
         for (int i = out.size() - 1; i >= 0; --i)
             state.removeAt(out[i]);
-        if (!out.isEmpty())
-            indexed = false, at.clear();
+        if (!out.isEmpty()) {
+            indexed = false;
+            at.clear();
+        }
         for (const QString& k : added)
             if (find(k, nowAt.value(k)) < 0)
                 state << now[nowAt.value(k)];
@@ -1319,20 +1325,10 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         vtv.apply(m_Vtv);
         uzl.apply(m_ModelUzl);
         vtv.apply(m_ModelVtv);
-        if (!uzl.added.isEmpty()) {
-            // The indices take the new nodes in; the mid-points of
-            // three-winding transformers keep their marks.
-            QStringList stars;
-            for (int i = 0; m_bAnalysedTypes && i < m_NodeType.size(); ++i)
-                if (m_NodeType[i] < 0)
-                    stars << m_NodeNum.value(i);
-            const bool analysed = m_bAnalysedTypes;
-            rebuildModel();
-            for (const QString& k : qAsConst(stars))
-                if (m_NodeIndex.contains(k))
-                    m_NodeType[m_NodeIndex.value(k)] = -1;
-            m_bAnalysedTypes = analysed;
-        }
+        // The indices take the new nodes in; the branches stay, and so do
+        // the marks of the mid-points.
+        if (!uzl.added.isEmpty())
+            rebuildModelMarked(true, {});
         restyleRows(uzl.changed, vtv.changed);
         return true;
     }
@@ -1351,13 +1347,9 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         return true;
     // Edits that recorded no step stay part of the state on the screen.
     amendGraf();
-    m_bScanned = true;
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);
     intoHistory();
     const RedoTail tail = m_RedoTail;
-    // The mid-points of three-winding transformers stay as the analysis
-    // found them where their windings stay.
-    m_bKeepMarks = true;
     // The elements of the changed rows are drawn again, as an undo draws
     // them, in their places in the stacking order: the diagram as a save
     // writes it stays the same.
@@ -1378,8 +1370,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         ids << (it->parentItem() ? QString() : idOf(it));
         it->setData(oldItem, true);
     }
-    restoreStep(screen, screen);
-    m_bKeepMarks = false;
+    restoreStep(screen, screen, true);
     m_RedoTail = tail;
     // The elements and labels now: those kept, and those drawn again by id.
     QHash<QString, QGraphicsItem*> fresh;

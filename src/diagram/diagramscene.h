@@ -405,10 +405,16 @@ private:
     // takes its row away.
     void forgetRecorded(QGraphicsItem* item, bool lost = true);
     // Moves the screen from history entry from to entry to, changing only
-    // the elements the steps between them changed.
-    void restoreStep(int from, int to);
+    // the elements the steps between them changed. ofOthers: rows of
+    // others just taken in, the items just scanned for edits without a
+    // step; the mid-points whose windings stay keep their marks.
+    void restoreStep(int from, int to, bool ofOthers = false);
     // Node and branch indices from the tables, as a restore builds them.
     void rebuildModel();
+    // The same, the marks of three-winding mid-points kept (keep) where
+    // none of their branches is in branches; the keys of those that lost
+    // their marks.
+    QStringList rebuildModelMarked(bool keep, const QSet<QString>& branches);
     void useSettings(const SxToolSettings& s);
     // The model's names, voltages and node types of the rows of nodes and
     // branches (by key) taken from the model's rows, their elements and
@@ -495,11 +501,7 @@ private:
     // Node types still carry the star marks of the analysis, which a
     // restore does not set again.
     bool m_bAnalysedTypes = true;
-    // Rows taken in from others with the branches as they were: the marks
-    // of the analysis stay through the restore.
-    bool m_bKeepMarks = false;
-    // The items were just scanned for edits without a step.
-    bool m_bScanned = false;
+
     // Drawing the diagram the editor opens with: the rows as drawn go to
     // m_Opened, the first state of the history.
     bool m_bOpening = false;
