@@ -41,9 +41,11 @@
 //   velmor-bench-diagram --follow NODES
 // times, through the main window and its registry of open windows, what
 // following a file costs beside opening the window: the editor opened in
-// "Edit" mode ("edit"), Sxema_base.xml saved by another writer
-// ("diagram", opened anew, up to the old window let go; its view first
-// painted at "dshown"), then a bus moved in the editor and uzl.xml written by another writer with one
+// "Edit" mode ("edit"), Sxema_base.xml saved by another writer with its
+// first bus moved ("diagram", taken in where the elements stand) and then
+// with a line row taken away too ("dnew", opened anew, up to the old window
+// let go; its view first painted at "dshown"), then a bus moved in the
+// editor and uzl.xml written by another writer with one
 // node renamed ("one"), with every node renamed ("all"), with the rows the
 // editor holds ("same"), with one node's voltage class changed ("volt"),
 // with a node row added ("added") and taken away again ("gone"), and a
@@ -441,18 +443,30 @@ int followFirst(const char* self, int size)
     painted(*w);
     const qint64 edit = t.elapsed();
     // The diagram saved by another writer, its first bus moved: the editor
-    // without edits is opened anew.
+    // without edits takes it in where its elements stand.
     mainActive(main);
     QFile sx(Velmor_PATH + "Sxema_base.xml");
     sx.open(QIODevice::ReadOnly);
     QByteArray sxema = sx.readAll();
     sx.close();
-    sxema.insert(sxema.indexOf("<Node x=\"") + 9, "1");
+    const int x0 = sxema.indexOf("<Node x=\"") + 9, x1 = sxema.indexOf('"', x0);
+    sxema.replace(x0, x1 - x0, QByteArray::number(sxema.mid(x0, x1 - x0).toDouble() + 10));
     qint64 wrote = 0;
     QElapsedTimer d;
     d.start();
     writeFileSafely(sx.fileName(), sxema);
     wrote = d.restart();
+    followed();
+    if (main.m_pGraphDMS != w)
+        return 1;
+    painted(*w);
+    const qint64 diagram = d.elapsed();
+    // Its first line row taken away too: opened anew.
+    const int line0 = sxema.indexOf("<Line ");
+    sxema.remove(line0, sxema.indexOf("/>", line0) + 2 - line0);
+    d.restart();
+    writeFileSafely(sx.fileName(), sxema);
+    wrote = qMax(wrote, d.restart());
     // The new window's first painting: the user sees the file from then
     // on, while the old one is let go.
     FirstPaint first(w, d);
@@ -462,7 +476,7 @@ int followFirst(const char* self, int size)
         followed();
         QThread::msleep(1);
     }
-    const qint64 diagram = d.elapsed();
+    const qint64 diagramNew = d.elapsed();
     const qint64 diagramShown = first.at;
     w = main.m_pGraphDMS;
     if (!w)
@@ -536,12 +550,12 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items",
-                "edit", "one", "all", "same", "volt", "added", "gone", "line", "dshown", "diagram",
-                "wrote", "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
-                size, items, edit, one, all, same, volt, added, gone, lineAdded, diagramShown, diagram,
-                wrote, regim, rfollow,
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes",
+                "items", "edit", "diagram", "one", "all", "same", "volt", "added", "gone", "line",
+                "dshown", "dnew", "wrote", "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
+                size, items, edit, diagram, one, all, same, volt, added, gone, lineAdded, diagramShown,
+                diagramNew, wrote, regim, rfollow,
                 shown ? "" : "  (the editor did not show the rows)",
                 oldEditor ? "  (the old editor was not let go)" : "");
     return 0;

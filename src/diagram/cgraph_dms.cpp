@@ -702,23 +702,59 @@ bool CGraph_DMS::takeInTables(const QStringList& written)
     return true;
 }
 
+bool CGraph_DMS::takeInDiagram(const QByteArray& digest)
+{
+    auto* read = new ReadSxem(false);
+    // What an opening tells of the file (damage, cells it cannot read, rows
+    // it leaves out) is told by an opening.
+    bool plain = read->status == SxemaRead::Ok && read->bad.isEmpty()
+                 && read->otherAttributes.isEmpty();
+    for (int t = 0; plain && t < 5; ++t)
+        plain = tableOf(read->unread, t).isEmpty();
+    if (!plain || !m_pScene->takeInDiagram(read)) {
+        delete read;
+        return false;
+    }
+    m_SxemaDigest = digest;
+    m_Unread = SxemaLin();
+    m_pView->setBackgroundBrush(m_pScene->m_clrBack);
+    NavigateButton->setEnabled(m_pScene->m_iRight >= 1550);
+    // The screen is the file now.
+    m_SavedBack = m_pView->backgroundBrush().color();
+    m_SavedShot = RecordShot();
+    m_pScene->takeShot(m_SavedShot);
+    m_bSavedShot = true;
+    m_bSavedRecord = false;
+    return true;
+}
+
 CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
 {
     if (m_bRejected)
         return Follow::Reopen;
-    // The diagram is drawn anew; rows of the tables and the drawing
-    // settings are taken in.
+    // Rows of the tables, the diagram another writer saved and the drawing
+    // settings are taken in; the catalogues are drawn anew.
     QStringList drawn = names;
     const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
-    if (fileDigest(sxemaPath()) == m_SxemaDigest)
-        drawn.removeAll("Sxema_base.xml");
+    const QByteArray digest = fileDigest(sxemaPath());
+    const bool diagram = drawn.removeAll("Sxema_base.xml") > 0 && digest != m_SxemaDigest;
     // The drawing settings restyle the elements where they stand.
     const bool settings = drawn.removeAll("sxtool.xml") > 0;
-    if (drawn.isEmpty() && (!tables || takeInTables(names))) {
+    // The diagram goes where the editor holds nothing of its own: the
+    // screen is then the file as last read or saved, and the history
+    // starts from the new one, as an opening's does.
+    const bool mine = diagram && (m_bLookOnly || m_pScene->m_iBuild != 0 || hasUnsavedChanges());
+    if (drawn.isEmpty() && !mine && (!tables || takeInTables(names))
+        && (!diagram || takeInDiagram(digest))) {
         if (settings)
             m_pScene->takeInSettings();
+        // Labels drawn again show as the others do.
+        if (!ViewParam->isChecked())
+            slot_ParamShow();
         return Follow::TakenIn;
     }
+    if (diagram && !mine)
+        return Follow::Reopen;
     if (!hasUnsavedChanges())
         return Follow::Reopen;
     Dialogs::Box b;

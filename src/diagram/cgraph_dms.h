@@ -94,6 +94,9 @@ private:
     // The tables as the files hold them now, taken into the editor.
     // The rows of the tables written (uzl.xml, vtv.xml) taken in.
     bool takeInTables(const QStringList& written = {"uzl.xml", "vtv.xml"});
+    // Sxema_base.xml saved by another writer (its digest given) taken in
+    // where the editor's elements stand; false where an opening must read it.
+    bool takeInDiagram(const QByteArray& digest);
 
 public slots:
     void slot_NodeExec(int n);

@@ -58,42 +58,43 @@ namespace {
 
 using LabelCells = std::function<QStringList(const QString&)>;
 
-void shootItem(RecordShot& shot, QGraphicsItem* it)
+// The record table the item's row goes to, or -1 where it writes none.
+int shootItem(RecordShot& shot, QGraphicsItem* it)
 {
     switch (it->type()) {
     case SxItem::Bus: {
         auto* b = static_cast<BusItem*>(it);
         shot.buses.append({b->pos(), b->rect().size(), b->m_Key});
-        break;
+        return 0;
     }
     case SxItem::Line: {
         auto* l = static_cast<VLKL_Item*>(it);
         shot.lines.append({l->pos(), l->path(), l->m_Key});
-        break;
+        return 1;
     }
     case SxItem::Transf2: {
         auto* t = static_cast<Transf2*>(it);
         shot.transf.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
                             t->m_dUvn, 0.0, t->m_dUnn, t->m_Key, QString(), QString()});
-        break;
+        return 2;
     }
     case SxItem::Transf3: {
         auto* t = static_cast<Transf3*>(it);
         shot.transf3.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
                              t->m_dUvn, t->m_dUsn, t->m_dUnn, t->m_Key, t->m_Key2, t->m_Key3});
-        break;
+        return 3;
     }
     case SxItem::Text: {
         auto* t = static_cast<DiagramTextItem*>(it);
         // An empty text shows nothing, and reading a diagram skips it.
         const QString text = t->toPlainText();
         if (text.isEmpty())
-            break;
+            return -1;
         shot.texts.append({t->pos(), text, t->defaultTextColor(), t->font(), t->m_iRotate});
-        break;
+        return 4;
     }
     default:
-        break;
+        return -1;
     }
 }
 
@@ -195,7 +196,12 @@ void composeRows(SxemaLin& gone, SxemaLin& added, const SxemaLin& nextGone,
 
 void DiagramScene::takeShot(RecordShot& shot) const
 {
-    const QList<QGraphicsItem*> all = items();
+    takeShot(shot, items());
+}
+
+void DiagramScene::takeShot(RecordShot& shot, const QList<QGraphicsItem*>& all,
+                            QVector<QGraphicsItem*>* rowItems) const
+{
     // Sized at once: a vector grown step by step copies its strings each time.
     int labels = 0, buses = 0, lines = 0;
     for (QGraphicsItem* it : all) {
@@ -213,8 +219,11 @@ void DiagramScene::takeShot(RecordShot& shot) const
         auto* t = static_cast<TextParam*>(it);
         shot.labels.append({t->m_Name, int(t->pos().x()), int(t->pos().y()), t->m_Hide});
     }
-    for (QGraphicsItem* it : all)
-        shootItem(shot, it);
+    for (QGraphicsItem* it : all) {
+        const int t = shootItem(shot, it);
+        if (rowItems && t >= 0)
+            rowItems[t] << it;
+    }
 }
 
 namespace {
@@ -1353,29 +1362,49 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // The elements of the changed rows are drawn again, as an undo draws
     // them, in their places in the stacking order: the diagram as a save
     // writes it stays the same.
-    const auto idOf = [](QGraphicsItem* it) {
-        if (it->type() == SxItem::Label)
-            return QString::number(it->type()) + static_cast<TextParam*>(it)->m_Name;
-        const QString key = keyOfItem(it);
-        return key.isEmpty() ? key : QString::number(it->type()) + ":" + key;
-    };
-    QSet<QString> selected;
-    for (QGraphicsItem* it : selectedItems())
-        selected.insert(idOf(it));
-    const QList<QGraphicsItem*> stacked = items(Qt::AscendingOrder);
-    QStringList ids;
-    // Items drawn again are new ones (perhaps at an old one's address).
-    const int oldItem = 0x5EED;
-    for (QGraphicsItem* it : stacked) {
-        ids << (it->parentItem() ? QString() : idOf(it));
-        it->setData(oldItem, true);
-    }
+    const Stacking places = noteStacking();
     restoreStep(screen, screen, true);
     m_RedoTail = tail;
+    restoreStacking(places);
+    return true;
+}
+
+namespace {
+
+// An element or label by what it shows: the same for the item drawn again.
+QString stackId(QGraphicsItem* it)
+{
+    if (it->type() == SxItem::Label)
+        return QString::number(it->type()) + static_cast<TextParam*>(it)->m_Name;
+    const QString key = DiagramScene::keyOfItem(it);
+    return key.isEmpty() ? key : QString::number(it->type()) + ":" + key;
+}
+
+// Items drawn again are new ones (perhaps at an old one's address).
+const int oldItem = 0x5EED;
+
+} // namespace
+
+DiagramScene::Stacking DiagramScene::noteStacking() const
+{
+    Stacking s;
+    for (QGraphicsItem* it : selectedItems())
+        s.selected.insert(stackId(it));
+    s.stacked = items(Qt::AscendingOrder);
+    s.ids.reserve(s.stacked.size());
+    for (QGraphicsItem* it : qAsConst(s.stacked)) {
+        s.ids << (it->parentItem() ? QString() : stackId(it));
+        it->setData(oldItem, true);
+    }
+    return s;
+}
+
+void DiagramScene::restoreStacking(const Stacking& s)
+{
     // The elements and labels now: those kept, and those drawn again by id.
     QHash<QString, QGraphicsItem*> fresh;
     QSet<QGraphicsItem*> kept;
-    kept.reserve(stacked.size());
+    kept.reserve(s.stacked.size());
     const auto sort = [&](QGraphicsItem* it) {
         if (it->parentItem())
             return;
@@ -1383,11 +1412,11 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
             kept.insert(it);
             return;
         }
-        const QString id = idOf(it);
+        const QString id = stackId(it);
         if (id.isEmpty())
             return;
         fresh.insert(id, it);
-        if (selected.contains(id))
+        if (s.selected.contains(id))
             it->setSelected(true);
     };
     for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r)
@@ -1396,18 +1425,154 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         for (TextParam* t : labels)
             sort(t);
     QGraphicsItem* above = nullptr;
-    for (int i = ids.size() - 1; i >= 0; --i) {
-        if (ids[i].isEmpty())
+    for (int i = s.ids.size() - 1; i >= 0; --i) {
+        if (s.ids[i].isEmpty())
             continue;
-        QGraphicsItem* it = fresh.value(ids[i]);
-        if (!it && kept.contains(stacked[i]))
-            it = stacked[i];
+        QGraphicsItem* it = fresh.value(s.ids[i]);
+        if (!it && kept.contains(s.stacked[i]))
+            it = s.stacked[i];
         if (!it)
             continue;
         if (!it->data(oldItem).toBool() && above && above->zValue() == it->zValue())
             it->stackBefore(above);
         above = it;
     }
+}
+
+bool DiagramScene::takeInDiagram(ReadSxem* read)
+{
+    // The rows as a save writes them from the screen, and the item of each.
+    const QList<QGraphicsItem*> all = items();
+    RecordShot shot;
+    QVector<QGraphicsItem*> shown[sxTables];
+    takeShot(shot, all, shown);
+    SxemaLin now;
+    writeRecord(now, shot);
+    // Rows in the places they held, by key; a free text has no key and
+    // cannot be told where it stands among the others.
+    const auto keyOf = [](int t, const QStringList& r) {
+        return t == 0 ? nodeKey(cell(r, SxNodeCol::key))
+                      : cell(r, t == 1   ? int(SxLineCol::key)
+                                : t == 2 ? int(SxTransfCol::key)
+                                         : int(SxTransf3Col::key));
+    };
+    // A file's row as the screen would write it once drawn: a label given
+    // no place stands where its element puts it, and one not drawn is
+    // written as none.
+    const auto asDrawn = [](int t, QStringList r) {
+        const int at = t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
+                     : t == 2 ? int(SxTransfCol::xkt) : int(SxTransf3Col::xkt);
+        if (r.size() <= at + 2)
+            return r;
+        if (r[at + 2] == "2") {
+            r[at] = r[at + 1] = r[at + 2] = "0";
+            return r;
+        }
+        if (r[at] != "0" || r[at + 1] != "0")
+            return r;
+        QPointF place;
+        if (t == 1) {
+            const QVector<QPointF> pts = sxPathPoints(cell(r, SxLineCol::points));
+            QPainterPath path;
+            for (int i = 0; i < pts.size() && i < 2; ++i)
+                i == 0 ? path.moveTo(pts[i]) : path.lineTo(pts[i]);
+            place = labelPlace(1, QPointF(), path);
+        } else {
+            const int x = t == 0 ? int(SxNodeCol::x) : t == 2 ? int(SxTransfCol::x) : int(SxTransf3Col::x);
+            place = labelPlace(t, QPointF(sxReal(r, x), sxReal(r, x + 1)));
+        }
+        if (place == QPointF(0, 0))
+            return r;
+        r[at] = whole(int(place.x()));
+        r[at + 1] = whole(int(place.y()));
+        return r;
+    };
+    QVector<QPair<int, int>> changed;
+    for (int t = 0; t < sxTables; ++t) {
+        const ShablonTable &file = tableOf(*read, t), &screen = tableOf(now, t);
+        if (file.size() != screen.size() || shown[t].size() != screen.size())
+            return false;
+        for (int i = 0; i < file.size(); ++i) {
+            if (file[i] == screen[i] || (t < sxTables - 1 && asDrawn(t, file[i]) == screen[i]))
+                continue;
+            if (t == sxTables - 1 || keyOf(t, file[i]) != keyOf(t, screen[i]))
+                return false;
+            changed << qMakePair(t, i);
+        }
+    }
+    // Each element drawn again goes back to its stacking place, a walk over
+    // every element: past some dozens of them a new opening is faster.
+    if (changed.size() > 1000 || qint64(8) * changed.size() * all.size() > 20000000)
+        return false;
+    // An empty text is no part of any record.
+    QList<QGraphicsItem*> leaving;
+    for (DiagramTextItem* t : qAsConst(m_FreeTexts))
+        if (t->toPlainText().isEmpty())
+            leaving << t;
+    const Stacking places = noteStacking();
+    for (const auto& c : qAsConst(changed)) {
+        QGraphicsItem* it = shown[c.first][c.second];
+        leaving << it;
+        const QString key = keyOfItem(it);
+        const char* prefix[] = {"Node", "Line", "TR2_", "TR3_"};
+        for (TextParam* label : m_LabelsOfName.value(prefix[c.first] + key))
+            leaving << label;
+    }
+    m_pNodeItem = nullptr;
+    m_pBranchItem = nullptr;
+    m_pTransItem = nullptr;
+    m_pTextItem = nullptr;
+    // Rows of the file, not of a step: none is lost.
+    for (QGraphicsItem* it : qAsConst(leaving))
+        forgetRecorded(it, false);
+    removeElements(leaving);
+    // Drawn as an opening draws them: last row first, table by table.
+    for (int k = changed.size() - 1; k >= 0; --k) {
+        const int t = changed[k].first;
+        const QStringList& r = tableOf(*read, t)[changed[k].second];
+        QGraphicsItem* it = drawRow(t, r);
+        shown[t][changed[k].second] = it;
+        if (it)
+            noteRecorded(it, t, openedRow(t, r));
+    }
+    restoreStacking(places);
+
+    // The file is the diagram as opened now: its first state in the history.
+    delete m_pReadSxem;
+    m_pReadSxem = read;
+    m_Sxema = *static_cast<SxemaLin*>(read);
+    bool err = false;
+    m_clrBack = getColorFromRgbString(read->sceneBackground, &err);
+    SxemaLin first;
+    for (int t = 0; t < sxTables; ++t) {
+        ShablonTable& rows = tableOf(first, t);
+        rows.reserve(shown[t].size());
+        for (QGraphicsItem* it : qAsConst(shown[t])) {
+            const auto r = m_Recorded.constFind(it);
+            if (r != m_Recorded.constEnd())
+                rows << r->row;
+        }
+    }
+    first.background = m_Sxema.background;
+    m_iLeft = 0;
+    m_iTop = 0;
+    m_iRight = 1200;
+    m_iBottom = 800;
+    for (const QStringList& r : qAsConst(m_Sxema.nodes))
+        widenBounds(sxReal(r, SxNodeCol::x), sxReal(r, SxNodeCol::y));
+    setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+    m_bBusMaxValid = false;
+    m_iParamStep = -1;
+    m_iKeyStep = -1;
+    m_RedoTail = RedoTail();
+    m_UndoSxema = {first};
+    m_UndoGone = {SxemaLin()};
+    m_UndoVtv = {m_Vtv};
+    m_UndoUzl = {m_Uzl};
+    m_UndoDraw = {drawState()};
+    m_iUndo = 0;
+    emit UndoChanged(m_iUndo);
+    emit RedoChanged(0);
     return true;
 }
 

@@ -1014,6 +1014,27 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
     }
 }
 
+QStringList DiagramScene::openedRow(int t, const QStringList& r) const
+{
+    const int labelCol = t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
+                         : t == 2 ? int(SxTransfCol::xkt) : t == 3 ? int(SxTransf3Col::xkt) : -1;
+    // A label the file gave no place takes its default one: the history
+    // keeps where it stands.
+    QStringList row = r;
+    if (labelCol >= 0 && cell(r, labelCol + 2) != "2" && cell(r, labelCol) == "0"
+        && cell(r, labelCol + 1) == "0" && row.size() > labelCol + 1) {
+        const QVector<TextParam*> labels = m_LabelsOfName.value(
+            (t == 0 ? "Node" : t == 1 ? "Line" : t == 2 ? "TR2_" : "TR3_")
+            + cell(r, t == 0 ? int(SxNodeCol::key) : t == 1 ? int(SxLineCol::key)
+                              : t == 2 ? int(SxTransfCol::key) : int(SxTransf3Col::key)));
+        if (!labels.isEmpty()) {
+            row[labelCol] = QString::number(int(labels.first()->pos().x()));
+            row[labelCol + 1] = QString::number(int(labels.first()->pos().y()));
+        }
+    }
+    return row;
+}
+
 void DiagramScene::AddXMLGraph()
 {
     bool err = false;
@@ -1047,8 +1068,6 @@ void DiagramScene::AddXMLGraph()
                                           : tables[t] == &m_Sxema.transf3 ? &m_Opened.transf3
                                                                           : &m_Opened.texts
                                           : nullptr;
-        const int labelCol = t == 0 ? SxNodeCol::xkt : t == 1 ? SxLineCol::xkt
-                             : t == 2 ? SxTransfCol::xkt : t == 3 ? SxTransf3Col::xkt : -1;
         // The record lists the top of the stacking first: its rows are
         // drawn last row first, so the first ends on top. The registry and
         // the find lists keep the rows' order.
@@ -1060,26 +1079,11 @@ void DiagramScene::AddXMLGraph()
             QGraphicsItem* it = drawRow(t, r);
             if (!it)
                 continue;
-            if (!opened || labelCol < 0) {
+            if (!opened) {
                 noteRecorded(it, t, r);
-                if (opened)
-                    openedRows.append(r);
                 continue;
             }
-            // A label the file gave no place takes its default one: the
-            // history keeps where it stands.
-            QStringList row = r;
-            if (cell(r, labelCol + 2) != "2" && cell(r, labelCol) == "0"
-                && cell(r, labelCol + 1) == "0" && row.size() > labelCol + 1) {
-                const QVector<TextParam*> labels = m_LabelsOfName.value(
-                    (t == 0 ? "Node" : t == 1 ? "Line" : t == 2 ? "TR2_" : "TR3_")
-                    + cell(r, t == 0 ? SxNodeCol::key : t == 1 ? SxLineCol::key
-                                      : t == 2 ? SxTransfCol::key : SxTransf3Col::key));
-                if (!labels.isEmpty()) {
-                    row[labelCol] = QString::number(int(labels.first()->pos().x()));
-                    row[labelCol + 1] = QString::number(int(labels.first()->pos().y()));
-                }
-            }
+            const QStringList row = openedRow(t, r);
             noteRecorded(it, t, row);
             openedRows.append(row);
         }

@@ -540,7 +540,7 @@ void DiagramScene::BusAdd(QPointF pos, int w, int h, int type, double unom, QStr
     if (hide != "2") {
         QPointF tp = textPos;
         if (tp == QPointF(0, 0))
-            tp = QPointF(pos.x() + 20, pos.y() - 15);
+            tp = labelPlace(0, pos);
         TextAdd(tp, 0, hide, name, key, QColor(204, 204, 0));
     }
     if (!m_NodeIndex.contains(key)) {
@@ -575,7 +575,7 @@ void DiagramScene::TRAdd(QPointF pos, int w, int h, double uvn, double unn, QStr
     if (hide != "2") {
         QPointF tp = textPos;
         if (tp == QPointF(0, 0))
-            tp = QPointF(pos.x() - 20, pos.y() + 80);
+            tp = labelPlace(2, pos);
         TextAdd(tp, 2, hide, name, key, QColor(102, 255, 102));
     }
     addBranchId(key);
@@ -611,13 +611,29 @@ void DiagramScene::TR3Add(QPointF pos, int size, double uvn, double usn, double 
     if (hide != "2") {
         QPointF tp = textPos;
         if (tp == QPointF(0, 0))
-            tp = QPointF(pos.x() - 10, pos.y() + 80);
+            tp = labelPlace(3, pos);
         TextAdd(tp, 3, hide, name, key1, QColor(102, 255, 102));
     }
     if (!m_BranchIdSet.contains(key1)) {
         addBranchId(key1);
         addBranchId(key2);
         addBranchId(key3);
+    }
+}
+
+QPointF DiagramScene::labelPlace(int table, const QPointF& pos, const QPainterPath& path)
+{
+    switch (table) {
+    case 0: return pos + QPointF(20, -15);
+    case 2: return pos + QPointF(-20, 80);
+    case 3: return pos + QPointF(-10, 80);
+    default:
+        // Beside the first stretch of a line; a line of one point has none.
+        if (path.elementCount() < 2)
+            return QPointF(0, 0);
+        const QPointF a(path.elementAt(0).x, path.elementAt(0).y);
+        const QPointF b(path.elementAt(1).x, path.elementAt(1).y);
+        return (a + b) / 2 + QPointF(25, -25);
     }
 }
 
@@ -638,11 +654,8 @@ void DiagramScene::LineAdd(QPainterPath path, double unom, QString key, QString 
     m_FindItems << line;
     if (hide != "2") {
         QPointF tp = textPos;
-        if (tp == QPointF(0, 0) && path.elementCount() >= 2) {
-            const QPointF a(path.elementAt(0).x, path.elementAt(0).y);
-            const QPointF b(path.elementAt(1).x, path.elementAt(1).y);
-            tp = (a + b) / 2 + QPointF(25, -25);
-        }
+        if (tp == QPointF(0, 0))
+            tp = labelPlace(1, QPointF(), path);
         if (tp != QPointF(0, 0))
             TextAdd(tp, 4, hide, name, key, QColor(255, 178, 102));
     }

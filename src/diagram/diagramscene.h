@@ -129,6 +129,10 @@ public:
     void fillRecord(SxemaLin& rec, bool forHistory = false) const;
     // What fillRecord writes its rows from.
     void takeShot(RecordShot& shot) const;
+    // The same of the items all, top first; rowItems[t], where given, gets
+    // the item of each row of record table t, in the rows' order.
+    void takeShot(RecordShot& shot, const QList<QGraphicsItem*>& all,
+                  QVector<QGraphicsItem*>* rowItems = nullptr) const;
     // One history step of what changed; false when nothing did, and no
     // step is recorded then.
     bool SaveGraf();
@@ -152,6 +156,13 @@ public:
     // is the faster way.
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
+    // A diagram another writer saved (read), taken in where the screen
+    // holds its rows in the same places: the elements of the rows it
+    // changed are drawn again in their stacking places, and the history
+    // starts from the file as an opening's does; the scene keeps read.
+    // False, with nothing changed, where rows came, went or moved, or
+    // where opening anew draws the changes faster.
+    bool takeInDiagram(ReadSxem* read);
     static QString keyOfItem(QGraphicsItem* it);
     // What a bus and a line show of their rows (colour, width, voltage, type).
     void styleBus(BusItem* bus, int type, double unom);
@@ -400,6 +411,12 @@ private:
     void widenBounds(double x, double y);
     // Draws one row of a diagram record; the element item, or null.
     QGraphicsItem* drawRow(int table, const QStringList& r);
+    // Row r of table t as the history keeps it once drawn: a label the
+    // file gave no place stands at its default one.
+    QStringList openedRow(int t, const QStringList& r) const;
+    // Where the label of an element of record table t stands when its row
+    // gives it no place: by the element's position, or a line's path.
+    static QPointF labelPlace(int table, const QPointF& pos, const QPainterPath& path = {});
     void noteRecorded(QGraphicsItem* item, int table, const QStringList& row);
     // lost: the element left without a step of its own; the next step
     // takes its row away.
@@ -420,6 +437,16 @@ private:
     // branches (by key) taken from the model's rows, their elements and
     // labels changed where they stand.
     void restyleRows(const QStringList& nodes, const QStringList& branches);
+    // Every element and label in stacking order, by what each shows, and
+    // those selected: the items drawn again for them go back to their
+    // places and their selection.
+    struct Stacking {
+        QList<QGraphicsItem*> stacked;
+        QStringList ids;
+        QSet<QString> selected;
+    };
+    Stacking noteStacking() const;
+    void restoreStacking(const Stacking& s);
     // The names, indices and number cells of the nodes and branches of
     // m_Uzl and m_Vtv, read through uzl and vtv; the branch ends and the
     // row of each node number.

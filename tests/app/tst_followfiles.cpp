@@ -29,6 +29,7 @@
 #include "lossarchive.h"
 #include "nettables.h"
 #include "safefile.h"
+#include "sxemafile.h"
 #include "tablecells.h"
 #include "tablegrid.h"
 #include "tablestore.h"
@@ -37,6 +38,7 @@
 #include "vocabulary.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFileDialog>
@@ -250,6 +252,8 @@ private slots:
     void editorWithEditsAsksWhenItCannotTakeIn_data();
     void editorWithEditsAsksWhenItCannotTakeIn();
     void editorWithoutEditsKeepsItsView();
+    void editorTakesInDiagramAsAnOpeningDraws_data();
+    void editorTakesInDiagramAsAnOpeningDraws();
 };
 
 // Every window of the program, opened beside the others: the registry lists
@@ -802,17 +806,25 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
 
 namespace {
 
-// The diagram as another writer saved it, its first bus moved.
-bool diagramWrittenByOthers()
+// The diagram as another writer saved it, its first bus moved; gone: its
+// first line taken away too.
+bool diagramWrittenByOthers(bool gone = false)
 {
     QFile f(Velmor_PATH + "Sxema_base.xml");
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QByteArray xml = f.readAll();
-    const int at = xml.indexOf("<Node x=\"");
+    int at = xml.indexOf("<Node x=\"");
     if (at < 0)
         return false;
     xml.insert(at + 9, "1");
+    if (gone) {
+        at = xml.indexOf("<Line ");
+        const int end = xml.indexOf("/>", at);
+        if (at < 0 || end < 0)
+            return false;
+        xml.remove(at, end + 2 - at);
+    }
     return writeFileSafely(f.fileName(), xml);
 }
 
@@ -844,7 +856,8 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn()
     QVERIFY(!s.main->m_pGraphDMS->hasUnsavedChanges());
 }
 
-// An editor without edits is built again in place, at its zoom and place.
+// An editor without edits that cannot take the diagram in where its
+// elements stand is built again in place, at its zoom and place.
 void TestFollowFiles::editorWithoutEditsKeepsItsView()
 {
     Session s;
@@ -856,7 +869,7 @@ void TestFollowFiles::editorWithoutEditsKeepsItsView()
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum() / 2);
     const CGraph_DMS::View was = editor->view();
     QVERIFY(showActive(s.main.get()));
-    QVERIFY(diagramWrittenByOthers());
+    QVERIFY(diagramWrittenByOthers(true));
     QTRY_VERIFY(!editor);
     CGraph_DMS* now = s.main->m_pGraphDMS;
     QVERIFY(now && now->isVisible());
@@ -912,6 +925,141 @@ void TestFollowFiles::activeEditorFollowsAnotherWriter()
                  QString("ПС Внешняя"));
     QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
     QCOMPARE(scene->m_UndoSxema.size(), s.steps);
+}
+
+void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("bus moved") << 0 << true;
+    QTest::newRow("line drawn through other points") << 1 << true;
+    QTest::newRow("two-winding transformer turned") << 2 << true;
+    QTest::newRow("three-winding transformer moved") << 3 << true;
+    QTest::newRow("label moved, another left without a place") << 4 << true;
+    QTest::newRow("label hidden, another taken away") << 5 << true;
+    QTest::newRow("background") << 6 << true;
+    QTest::newRow("node key written as a fraction") << 7 << true;
+    QTest::newRow("the selected bus moved") << 8 << true;
+    QTest::newRow("line row gone") << 9 << false;
+    QTest::newRow("node rows in another order") << 10 << false;
+    QTest::newRow("free text added") << 11 << false;
+}
+
+// A diagram another writer saved goes into an editor without edits where
+// its elements stand, when its rows stand in the same places: the editor
+// then draws what an opening of the same files draws, its history starting
+// from the file and its selection kept. Otherwise the editor opens anew.
+void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
+{
+    QFETCH(int, change);
+    QFETCH(bool, inPlace);
+    EditorSession s;
+    QVERIFY(s.start());
+    // The user's step saved: a history, and nothing unsaved.
+    clickButton(s.editor->SaveXmLButton);
+    QVERIFY(!s.editor->hasUnsavedChanges());
+    DiagramScene* scene = s.editor->scene();
+    QVERIFY(scene->m_UndoSxema.size() > 1);
+
+    ReadSxem read;
+    QCOMPARE(read.status, SxemaRead::Ok);
+    SxemaLin rec = read;
+    const auto moved = [](QString& c, double by) { c = QString::number(c.toDouble() + by); };
+    switch (change) {
+    case 0: moved(rec.nodes[0][SxNodeCol::x], 10); break;
+    case 1: {
+        QStringList pts = rec.lines[0][SxLineCol::points].split(' ');
+        for (QString& p : pts)
+            p = QString::number(p.section(',', 0, 0).toDouble() + 5) + "," + p.section(',', 1);
+        rec.lines[0][SxLineCol::points] = pts.join(' ');
+        break;
+    }
+    case 2: rec.transf[0][SxTransfCol::rotate] = "90"; break;
+    case 3: moved(rec.transf3[0][SxTransf3Col::x], 20); break;
+    case 4:
+        moved(rec.nodes[1][SxNodeCol::xkt], 7);
+        rec.lines[1][SxLineCol::xkt] = "0";
+        rec.lines[1][SxLineCol::ykt] = "0";
+        break;
+    case 5:
+        rec.nodes[2][SxNodeCol::hide] = "1";
+        rec.lines[2][SxLineCol::hide] = "2";
+        break;
+    case 6: rec.background = "rgb(20,40,60)"; break;
+    case 7: break; // below: the writer writes whole numbers
+    case 8:
+        for (QStringList& r : rec.nodes)
+            if (r[SxNodeCol::key] == s.busKey)
+                moved(r[SxNodeCol::y], -15);
+        break;
+    case 9: rec.lines.removeFirst(); break;
+    case 10: rec.nodes.swapItemsAt(0, 1); break;
+    default:
+        rec.texts << QStringList{"300", "120", "Подстанции района", "rgb(255,255,0)", "Arial", "12", "0"};
+    }
+    const QList<QGraphicsItem*> items = scene->items();
+    QByteArray xml;
+    QBuffer buf(&xml);
+    QVERIFY(buf.open(QIODevice::WriteOnly) && writeSxema(&buf, rec));
+    if (change == 7) {
+        const int key = xml.indexOf("key=\"", xml.indexOf("<Node "));
+        QVERIFY(key > 0);
+        xml.insert(xml.indexOf('"', key + 5), ".0");
+    }
+    QVERIFY(showActive(s.main.get()));
+    s.rec.clear();
+    QVERIFY(writeFileSafely(sxemaPath(), xml));
+
+    CGraph_DMS fresh("Edit", nullptr);
+    DiagramScene* opened = fresh.scene();
+    // Taken in (the history starts anew), or opened anew.
+    QTRY_VERIFY(!s.editor || s.editor->scene()->m_UndoSxema.size() == 1);
+    QTRY_VERIFY(s.main->m_pGraphDMS);
+    QVERIFY(s.rec.texts().isEmpty());
+    CGraph_DMS* editor = s.main->m_pGraphDMS;
+    QCOMPARE(sameWindow(editor, s.editor), inPlace);
+    scene = editor->scene();
+    QCOMPARE(picture(scene), picture(opened));
+    const SxemaLin shown = editor->currentRecord(), file = fresh.currentRecord();
+    for (int t = 0; t < 5; ++t)
+        QVERIFY(tableOf(shown, t) == tableOf(file, t));
+    QCOMPARE(shown.background, file.background);
+    QVERIFY(!editor->hasUnsavedChanges());
+    // The history starts from the file.
+    QCOMPARE(scene->m_UndoSxema.size(), 1);
+    QVERIFY(!editor->UndoButton->isEnabled());
+    if (inPlace) {
+        // Only the changed elements drawn again; the selection stays.
+        const QList<QGraphicsItem*> now = scene->items();
+        int kept = 0;
+        for (QGraphicsItem* it : now)
+            kept += items.contains(it);
+        QVERIFY2(kept >= now.size() - 6, qPrintable(QString("%1 of %2").arg(kept).arg(now.size())));
+        QCOMPARE(scene->selectedItems().size(), 1);
+        QCOMPARE(DiagramScene::keyOfItem(scene->selectedItems().first()), s.busKey);
+        QCOMPARE(editor->m_pView->backgroundBrush().color(), fresh.m_pView->backgroundBrush().color());
+    }
+    // A step from there, and its undo, as in an opening of the file.
+    for (DiagramScene* sc : {scene, opened}) {
+        sc->clearSelection();
+        for (QGraphicsItem* it : sc->items())
+            if (it->type() == SxItem::Bus && DiagramScene::keyOfItem(it) == s.busKey)
+                it->setSelected(true);
+        sc->moveSelectedItemsByKey(0, 5);
+        sc->SaveGraf();
+    }
+    QCOMPARE(picture(scene), picture(opened));
+    scene->UndoGraf();
+    opened->UndoGraf();
+    QCOMPARE(picture(scene), picture(opened));
+    // The rows of the file again (an undo draws its element on top).
+    const SxemaLin undone = editor->currentRecord();
+    for (int t = 0; t < 5; ++t) {
+        ShablonTable a = tableOf(undone, t), b = tableOf(file, t);
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        QVERIFY(a == b);
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestFollowFiles)
