@@ -58,43 +58,42 @@ namespace {
 
 using LabelCells = std::function<QStringList(const QString&)>;
 
-// The record table the item's row goes to, or -1 where it writes none.
-int shootItem(RecordShot& shot, QGraphicsItem* it)
+void shootItem(RecordShot& shot, QGraphicsItem* it)
 {
     switch (it->type()) {
     case SxItem::Bus: {
         auto* b = static_cast<BusItem*>(it);
         shot.buses.append({b->pos(), b->rect().size(), b->m_Key});
-        return 0;
+        break;
     }
     case SxItem::Line: {
         auto* l = static_cast<VLKL_Item*>(it);
         shot.lines.append({l->pos(), l->path(), l->m_Key});
-        return 1;
+        break;
     }
     case SxItem::Transf2: {
         auto* t = static_cast<Transf2*>(it);
         shot.transf.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
                             t->m_dUvn, 0.0, t->m_dUnn, t->m_Key, QString(), QString()});
-        return 2;
+        break;
     }
     case SxItem::Transf3: {
         auto* t = static_cast<Transf3*>(it);
         shot.transf3.append({t->pos(), t->m_iWidth, t->m_iHeight, t->m_iRotate, t->m_iType,
                              t->m_dUvn, t->m_dUsn, t->m_dUnn, t->m_Key, t->m_Key2, t->m_Key3});
-        return 3;
+        break;
     }
     case SxItem::Text: {
         auto* t = static_cast<DiagramTextItem*>(it);
         // An empty text shows nothing, and reading a diagram skips it.
         const QString text = t->toPlainText();
         if (text.isEmpty())
-            return -1;
+            break;
         shot.texts.append({t->pos(), text, t->defaultTextColor(), t->font(), t->m_iRotate});
-        return 4;
+        break;
     }
     default:
-        return -1;
+        break;
     }
 }
 
@@ -196,12 +195,7 @@ void composeRows(SxemaLin& gone, SxemaLin& added, const SxemaLin& nextGone,
 
 void DiagramScene::takeShot(RecordShot& shot) const
 {
-    takeShot(shot, items());
-}
-
-void DiagramScene::takeShot(RecordShot& shot, const QList<QGraphicsItem*>& all,
-                            QVector<QGraphicsItem*>* rowItems) const
-{
+    const QList<QGraphicsItem*> all = items();
     // Sized at once: a vector grown step by step copies its strings each time.
     int labels = 0, buses = 0, lines = 0;
     for (QGraphicsItem* it : all) {
@@ -219,11 +213,8 @@ void DiagramScene::takeShot(RecordShot& shot, const QList<QGraphicsItem*>& all,
         auto* t = static_cast<TextParam*>(it);
         shot.labels.append({t->m_Name, int(t->pos().x()), int(t->pos().y()), t->m_Hide});
     }
-    for (QGraphicsItem* it : all) {
-        const int t = shootItem(shot, it);
-        if (rowItems && t >= 0)
-            rowItems[t] << it;
-    }
+    for (QGraphicsItem* it : all)
+        shootItem(shot, it);
 }
 
 namespace {
@@ -1362,7 +1353,8 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // The elements of the changed rows are drawn again, as an undo draws
     // them, in their places in the stacking order: the diagram as a save
     // writes it stays the same.
-    const Stacking places = noteStacking();
+    Stacking places;
+    noteStacking(places);
     restoreStep(screen, screen, true);
     m_RedoTail = tail;
     restoreStacking(places);
@@ -1372,48 +1364,34 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
 namespace {
 
 // An element or label by what it shows: the same for the item drawn again.
-QString stackId(QGraphicsItem* it)
+QPair<int, QString> stackId(QGraphicsItem* it)
 {
     if (it->type() == SxItem::Label)
-        return QString::number(it->type()) + static_cast<TextParam*>(it)->m_Name;
-    const QString key = DiagramScene::keyOfItem(it);
-    return key.isEmpty() ? key : QString::number(it->type()) + ":" + key;
+        return qMakePair(int(it->type()), static_cast<TextParam*>(it)->m_Name);
+    return qMakePair(int(it->type()), DiagramScene::keyOfItem(it));
 }
-
-// Items drawn again are new ones (perhaps at an old one's address).
-const int oldItem = 0x5EED;
 
 } // namespace
 
-DiagramScene::Stacking DiagramScene::noteStacking() const
+void DiagramScene::noteStacking(Stacking& s)
 {
-    Stacking s;
     for (QGraphicsItem* it : selectedItems())
         s.selected.insert(stackId(it));
     s.stacked = items(Qt::AscendingOrder);
-    s.ids.reserve(s.stacked.size());
-    for (QGraphicsItem* it : qAsConst(s.stacked)) {
-        s.ids << (it->parentItem() ? QString() : stackId(it));
-        it->setData(oldItem, true);
-    }
-    return s;
+    s.was = QSet<QGraphicsItem*>(s.stacked.cbegin(), s.stacked.cend());
+    m_pStacking = &s;
 }
 
-void DiagramScene::restoreStacking(const Stacking& s)
+void DiagramScene::restoreStacking(Stacking& s)
 {
-    // The elements and labels now: those kept, and those drawn again by id.
-    QHash<QString, QGraphicsItem*> fresh;
-    QSet<QGraphicsItem*> kept;
-    kept.reserve(s.stacked.size());
+    m_pStacking = nullptr;
+    // The elements and labels drawn again, by what they show.
+    QHash<QPair<int, QString>, QGraphicsItem*> fresh;
     const auto sort = [&](QGraphicsItem* it) {
-        if (it->parentItem())
+        if (it->parentItem() || s.was.contains(it))
             return;
-        if (it->data(oldItem).toBool()) {
-            kept.insert(it);
-            return;
-        }
-        const QString id = stackId(it);
-        if (id.isEmpty())
+        const QPair<int, QString> id = stackId(it);
+        if (id.second.isEmpty())
             return;
         fresh.insert(id, it);
         if (s.selected.contains(id))
@@ -1424,30 +1402,46 @@ void DiagramScene::restoreStacking(const Stacking& s)
     for (const QVector<TextParam*>& labels : qAsConst(m_LabelsOfName))
         for (TextParam* t : labels)
             sort(t);
+    // Each goes where the one it replaces stood: below the element or label
+    // above it, top down.
+    const QSet<QGraphicsItem*> removed(s.removed.cbegin(), s.removed.cend());
     QGraphicsItem* above = nullptr;
-    for (int i = s.ids.size() - 1; i >= 0; --i) {
-        if (s.ids[i].isEmpty())
+    for (int i = s.stacked.size() - 1; i >= 0 && !fresh.isEmpty(); --i) {
+        QGraphicsItem* it = s.stacked[i];
+        if (it->parentItem() || it->type() == SxItem::Text)
             continue;
-        QGraphicsItem* it = fresh.value(s.ids[i]);
-        if (!it && kept.contains(s.stacked[i]))
-            it = s.stacked[i];
-        if (!it)
-            continue;
-        if (!it->data(oldItem).toBool() && above && above->zValue() == it->zValue())
-            it->stackBefore(above);
+        if (removed.contains(it)) {
+            it = fresh.value(stackId(it));
+            if (!it)
+                continue;
+            if (above && above->zValue() == it->zValue())
+                it->stackBefore(above);
+        }
         above = it;
     }
+    qDeleteAll(s.removed);
+    s.removed.clear();
 }
 
 bool DiagramScene::takeInDiagram(ReadSxem* read)
 {
-    // The rows as a save writes them from the screen, and the item of each.
+    // The item of each row as a save writes the rows: top first, by table.
     const QList<QGraphicsItem*> all = items();
-    RecordShot shot;
     QVector<QGraphicsItem*> shown[sxTables];
-    takeShot(shot, all, shown);
-    SxemaLin now;
-    writeRecord(now, shot);
+    for (QGraphicsItem* it : all) {
+        switch (it->type()) {
+        case SxItem::Bus: shown[0] << it; break;
+        case SxItem::Line: shown[1] << it; break;
+        case SxItem::Transf2: shown[2] << it; break;
+        case SxItem::Transf3: shown[3] << it; break;
+        case SxItem::Text:
+            // An empty text shows nothing, and reading a diagram skips it.
+            if (!static_cast<DiagramTextItem*>(it)->toPlainText().isEmpty())
+                shown[4] << it;
+            break;
+        default: break;
+        }
+    }
     // Rows in the places they held, by key; a free text has no key and
     // cannot be told where it stands among the others.
     const auto keyOf = [](int t, const QStringList& r) {
@@ -1456,16 +1450,15 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
                                 : t == 2 ? int(SxTransfCol::key)
                                          : int(SxTransf3Col::key));
     };
-    // A file's row as the screen would write it once drawn: a label given
-    // no place stands where its element puts it, and one not drawn is
-    // written as none.
+    // A file's row as the history keeps it once drawn: a label given no
+    // place stands where its element puts it, one not drawn has none.
     const auto asDrawn = [](int t, QStringList r) {
         const int at = t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
                      : t == 2 ? int(SxTransfCol::xkt) : int(SxTransf3Col::xkt);
         if (r.size() <= at + 2)
             return r;
         if (r[at + 2] == "2") {
-            r[at] = r[at + 1] = r[at + 2] = "0";
+            r[at] = r[at + 1] = "0";
             return r;
         }
         if (r[at] != "0" || r[at + 1] != "0")
@@ -1487,15 +1480,28 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         r[at + 1] = whole(int(place.y()));
         return r;
     };
+    // Each row against the row its element was drawn from or last
+    // recorded with, where the element still stands as recorded.
     QVector<QPair<int, int>> changed;
     for (int t = 0; t < sxTables; ++t) {
-        const ShablonTable &file = tableOf(*read, t), &screen = tableOf(now, t);
-        if (file.size() != screen.size() || shown[t].size() != screen.size())
+        const ShablonTable& file = tableOf(*read, t);
+        if (file.size() != shown[t].size())
             return false;
         for (int i = 0; i < file.size(); ++i) {
-            if (file[i] == screen[i] || (t < sxTables - 1 && asDrawn(t, file[i]) == screen[i]))
+            // A free text is written whole each time.
+            if (t == sxTables - 1) {
+                QStringList row;
+                if (rowOf(shown[t][i], &row) != t || row != file[i])
+                    return false;
                 continue;
-            if (t == sxTables - 1 || keyOf(t, file[i]) != keyOf(t, screen[i]))
+            }
+            const auto r = m_Recorded.constFind(shown[t][i]);
+            if (r == m_Recorded.constEnd() || r->table != t)
+                return false;
+            const QStringList& row = r->row;
+            if ((file[i] == row || asDrawn(t, file[i]) == row) && r->look == lookOf(shown[t][i]))
+                continue;
+            if (keyOf(t, file[i]) != keyOf(t, row))
                 return false;
             changed << qMakePair(t, i);
         }
@@ -1509,7 +1515,8 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     for (DiagramTextItem* t : qAsConst(m_FreeTexts))
         if (t->toPlainText().isEmpty())
             leaving << t;
-    const Stacking places = noteStacking();
+    Stacking places;
+    noteStacking(places);
     for (const auto& c : qAsConst(changed)) {
         QGraphicsItem* it = shown[c.first][c.second];
         leaving << it;

@@ -385,7 +385,10 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     }
     for (QGraphicsItem* item : qAsConst(order)) {
         removeItem(item);
-        delete item;
+        if (m_pStacking)
+            m_pStacking->removed << item;
+        else
+            delete item;
     }
     if (bulk) {
         setItemIndexMethod(BspTreeIndex);

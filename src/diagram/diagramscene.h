@@ -129,10 +129,6 @@ public:
     void fillRecord(SxemaLin& rec, bool forHistory = false) const;
     // What fillRecord writes its rows from.
     void takeShot(RecordShot& shot) const;
-    // The same of the items all, top first; rowItems[t], where given, gets
-    // the item of each row of record table t, in the rows' order.
-    void takeShot(RecordShot& shot, const QList<QGraphicsItem*>& all,
-                  QVector<QGraphicsItem*>* rowItems = nullptr) const;
     // One history step of what changed; false when nothing did, and no
     // step is recorded then.
     bool SaveGraf();
@@ -440,13 +436,17 @@ private:
     // Every element and label in stacking order, by what each shows, and
     // those selected: the items drawn again for them go back to their
     // places and their selection.
+    // Until restored, removed items are kept alive: an item drawn again
+    // cannot take a removed one's address and pass for it.
     struct Stacking {
         QList<QGraphicsItem*> stacked;
-        QStringList ids;
-        QSet<QString> selected;
+        QSet<QGraphicsItem*> was;
+        QSet<QPair<int, QString>> selected;
+        QList<QGraphicsItem*> removed;
     };
-    Stacking noteStacking() const;
-    void restoreStacking(const Stacking& s);
+    void noteStacking(Stacking& s);
+    void restoreStacking(Stacking& s);
+    Stacking* m_pStacking = nullptr;
     // The names, indices and number cells of the nodes and branches of
     // m_Uzl and m_Vtv, read through uzl and vtv; the branch ends and the
     // row of each node number.

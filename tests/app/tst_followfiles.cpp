@@ -943,6 +943,8 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
     QTest::newRow("line row gone") << 9 << false;
     QTest::newRow("node rows in another order") << 10 << false;
     QTest::newRow("free text added") << 11 << false;
+    QTest::newRow("bus moved, a free text kept") << 12 << true;
+    QTest::newRow("free text changed") << 13 << false;
 }
 
 // A diagram another writer saved goes into an editor without edits where
@@ -954,6 +956,23 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
     QFETCH(int, change);
     QFETCH(bool, inPlace);
     EditorSession s;
+    const auto write = [](const SxemaLin& rec, const std::function<void(QByteArray&)>& edit = {}) {
+        QByteArray xml;
+        QBuffer buf(&xml);
+        if (!buf.open(QIODevice::WriteOnly) || !writeSxema(&buf, rec))
+            return false;
+        if (edit)
+            edit(xml);
+        return writeFileSafely(sxemaPath(), xml);
+    };
+    const QStringList text{"300", "120", "Подстанции района", "rgb(255,255,0)", "Arial", "12", "0"};
+    if (change >= 12) {
+        // The diagram as opened has a free text.
+        ReadSxem base;
+        SxemaLin rec = base;
+        rec.texts << text;
+        QVERIFY(write(rec));
+    }
     QVERIFY(s.start());
     // The user's step saved: a history, and nothing unsaved.
     clickButton(s.editor->SaveXmLButton);
@@ -986,7 +1005,7 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
         rec.lines[2][SxLineCol::hide] = "2";
         break;
     case 6: rec.background = "rgb(20,40,60)"; break;
-    case 7: break; // below: the writer writes whole numbers
+    case 7: break; // as it is written
     case 8:
         for (QStringList& r : rec.nodes)
             if (r[SxNodeCol::key] == s.busKey)
@@ -994,21 +1013,18 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
         break;
     case 9: rec.lines.removeFirst(); break;
     case 10: rec.nodes.swapItemsAt(0, 1); break;
-    default:
-        rec.texts << QStringList{"300", "120", "Подстанции района", "rgb(255,255,0)", "Arial", "12", "0"};
+    case 11: rec.texts << text; break;
+    case 12: moved(rec.nodes[0][SxNodeCol::x], 10); break;
+    default: rec.texts[0][SxTextCol::name] = "Подстанции северного района";
     }
     const QList<QGraphicsItem*> items = scene->items();
-    QByteArray xml;
-    QBuffer buf(&xml);
-    QVERIFY(buf.open(QIODevice::WriteOnly) && writeSxema(&buf, rec));
-    if (change == 7) {
-        const int key = xml.indexOf("key=\"", xml.indexOf("<Node "));
-        QVERIFY(key > 0);
-        xml.insert(xml.indexOf('"', key + 5), ".0");
-    }
     QVERIFY(showActive(s.main.get()));
     s.rec.clear();
-    QVERIFY(writeFileSafely(sxemaPath(), xml));
+    QVERIFY(write(rec, [change](QByteArray& xml) {
+        // The writer writes whole numbers.
+        if (change == 7)
+            xml.insert(xml.indexOf('"', xml.indexOf("key=\"", xml.indexOf("<Node ")) + 5), ".0");
+    }));
 
     CGraph_DMS fresh("Edit", nullptr);
     DiagramScene* opened = fresh.scene();
