@@ -1481,50 +1481,116 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         return r;
     };
     // Each row against the row its element was drawn from or last
-    // recorded with, where the element still stands as recorded.
-    QVector<QPair<int, int>> changed;
+    // recorded with, where the element still stands as recorded. Rows
+    // stand by key: those the file adds or leaves out aside, the others
+    // in the same order.
+    // drawnAt[t][k]: the element of the file's row k, null where it is to
+    // be drawn (its row changed or added).
+    QVector<QGraphicsItem*> drawnAt[sxTables];
+    QVector<int> added[sxTables];
+    QList<QGraphicsItem*> leaving, gone;
+    int changes = 0;
     for (int t = 0; t < sxTables; ++t) {
         const ShablonTable& file = tableOf(*read, t);
-        if (file.size() != shown[t].size())
-            return false;
-        for (int i = 0; i < file.size(); ++i) {
-            // A free text is written whole each time.
-            if (t == sxTables - 1) {
+        drawnAt[t] = QVector<QGraphicsItem*>(file.size(), nullptr);
+        // A free text is written whole each time, and has no key to be
+        // told by.
+        if (t == sxTables - 1) {
+            if (file.size() != shown[t].size())
+                return false;
+            for (int i = 0; i < file.size(); ++i) {
                 QStringList row;
                 if (rowOf(shown[t][i], &row) != t || row != file[i])
                     return false;
-                continue;
+                drawnAt[t][i] = shown[t][i];
             }
-            const auto r = m_Recorded.constFind(shown[t][i]);
+            continue;
+        }
+        QVector<const Recorded*> rec(shown[t].size(), nullptr);
+        for (int j = 0; j < shown[t].size(); ++j) {
+            const auto r = m_Recorded.constFind(shown[t][j]);
             if (r == m_Recorded.constEnd() || r->table != t)
                 return false;
-            const QStringList& row = r->row;
-            if ((file[i] == row || asDrawn(t, file[i]) == row) && r->look == lookOf(shown[t][i]))
+            rec[j] = &r.value();
+        }
+        // The same keys in the same places, as most writes leave them.
+        bool placed = file.size() == shown[t].size();
+        for (int i = 0; placed && i < file.size(); ++i)
+            placed = keyOf(t, file[i]) == keyOf(t, rec[i]->row);
+        QVector<int> screenOf(file.size(), -1);
+        if (placed) {
+            for (int i = 0; i < file.size(); ++i)
+                screenOf[i] = i;
+        } else {
+            QHash<QString, int> fileAt, screenAt;
+            fileAt.reserve(file.size());
+            screenAt.reserve(shown[t].size());
+            for (int i = 0; i < file.size(); ++i)
+                if (fileAt.contains(keyOf(t, file[i])))
+                    return false;
+                else
+                    fileAt.insert(keyOf(t, file[i]), i);
+            for (int j = 0; j < shown[t].size(); ++j)
+                if (screenAt.contains(keyOf(t, rec[j]->row)))
+                    return false;
+                else
+                    screenAt.insert(keyOf(t, rec[j]->row), j);
+            int j = 0;
+            for (int i = 0; i < file.size(); ++i) {
+                const int at = screenAt.value(keyOf(t, file[i]), -1);
+                if (at < 0)
+                    continue;
+                // The rows both hold, in the same order.
+                while (j < at && !fileAt.contains(keyOf(t, rec[j]->row)))
+                    ++j;
+                if (j != at)
+                    return false;
+                screenOf[i] = j++;
+            }
+            for (int k = 0; k < shown[t].size(); ++k)
+                if (!fileAt.contains(keyOf(t, rec[k]->row))) {
+                    gone << shown[t][k];
+                    ++changes;
+                }
+        }
+        for (int i = 0; i < file.size(); ++i) {
+            const int j = screenOf[i];
+            if (j < 0) {
+                added[t] << i;
+                ++changes;
                 continue;
-            if (keyOf(t, file[i]) != keyOf(t, row))
-                return false;
-            changed << qMakePair(t, i);
+            }
+            QGraphicsItem* it = shown[t][j];
+            const QStringList& row = rec[j]->row;
+            if ((file[i] == row || asDrawn(t, file[i]) == row) && rec[j]->look == lookOf(it)) {
+                drawnAt[t][i] = it;
+                continue;
+            }
+            leaving << it;
+            ++changes;
         }
     }
     // Each element drawn again goes back to its stacking place, a walk over
     // every element: past some dozens of them a new opening is faster.
-    if (changed.size() > 1000 || qint64(8) * changed.size() * all.size() > 20000000)
+    if (changes > 1000 || qint64(8) * changes * all.size() > 20000000)
         return false;
+    Stacking places;
+    noteStacking(places);
+    const char* prefix[] = {"Node", "Line", "TR2_", "TR3_"};
+    const auto labelsOf = [&](int t, QGraphicsItem* it) {
+        return t < sxTables - 1 ? m_LabelsOfName.value(prefix[t] + keyOfItem(it))
+                                : QVector<TextParam*>();
+    };
+    leaving += gone;
+    for (int k = leaving.size() - 1; k >= 0; --k) {
+        const auto r = m_Recorded.constFind(leaving[k]);
+        for (TextParam* label : labelsOf(r == m_Recorded.constEnd() ? -1 : r->table, leaving[k]))
+            leaving << label;
+    }
     // An empty text is no part of any record.
-    QList<QGraphicsItem*> leaving;
     for (DiagramTextItem* t : qAsConst(m_FreeTexts))
         if (t->toPlainText().isEmpty())
             leaving << t;
-    Stacking places;
-    noteStacking(places);
-    for (const auto& c : qAsConst(changed)) {
-        QGraphicsItem* it = shown[c.first][c.second];
-        leaving << it;
-        const QString key = keyOfItem(it);
-        const char* prefix[] = {"Node", "Line", "TR2_", "TR3_"};
-        for (TextParam* label : m_LabelsOfName.value(prefix[c.first] + key))
-            leaving << label;
-    }
     m_pNodeItem = nullptr;
     m_pBranchItem = nullptr;
     m_pTransItem = nullptr;
@@ -1534,15 +1600,49 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         forgetRecorded(it, false);
     removeElements(leaving);
     // Drawn as an opening draws them: last row first, table by table.
-    for (int k = changed.size() - 1; k >= 0; --k) {
-        const int t = changed[k].first;
-        const QStringList& r = tableOf(*read, t)[changed[k].second];
-        QGraphicsItem* it = drawRow(t, r);
-        shown[t][changed[k].second] = it;
-        if (it)
-            noteRecorded(it, t, openedRow(t, r));
+    for (int t = 0; t < sxTables; ++t) {
+        const ShablonTable& file = tableOf(*read, t);
+        for (int i = file.size() - 1; i >= 0; --i) {
+            if (drawnAt[t][i])
+                continue;
+            QGraphicsItem* it = drawRow(t, file[i]);
+            drawnAt[t][i] = it;
+            if (it)
+                noteRecorded(it, t, openedRow(t, file[i]));
+        }
     }
     restoreStacking(places);
+    // A row the file adds stands below the row before it, as an opening
+    // stacks them, and so does its label; the first row of a table stands
+    // on top of it, its label below those of the tables after.
+    for (int t = 0; t < sxTables - 1; ++t) {
+        for (int i : qAsConst(added[t])) {
+            QGraphicsItem* it = drawnAt[t][i];
+            if (!it)
+                continue;
+            QGraphicsItem *above = nullptr, *labelAbove = nullptr;
+            for (int k = i - 1; k >= 0 && !labelAbove; --k) {
+                if (!drawnAt[t][k])
+                    continue;
+                if (!above)
+                    above = drawnAt[t][k];
+                const QVector<TextParam*> l = labelsOf(t, drawnAt[t][k]);
+                if (!l.isEmpty())
+                    labelAbove = l.first();
+            }
+            for (int u = t + 1; u < sxTables - 1 && !labelAbove; ++u)
+                for (int k = drawnAt[u].size() - 1; k >= 0 && !labelAbove; --k)
+                    if (drawnAt[u][k] && !labelsOf(u, drawnAt[u][k]).isEmpty())
+                        labelAbove = labelsOf(u, drawnAt[u][k]).first();
+            if (above && above->zValue() == it->zValue())
+                it->stackBefore(above);
+            for (TextParam* label : labelsOf(t, it))
+                if (labelAbove && labelAbove->zValue() == label->zValue())
+                    label->stackBefore(labelAbove);
+        }
+    }
+    for (int t = 0; t < sxTables; ++t)
+        shown[t] = drawnAt[t];
 
     // The file is the diagram as opened now: its first state in the history.
     delete m_pReadSxem;

@@ -656,6 +656,16 @@ QStringList picture(DiagramScene* scene)
     return all;
 }
 
+// A bus of the scene, the last one listed.
+QGraphicsItem* shownBus(DiagramScene* scene)
+{
+    QGraphicsItem* bus = nullptr;
+    for (QGraphicsItem* it : scene->items())
+        if (it->type() == SxItem::Bus)
+            bus = it;
+    return bus;
+}
+
 QStringList& cells(ShablonTable& t, int col, const QString& key)
 {
     return t[rowOf(t, col, key)];
@@ -806,24 +816,26 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
 
 namespace {
 
-// The diagram as another writer saved it, its first bus moved; gone: its
-// first line taken away too.
-bool diagramWrittenByOthers(bool gone = false)
+// The diagram as another writer saved it, its first bus moved; reordered:
+// its first two buses listed the other way round too.
+bool diagramWrittenByOthers(bool reordered = false)
 {
     QFile f(Velmor_PATH + "Sxema_base.xml");
     if (!f.open(QIODevice::ReadOnly))
         return false;
     QByteArray xml = f.readAll();
-    int at = xml.indexOf("<Node x=\"");
+    const int at = xml.indexOf("<Node x=\"");
     if (at < 0)
         return false;
     xml.insert(at + 9, "1");
-    if (gone) {
-        at = xml.indexOf("<Line ");
-        const int end = xml.indexOf("/>", at);
-        if (at < 0 || end < 0)
+    if (reordered) {
+        const int end = xml.indexOf("/>", at) + 2;
+        const int next = xml.indexOf("<Node ", end), nextEnd = xml.indexOf("/>", next) + 2;
+        if (end < 2 || next < 0 || nextEnd < 2)
             return false;
-        xml.remove(at, end + 2 - at);
+        const QByteArray first = xml.mid(at, end - at), second = xml.mid(next, nextEnd - next);
+        xml.replace(next, nextEnd - next, first);
+        xml.replace(at, end - at, second);
     }
     return writeFileSafely(f.fileName(), xml);
 }
@@ -940,11 +952,14 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
     QTest::newRow("background") << 6 << true;
     QTest::newRow("node key written as a fraction") << 7 << true;
     QTest::newRow("the selected bus moved") << 8 << true;
-    QTest::newRow("line row gone") << 9 << false;
+    QTest::newRow("line row gone") << 9 << true;
     QTest::newRow("node rows in another order") << 10 << false;
     QTest::newRow("free text added") << 11 << false;
     QTest::newRow("bus moved, a free text kept") << 12 << true;
     QTest::newRow("free text changed") << 13 << false;
+    QTest::newRow("bus rows added, first and between") << 14 << true;
+    QTest::newRow("rows gone and added in every table") << 15 << true;
+    QTest::newRow("the selected bus gone") << 16 << true;
 }
 
 // A diagram another writer saved goes into an editor without edits where
@@ -966,11 +981,20 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
         return writeFileSafely(sxemaPath(), xml);
     };
     const QStringList text{"300", "120", "Подстанции района", "rgb(255,255,0)", "Arial", "12", "0"};
-    if (change >= 12) {
-        // The diagram as opened has a free text.
+    // Rows of elements the tables have, left out of the diagram as opened:
+    // the other writer draws them, with their labels.
+    SxemaLin left;
+    if (change == 12 || change == 13 || change == 14 || change == 15) {
         ReadSxem base;
         SxemaLin rec = base;
-        rec.texts << text;
+        if (change >= 14) {
+            left.nodes << rec.nodes.takeAt(5) << rec.nodes.takeAt(0);
+            for (int t = 1; change == 15 && t < 4; ++t)
+                tableOf(left, t) << tableOf(rec, t).takeAt(1);
+        } else {
+            // The diagram as opened has a free text.
+            rec.texts << text;
+        }
         QVERIFY(write(rec));
     }
     QVERIFY(s.start());
@@ -1015,7 +1039,32 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
     case 10: rec.nodes.swapItemsAt(0, 1); break;
     case 11: rec.texts << text; break;
     case 12: moved(rec.nodes[0][SxNodeCol::x], 10); break;
-    default: rec.texts[0][SxTextCol::name] = "Подстанции северного района";
+    case 13: rec.texts[0][SxTextCol::name] = "Подстанции северного района"; break;
+    case 14: {
+        rec.nodes.insert(0, left.nodes[1]);
+        // One given no place for its label, one of a node the tables do
+        // not have (drawn as missing).
+        left.nodes[0][SxNodeCol::xkt] = left.nodes[0][SxNodeCol::ykt] = "0";
+        rec.nodes.insert(5, left.nodes[0]);
+        QStringList bus = rec.nodes[3];
+        bus[SxNodeCol::key] = "901";
+        moved(bus[SxNodeCol::y], 200);
+        rec.nodes.insert(8, bus);
+        break;
+    }
+    case 15:
+        for (int t = 0; t < 4; ++t) {
+            ShablonTable& rows = tableOf(rec, t);
+            if (rows.size() > 2)
+                rows.removeAt(2);
+            rows.insert(rows.size() / 2, tableOf(left, t).last());
+        }
+        rec.nodes.insert(0, left.nodes.first());
+        break;
+    default:
+        for (int i = 0; i < rec.nodes.size(); ++i)
+            if (rec.nodes[i][SxNodeCol::key] == s.busKey)
+                rec.nodes.removeAt(i--);
     }
     const QList<QGraphicsItem*> items = scene->items();
     QVERIFY(showActive(s.main.get()));
@@ -1050,11 +1099,14 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
         int kept = 0;
         for (QGraphicsItem* it : now)
             kept += items.contains(it);
-        QVERIFY2(kept >= now.size() - 6, qPrintable(QString("%1 of %2").arg(kept).arg(now.size())));
-        QCOMPARE(scene->selectedItems().size(), 1);
-        QCOMPARE(DiagramScene::keyOfItem(scene->selectedItems().first()), s.busKey);
+        QVERIFY2(kept >= now.size() - 10, qPrintable(QString("%1 of %2").arg(kept).arg(now.size())));
+        QCOMPARE(scene->selectedItems().size(), change == 16 ? 0 : 1);
+        if (change != 16)
+            QCOMPARE(DiagramScene::keyOfItem(scene->selectedItems().first()), s.busKey);
         QCOMPARE(editor->m_pView->backgroundBrush().color(), fresh.m_pView->backgroundBrush().color());
     }
+    if (change == 16)
+        s.busKey = DiagramScene::keyOfItem(shownBus(opened));
     // A step from there, and its undo, as in an opening of the file.
     for (DiagramScene* sc : {scene, opened}) {
         sc->clearSelection();
