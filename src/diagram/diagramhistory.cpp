@@ -1393,7 +1393,8 @@ void DiagramScene::restoreStacking(Stacking& s)
         const QPair<int, QString> id = stackId(it);
         if (id.second.isEmpty())
             return;
-        fresh.insert(id, it);
+        if (!s.elsewhere.contains(id))
+            fresh.insert(id, it);
         if (s.selected.contains(id))
             it->setSelected(true);
     };
@@ -1482,8 +1483,8 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     };
     // Each row against the row its element was drawn from or last
     // recorded with, where the element still stands as recorded. Rows
-    // stand by key: those the file adds or leaves out aside, the others
-    // in the same order.
+    // stand by key: those the file adds, leaves out or lists elsewhere
+    // are drawn anew.
     // drawnAt[t][k]: the element of the file's row k, null where it is to
     // be drawn (its row changed or added).
     QVector<QGraphicsItem*> drawnAt[sxTables];
@@ -1535,20 +1536,41 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
                     return false;
                 else
                     screenAt.insert(keyOf(t, rec[j]->row), j);
-            int j = 0;
+            // The rows both hold: the longest run of them in the same order
+            // stays, the others move as rows gone and added.
+            QVector<int> common, at;
             for (int i = 0; i < file.size(); ++i) {
-                const int at = screenAt.value(keyOf(t, file[i]), -1);
-                if (at < 0)
-                    continue;
-                // The rows both hold, in the same order.
-                while (j < at && !fileAt.contains(keyOf(t, rec[j]->row)))
-                    ++j;
-                if (j != at)
-                    return false;
-                screenOf[i] = j++;
+                const int j = screenAt.value(keyOf(t, file[i]), -1);
+                if (j >= 0) {
+                    common << i;
+                    at << j;
+                }
             }
+            QVector<bool> stays(at.size(), false);
+            {
+                QVector<int> tails, tailAt, before(at.size(), -1);
+                for (int c = 0; c < at.size(); ++c) {
+                    const int len = int(std::lower_bound(tails.begin(), tails.end(), at[c]) - tails.begin());
+                    before[c] = len > 0 ? tailAt[len - 1] : -1;
+                    if (len == tails.size()) {
+                        tails << at[c];
+                        tailAt << c;
+                    } else {
+                        tails[len] = at[c];
+                        tailAt[len] = c;
+                    }
+                }
+                for (int c = tailAt.isEmpty() ? -1 : tailAt.last(); c >= 0; c = before[c])
+                    stays[c] = true;
+            }
+            QVector<bool> kept(shown[t].size(), false);
+            for (int c = 0; c < common.size(); ++c)
+                if (stays[c]) {
+                    screenOf[common[c]] = at[c];
+                    kept[at[c]] = true;
+                }
             for (int k = 0; k < shown[t].size(); ++k)
-                if (!fileAt.contains(keyOf(t, rec[k]->row))) {
+                if (!kept[k]) {
                     gone << shown[t][k];
                     ++changes;
                 }
@@ -1581,6 +1603,14 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         return t < sxTables - 1 ? m_LabelsOfName.value(prefix[t] + keyOfItem(it))
                                 : QVector<TextParam*>();
     };
+    // Rows listed elsewhere: their elements go to their new places.
+    for (int t = 0; t < sxTables - 1; ++t)
+        for (int i : qAsConst(added[t])) {
+            const QString key = keyOf(t, tableOf(*read, t)[i]);
+            const int type = t == 0 ? SxItem::Bus : t == 1 ? SxItem::Line
+                           : t == 2 ? SxItem::Transf2 : SxItem::Transf3;
+            places.elsewhere << qMakePair(type, key) << qMakePair(int(SxItem::Label), prefix[t] + key);
+        }
     leaving += gone;
     for (int k = leaving.size() - 1; k >= 0; --k) {
         const auto r = m_Recorded.constFind(leaving[k]);

@@ -443,6 +443,8 @@ private:
         QSet<QGraphicsItem*> was;
         QSet<QPair<int, QString>> selected;
         QList<QGraphicsItem*> removed;
+        // Drawn again elsewhere: left where drawn.
+        QSet<QPair<int, QString>> elsewhere;
     };
     void noteStacking(Stacking& s);
     void restoreStacking(Stacking& s);

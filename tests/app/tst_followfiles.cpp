@@ -816,9 +816,9 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
 
 namespace {
 
-// The diagram as another writer saved it, its first bus moved; reordered:
-// its first two buses listed the other way round too.
-bool diagramWrittenByOthers(bool reordered = false)
+// The diagram as another writer saved it, its first bus moved; withText: a
+// free text added too, which an editor takes in only by opening anew.
+bool diagramWrittenByOthers(bool withText = false)
 {
     QFile f(Velmor_PATH + "Sxema_base.xml");
     if (!f.open(QIODevice::ReadOnly))
@@ -828,15 +828,9 @@ bool diagramWrittenByOthers(bool reordered = false)
     if (at < 0)
         return false;
     xml.insert(at + 9, "1");
-    if (reordered) {
-        const int end = xml.indexOf("/>", at) + 2;
-        const int next = xml.indexOf("<Node ", end), nextEnd = xml.indexOf("/>", next) + 2;
-        if (end < 2 || next < 0 || nextEnd < 2)
-            return false;
-        const QByteArray first = xml.mid(at, end - at), second = xml.mid(next, nextEnd - next);
-        xml.replace(next, nextEnd - next, first);
-        xml.replace(at, end - at, second);
-    }
+    if (withText)
+        xml.insert(at, "<static-text x=\"300\" y=\"120\" name=\"Подстанции района\" "
+                       "color=\"rgb(255,255,0)\" font=\"Arial\" size=\"12\" rotate=\"0\"/>\n");
     return writeFileSafely(f.fileName(), xml);
 }
 
@@ -953,13 +947,14 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
     QTest::newRow("node key written as a fraction") << 7 << true;
     QTest::newRow("the selected bus moved") << 8 << true;
     QTest::newRow("line row gone") << 9 << true;
-    QTest::newRow("node rows in another order") << 10 << false;
+    QTest::newRow("node rows in another order") << 10 << true;
     QTest::newRow("free text added") << 11 << false;
     QTest::newRow("bus moved, a free text kept") << 12 << true;
     QTest::newRow("free text changed") << 13 << false;
     QTest::newRow("bus rows added, first and between") << 14 << true;
     QTest::newRow("rows gone and added in every table") << 15 << true;
     QTest::newRow("the selected bus gone") << 16 << true;
+    QTest::newRow("lines listed first and last, the selected bus between") << 17 << true;
 }
 
 // A diagram another writer saved goes into an editor without edits where
@@ -1061,10 +1056,17 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
         }
         rec.nodes.insert(0, left.nodes.first());
         break;
-    default:
+    case 16:
         for (int i = 0; i < rec.nodes.size(); ++i)
             if (rec.nodes[i][SxNodeCol::key] == s.busKey)
                 rec.nodes.removeAt(i--);
+        break;
+    default:
+        rec.lines.move(3, 0);
+        rec.lines.move(1, rec.lines.size() - 1);
+        for (int i = 0; i < rec.nodes.size(); ++i)
+            if (rec.nodes[i][SxNodeCol::key] == s.busKey)
+                rec.nodes.move(i, rec.nodes.size() / 2);
     }
     const QList<QGraphicsItem*> items = scene->items();
     QVERIFY(showActive(s.main.get()));

@@ -26,6 +26,7 @@
 #include "ctblvarline.h"
 #include "helper_app.h"
 #include "branchparams.h"
+#include "diagramhistory.h"
 #include "diagramscene.h"
 #include "cparam.h"
 #include "genlist.h"
@@ -694,8 +695,9 @@ void TestOpenWindows::windowsWithoutTablesShowNewFiles_data()
     QTest::newRow("regime diagram / diagram from coordinates") << "regime diagram" << "Sx_Convert";
 }
 
-// The archive window reads the new file in place; the diagrams are built
-// again from the new files where the windows that showed the old ones stood.
+// The archive window reads the new file in place; the diagrams show the new
+// files where the windows that showed the old ones stood, taken in or built
+// again.
 void TestOpenWindows::windowsWithoutTablesShowNewFiles()
 {
     QFETCH(QString, window);
@@ -735,7 +737,19 @@ void TestOpenWindows::windowsWithoutTablesShowNewFiles()
         QCOMPARE(first->geometry(), place);
         return;
     }
-    QTRY_VERIFY(!first);
+    // The editor shows what an opening of the new files shows.
+    CGraph_DMS fresh("Edit", nullptr);
+    const SxemaLin opened = fresh.currentRecord();
+    const auto shown = [&] {
+        if (!w.m_pGraphDMS)
+            return false;
+        const SxemaLin now = w.m_pGraphDMS->currentRecord();
+        for (int t = 0; t < 5; ++t)
+            if (tableOf(now, t) != tableOf(opened, t))
+                return false;
+        return true;
+    };
+    QTRY_VERIFY(shown());
     QWidget* now = c.member(w);
     QVERIFY(now && now->isVisible());
     QCOMPARE(now->geometry(), place);
