@@ -1336,12 +1336,7 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // new opening than element by element in their stacking places.
     const int changed = uzl.changed.size() + uzl.added.size() + uzl.gone.size() + vtv.changed.size()
                         + vtv.added.size() + vtv.gone.size();
-    if (changed > 1000 || 2 * changed > m_Uzl.size() + m_Vtv.size())
-        return false;
-    // Each element drawn again goes back to its stacking place, a walk over
-    // every element (9 ms at 50,000 nodes): past some hundred of them a new
-    // opening is faster. A row has some four elements with their labels.
-    if (qint64(4 * changed) * 2 * m_Recorded.size() > 20000000)
+    if (2 * changed > m_Uzl.size() + m_Vtv.size() || !fewToDrawAgain(changed))
         return false;
     if (m_UndoSxema.isEmpty())
         return true;
@@ -1359,6 +1354,15 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     m_RedoTail = tail;
     restoreStacking(places);
     return true;
+}
+
+bool DiagramScene::fewToDrawAgain(int rows) const
+{
+    // Each element drawn again goes back to its stacking place, a walk over
+    // every item (some 6 ms at 50,000 nodes): past some dozens of rows at
+    // 50,000 nodes, some hundreds at 2,500, a new opening is faster. A row
+    // has some four elements with their labels.
+    return rows <= 1000 && qint64(8) * rows * m_Recorded.size() <= 20000000;
 }
 
 namespace {
@@ -1592,9 +1596,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
             ++changes;
         }
     }
-    // Each element drawn again goes back to its stacking place, a walk over
-    // every element: past some dozens of them a new opening is faster.
-    if (changes > 1000 || qint64(8) * changes * all.size() > 20000000)
+    if (!fewToDrawAgain(changes))
         return false;
     Stacking places;
     noteStacking(places);

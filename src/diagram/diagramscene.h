@@ -449,6 +449,9 @@ private:
     void noteStacking(Stacking& s);
     void restoreStacking(Stacking& s);
     Stacking* m_pStacking = nullptr;
+    // Whether drawing the elements of so many rows again in their stacking
+    // places costs less than opening anew.
+    bool fewToDrawAgain(int rows) const;
     // The names, indices and number cells of the nodes and branches of
     // m_Uzl and m_Vtv, read through uzl and vtv; the branch ends and the
     // row of each node number.
