@@ -1697,8 +1697,9 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     m_iTop = 0;
     m_iRight = 1200;
     m_iBottom = 800;
-    for (const QStringList& r : qAsConst(m_Sxema.nodes))
-        widenBounds(sxReal(r, SxNodeCol::x), sxReal(r, SxNodeCol::y));
+    // Widened bus by bus as an opening draws them, last row first.
+    for (int i = m_Sxema.nodes.size() - 1; i >= 0; --i)
+        widenBounds(sxReal(m_Sxema.nodes[i], SxNodeCol::x), sxReal(m_Sxema.nodes[i], SxNodeCol::y));
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
     m_bBusMaxValid = false;
     m_iParamStep = -1;

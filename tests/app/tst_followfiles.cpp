@@ -1087,6 +1087,7 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
     QCOMPARE(sameWindow(editor, s.editor), inPlace);
     scene = editor->scene();
     QCOMPARE(picture(scene), picture(opened));
+    QCOMPARE(scene->sceneRect(), opened->sceneRect());
     const SxemaLin shown = editor->currentRecord(), file = fresh.currentRecord();
     for (int t = 0; t < 5; ++t)
         QVERIFY(tableOf(shown, t) == tableOf(file, t));
