@@ -955,6 +955,7 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
     QTest::newRow("rows gone and added in every table") << 15 << true;
     QTest::newRow("the selected bus gone") << 16 << true;
     QTest::newRow("lines listed first and last, the selected bus between") << 17 << true;
+    QTest::newRow("a node renamed and its bus moved, written at once") << 18 << true;
 }
 
 // A diagram another writer saved goes into an editor without edits where
@@ -1061,6 +1062,7 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
             if (rec.nodes[i][SxNodeCol::key] == s.busKey)
                 rec.nodes.removeAt(i--);
         break;
+    case 18: moved(rec.nodes[0][SxNodeCol::x], 10); break;
     default:
         rec.lines.move(3, 0);
         rec.lines.move(1, rec.lines.size() - 1);
@@ -1071,6 +1073,11 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
     const QList<QGraphicsItem*> items = scene->items();
     QVERIFY(showActive(s.main.get()));
     s.rec.clear();
+    if (change == 18) {
+        ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+        cells(uzl, UzlCol::number, nodeKey(rec.nodes[0][SxNodeCol::key]))[UzlCol::name] = "ПС Новая";
+        QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    }
     QVERIFY(write(rec, [change](QByteArray& xml) {
         // The writer writes whole numbers.
         if (change == 7)
