@@ -42,12 +42,12 @@
 // times, through the main window and its registry of open windows, what
 // following a file costs beside opening the window: the editor opened in
 // "Edit" mode ("edit"), Sxema_base.xml saved by another writer with its
-// first bus moved ("diagram"), with a line row taken away too ("dgone")
-// and with its first two buses listed the other way round ("dswap"), each
-// taken in where the elements stand, then with a free text added ("dnew",
-// opened anew, up to the old window let go; its view first painted at
-// "dshown"), then a bus moved in the editor and uzl.xml written by another
-// writer with one
+// first bus moved ("diagram"), with a line row taken away too ("dgone"),
+// with its first two buses listed the other way round ("dswap") and with a
+// free text added ("dtext"), each taken in where the elements stand, then
+// with a bus listed twice ("dnew", opened anew, up to the old window let
+// go; its view first painted at "dshown"), then a bus moved in the editor
+// and uzl.xml written by another writer with one
 // node renamed ("one"), with every node renamed ("all"), with the rows the
 // editor holds ("same"), with one node's voltage class changed ("volt"),
 // with a node row added ("added") and taken away again ("gone"), and a
@@ -488,10 +488,21 @@ int followFirst(const char* self, int size)
         return 1;
     painted(*w);
     const qint64 diagramSwap = d.elapsed();
-    // A free text added: opened anew.
+    // A free text added.
     sxema.insert(sxema.indexOf("<Node "), "<static-text x=\"300\" y=\"120\" name=\"Подстанции\" "
                                           "color=\"rgb(255,255,0)\" font=\"Arial\" size=\"12\" "
                                           "rotate=\"0\"/>\n");
+    d.restart();
+    writeFileSafely(sx.fileName(), sxema);
+    wrote = qMax(wrote, d.restart());
+    followed();
+    if (main.m_pGraphDMS != w)
+        return 1;
+    painted(*w);
+    const qint64 diagramText = d.elapsed();
+    // A bus listed twice: opened anew.
+    const int twice = sxema.indexOf("<Node ");
+    sxema.insert(twice, sxema.mid(twice, sxema.indexOf("/>", twice) + 2 - twice) + "\n");
     d.restart();
     writeFileSafely(sx.fileName(), sxema);
     wrote = qMax(wrote, d.restart());
@@ -578,12 +589,12 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n",
-                "nodes", "items", "edit", "diagram", "dgone", "dswap", "one", "all", "same", "volt",
-                "added", "gone", "line", "dshown", "dnew", "wrote", "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
-                size, items, edit, diagram, diagramGone, diagramSwap, one, all, same, volt, added,
-                gone, lineAdded, diagramShown, diagramNew, wrote, regim, rfollow,
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n",
+                "nodes", "items", "edit", "diagram", "dgone", "dswap", "dtext", "one", "all", "same",
+                "volt", "added", "gone", "line", "dshown", "dnew", "wrote", "regim", "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
+                size, items, edit, diagram, diagramGone, diagramSwap, diagramText, one, all, same,
+                volt, added, gone, lineAdded, diagramShown, diagramNew, wrote, regim, rfollow,
                 shown ? "" : "  (the editor did not show the rows)",
                 oldEditor ? "  (the old editor was not let go)" : "");
     return 0;

@@ -1498,53 +1498,68 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     for (int t = 0; t < sxTables; ++t) {
         const ShablonTable& file = tableOf(*read, t);
         drawnAt[t] = QVector<QGraphicsItem*>(file.size(), nullptr);
-        // A free text is written whole each time, and has no key to be
-        // told by.
-        if (t == sxTables - 1) {
-            if (file.size() != shown[t].size())
-                return false;
-            for (int i = 0; i < file.size(); ++i) {
-                QStringList row;
-                if (rowOf(shown[t][i], &row) != t || row != file[i])
-                    return false;
-                drawnAt[t][i] = shown[t][i];
-            }
-            continue;
-        }
-        QVector<const Recorded*> rec(shown[t].size(), nullptr);
+        // The rows on the screen: an element's as drawn or last recorded,
+        // where it still stands so (stale: drawn anew); a free text's as it
+        // stands, written whole each time.
+        ShablonTable screen;
+        screen.reserve(shown[t].size());
+        QVector<bool> stale(shown[t].size(), false);
         for (int j = 0; j < shown[t].size(); ++j) {
-            const auto r = m_Recorded.constFind(shown[t][j]);
+            QGraphicsItem* it = shown[t][j];
+            if (t == sxTables - 1) {
+                QStringList row;
+                if (rowOf(it, &row) != t)
+                    return false;
+                screen << row;
+                continue;
+            }
+            const auto r = m_Recorded.constFind(it);
             if (r == m_Recorded.constEnd() || r->table != t)
                 return false;
-            rec[j] = &r.value();
+            screen << r->row;
+            stale[j] = !(r->look == lookOf(it));
         }
-        // The same keys in the same places, as most writes leave them.
-        bool placed = file.size() == shown[t].size();
-        for (int i = 0; placed && i < file.size(); ++i)
-            placed = keyOf(t, file[i]) == keyOf(t, rec[i]->row);
+        // A free text has no key: it is told by all it shows, and the
+        // how-manieth of its like it is.
+        const auto keysOf = [&](const ShablonTable& rows) {
+            QStringList keys;
+            keys.reserve(rows.size());
+            QHash<QString, int> seen;
+            for (const QStringList& r : rows) {
+                if (t < sxTables - 1) {
+                    keys << keyOf(t, r);
+                    continue;
+                }
+                const QString whole = r.join(QChar(0x1f));
+                keys << whole + QChar(0x1e) + QString::number(seen[whole]++);
+            }
+            return keys;
+        };
+        const QStringList fileKeys = keysOf(file), screenKeys = keysOf(screen);
         QVector<int> screenOf(file.size(), -1);
-        if (placed) {
+        if (fileKeys == screenKeys) {
+            // The same keys in the same places, as most writes leave them.
             for (int i = 0; i < file.size(); ++i)
                 screenOf[i] = i;
         } else {
             QHash<QString, int> fileAt, screenAt;
             fileAt.reserve(file.size());
-            screenAt.reserve(shown[t].size());
+            screenAt.reserve(screen.size());
             for (int i = 0; i < file.size(); ++i)
-                if (fileAt.contains(keyOf(t, file[i])))
+                if (fileAt.contains(fileKeys[i]))
                     return false;
                 else
-                    fileAt.insert(keyOf(t, file[i]), i);
-            for (int j = 0; j < shown[t].size(); ++j)
-                if (screenAt.contains(keyOf(t, rec[j]->row)))
+                    fileAt.insert(fileKeys[i], i);
+            for (int j = 0; j < screen.size(); ++j)
+                if (screenAt.contains(screenKeys[j]))
                     return false;
                 else
-                    screenAt.insert(keyOf(t, rec[j]->row), j);
+                    screenAt.insert(screenKeys[j], j);
             // The rows both hold: the longest run of them in the same order
             // stays, the others move as rows gone and added.
             QVector<int> common, at;
             for (int i = 0; i < file.size(); ++i) {
-                const int j = screenAt.value(keyOf(t, file[i]), -1);
+                const int j = screenAt.value(fileKeys[i], -1);
                 if (j >= 0) {
                     common << i;
                     at << j;
@@ -1567,13 +1582,13 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
                 for (int c = tailAt.isEmpty() ? -1 : tailAt.last(); c >= 0; c = before[c])
                     stays[c] = true;
             }
-            QVector<bool> kept(shown[t].size(), false);
+            QVector<bool> kept(screen.size(), false);
             for (int c = 0; c < common.size(); ++c)
                 if (stays[c]) {
                     screenOf[common[c]] = at[c];
                     kept[at[c]] = true;
                 }
-            for (int k = 0; k < shown[t].size(); ++k)
+            for (int k = 0; k < screen.size(); ++k)
                 if (!kept[k]) {
                     gone << shown[t][k];
                     ++changes;
@@ -1587,8 +1602,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
                 continue;
             }
             QGraphicsItem* it = shown[t][j];
-            const QStringList& row = rec[j]->row;
-            if ((file[i] == row || asDrawn(t, file[i]) == row) && rec[j]->look == lookOf(it)) {
+            if (!stale[j] && (file[i] == screen[j] || (t < sxTables - 1 && asDrawn(t, file[i]) == screen[j]))) {
                 drawnAt[t][i] = it;
                 continue;
             }
@@ -1602,8 +1616,8 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     noteStacking(places);
     const char* prefix[] = {"Node", "Line", "TR2_", "TR3_"};
     const auto labelsOf = [&](int t, QGraphicsItem* it) {
-        return t < sxTables - 1 ? m_LabelsOfName.value(prefix[t] + keyOfItem(it))
-                                : QVector<TextParam*>();
+        return t >= 0 && t < sxTables - 1 ? m_LabelsOfName.value(prefix[t] + keyOfItem(it))
+                                          : QVector<TextParam*>();
     };
     // Rows listed elsewhere: their elements go to their new places.
     for (int t = 0; t < sxTables - 1; ++t)
@@ -1647,7 +1661,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
     // A row the file adds stands below the row before it, as an opening
     // stacks them, and so does its label; the first row of a table stands
     // on top of it, its label below those of the tables after.
-    for (int t = 0; t < sxTables - 1; ++t) {
+    for (int t = 0; t < sxTables; ++t) {
         for (int i : qAsConst(added[t])) {
             QGraphicsItem* it = drawnAt[t][i];
             if (!it)

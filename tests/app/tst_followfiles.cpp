@@ -816,9 +816,9 @@ void TestFollowFiles::editorWithEditsAsksWhenItCannotTakeIn_data()
 
 namespace {
 
-// The diagram as another writer saved it, its first bus moved; withText: a
-// free text added too, which an editor takes in only by opening anew.
-bool diagramWrittenByOthers(bool withText = false)
+// The diagram as another writer saved it, its first bus moved; twice: that
+// bus listed twice, which an editor takes in only by opening anew.
+bool diagramWrittenByOthers(bool twice = false)
 {
     QFile f(Velmor_PATH + "Sxema_base.xml");
     if (!f.open(QIODevice::ReadOnly))
@@ -828,9 +828,8 @@ bool diagramWrittenByOthers(bool withText = false)
     if (at < 0)
         return false;
     xml.insert(at + 9, "1");
-    if (withText)
-        xml.insert(at, "<static-text x=\"300\" y=\"120\" name=\"Подстанции района\" "
-                       "color=\"rgb(255,255,0)\" font=\"Arial\" size=\"12\" rotate=\"0\"/>\n");
+    if (twice)
+        xml.insert(at, xml.mid(at, xml.indexOf("/>", at) + 2 - at) + "\n");
     return writeFileSafely(f.fileName(), xml);
 }
 
@@ -948,9 +947,9 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws_data()
     QTest::newRow("the selected bus moved") << 8 << true;
     QTest::newRow("line row gone") << 9 << true;
     QTest::newRow("node rows in another order") << 10 << true;
-    QTest::newRow("free text added") << 11 << false;
+    QTest::newRow("free text added") << 11 << true;
     QTest::newRow("bus moved, a free text kept") << 12 << true;
-    QTest::newRow("free text changed") << 13 << false;
+    QTest::newRow("free text changed") << 13 << true;
     QTest::newRow("bus rows added, first and between") << 14 << true;
     QTest::newRow("rows gone and added in every table") << 15 << true;
     QTest::newRow("the selected bus gone") << 16 << true;
