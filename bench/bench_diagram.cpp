@@ -455,51 +455,37 @@ int followFirst(const char* self, int size)
     sxema.replace(x0, x1 - x0, QByteArray::number(sxema.mid(x0, x1 - x0).toDouble() + 10));
     qint64 wrote = 0;
     QElapsedTimer d;
-    d.start();
-    writeFileSafely(sx.fileName(), sxema);
-    wrote = d.restart();
-    followed();
-    if (main.m_pGraphDMS != w)
-        return 1;
-    painted(*w);
-    const qint64 diagram = d.elapsed();
+    // From another writer's write done to the editor painted, the diagram
+    // taken in where its elements stand; -1 where it opened anew.
+    const auto takenIn = [&] {
+        d.start();
+        writeFileSafely(sx.fileName(), sxema);
+        wrote = qMax(wrote, d.restart());
+        followed();
+        if (main.m_pGraphDMS != w)
+            return qint64(-1);
+        painted(*w);
+        return d.elapsed();
+    };
+    const qint64 diagram = takenIn();
     // Its first line row taken away too.
     const int line0 = sxema.indexOf("<Line ");
     sxema.remove(line0, sxema.indexOf("/>", line0) + 2 - line0);
-    d.restart();
-    writeFileSafely(sx.fileName(), sxema);
-    wrote = qMax(wrote, d.restart());
-    followed();
-    if (main.m_pGraphDMS != w)
-        return 1;
-    painted(*w);
-    const qint64 diagramGone = d.elapsed();
+    const qint64 diagramGone = takenIn();
     // Its first two buses the other way round.
     const int n0 = sxema.indexOf("<Node "), e0 = sxema.indexOf("/>", n0) + 2;
     const int n1 = sxema.indexOf("<Node ", e0), e1 = sxema.indexOf("/>", n1) + 2;
     const QByteArray bus0 = sxema.mid(n0, e0 - n0), bus1 = sxema.mid(n1, e1 - n1);
     sxema.replace(n1, e1 - n1, bus0);
     sxema.replace(n0, e0 - n0, bus1);
-    d.restart();
-    writeFileSafely(sx.fileName(), sxema);
-    wrote = qMax(wrote, d.restart());
-    followed();
-    if (main.m_pGraphDMS != w)
-        return 1;
-    painted(*w);
-    const qint64 diagramSwap = d.elapsed();
+    const qint64 diagramSwap = takenIn();
     // A free text added.
     sxema.insert(sxema.indexOf("<Node "), "<static-text x=\"300\" y=\"120\" name=\"Подстанции\" "
                                           "color=\"rgb(255,255,0)\" font=\"Arial\" size=\"12\" "
                                           "rotate=\"0\"/>\n");
-    d.restart();
-    writeFileSafely(sx.fileName(), sxema);
-    wrote = qMax(wrote, d.restart());
-    followed();
-    if (main.m_pGraphDMS != w)
+    const qint64 diagramText = takenIn();
+    if (diagram < 0 || diagramGone < 0 || diagramSwap < 0 || diagramText < 0)
         return 1;
-    painted(*w);
-    const qint64 diagramText = d.elapsed();
     // A bus listed twice: opened anew.
     const int twice = sxema.indexOf("<Node ");
     sxema.insert(twice, sxema.mid(twice, sxema.indexOf("/>", twice) + 2 - twice) + "\n");

@@ -152,12 +152,12 @@ public:
     // is the faster way.
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
-    // A diagram another writer saved (read), taken in where the screen
-    // holds its rows in the same places: the elements of the rows it
-    // changed are drawn again in their stacking places, and the history
-    // starts from the file as an opening's does; the scene keeps read.
-    // False, with nothing changed, where rows came, went or moved, or
-    // where opening anew draws the changes faster.
+    // A diagram another writer saved (read), taken in where the elements
+    // stand: those of the rows it changed, added or listed elsewhere are
+    // drawn again where an opening stacks them, those of the rows it left
+    // out go, and the history starts from the file as an opening's does;
+    // the scene keeps read. False, with nothing changed, where a key
+    // repeats or opening anew draws the changes faster.
     bool takeInDiagram(ReadSxem* read);
     static QString keyOfItem(QGraphicsItem* it);
     // What a bus and a line show of their rows (colour, width, voltage, type).
