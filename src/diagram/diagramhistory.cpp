@@ -1447,8 +1447,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         default: break;
         }
     }
-    // Rows in the places they held, by key; a free text has no key and
-    // cannot be told where it stands among the others.
+    // An element's row by the key of what it stands for.
     const auto keyOf = [](int t, const QStringList& r) {
         return t == 0 ? nodeKey(cell(r, SxNodeCol::key))
                       : cell(r, t == 1   ? int(SxLineCol::key)
