@@ -53,9 +53,11 @@
 // with a node row added ("added") and taken away again ("gone"), and a
 // line row added to vtv.xml between two drawn nodes ("line"), each from
 // the write done up to the editor showing them (the longest of the writes
-// themselves: "wrote"); then the
-// regime tables opened on regim.xml ("regim") and regim.xml written anew
-// ("rfollow").
+// themselves: "wrote"); then the editor, saved, closed and opened again
+// later in the session ("edit2"), and a network loaded under it, every
+// node numbered anew in the three files at once ("net", opened anew, up to
+// its first painting); then the regime tables opened on regim.xml
+// ("regim") and regim.xml written anew ("rfollow").
 
 #include "c_urtask.h"
 #include "cdlgregim.h"
@@ -67,6 +69,7 @@
 #include "quietdialogs.h"
 #include "regimscene.h"
 #include "safefile.h"
+#include "sxemafile.h"
 #include "netgen.h"
 #include "nettables.h"
 #include "safefile.h"
@@ -75,6 +78,7 @@
 #include "vocabulary.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -563,6 +567,50 @@ int followFirst(const char* self, int size)
     const bool shown = main.m_pGraphDMS && main.m_pGraphDMS->scene()->m_Uzl == uzl
                        && main.m_pGraphDMS->scene()->m_Vtv == vtv;
 
+    if (!main.m_pGraphDMS)
+        return 1;
+    main.m_pGraphDMS->SaveGraphToXML(QString());
+    // The editor closed and opened again, in a process that has run a
+    // while, as the user opens it later in a session ("edit2").
+    delete main.m_pGraphDMS;
+    followed();
+    d.restart();
+    main.slot_Graph_Edit();
+    if (!main.m_pGraphDMS)
+        return 1;
+    painted(*main.m_pGraphDMS);
+    const qint64 edit2 = d.elapsed();
+    // A network loaded: every node numbered anew in the tables and the
+    // diagram, written at once. The editor opens anew.
+    mainActive(main);
+    const auto renumbered = [](QString& key) { key = QString::number(key.toLongLong() + 1000000); };
+    for (QStringList& r : uzl)
+        renumbered(r[UzlCol::number]);
+    for (QStringList& r : vtv) {
+        renumbered(r[VtvCol::NB]);
+        renumbered(r[VtvCol::NE]);
+    }
+    SxemaLin net = ReadSxem(false);
+    for (QStringList& r : net.nodes)
+        renumbered(r[SxNodeCol::key]);
+    QByteArray netXml;
+    QBuffer netBuf(&netXml);
+    netBuf.open(QIODevice::WriteOnly);
+    writeSxema(&netBuf, net);
+    QPointer<CGraph_DMS> netEditor = main.m_pGraphDMS;
+    FirstPaint netFirst(netEditor, d);
+    saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl);
+    saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv);
+    writeFileSafely(sx.fileName(), netXml);
+    d.restart();
+    while (netFirst.at < 0 && d.elapsed() < 20000) {
+        followed();
+        QThread::msleep(1);
+    }
+    const qint64 netShown = netFirst.at;
+    while (netEditor && d.elapsed() < 20000)
+        followed();
+
     t.restart();
     QMetaObject::invokeMethod(&main, "slot_CDlgRegim");
     QApplication::processEvents();
@@ -575,12 +623,14 @@ int followFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", bytes);
     followed();
     const qint64 rfollow = t.elapsed();
-    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n",
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n",
                 "nodes", "items", "edit", "diagram", "dgone", "dswap", "dtext", "one", "all", "same",
-                "volt", "added", "gone", "line", "dshown", "dnew", "wrote", "regim", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
+                "volt", "added", "gone", "line", "dshown", "dnew", "net", "edit2", "wrote", "regim",
+                "rfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld %8lld%s%s\n",
                 size, items, edit, diagram, diagramGone, diagramSwap, diagramText, one, all, same,
-                volt, added, gone, lineAdded, diagramShown, diagramNew, wrote, regim, rfollow,
+                volt, added, gone, lineAdded, diagramShown, diagramNew, netShown, edit2, wrote, regim,
+                rfollow,
                 shown ? "" : "  (the editor did not show the rows)",
                 oldEditor ? "  (the old editor was not let go)" : "");
     return 0;

@@ -329,9 +329,12 @@ private:
 
 // Built anew from its files by the request that opened it, where it stood.
 // The old one goes once the loop takes over again: a write may reach here
-// under a call of its own (its save, as it closes).
+// under a call of its own (its save, as it closes). letGoFirst: a large
+// diagram goes before the new one is drawn, where the outermost loop runs
+// this (no call of the old one can be under it): the new one then reuses
+// its memory instead of asking the system for more, and shows sooner.
 template <typename Window, typename Make>
-static void rebuild(Window*& member, Make make)
+static void rebuild(Window*& member, Make make, bool letGoFirst = false)
 {
     Window* old = member;
     const bool shown = old->isVisible();
@@ -339,7 +342,18 @@ static void rebuild(Window*& member, Make make)
     const QVector<GridView> views = gridViews(old);
     member = nullptr;
     old->hide();
+    if (letGoFirst && QThread::currentThread()->loopLevel() <= 1) {
+        delete old;
+        old = nullptr;
+    }
     Window* w = shown ? make() : nullptr;
+    if (!old) {
+        if (w) {
+            w->setGeometry(place);
+            setGridViews(w, views);
+        }
+        return;
+    }
     if (!w) {
         old->deleteLater();
         return;
@@ -358,7 +372,7 @@ void Velmor::reopen(QWidget* w)
             if (m_pGraphDMS)
                 m_pGraphDMS->setView(view);
             return m_pGraphDMS;
-        });
+        }, true);
         return;
     }
 #define VELMOR_REOPEN(member, slot)                                                         \

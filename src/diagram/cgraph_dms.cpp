@@ -628,8 +628,9 @@ void CGraph_DMS::SaveGraphToXML(QString)
 bool CGraph_DMS::takeInTables(const QStringList& written)
 {
     // A table nobody wrote stands in the file as last taken in.
-    const ShablonTable uzl = written.contains("uzl.xml") ? DiagramScene::nodesAsRead() : m_SavedUzl;
-    const ShablonTable vtv = written.contains("vtv.xml") ? DiagramScene::branchesAsRead() : m_SavedVtv;
+    ShablonTable uzl = m_SavedUzl, vtv = m_SavedVtv;
+    DiagramScene::readNetTables(written.contains("uzl.xml") ? &uzl : nullptr,
+                                written.contains("vtv.xml") ? &vtv : nullptr);
     if (uzl == m_SavedUzl && vtv == m_SavedVtv)
         return true;
     if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))

@@ -97,6 +97,38 @@ ShablonTable DiagramScene::branchesAsRead()
     return readTable("vtv", attrVtv, "Branch");
 }
 
+void DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
+                                 const std::function<void()>& meanwhile,
+                                 const std::function<void()>& before)
+{
+    // On threads of their own: on a large network these are seconds.
+    bool uzlRead = false, vtvRead = false;
+    if (uzl)
+        uzl->clear();
+    if (vtv)
+        vtv->clear();
+    {
+        std::thread nodes, branches;
+        if (uzl)
+            nodes = std::thread([&] { uzlRead = readTableQuietly("uzl", attrUzl, "Node", *uzl); });
+        if (vtv)
+            branches = std::thread([&] { vtvRead = readTableQuietly("vtv", attrVtv, "Branch", *vtv); });
+        if (meanwhile)
+            meanwhile();
+        if (nodes.joinable())
+            nodes.join();
+        if (branches.joinable())
+            branches.join();
+    }
+    if (before)
+        before();
+    // What a file has to say, in the order of the files.
+    if (uzl && !uzlRead)
+        *uzl = readTable("uzl", attrUzl, "Node");
+    if (vtv && !vtvRead)
+        *vtv = readTable("vtv", attrVtv, "Branch");
+}
+
 // ---------------------------------------------------------------- analysis
 
 void DiagramScene::rebuildAdjacency(const QVector<int>& nbRow, const QVector<int>& neRow)
@@ -180,30 +212,22 @@ bool DiagramScene::CalcModel()
                              {UzlCol::Qg, "0"}, {UzlCol::Qmin, "0"}, {UzlCol::Qmax, "0"},
                              {UzlCol::Gsch, "0"}, {UzlCol::Bsch, "0"}});
 
-    // The diagram and the two tables are read at once, the tables on
-    // threads of their own: on a large network these are seconds. What a
-    // file has to say comes after, in the order of the files.
+    // The diagram and the two tables are read at once. What a file has to
+    // say comes after, in the order of the files.
     delete m_pReadSxem;
     m_pReadSxem = nullptr;
     ShablonTable uzl, vtv;
-    bool uzlRead = false, vtvRead = false;
-    {
-        std::thread nodes([&] { uzlRead = readTableQuietly("uzl", attrUzl, "Node", uzl); });
-        std::thread branches([&] { vtvRead = readTableQuietly("vtv", attrVtv, "Branch", vtv); });
-        m_pReadSxem = new ReadSxem(false);
-        nodes.join();
-        branches.join();
-    }
+    readNetTables(&uzl, &vtv, [this] { m_pReadSxem = new ReadSxem(false); },
+                  [this] { m_pReadSxem->warn(); });
 
     // 2. Stored diagram.
-    m_pReadSxem->warn();
     m_Sxema = *static_cast<SxemaLin*>(m_pReadSxem);
     m_UndoSxema.append(m_Sxema);
     m_UndoGone.append(SxemaLin());
     m_UndoDraw.append(DrawState());
 
     // 3. Nodes.
-    m_Uzl = uzlRead ? uzl : readTable("uzl", attrUzl, "Node");
+    m_Uzl = uzl;
     m_UndoUzl.append(m_Uzl);
     m_iBranchLeft = 0;
     m_iNodeLeft = 0;
@@ -211,7 +235,7 @@ bool DiagramScene::CalcModel()
     const int N = m_Uzl.size();
 
     // 4. Branches.
-    m_Vtv = vtvRead ? vtv : readTable("vtv", attrVtv, "Branch");
+    m_Vtv = vtv;
     m_UndoVtv.append(m_Vtv);
     const int M = m_Vtv.size();
     // A node number or voltage that is no number would draw another network.

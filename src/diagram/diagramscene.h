@@ -171,6 +171,11 @@ public:
     // The node and branch tables of the files now, read as the opening reads them.
     static ShablonTable nodesAsRead();
     static ShablonTable branchesAsRead();
+    // Those of the two asked for (non-null), read at once while meanwhile
+    // runs; what a file has to say is said here after before has run.
+    static void readNetTables(ShablonTable* uzl, ShablonTable* vtv,
+                              const std::function<void()>& meanwhile = {},
+                              const std::function<void()>& before = {});
 
     QString guidBranch() const;
     QString guidNode() const;
