@@ -419,13 +419,14 @@ struct FirstPaint : QObject {
     bool eventFilter(QObject* o, QEvent* e) override
     {
         auto* w = qobject_cast<QWidget*>(o);
-        if (at < 0 && e->type() == QEvent::Paint && w && w->window() != m_old
+        // The old one may be gone already, its address taken by the new.
+        if (at < 0 && e->type() == QEvent::Paint && w && (!m_old || w->window() != m_old)
             && qobject_cast<CGraph_DMS*>(w->window()))
             at = m_t.elapsed();
         return false;
     }
     qint64 at = -1;
-    QWidget* m_old;
+    QPointer<QWidget> m_old;
     const QElapsedTimer& m_t;
 };
 
@@ -501,7 +502,7 @@ int followFirst(const char* self, int size)
     FirstPaint first(w, d);
     const QPointer<CGraph_DMS> oldEditor = w;
     followed();
-    while (oldEditor && d.elapsed() < 20000) {
+    while ((oldEditor || first.at < 0) && d.elapsed() < 20000) {
         followed();
         QThread::msleep(1);
     }
