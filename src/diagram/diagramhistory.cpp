@@ -1428,6 +1428,32 @@ void DiagramScene::restoreStacking(Stacking& s)
     s.removed.clear();
 }
 
+namespace {
+
+// Which of the values form the longest run that rises, as few of them left
+// out as can be.
+QVector<bool> longestRising(const QVector<int>& v)
+{
+    QVector<int> tails, tailAt, before(v.size(), -1);
+    for (int c = 0; c < v.size(); ++c) {
+        const int len = int(std::lower_bound(tails.begin(), tails.end(), v[c]) - tails.begin());
+        before[c] = len > 0 ? tailAt[len - 1] : -1;
+        if (len == tails.size()) {
+            tails << v[c];
+            tailAt << c;
+        } else {
+            tails[len] = v[c];
+            tailAt[len] = c;
+        }
+    }
+    QVector<bool> in(v.size(), false);
+    for (int c = tailAt.isEmpty() ? -1 : tailAt.last(); c >= 0; c = before[c])
+        in[c] = true;
+    return in;
+}
+
+} // namespace
+
 bool DiagramScene::takeInDiagram(ReadSxem* read)
 {
     // The item of each row as a save writes the rows: top first, by table.
@@ -1564,23 +1590,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
                     at << j;
                 }
             }
-            QVector<bool> stays(at.size(), false);
-            {
-                QVector<int> tails, tailAt, before(at.size(), -1);
-                for (int c = 0; c < at.size(); ++c) {
-                    const int len = int(std::lower_bound(tails.begin(), tails.end(), at[c]) - tails.begin());
-                    before[c] = len > 0 ? tailAt[len - 1] : -1;
-                    if (len == tails.size()) {
-                        tails << at[c];
-                        tailAt << c;
-                    } else {
-                        tails[len] = at[c];
-                        tailAt[len] = c;
-                    }
-                }
-                for (int c = tailAt.isEmpty() ? -1 : tailAt.last(); c >= 0; c = before[c])
-                    stays[c] = true;
-            }
+            const QVector<bool> stays = longestRising(at);
             QVector<bool> kept(screen.size(), false);
             for (int c = 0; c < common.size(); ++c)
                 if (stays[c]) {
