@@ -737,14 +737,21 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
     // settings are taken in; the catalogues are drawn anew.
     QStringList drawn = names;
     const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
-    const QByteArray digest = fileDigest(sxemaPath());
+    const QByteArray digest = drawn.contains("Sxema_base.xml") ? fileDigest(sxemaPath()) : QByteArray();
     const bool diagram = drawn.removeAll("Sxema_base.xml") > 0 && digest != m_SxemaDigest;
     // The drawing settings restyle the elements where they stand.
     const bool settings = drawn.removeAll("sxtool.xml") > 0;
+    // Asked once: a large diagram takes a while to compare.
+    int edits = -1;
+    const auto holdsEdits = [&] {
+        if (edits < 0)
+            edits = hasUnsavedChanges() ? 1 : 0;
+        return edits == 1;
+    };
     // The diagram goes where the editor holds nothing of its own: the
     // screen is then the file as last read or saved, and the history
     // starts from the new one, as an opening's does.
-    const bool mine = diagram && (m_bLookOnly || m_pScene->m_iBuild != 0 || hasUnsavedChanges());
+    const bool mine = diagram && (m_bLookOnly || m_pScene->m_iBuild != 0 || holdsEdits());
     if (drawn.isEmpty() && !mine && (!tables || takeInTables(names))
         && (!diagram || takeInDiagram(digest))) {
         if (settings)
@@ -756,7 +763,7 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
     }
     if (diagram && !mine)
         return Follow::Reopen;
-    if (!hasUnsavedChanges())
+    if (!holdsEdits())
         return Follow::Reopen;
     Dialogs::Box b;
     b.icon = Dialogs::Icon::Question;

@@ -52,6 +52,26 @@ const ShablonTable& tableOf(const SxemaLin& r, int t)
     return tableOf(const_cast<SxemaLin&>(r), t);
 }
 
+QString rowKey(int t, const QStringList& r)
+{
+    // "31.0" in an older file is the bus of node 31.
+    return t == 0 ? nodeKey(cell(r, SxNodeCol::key))
+                  : cell(r, t == 1 ? int(SxLineCol::key) : t == 2 ? int(SxTransfCol::key)
+                                                                  : int(SxTransf3Col::key));
+}
+
+int labelColumn(int t)
+{
+    return t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
+         : t == 2 ? int(SxTransfCol::xkt) : int(SxTransf3Col::xkt);
+}
+
+QString labelPrefix(int t)
+{
+    static const char* const prefix[] = {"Node", "Line", "TR2_", "TR3_"};
+    return QString::fromLatin1(prefix[qBound(0, t, 3)]);
+}
+
 // ---------------------------------------------------------------- record
 
 namespace {
@@ -1473,18 +1493,10 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         default: break;
         }
     }
-    // An element's row by the key of what it stands for.
-    const auto keyOf = [](int t, const QStringList& r) {
-        return t == 0 ? nodeKey(cell(r, SxNodeCol::key))
-                      : cell(r, t == 1   ? int(SxLineCol::key)
-                                : t == 2 ? int(SxTransfCol::key)
-                                         : int(SxTransf3Col::key));
-    };
     // A file's row as the history keeps it once drawn: a label given no
     // place stands where its element puts it, one not drawn has none.
     const auto asDrawn = [](int t, QStringList r) {
-        const int at = t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
-                     : t == 2 ? int(SxTransfCol::xkt) : int(SxTransf3Col::xkt);
+        const int at = labelColumn(t);
         if (r.size() <= at + 2)
             return r;
         if (r[at + 2] == "2") {
@@ -1552,7 +1564,7 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
             QHash<QString, int> seen;
             for (const QStringList& r : rows) {
                 if (t < sxTables - 1) {
-                    keys << keyOf(t, r);
+                    keys << rowKey(t, r);
                     continue;
                 }
                 const QString whole = r.join(QChar(0x1f));
@@ -1623,18 +1635,17 @@ bool DiagramScene::takeInDiagram(ReadSxem* read)
         return false;
     Stacking places;
     noteStacking(places);
-    const char* prefix[] = {"Node", "Line", "TR2_", "TR3_"};
     const auto labelsOf = [&](int t, QGraphicsItem* it) {
-        return t >= 0 && t < sxTables - 1 ? m_LabelsOfName.value(prefix[t] + keyOfItem(it))
+        return t >= 0 && t < sxTables - 1 ? m_LabelsOfName.value(labelPrefix(t) + keyOfItem(it))
                                           : QVector<TextParam*>();
     };
     // Rows listed elsewhere: their elements go to their new places.
     for (int t = 0; t < sxTables - 1; ++t)
         for (int i : qAsConst(added[t])) {
-            const QString key = keyOf(t, tableOf(*read, t)[i]);
+            const QString key = rowKey(t, tableOf(*read, t)[i]);
             const int type = t == 0 ? SxItem::Bus : t == 1 ? SxItem::Line
                            : t == 2 ? SxItem::Transf2 : SxItem::Transf3;
-            places.elsewhere << qMakePair(type, key) << qMakePair(int(SxItem::Label), prefix[t] + key);
+            places.elsewhere << qMakePair(type, key) << qMakePair(int(SxItem::Label), labelPrefix(t) + key);
         }
     leaving += gone;
     for (int k = leaving.size() - 1; k >= 0; --k) {

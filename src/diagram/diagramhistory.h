@@ -16,6 +16,12 @@
 const int sxTables = 5;
 ShablonTable& tableOf(SxemaLin& r, int t);
 const ShablonTable& tableOf(const SxemaLin& r, int t);
+// Of an element table (0 to 3): the key of row r as the element holds it,
+// the first of its label's columns (x, then y and hide), and what its
+// labels' names start with.
+QString rowKey(int t, const QStringList& r);
+int labelColumn(int t);
+QString labelPrefix(int t);
 
 // What the record's rows are written from, taken from the items without
 // writing a single text: cheap to take and to keep, so that the state an

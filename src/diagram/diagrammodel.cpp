@@ -3,6 +3,7 @@
 
 #include "diagramscene.h"
 
+#include "diagramhistory.h"
 #include "dialogs.h"
 #include "nettables.h"
 #include "vocabulary.h"
@@ -1040,17 +1041,13 @@ QGraphicsItem* DiagramScene::drawRow(int table, const QStringList& r)
 
 QStringList DiagramScene::openedRow(int t, const QStringList& r) const
 {
-    const int labelCol = t == 0 ? int(SxNodeCol::xkt) : t == 1 ? int(SxLineCol::xkt)
-                         : t == 2 ? int(SxTransfCol::xkt) : t == 3 ? int(SxTransf3Col::xkt) : -1;
+    const int labelCol = t >= 0 && t < 4 ? labelColumn(t) : -1;
     // A label the file gave no place takes its default one: the history
     // keeps where it stands.
     QStringList row = r;
     if (labelCol >= 0 && cell(r, labelCol + 2) != "2" && cell(r, labelCol) == "0"
         && cell(r, labelCol + 1) == "0" && row.size() > labelCol + 1) {
-        const QVector<TextParam*> labels = m_LabelsOfName.value(
-            (t == 0 ? "Node" : t == 1 ? "Line" : t == 2 ? "TR2_" : "TR3_")
-            + cell(r, t == 0 ? int(SxNodeCol::key) : t == 1 ? int(SxLineCol::key)
-                              : t == 2 ? int(SxTransfCol::key) : int(SxTransf3Col::key)));
+        const QVector<TextParam*> labels = m_LabelsOfName.value(labelPrefix(t) + rowKey(t, r));
         if (!labels.isEmpty()) {
             row[labelCol] = QString::number(int(labels.first()->pos().x()));
             row[labelCol + 1] = QString::number(int(labels.first()->pos().y()));
