@@ -26,6 +26,7 @@
 #include "ctblvarline.h"
 #include "filesread.h"
 #include "filenews.h"
+#include "keptreads.h"
 #include "tablegrid.h"
 #include "vocabulary.h"
 #include "windowfront.h"
@@ -367,7 +368,10 @@ void Velmor::reopen(QWidget* w)
 {
     if (w == m_pGraphDMS) {
         const CGraph_DMS::View view = m_pGraphDMS->view();
-        rebuild(m_pGraphDMS, [this, view] {
+        // What its follow read of the files is not read again.
+        const std::shared_ptr<KeptReads> kept = m_pGraphDMS->takeKeptReads();
+        rebuild(m_pGraphDMS, [this, view, kept] {
+            const KeptReads::Offer offer(kept.get());
             slot_Graph_Edit();
             if (m_pGraphDMS)
                 m_pGraphDMS->setView(view);

@@ -6,6 +6,7 @@
 #include "diagramhistory.h"
 #include "diagramscene.h"
 #include "dialogs.h"
+#include "keptreads.h"
 #include "nettables.h"
 #include "vocabulary.h"
 
@@ -625,12 +626,14 @@ void CGraph_DMS::SaveGraphToXML(QString)
         Dialogs::information(renumbered);
 }
 
-bool CGraph_DMS::takeInTables(const QStringList& written)
+bool CGraph_DMS::takeInTables()
 {
-    // A table nobody wrote stands in the file as last taken in.
-    ShablonTable uzl = m_SavedUzl, vtv = m_SavedVtv;
-    DiagramScene::readNetTables(written.contains("uzl.xml") ? &uzl : nullptr,
-                                written.contains("vtv.xml") ? &vtv : nullptr);
+    ShablonTable uzl, vtv;
+    return DiagramScene::readNetTables(&uzl, &vtv, {}, {}, true).isEmpty() && takeInTables(uzl, vtv);
+}
+
+bool CGraph_DMS::takeInTables(const ShablonTable& uzl, const ShablonTable& vtv)
+{
     if (uzl == m_SavedUzl && vtv == m_SavedVtv)
         return true;
     if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))
@@ -703,19 +706,17 @@ bool CGraph_DMS::takeInTables(const QStringList& written)
     return true;
 }
 
-bool CGraph_DMS::takeInDiagram(const QByteArray& digest)
+bool CGraph_DMS::takeInDiagram(std::unique_ptr<ReadSxem>& read, const QByteArray& digest)
 {
-    auto* read = new ReadSxem(false);
     // What an opening tells of the file (damage, cells it cannot read, rows
     // it leaves out) is told by an opening.
     bool plain = read->status == SxemaRead::Ok && read->bad.isEmpty()
                  && read->otherAttributes.isEmpty();
     for (int t = 0; plain && t < 5; ++t)
         plain = tableOf(read->unread, t).isEmpty();
-    if (!plain || !m_pScene->takeInDiagram(read)) {
-        delete read;
+    if (!plain || !m_pScene->takeInDiagram(read.get()))
         return false;
-    }
+    read.release();
     m_SxemaDigest = digest;
     m_Unread = SxemaLin();
     m_pView->setBackgroundBrush(m_pScene->m_clrBack);
@@ -731,12 +732,15 @@ bool CGraph_DMS::takeInDiagram(const QByteArray& digest)
 
 CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
 {
+    m_pKept.reset();
     if (m_bRejected)
         return Follow::Reopen;
     // Rows of the tables, the diagram another writer saved and the drawing
     // settings are taken in; the catalogues are drawn anew.
     QStringList drawn = names;
-    const bool tables = drawn.removeAll("uzl.xml") + drawn.removeAll("vtv.xml") > 0;
+    const bool uzlWritten = drawn.removeAll("uzl.xml") > 0;
+    const bool vtvWritten = drawn.removeAll("vtv.xml") > 0;
+    const KeptReads::Stamp sxemaStamp = KeptReads::stampOf(sxemaPath());
     const QByteArray digest = drawn.contains("Sxema_base.xml") ? fileDigest(sxemaPath()) : QByteArray();
     const bool diagram = drawn.removeAll("Sxema_base.xml") > 0 && digest != m_SxemaDigest;
     // The drawing settings restyle the elements where they stand.
@@ -752,14 +756,33 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
     // screen is then the file as last read or saved, and the history
     // starts from the new one, as an opening's does.
     const bool mine = diagram && (m_bLookOnly || m_pScene->m_iBuild != 0 || holdsEdits());
-    if (drawn.isEmpty() && !mine && (!tables || takeInTables(names))
-        && (!diagram || takeInDiagram(digest))) {
-        if (settings)
-            m_pScene->takeInSettings();
-        // Labels drawn again show as the others do.
-        if (!ViewParam->isChecked())
-            slot_ParamShow();
-        return Follow::TakenIn;
+    if (drawn.isEmpty() && !mine) {
+        // The files written, read at once: a table nobody wrote stands in
+        // the file as last taken in. What cannot be taken in is kept for
+        // the opening anew.
+        ShablonTable uzl = m_SavedUzl, vtv = m_SavedVtv;
+        const KeptReads::Stamp uzlStamp = KeptReads::stampOf(Velmor_PATH + "uzl.xml");
+        const KeptReads::Stamp vtvStamp = KeptReads::stampOf(Velmor_PATH + "vtv.xml");
+        std::unique_ptr<ReadSxem> read;
+        const QStringList unsaid = DiagramScene::readNetTables(
+            uzlWritten ? &uzl : nullptr, vtvWritten ? &vtv : nullptr, [&] {
+                if (diagram)
+                    read = std::make_unique<ReadSxem>(false);
+            }, {}, true);
+        if (unsaid.isEmpty() && takeInTables(uzl, vtv) && (!diagram || takeInDiagram(read, digest))) {
+            if (settings)
+                m_pScene->takeInSettings();
+            // Labels drawn again show as the others do.
+            if (!ViewParam->isChecked())
+                slot_ParamShow();
+            return Follow::TakenIn;
+        }
+        m_pKept = std::make_shared<KeptReads>();
+        if (uzlWritten && !unsaid.contains("uzl"))
+            m_pKept->keepTable("uzl", uzl, uzlStamp);
+        if (vtvWritten && !unsaid.contains("vtv"))
+            m_pKept->keepTable("vtv", vtv, vtvStamp);
+        m_pKept->keepDiagram(std::move(read), sxemaStamp);
     }
     if (diagram && !mine)
         return Follow::Reopen;
@@ -776,9 +799,11 @@ CGraph_DMS::Follow CGraph_DMS::followFiles(const QStringList& names)
     b.fontFamily = QStringLiteral("Arial");
     b.fontPointSize = 12;
     b.bold = true;
-    if (Dialogs::seam().box(b) != Dialogs::Yes)
+    if (Dialogs::seam().box(b) != Dialogs::Yes || !mayGiveWay()) {
+        m_pKept.reset();
         return Follow::Kept;
-    return mayGiveWay() ? Follow::Reopen : Follow::Kept;
+    }
+    return Follow::Reopen;
 }
 
 CGraph_DMS::View CGraph_DMS::view() const

@@ -12,10 +12,12 @@
 #include <QPointF>
 #include <QString>
 #include <QWidget>
+#include <memory>
 
 class CmenuBranch;
 class CmenuNode;
 class DiagramScene;
+class KeptReads;
 class QGraphicsItem;
 
 class CGraph_DMS : public QWidget, public Ui_CGraph_DMS {
@@ -50,6 +52,9 @@ public:
     // opened anew, and one with edits asks whether to.
     enum class Follow { TakenIn, Reopen, Kept };
     Follow followFiles(const QStringList& names);
+    // The files the last follow read and could not take in, for the
+    // opening anew (offered to it through KeptReads::Offer).
+    std::shared_ptr<KeptReads> takeKeptReads() { return std::move(m_pKept); }
     CmenuNode* menuNode() const { return m_pMenuNode; }
     CmenuBranch* menuBranch() const { return m_pMenuBranch; }
     // The text palette, by its list position.
@@ -92,11 +97,15 @@ private:
     // Sxema_base.xml as last read or written by the editor itself.
     QByteArray m_SxemaDigest;
     // The tables as the files hold them now, taken into the editor.
-    // The rows of the tables written (uzl.xml, vtv.xml) taken in.
-    bool takeInTables(const QStringList& written = {"uzl.xml", "vtv.xml"});
-    // Sxema_base.xml saved by another writer (its digest given) taken in
-    // where the editor's elements stand; false where an opening must read it.
-    bool takeInDiagram(const QByteArray& digest);
+    bool takeInTables();
+    // The rows of the tables as read (a table nobody wrote as last taken
+    // in) taken in.
+    bool takeInTables(const ShablonTable& uzl, const ShablonTable& vtv);
+    // Sxema_base.xml saved by another writer (its digest given, read)
+    // taken in where the editor's elements stand; the scene then keeps
+    // read. False where an opening must read it.
+    bool takeInDiagram(std::unique_ptr<ReadSxem>& read, const QByteArray& digest);
+    std::shared_ptr<KeptReads> m_pKept;
 
 public slots:
     void slot_NodeExec(int n);

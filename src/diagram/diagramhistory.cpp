@@ -1235,6 +1235,14 @@ struct TakeIn {
 
     bool isEmpty() const { return changed.isEmpty() && added.isEmpty() && gone.isEmpty(); }
 
+    // The rows of keys as they are now.
+    template <typename Each>
+    void eachNow(const QStringList& keys, Each each) const
+    {
+        for (const QString& k : keys)
+            each(now[nowAt.value(k)]);
+    }
+
     void apply(ShablonTable& state) const
     {
         if (isEmpty())
@@ -1294,6 +1302,52 @@ struct TakeIn {
     }
 };
 
+// Rows an opening refuses (a number or voltage that is no number, a branch
+// to a node the table has not) are taken in by an opening, which names
+// them and builds nothing from them.
+bool openingTakes(const TakeIn& uzl, const TakeIn& vtv)
+{
+    NumberCells nodes("uzl.xml");
+    const auto node = [&](const QStringList& r) {
+        nodes.row("узел " + cell(r, UzlCol::number));
+        nodes.node(r, UzlCol::number, attrUzl);
+        nodes.number(r, UzlCol::Unom, attrUzl);
+    };
+    uzl.eachNow(uzl.changed, node);
+    uzl.eachNow(uzl.added, node);
+    if (!nodes.clean())
+        return false;
+    if (vtv.isEmpty() && uzl.gone.isEmpty())
+        return true;
+    // The nodes of the table as it is now; one nobody wrote is not indexed.
+    QHash<QString, int> own;
+    const QHash<QString, int>* at = &uzl.nowAt;
+    if (at->isEmpty() && !uzl.now.isEmpty()) {
+        byKey(uzl.now, uzl.keyOf, own);
+        at = &own;
+    }
+    bool named = true;
+    const auto ends = [&](const QStringList& r) {
+        named = named && at->contains(nodeKey(cell(r, VtvCol::NB)))
+                && at->contains(nodeKey(cell(r, VtvCol::NE)));
+    };
+    NumberCells branches("vtv.xml");
+    const auto branch = [&](const QStringList& r) {
+        branches.row("ветвь " + cell(r, VtvCol::id));
+        branches.node(r, VtvCol::NB, attrVtv);
+        branches.node(r, VtvCol::NE, attrVtv);
+        branches.number(r, VtvCol::TR1, attrVtv);
+        ends(r);
+    };
+    vtv.eachNow(vtv.changed, branch);
+    vtv.eachNow(vtv.added, branch);
+    // A node gone may leave branches nobody changed.
+    if (!uzl.gone.isEmpty())
+        for (const QStringList& r : vtv.now)
+            ends(r);
+    return branches.clean() && named;
+}
+
 } // namespace
 
 bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
@@ -1322,6 +1376,8 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     // neither the history nor the stacking is touched.
     // So are node rows added that no element of the diagram names, where
     // the model is built from the rows on the screen.
+    if (!openingTakes(uzl, vtv))
+        return false;
     bool addNodes = !uzl.added.isEmpty() && sameRows(m_ModelUzl, m_Uzl) && sameRows(m_ModelVtv, m_Vtv);
     if (addNodes) {
         const QSet<QString> added(uzl.added.cbegin(), uzl.added.cend());
@@ -1331,15 +1387,6 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
     if ((uzl.added.isEmpty() || addNodes) && vtv.added.isEmpty() && uzl.gone.isEmpty()
         && vtv.gone.isEmpty() && !m_UndoSxema.isEmpty()
         && vtv.drawnAlike({VtvCol::NB, VtvCol::NE, VtvCol::TR1})) {
-        NumberCells cells("uzl.xml");
-        for (const QString& k : uzl.changed + uzl.added) {
-            const QStringList& r = uzlNow[uzl.nowAt.value(k)];
-            cells.row("узел " + cell(r, UzlCol::number));
-            cells.number(r, UzlCol::Unom, attrUzl);
-        }
-        // A voltage that is no number is named by an opening.
-        if (!cells.clean())
-            return false;
         intoHistory();
         uzl.apply(m_Uzl);
         vtv.apply(m_Vtv);

@@ -5,6 +5,7 @@
 
 #include "diagramhistory.h"
 #include "dialogs.h"
+#include "keptreads.h"
 #include "nettables.h"
 #include "vocabulary.h"
 
@@ -98,9 +99,9 @@ ShablonTable DiagramScene::branchesAsRead()
     return readTable("vtv", attrVtv, "Branch");
 }
 
-void DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
-                                 const std::function<void()>& meanwhile,
-                                 const std::function<void()>& before)
+QStringList DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
+                                        const std::function<void()>& meanwhile,
+                                        const std::function<void()>& before, bool quiet)
 {
     // On threads of their own: on a large network these are seconds.
     bool uzlRead = false, vtvRead = false;
@@ -123,11 +124,19 @@ void DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
     }
     if (before)
         before();
+    QStringList unsaid;
+    if (uzl && !uzlRead)
+        unsaid << "uzl";
+    if (vtv && !vtvRead)
+        unsaid << "vtv";
+    if (quiet)
+        return unsaid;
     // What a file has to say, in the order of the files.
     if (uzl && !uzlRead)
         *uzl = readTable("uzl", attrUzl, "Node");
     if (vtv && !vtvRead)
         *vtv = readTable("vtv", attrVtv, "Branch");
+    return {};
 }
 
 // ---------------------------------------------------------------- analysis
@@ -217,8 +226,13 @@ bool DiagramScene::CalcModel()
     // say comes after, in the order of the files.
     delete m_pReadSxem;
     m_pReadSxem = nullptr;
+    // A follow that opens the editor anew may have read them already.
     ShablonTable uzl, vtv;
-    readNetTables(&uzl, &vtv, [this] { m_pReadSxem = new ReadSxem(false); },
+    const bool keptUzl = KeptReads::takeTable("uzl", uzl);
+    const bool keptVtv = KeptReads::takeTable("vtv", vtv);
+    std::unique_ptr<ReadSxem> kept = KeptReads::takeDiagram();
+    readNetTables(keptUzl ? nullptr : &uzl, keptVtv ? nullptr : &vtv,
+                  [this, &kept] { m_pReadSxem = kept ? kept.release() : new ReadSxem(false); },
                   [this] { m_pReadSxem->warn(); });
 
     // 2. Stored diagram.

@@ -147,9 +147,10 @@ public:
     // holds them as they were, the selection and the history kept. Rows
     // whose drawn cells stay change their elements where they stand; the
     // elements of other rows are drawn again in their stacking places.
-    // False, with nothing changed, when a key repeats, a voltage is no
-    // number, or so many elements would be drawn again that opening anew
-    // is the faster way.
+    // False, with nothing changed, when a key repeats, the rows hold what
+    // an opening refuses (a number that is none, a branch to a node the
+    // table has not), or so many elements would be drawn again that
+    // opening anew is the faster way.
     bool takeInRows(const ShablonTable& uzlWas, const ShablonTable& uzlNow,
                     const ShablonTable& vtvWas, const ShablonTable& vtvNow);
     // A diagram another writer saved (read), taken in where the elements
@@ -173,9 +174,12 @@ public:
     static ShablonTable branchesAsRead();
     // Those of the two asked for (non-null), read at once while meanwhile
     // runs; what a file has to say is said here after before has run.
-    static void readNetTables(ShablonTable* uzl, ShablonTable* vtv,
-                              const std::function<void()>& meanwhile = {},
-                              const std::function<void()>& before = {});
+    // Quiet, a file that has something to say is left empty instead, and
+    // its name ("uzl", "vtv") returned: an opening says it.
+    static QStringList readNetTables(ShablonTable* uzl, ShablonTable* vtv,
+                                     const std::function<void()>& meanwhile = {},
+                                     const std::function<void()>& before = {},
+                                     bool quiet = false);
 
     QString guidBranch() const;
     QString guidNode() const;

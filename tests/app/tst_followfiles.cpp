@@ -25,6 +25,7 @@
 #include "diagramscene.h"
 #include "filenews.h"
 #include "helper_app.h"
+#include "keptreads.h"
 #include "listpick.h"
 #include "lossarchive.h"
 #include "nettables.h"
@@ -254,6 +255,9 @@ private slots:
     void editorWithoutEditsKeepsItsView();
     void editorTakesInDiagramAsAnOpeningDraws_data();
     void editorTakesInDiagramAsAnOpeningDraws();
+    void editorLeavesToAnOpeningWhatItCannotTakeIn_data();
+    void editorLeavesToAnOpeningWhatItCannotTakeIn();
+    void openingAnewTakesOnlyFilesAsTheyWereRead();
 };
 
 // Every window of the program, opened beside the others: the registry lists
@@ -1140,4 +1144,148 @@ void TestFollowFiles::editorTakesInDiagramAsAnOpeningDraws()
 }
 
 VELMOR_TEST_MAIN_GUI(TestFollowFiles)
+void TestFollowFiles::editorLeavesToAnOpeningWhatItCannotTakeIn_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("edits");
+    const char* const changes[] = {
+        "node table cut short",
+        "node table with an attribute of no column",
+        "node number that is no number",
+        "line's end that is no number",
+        "line to a node the table has not",
+        "node taken away, its lines left",
+    };
+    for (int i = 0; i < int(std::size(changes)); ++i) {
+        QTest::newRow(changes[i]) << i << false;
+        QTest::newRow(qPrintable(QString(changes[i]) + ", editor with edits")) << i << true;
+    }
+}
+
+// Tables another writer left damaged, or with rows an opening refuses to
+// build from, are not taken in row by row: the editor without edits opens
+// anew and tells what an opening of the files tells, once; the one with
+// edits asks, and kept, shows its rows as they were.
+void TestFollowFiles::editorLeavesToAnOpeningWhatItCannotTakeIn()
+{
+    QFETCH(int, change);
+    QFETCH(bool, edits);
+    EditorSession s;
+    QVERIFY(s.ready);
+    if (edits) {
+        QVERIFY(s.start());
+    } else {
+        s.editor = qobject_cast<CGraph_DMS*>(open(*s.main, windowCase("diagram editor")));
+        QVERIFY(s.editor && !s.editor->hasUnsavedChanges());
+    }
+    const ShablonTable uzlShown = s.editor->scene()->m_Uzl, vtvShown = s.editor->scene()->m_Vtv;
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    QVERIFY(showActive(s.main.get()));
+    s.rec.clear();
+    s.rec.buttons.enqueue(Dialogs::No); // "Файлы схемы изменены...": keep the edits
+    QByteArray xml = s.wd.read("uzl.xml");
+    switch (change) {
+    case 0: {
+        int at = xml.indexOf("<Node ");
+        for (int i = 0; i < 3; ++i)
+            at = xml.indexOf("/>", at) + 2;
+        QVERIFY(writeFileSafely(Velmor_PATH + "uzl.xml", xml.left(at)));
+        break;
+    }
+    case 1:
+        QVERIFY(writeFileSafely(Velmor_PATH + "uzl.xml",
+                                xml.replace("<Node ", "<Node extra=\"1\" ")));
+        break;
+    case 2: {
+        QStringList row = uzl.last();
+        row[UzlCol::number] = "12а";
+        uzl << row;
+        QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+        break;
+    }
+    case 3:
+        cells(vtv, VtvCol::id, "1")[VtvCol::NB] = "х";
+        QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+        break;
+    case 4:
+        cells(vtv, VtvCol::id, "1")[VtvCol::NE] = "999";
+        QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+        break;
+    default:
+        uzl.removeAt(rowOf(uzl, UzlCol::number, "2"));
+        QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    }
+    if (edits) {
+        QTRY_VERIFY(!s.rec.texts().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(s.rec.texts().size(), 1);
+        QVERIFY(s.rec.texts().first().startsWith("Файлы схемы изменены"));
+        QVERIFY(sameWindow(s.main->m_pGraphDMS, s.editor));
+        QCOMPARE(s.editor->scene()->m_Uzl, uzlShown);
+        QCOMPARE(s.editor->scene()->m_Vtv, vtvShown);
+        QVERIFY(s.editor->hasUnsavedChanges());
+        return;
+    }
+    QTRY_VERIFY(!s.editor);
+    CGraph_DMS* now = s.main->m_pGraphDMS;
+    QVERIFY(now && now->isVisible());
+    const QStringList told = s.rec.texts();
+    s.rec.clear();
+    CGraph_DMS fresh("Edit", nullptr);
+    QCOMPARE(told, s.rec.texts());
+    QVERIFY(!told.isEmpty());
+    QCOMPARE(now->m_bRejected, fresh.m_bRejected);
+    QCOMPARE(now->scene()->m_Uzl, fresh.scene()->m_Uzl);
+    QCOMPARE(now->scene()->m_Vtv, fresh.scene()->m_Vtv);
+    QCOMPARE(picture(now->scene()), picture(fresh.scene()));
+}
+
+// The opening anew takes what the follow read only while each file stands
+// as it was read, and lists it among the files it reads; a file written
+// since is read again.
+void TestFollowFiles::openingAnewTakesOnlyFilesAsTheyWereRead()
+{
+    TestWorkDir wd;
+    QVERIFY(copyDemo(wd));
+    Velmor_PATH = wd.path();
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    QVERIFY(uzl.size() > 2);
+    ShablonTable kept = uzl;
+    kept[1][UzlCol::name] = "как прочитано";
+    QString bus;
+    const auto offered = [&](bool writtenSince) {
+        KeptReads reads;
+        reads.keepTable("uzl", kept, KeptReads::stampOf(wd.file("uzl.xml")));
+        auto sx = std::make_unique<ReadSxem>(false);
+        bus = sx->nodes.value(0).value(SxNodeCol::key);
+        sx->nodes[0][SxNodeCol::w] = "77";
+        reads.keepDiagram(std::move(sx), KeptReads::stampOf(wd.file("Sxema_base.xml")));
+        if (writtenSince) {
+            // The same bytes written anew: another version all the same.
+            for (const char* f : {"uzl.xml", "Sxema_base.xml"})
+                if (!writeFileSafely(wd.file(f), wd.read(f)))
+                    return QStringList();
+        }
+        const KeptReads::Offer offer(&reads);
+        FileNews::Reading reading;
+        CGraph_DMS w("Edit", nullptr);
+        QStringList files = reading.files();
+        for (QString& f : files)
+            f = QFileInfo(f).fileName();
+        files.sort();
+        const SxemaLin shown = w.currentRecord();
+        for (const QStringList& r : shown.nodes)
+            if (r.value(SxNodeCol::key) == bus)
+                files << r.value(SxNodeCol::w);
+        return files << w.scene()->m_Uzl.value(1).value(UzlCol::name);
+    };
+    const QStringList files = {"Sxema_base.xml", "kat_lin.xml", "kat_tr.xml", "sxtool.xml", "uzl.xml", "vtv.xml"};
+    QCOMPARE(offered(false), QStringList(files) << "77" << "как прочитано");
+    const QStringList written = offered(true);
+    QCOMPARE(written.mid(0, files.size()), files);
+    QVERIFY(written.value(files.size()) != "77");
+    QCOMPARE(written.value(files.size() + 1), uzl[1][UzlCol::name]);
+}
+
 #include "tst_followfiles.moc"
