@@ -38,7 +38,7 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     m_grid->setSearchColumns({VtvCol::NB, VtvCol::NE, VtvCol::name});
     // The view of all branches outlasts a header click, as it does on the
     // screen: the voltage flags wait for the next filter step.
-    connect(tableWgt->model(), &QAbstractItemModel::layoutChanged, this, [this] {
+    connect(m_grid, &TableGrid::rowsLaidOut, this, [this] {
         if (m_AllShown)
             m_grid->showAllRows();
     });

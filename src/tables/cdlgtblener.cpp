@@ -104,13 +104,13 @@ double CDlgTblEner::number(int row, int col) const
     return m_grid->number(row, col);
 }
 
-// Rows just filled, in file order.
+// Rows just read, each by the file row it shows.
 void CDlgTblEner::completeRows(const ShablonTable& rows)
 {
     TableGrid::SortPause pause(m_grid);
     for (int r = 0; r < tableWgt->rowCount(); ++r) {
         // No substation voltage of its own: that of the node.
-        if (numberOf(rows.value(r).value(UzlCol::UVN)) < 0.1)
+        if (numberOf(rows.value(m_grid->rowOrigin(r)).value(UzlCol::UVN)) < 0.1)
             m_grid->setChoiceIndex(r, UzlCol::UVN, energyVoltageClass(number(r, UzlCol::Unom)));
         if (m_grid->text(r, UzlCol::Cnt).isEmpty() &&
             (number(r, UzlCol::Pn) != 0 || number(r, UzlCol::Qn) != 0 ||

@@ -208,7 +208,10 @@ TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window
     // Until the user clicks a header nothing is sorted: turning sorting on
     // again after filling must keep the rows in file order.
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    connect(m_table->model(), &QAbstractItemModel::layoutChanged, this, &TableGrid::applyFlags);
+    connect(m_table->model(), &QAbstractItemModel::layoutChanged, this, [this] {
+        applyFlags();
+        emit rowsLaidOut();
+    });
     connect(m_table, &QAbstractItemView::clicked, this, &TableGrid::openChoiceList);
     // While sorting is paused: whether the rows may have left their order.
     connect(m_table->model(), &QAbstractItemModel::dataChanged, this,
@@ -460,13 +463,25 @@ void TableGrid::suspendSorting()
 {
     if (m_suspend++ == 0) {
         m_reorder = false;
+        // Sorted by no column, the toolkit moves no row as cells change,
+        // and turning sorting on again would only sort every row by none:
+        // a tenth of a second at 50,000 rows, for each pause.
         m_sorting = m_table->isSortingEnabled();
-        m_table->setSortingEnabled(false);
+        m_byNone = m_sorting && m_table->horizontalHeader()->sortIndicatorSection() < 0;
+        if (m_sorting && !m_byNone)
+            m_table->setSortingEnabled(false);
     }
 }
 
 void TableGrid::restoreSorting()
 {
+    if (m_suspend == 1 && m_byNone) {
+        --m_suspend;
+        // As a sort that moved no row leaves them.
+        applyFlags();
+        emit rowsLaidOut();
+        return;
+    }
     if (--m_suspend == 0 && m_sorting) {
         // Sorts again only by a column the user chose by a header click;
         // the rows a filter hides move with their rows.
@@ -1027,9 +1042,65 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
             ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
         if (status == m_readStatus && (now == m_lastRead || sameRows(now)))
             return;
-        m_readStatus = status;
-        showRows(now);
+        if (status != TableRead::Ok || m_readStatus != TableRead::Ok || !takeInChangedRows(now)) {
+            m_readStatus = status;
+            showRows(now);
+        }
     });
+}
+
+bool TableGrid::takeInChangedRows(const ShablonTable& rows)
+{
+    const int n = m_table->rowCount();
+    if (rows.size() != n || m_lastRead.size() != n)
+        return false;
+    // Each row of the grid one of the file, wherever a sort put it.
+    QVector<int> shownAt(n, -1);
+    for (int r = 0; r < n; ++r) {
+        const int f = rowOrigin(r);
+        if (f < 0 || f >= n || shownAt[f] >= 0)
+            return false;
+        shownAt[f] = r;
+    }
+    // A row the file left as it was shows what it showed: the window makes
+    // it look as it does from that row alone. A changed row takes every
+    // cell of the file, as a new grid would, and the window's look again.
+    QVector<int> changed;
+    for (int f = 0; f < n; ++f)
+        if (rows[f] != m_lastRead[f])
+            changed << f;
+    const int cols = m_table->columnCount();
+    {
+        const SortPause pause(this);
+        {
+            const QSignalBlocker quiet(m_table);
+            m_table->setUpdatesEnabled(false);
+            for (int f : qAsConst(changed))
+                for (int c = 0; c < cols; ++c) {
+                    const int r = shownAt[f];
+                    const QString t = cell(rows[f], c);
+                    const auto choice = m_cols->choices.constFind(c);
+                    if (choice != m_cols->choices.constEnd()) {
+                        int i = choice->indexOf(t);
+                        if (i < 0 || i >= choice->items.size())
+                            i = -1;
+                        if (choiceIndex(r, c) == i)
+                            continue;
+                    }
+                    setText(r, c, t);
+                }
+            m_table->setUpdatesEnabled(true);
+        }
+        m_lastRead = rows;
+        if (m_rowLook)
+            for (int f : qAsConst(changed))
+                m_rowLook(shownAt[f]);
+        if (m_afterReload)
+            m_afterReload(rows);
+    }
+    m_FindRow = 0;
+    m_modified = false;
+    return true;
 }
 
 bool TableGrid::sameRows(const ShablonTable& file) const

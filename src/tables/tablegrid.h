@@ -116,6 +116,8 @@ public:
     QStringList rowTexts(int row) const;
     // Every row in table order, hidden rows included.
     ShablonTable rows() const;
+    // The row of the file a table row was read as (-1: added here).
+    int rowOrigin(int row) const;
 
     // ---- rows
     // Appends a row: one new item per column with the given text ("" when
@@ -271,6 +273,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+signals:
+    // The rows laid out again, as after a sort, their flags applied.
+    void rowsLaidOut();
+
 private:
     // The door's merge of rows onto the file, its write and the table
     // shown as written: the one way writeRows and save write.
@@ -282,6 +288,11 @@ private:
     void showRows(const ShablonTable& rows);
     // The file's rows are those shown, in any order.
     bool sameRows(const ShablonTable& file) const;
+    // The file's rows taken in where the grid shows the rows last read,
+    // one for one in any order: only the rows the file changed are written
+    // again. False, with nothing changed, where it does not (rows added or
+    // taken away).
+    bool takeInChangedRows(const ShablonTable& rows);
     // Commits the cell editor left open; false when its number was refused.
     bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
@@ -292,8 +303,6 @@ private:
     void changeItem(int row, int col, const std::function<void(QTableWidgetItem*)>& change);
     void openChoiceList(const QModelIndex& index);
 
-    // The base row a table row was read as (-1: added here).
-    int rowOrigin(int row) const;
     void setRowOrigin(int row, int origin);
 
     QTableWidget* m_table;
@@ -315,6 +324,7 @@ private:
     TableRead m_readStatus = TableRead::Ok;
     int m_suspend = 0;
     bool m_sorting = false;
+    bool m_byNone = false;
     bool m_reorder = false;
 
     std::function<QString(int)> m_rowName;

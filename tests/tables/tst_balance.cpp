@@ -54,6 +54,7 @@ private slots:
     void showsNineColumns();
     void codesShownAndNormalisedBySave();
     void linesTransformersAndVoltage();
+    void allBranchesViewOutlastsSorting_data();
     void allBranchesViewOutlastsSorting();
     void searchSkipsHiddenRows();
     void saveDeclinedOrMissingFile();
@@ -158,8 +159,16 @@ void TestBalance::linesTransformersAndVoltage()
     QCOMPARE(b.shownIds(), (QStringList{"1", "3"}));
 }
 
+void TestBalance::allBranchesViewOutlastsSorting_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("a header click") << true;
+    QTest::newRow("rows another writer wrote, merged by a save, unsorted") << false;
+}
+
 void TestBalance::allBranchesViewOutlastsSorting()
 {
+    QFETCH(bool, sorted);
     TestWorkDir wd;
     prepare(wd);
     DialogRecorder rec;
@@ -167,7 +176,17 @@ void TestBalance::allBranchesViewOutlastsSorting()
     b.unom()->setCurrentIndex(b.unom()->findText("35"));
     b.lines()->click();
     b.lines()->click();
-    b.table->sortByColumn(VtvCol::name, Qt::DescendingOrder);
+    if (sorted) {
+        b.table->sortByColumn(VtvCol::name, Qt::DescendingOrder);
+    } else {
+        b.table->item(2, VtvCol::name)->setText("Л-3 новая");
+        ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+        vtv[0][VtvCol::name] += " (новое имя)";
+        QVERIFY(saveShablonXML("vtv", attrVtv, "Branch", "Branches", vtv));
+        rec.buttons << Dialogs::Yes;
+        QVERIFY(!b.w->slot_saveVtv());
+        QVERIFY(b.w->grid()->text(0, VtvCol::name).endsWith("(новое имя)"));
+    }
     QCOMPARE(b.shownIds().size(), 5);
     // The next filter step brings the voltage flags back, with their rows.
     b.trans()->click();

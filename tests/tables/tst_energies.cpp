@@ -77,6 +77,8 @@ private slots:
     void saveDeclinedWritesNothing();
     void powerWithCommaIsNoNumber();
     void searchSkipsHiddenNodes();
+    void fileWrittenByAnotherShowsAsInANewWindow_data();
+    void fileWrittenByAnotherShowsAsInANewWindow();
 };
 
 void TestEnergies::showsTheEnergyColumns()
@@ -469,4 +471,83 @@ void TestEnergies::powerWithCommaIsNoNumber()
 }
 
 VELMOR_TEST_MAIN_GUI(TestEnergies)
+void TestEnergies::fileWrittenByAnotherShowsAsInANewWindow_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("sorted");
+    // Node 12 has no meter and a power: it shows "не задан" until it has none.
+    QTest::newRow("powers taken from a node without meter") << "12" << int(UzlCol::Pn) << "0" << false;
+    // Node 3 has no substation voltage: it shows its own node's class.
+    QTest::newRow("voltage of a node without substation voltage") << "3" << int(UzlCol::Unom) << "35" << false;
+    QTest::newRow("meter given") << "12" << int(UzlCol::Cnt) << "М-12" << false;
+    QTest::newRow("tick of reactive energy taken") << "12" << int(UzlCol::Q) << "0" << false;
+    QTest::newRow("every node renamed") << "" << int(UzlCol::name) << " (новое имя)" << false;
+    QTest::newRow("node added") << "900" << int(UzlCol::name) << "ТП-900" << false;
+    QTest::newRow("powers taken, rows sorted by name") << "12" << int(UzlCol::Pn) << "0" << true;
+    QTest::newRow("voltage of a node without substation voltage, rows sorted by name")
+        << "3" << int(UzlCol::Unom) << "35" << true;
+    QTest::newRow("node renamed, rows sorted by name") << "12" << int(UzlCol::name) << "Я последняя" << true;
+}
+
+// Rows another writer changed show as a window opened on the file shows
+// them, the values the window works out from a row (a meter not given, a
+// voltage class) included; the rows the file left alone stay as they are.
+void TestEnergies::fileWrittenByAnotherShowsAsInANewWindow()
+{
+    QFETCH(QString, number);
+    QFETCH(int, col);
+    QFETCH(QString, value);
+    QFETCH(bool, sorted);
+    TestWorkDir wd;
+    prepare(wd);
+    DialogRecorder rec;
+    Win e;
+    e.w->show();
+    if (sorted)
+        e.table->sortByColumn(UzlCol::name, Qt::AscendingOrder);
+    const QTableWidgetItem* untouched = e.table->item(e.rowOf("7"), UzlCol::name);
+    ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    if (number == "900") {
+        QStringList row = uzl.last();
+        row[UzlCol::number] = number;
+        row[col] = value;
+        uzl << row;
+    }
+    for (QStringList& r : uzl)
+        if (number.isEmpty())
+            r[col] += value;
+        else if (r[UzlCol::number] == number)
+            r[col] = value;
+    // The load goes whole: both powers.
+    if (col == UzlCol::Pn)
+        for (QStringList& r : uzl)
+            if (r[UzlCol::number] == number)
+                r[UzlCol::Qn] = value;
+    QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", uzl));
+    const auto display = [](const Win& w) {
+        QStringList all;
+        for (int r = 0; r < w.table->rowCount(); ++r) {
+            QStringList cells{w.table->isRowHidden(r) ? "скрыта" : ""};
+            for (int c = 0; c < w.table->columnCount(); ++c) {
+                const QTableWidgetItem* it = w.table->item(r, c);
+                cells << (it ? it->text() + "|" + QString::number(it->checkState()) + "|"
+                                   + it->background().color().name()
+                             : "-");
+            }
+            all << cells.join(';');
+        }
+        for (const QLabel* l : w.w->findChildren<QLabel*>())
+            all << l->objectName() + ":" + l->text() + l->styleSheet();
+        return all;
+    };
+    Win fresh;
+    if (sorted)
+        fresh.table->sortByColumn(UzlCol::name, Qt::AscendingOrder);
+    QTRY_COMPARE(display(e), display(fresh));
+    if (!number.isEmpty() && number != "900")
+        QCOMPARE(e.table->item(e.rowOf("7"), UzlCol::name), untouched);
+}
+
 #include "tst_energies.moc"
