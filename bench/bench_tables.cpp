@@ -23,10 +23,11 @@
 // the meter filter to all nodes and back.
 // Last, a window without edits that follows its file as a command replaces
 // it (the node and energy windows, unsorted and sorted by "Название"):
-//   follow WINDOW NODES BY write MS written MS same MS
-// "write" is uzl.xml written with every node renamed while the window is
-// closed, "written" the same write with the window open (the window shown
-// anew included), "same" a write of the rows it already shows.
+//   follow WINDOW NODES BY sort MS write MS written MS same MS
+// "sort" is the header click (0 unsorted), "write" uzl.xml written with
+// every node renamed while the window is closed, "written" the same write
+// with the window open (the window showing the rows included), "same" a
+// write of the rows it already shows.
 //   velmor-bench-tables --base DIR
 // opens the regime tables window on DIR/regim.xml (after `velmor-run DIR 2`)
 // and prints `base NODES MS cpu MS busy yes|no`: "Базовый" clicked and
@@ -274,16 +275,17 @@ void benchFollow(const char* name, int nodes, const QString& header)
     W* w = new W(nullptr);
     showReady(w);
     settle();
-    if (!header.isEmpty())
-        sortBy(w, header);
-    settle();
+    const qint64 sorted = timed([&] {
+        if (!header.isEmpty())
+            sortBy(w, header);
+    });
     const qint64 followed = timed([&] { write(QStringLiteral("~b")); });
     const qint64 same = timed([&] { write(QStringLiteral("~b")); });
     delete w;
     settle();
-    std::printf("follow %s %d %s write %lld written %lld same %lld\n", name, nodes,
+    std::printf("follow %s %d %s sort %lld write %lld written %lld same %lld\n", name, nodes,
                 qPrintable(header.isEmpty() ? QStringLiteral("unsorted") : header),
-                (long long)alone, (long long)followed, (long long)same);
+                (long long)sorted, (long long)alone, (long long)followed, (long long)same);
     std::fflush(stdout);
 }
 
