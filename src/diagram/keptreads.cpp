@@ -61,12 +61,6 @@ void KeptReads::keepDiagram(std::unique_ptr<ReadSxem> read, const Stamp& before)
     m_DiagramStamp = before;
 }
 
-void KeptReads::clear()
-{
-    m_Tables.clear();
-    m_pDiagram.reset();
-}
-
 KeptReads::Offer::Offer(KeptReads* kept) : m_was(offered)
 {
     offered = kept;

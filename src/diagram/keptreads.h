@@ -29,7 +29,6 @@ public:
     // Kept where the file still stands as stamped before it was read.
     void keepTable(const QString& name, const ShablonTable& rows, const Stamp& before);
     void keepDiagram(std::unique_ptr<ReadSxem> read, const Stamp& before);
-    void clear();
 
     // The readings offered to the openings made while an Offer lives; each
     // is handed out once, where its file has not changed since, and is
