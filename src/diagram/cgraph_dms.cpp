@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QIntValidator>
 #include <QtMath>
+#include <functional>
 
 namespace {
 
@@ -610,6 +611,8 @@ void CGraph_DMS::SaveGraphToXML(QString)
         return;
     m_SxemaDigest = fileDigest(sxemaPath());
     if (tables) {
+        // The rows written are the file's now, whoever numbered them.
+        forgetWrittenKeys();
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
         // The save put the editor's rows onto the files as they were: the
@@ -632,8 +635,47 @@ bool CGraph_DMS::takeInTables()
     return DiagramScene::readNetTables(&uzl, &vtv, {}, {}, true).isEmpty() && takeInTables(uzl, vtv);
 }
 
-bool CGraph_DMS::takeInTables(const ShablonTable& uzl, const ShablonTable& vtv)
+void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv) const
 {
+    const QSet<QString>& nodes = m_pScene->m_NumberedNodes;
+    const QSet<QString>& branches = m_pScene->m_NumberedBranches;
+    if (nodes.isEmpty() && branches.isEmpty())
+        return;
+    const auto leave = [](ShablonTable& t, const std::function<bool(const QStringList&)>& others) {
+        for (int i = 0; i < t.size(); ++i)
+            if (others(t.at(i))) {
+                ShablonTable kept;
+                kept.reserve(t.size());
+                for (int j = 0; j < t.size(); ++j)
+                    if (j < i || (j > i && !others(t.at(j))))
+                        kept << t.at(j);
+                t = kept;
+                return;
+            }
+    };
+    leave(uzl, [&](const QStringList& r) { return nodes.contains(nodeKey(cell(r, UzlCol::number))); });
+    leave(vtv, [&](const QStringList& r) {
+        return branches.contains(cell(r, VtvCol::id)) || nodes.contains(nodeKey(cell(r, VtvCol::NB)))
+               || nodes.contains(nodeKey(cell(r, VtvCol::NE)));
+    });
+}
+
+void CGraph_DMS::forgetWrittenKeys()
+{
+    QSet<QString>& nodes = m_pScene->m_NumberedNodes;
+    QSet<QString>& branches = m_pScene->m_NumberedBranches;
+    if (!nodes.isEmpty())
+        for (const QStringList& r : qAsConst(m_pScene->m_Uzl))
+            nodes.remove(nodeKey(cell(r, UzlCol::number)));
+    if (!branches.isEmpty())
+        for (const QStringList& r : qAsConst(m_pScene->m_Vtv))
+            branches.remove(cell(r, VtvCol::id));
+}
+
+bool CGraph_DMS::takeInTables(const ShablonTable& fileUzl, const ShablonTable& fileVtv)
+{
+    ShablonTable uzl = fileUzl, vtv = fileVtv;
+    leaveOthersOwnKeys(uzl, vtv);
     if (uzl == m_SavedUzl && vtv == m_SavedVtv)
         return true;
     if (!m_pScene->takeInRows(m_SavedUzl, uzl, m_SavedVtv, vtv))

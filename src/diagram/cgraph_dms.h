@@ -101,6 +101,14 @@ private:
     // The rows of the tables as read (a table nobody wrote as last taken
     // in) taken in.
     bool takeInTables(const ShablonTable& uzl, const ShablonTable& vtv);
+    // A row the editor numbered itself and has not saved stays its own
+    // whatever another writer saves under that number: the file's rows of
+    // such a number (and that writer's branches to such a node) are left
+    // out of what the editor takes in, so that its save keeps them and
+    // writes its own row under the next free number.
+    void leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv) const;
+    // Rows written by a save are numbered by the file from then on.
+    void forgetWrittenKeys();
     // Sxema_base.xml saved by another writer (its digest given, read)
     // taken in where the editor's elements stand; the scene then keeps
     // read. False where an opening must read it.
