@@ -198,6 +198,11 @@ void Velmor::replaceWorkingFile(const QString& path, const QString& target, bool
         // records it cannot read stay in it as they are, greyed in the archive.
         ArxivRead status = ArxivRead::Ok;
         const QVector<RaionPoter> records = parseArxivXML(data, &status);
+        // Another table's file would take the archive's place.
+        if (status == ArxivRead::Foreign) {
+            Dialogs::error(arxivForeignText(path, true));
+            return;
+        }
         if (status == ArxivRead::Damaged || status == ArxivRead::Missing) {
             Dialogs::error("Файл поврежден, архив не изменен -" + path);
             return;

@@ -22,6 +22,10 @@ struct Parsed {
     // Per record: the cells of it that are no number and the attributes
     // that look like a column.
     QVector<QVector<BadNumber>> bad;
+    // Per record: lines naming the elements of it that are none of the
+    // archive's own ("%1" stands for the file).
+    QVector<QStringList> elements;
+    bool foreign = false; // the root is no archive's
     // Per record: a period, year or method missing or out of range.
     QVector<QVector<BadNumber>> keys;
     // Per record: its attributes of no column that stand for none, named
@@ -37,8 +41,12 @@ struct Parsed {
         bad.removeLast();
         keys.removeLast();
         other.removeLast();
+        elements.removeLast();
     }
 };
+
+// Stands for the file's name in the lines of elements until it is known.
+const QString fileMark = QString(QChar(1));
 
 // Columns of attrArx that hold numbers: the losses, the input and the two
 // deliveries.
@@ -70,9 +78,11 @@ QString documentText(const QByteArray& data, bool& ok)
 Parsed parse(const QByteArray& data, bool keepEmpty)
 {
     Parsed p;
+    // A record, or an element at the top that is none, is open.
     bool open = false;
     auto close = [&]() {
-        if (open && !keepEmpty && p.records.last().rows.isEmpty())
+        // One that cannot be read is kept, rows or none.
+        if (open && !keepEmpty && p.records.last().rows.isEmpty() && !p.records.last().unreadable)
             p.dropLast();
         open = false;
     };
@@ -88,36 +98,63 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         xml.addData(data);
 
     int recordNo = 0;
+    int depth = 0; // of the element open now: 1 the root, 2 a record, 3 its rows
     qint64 rawStart = -1, startEnd = -1;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("PoteriEn")) {
-            if (open && decoded && rawStart >= 0) {
-                // The reader's offset stands right after the closing '>'.
-                const qint64 at = xml.characterOffset();
-                qint64 end = at;
-                if (at != startEnd) {
-                    const int tag = text.lastIndexOf(QLatin1String("</"), int(at) - 1);
-                    end = text.indexOf(QLatin1Char('>'), tag) + 1;
+        if (token == QXmlStreamReader::EndElement) {
+            if (--depth == 1 && open) {
+                if (decoded && rawStart >= 0) {
+                    // The reader's offset stands right after the closing '>'.
+                    const qint64 at = xml.characterOffset();
+                    qint64 end = at;
+                    if (at != startEnd) {
+                        const int tag = text.lastIndexOf(QLatin1String("</"), int(at) - 1);
+                        end = text.indexOf(QLatin1Char('>'), tag) + 1;
+                    }
+                    p.records.last().raw = text.mid(int(rawStart), int(end - rawStart)).toUtf8();
                 }
-                p.records.last().raw = text.mid(int(rawStart), int(end - rawStart)).toUtf8();
+                close();
             }
-            close();
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
+        ++depth;
         const QXmlStreamAttributes a = xml.attributes();
         // A name the reader let through would leave its column empty.
         if (!xmlAttributeNamesOk(a)) {
             xml.raiseError(QStringLiteral("Invalid XML name."));
             break;
         }
-        if (xml.name() == QLatin1String("PoteriEn")) {
-            close();
+        if (depth == 1) {
+            // Another table's file holds no record of the archive.
+            if (xml.name() != QLatin1String("ArxivPot")) {
+                p.foreign = true;
+                break;
+            }
+            continue;
+        }
+        if (depth == 2) {
             startEnd = xml.characterOffset();
             // No attribute value holds a '<': the last one opens this tag.
             rawStart = decoded ? text.lastIndexOf(QLatin1String("<"), int(startEnd) - 1) : -1;
+        }
+        if (depth == 2 && xml.name() != QLatin1String("PoteriEn")) {
+            // Looks like a record or not, it is none: kept as it stands,
+            // with nothing of it read.
+            RaionPoter r;
+            r.place = ++recordNo;
+            r.element = xml.name().toString();
+            r.unreadable = true;
+            r.noKey = ArxKeyPeriod | ArxKeyYear | ArxKeyType;
+            p.records.append(r);
+            p.bad.append(QVector<BadNumber>());
+            p.keys.append(QVector<BadNumber>());
+            p.other.append(QVector<BadNumber>());
+            p.elements.append(QStringList{"Не запись архива в файле " + fileMark + ": " + arxivRecordName(r)});
+            open = true;
+        } else if (depth == 2) {
             RaionPoter r;
             r.place = ++recordNo;
             NumberCells cells{QString()};
@@ -169,8 +206,12 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             p.bad.append(bad);
             p.keys.append(named(keys.bad()));
             p.other.append(named(others.bad()));
+            p.elements.append(QStringList());
             open = true;
-        } else if (xml.name() == QLatin1String("RaionU") && open) {
+        } else if (!open || !p.records.last().element.isEmpty()) {
+            // Inside an element that is no record: part of its kept text.
+            continue;
+        } else if (depth == 3 && xml.name() == QLatin1String("RaionU")) {
             QStringList row;
             row.reserve(attrArx.size());
             RaionPoter& r = p.records.last();
@@ -196,6 +237,14 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             p.other.last() += others.bad();
             r.unreadable = r.unreadable || !cells.clean();
             r.rows.append(row);
+        } else {
+            // A row the reader cannot take ("RaіonU" with a Cyrillic і,
+            // "raionu") would be left out of every sum.
+            RaionPoter& r = p.records.last();
+            r.unreadable = true;
+            p.elements.last() << "Неизвестный элемент в файле " + fileMark + ": " + arxivRecordName(r)
+                                     + ", строка " + QString::number(r.rows.size() + 1) + ", элемент \""
+                                     + xml.name().toString() + "\"";
         }
     }
     p.damaged = xml.hasError();
@@ -240,6 +289,11 @@ void damagedFile(const QString& path)
     Dialogs::error("Файл поврежден, архив не изменен -" + path);
 }
 
+void notAnArchive(const QString& path)
+{
+    Dialogs::error(arxivForeignText(path, true));
+}
+
 bool refuseUnreadable(const Parsed& p, const QString& file)
 {
     QVector<BadNumber> all;
@@ -248,9 +302,18 @@ bool refuseUnreadable(const Parsed& p, const QString& file)
             b.file = file;
             all << b;
         }
-    if (all.isEmpty())
+    QStringList elements;
+    for (const QStringList& lines : p.elements)
+        for (QString l : lines)
+            elements << l.replace(fileMark, file);
+    if (all.isEmpty() && elements.isEmpty())
         return false;
-    Dialogs::error(badNumbersText(all, QStringLiteral("Архив не изменен"), false));
+    // A row element the reader cannot take would be archived as no row.
+    if (all.isEmpty())
+        Dialogs::error(elements.join('\n') + "\nАрхив не изменен");
+    else
+        Dialogs::error(badNumbersText(all, QStringLiteral("Архив не изменен"), false)
+                       + (elements.isEmpty() ? QString() : "\n" + elements.join('\n')));
     return true;
 }
 
@@ -274,13 +337,22 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, boo
     const bool none = blank(data);
     const Parsed p = none ? Parsed() : parse(data, keepEmpty);
     if (status)
-        *status = none ? ArxivRead::Empty : p.damaged ? ArxivRead::Damaged : ArxivRead::Ok;
+        *status = none        ? ArxivRead::Empty
+                  : p.foreign ? ArxivRead::Foreign
+                  : p.damaged ? ArxivRead::Damaged
+                              : ArxivRead::Ok;
     if (cut)
         *cut = p.cut;
+    const auto lines = [&file](QStringList list) {
+        for (QString& l : list)
+            l.replace(fileMark, file);
+        return list;
+    };
     if (unreadable) {
         *unreadable = ArxivUnreadable();
         unreadable->otherAttributes = otherAttributes(p, file);
         for (int k = 0; k < p.records.size(); ++k) {
+            unreadable->elements += lines(p.elements[k]);
             if (!p.records[k].unreadable)
                 continue;
             unreadable->records << k;
@@ -294,7 +366,12 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status, boo
     for (int k = 0; k < records.size(); ++k) {
         if (!records[k].unreadable)
             continue;
-        BadNumber first = (p.keys[k] + p.bad[k]).value(0);
+        const QVector<BadNumber> cells = p.keys[k] + p.bad[k];
+        if (cells.isEmpty()) {
+            records[k].why = lines(p.elements[k]).value(0);
+            continue;
+        }
+        BadNumber first = cells[0];
         first.file = file;
         records[k].why = badNumberLine(first);
     }
@@ -318,6 +395,13 @@ QVector<RaionPoter> ReadArxivXML(const QString& path, ArxivRead* status,
     return parseArxivXML(data, status, false, cut, unreadable, QFileInfo(path).fileName());
 }
 
+QString arxivForeignText(const QString& path, bool unchanged)
+{
+    return (unchanged ? "Файл не является архивом потерь, архив не изменен -"
+                      : "Файл не является архивом потерь -")
+           + path;
+}
+
 double arxivNumber(const QStringList& row, int col)
 {
     double v = 0;
@@ -327,6 +411,8 @@ double arxivNumber(const QStringList& row, int col)
 
 QString arxivRecordName(const RaionPoter& r)
 {
+    if (!r.element.isEmpty())
+        return "запись " + QString::number(r.place) + " (элемент \"" + r.element + "\")";
     const QString period =
         r.period >= 0 && r.period < Period.size() ? Period[r.period] : QString::number(r.period);
     const QString method =
@@ -420,6 +506,10 @@ int SaveArxiv()
         return 1;
     }
     const Parsed pot = blank(potData) ? Parsed() : parse(potData, true);
+    if (pot.foreign) {
+        notAnArchive(potPath);
+        return 1;
+    }
     if (pot.damaged || pot.records.size() > 1) {
         damagedFile(potPath);
         return 1;
@@ -455,6 +545,10 @@ int SaveArxiv()
         return 0;
     }
     Parsed arx = parse(arxData, false);
+    if (arx.foreign) {
+        notAnArchive(arxPath);
+        return 1;
+    }
     if (arx.damaged) {
         damagedFile(arxPath);
         return 1;

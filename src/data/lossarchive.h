@@ -27,6 +27,10 @@ struct RaionPoter {
     QByteArray raw;
     int place = 0;
     QString why; // the first thing that made it unreadable, as a box says it
+    // An element at the top that is no record ("PoteriЕn" with a Cyrillic
+    // Е): its name. Kept as it stands, in its place among the records; no
+    // period, year or method of it is read.
+    QString element;
 };
 enum ArxKey { ArxKeyPeriod = 1, ArxKeyYear = 2, ArxKeyType = 4 };
 
@@ -34,8 +38,9 @@ enum class ArxivRead {
     Ok,
     Missing, // cannot be opened; no records
     Damaged, // XML error; the records before it are returned
-    Empty    // no record at all (0 bytes, white space, a byte-order mark, the declaration
+    Empty,   // no record at all (0 bytes, white space, a byte-order mark, the declaration
              // alone): an archive that holds nothing yet
+    Foreign  // its root is not "ArxivPot": no archive at all; no records
 };
 
 // What makes records of a file of the format unreadable (cells that are no
@@ -48,10 +53,13 @@ struct ArxivUnreadable {
     // Attributes of no column that stand for none: named too, their records
     // read and summed as usual.
     QVector<BadNumber> otherAttributes;
+    // Elements that are none of the archive's own, one line each: inside a
+    // record (which makes it unreadable) or at the top (kept as they stand).
+    QStringList elements;
 };
 
-// Reads a file of the format. Records without rows are dropped, as every
-// rewrite of the archive drops them. Only whole records are returned: one
+// Reads a file of the format. Readable records without rows are dropped, as
+// every rewrite of the archive drops them; an unreadable one is kept. Only whole records are returned: one
 // that an XML error cut off before its end goes to cut (when given).
 // No message is shown; unreadable (when given) gets the cells named by the
 // file's name.
@@ -64,6 +72,10 @@ QVector<RaionPoter> parseArxivXML(const QByteArray& data, ArxivRead* status = nu
                                   bool keepEmpty = false, QVector<RaionPoter>* cut = nullptr,
                                   ArxivUnreadable* unreadable = nullptr,
                                   const QString& file = QString());
+
+// The box of a file whose root is not "ArxivPot", by its path; unchanged:
+// a command refused, the archive as it was.
+QString arxivForeignText(const QString& path, bool unchanged = false);
 
 // A number cell of an archived row by the tables' rule (0 for one that is
 // none: the readers above name those).

@@ -22,6 +22,7 @@ struct RaionPot {
     QByteArray raw;
     int place = 0;
     QString why;
+    QString element; // an element at the top that is no record: its name
 };
 
 // Column of a loss-archive row (attrArx order).

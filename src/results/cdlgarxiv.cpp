@@ -32,6 +32,7 @@ QVector<RaionPot> fromArchive(const QVector<RaionPoter>& in)
         r.raw = p.raw;
         r.place = p.place;
         r.why = p.why;
+        r.element = p.element;
         // One that cannot be read is kept as it stands.
         if (r.unreadable) {
             out << r;
@@ -62,6 +63,7 @@ QVector<RaionPoter> toArchive(const QVector<RaionPot>& in)
         p.noKey = r.noKey;
         p.raw = r.raw;
         p.place = r.place;
+        p.element = r.element;
         out << p;
     }
     return out;
@@ -75,6 +77,7 @@ QString recordName(const RaionPot& r)
     p.type = r.type;
     p.noKey = r.noKey;
     p.place = r.place;
+    p.element = r.element;
     return arxivRecordName(p);
 }
 
@@ -82,6 +85,8 @@ QString recordName(const RaionPot& r)
 QString looseLabel(const RaionPot& r)
 {
     // Short enough for the column; the tooltip names it whole.
+    if (!r.element.isEmpty())
+        return r.element;
     const bool period = !(r.noKey & ArxKeyPeriod), year = !(r.noKey & ArxKeyYear);
     if (period && year)
         return Period.value(r.period) + " " + QString::number(r.year);
@@ -92,7 +97,57 @@ QString looseLabel(const RaionPot& r)
     return "запись " + QString::number(r.place);
 }
 
+// What a user's mark stands on, whatever place a follow moves it to: a
+// readable record by its year, period and method, an unreadable one by its
+// kept text (the n-th of equal texts).
+QByteArray readableKey(int year, int period, int type)
+{
+    return CDlgArxiv::readableKey(year, period, type);
+}
+
+QVector<QByteArray> recordKeys(const QVector<RaionPot>& records)
+{
+    QVector<QByteArray> keys;
+    keys.reserve(records.size());
+    QHash<QByteArray, int> seen;
+    for (const RaionPot& r : records) {
+        if (r.unreadable)
+            keys << "u" + QByteArray::number(seen[r.raw]++) + ":" + r.raw;
+        else
+            keys << readableKey(r.year, r.period, r.type);
+    }
+    return keys;
+}
+
 } // namespace
+
+QByteArray CDlgArxiv::readableKey(int year, int period, int type)
+{
+    return "r" + QByteArray::number(year) + "/" + QByteArray::number(period) + "/"
+           + QByteArray::number(type);
+}
+
+bool CDlgArxiv::yearShown(int year) const
+{
+    return year >= spinBox->minimum() && year <= spinBox->maximum();
+}
+
+QByteArray CDlgArxiv::lineKey(int row) const
+{
+    const Line& line = m_Lines[row];
+    if (line.record < 0)
+        return readableKey(m_Year, line.period, m_Metod);
+    return m_Keys[line.record];
+}
+
+QSet<QByteArray> CDlgArxiv::tickedKeys() const
+{
+    QSet<QByteArray> keys;
+    for (int row = 0; row < m_Lines.size() && row < tableWidget->rowCount(); ++row)
+        if (tableWidget->item(row, 1)->checkState() == Qt::Checked)
+            keys.insert(lineKey(row));
+    return keys;
+}
 
 CDlgArxiv::CDlgArxiv(QWidget* parent) : QDialog(parent)
 {
@@ -146,12 +201,30 @@ void CDlgArxiv::ReadArxiv()
     QVector<RaionPoter> cut;
     ArxivUnreadable unreadable;
     QVector<RaionPoter> records = ReadArxivXML(arxivPath(), &status, &cut, &unreadable);
+    // Another table's file has nothing to show, and is never rewritten.
+    if (status == ArxivRead::Foreign) {
+        Dialogs::warning(arxivForeignText(arxivPath()));
+        return;
+    }
     // A record that cannot be read would be summed as 0: it is named, shown
-    // greyed and can only be deleted.
-    const QString told = readFaultsText(
-        unreadable.cells,
-        QStringLiteral("Записи, которые не удалось прочитать, показаны серым: их можно только удалить"),
-        unreadable.otherAttributes);
+    // greyed and can only be deleted. An element of none of the archive's
+    // names is named the same way.
+    const QString outcome =
+        QStringLiteral("Записи, которые не удалось прочитать, показаны серым: их можно только удалить");
+    QString told = readFaultsText(unreadable.cells, outcome, unreadable.otherAttributes);
+    if (!unreadable.elements.isEmpty())
+        told = unreadable.elements.join('\n') + "\n" + (told.isEmpty() ? outcome : told);
+    // A year the box cannot be set to is listed under the thirteen.
+    QStringList years;
+    for (const RaionPoter& r : qAsConst(records))
+        if (!r.unreadable && !yearShown(r.year))
+            years << arxivRecordName(r);
+    if (!years.isEmpty()) {
+        if (!told.isEmpty())
+            told += "\n";
+        told += "Записи за годы, которые нельзя выбрать, показаны под периодами: их можно только "
+                "удалить: " + years.join(", ");
+    }
     if (!told.isEmpty())
         Dialogs::warning(told);
     m_Arxiv += fromArchive(records);
@@ -173,30 +246,56 @@ void CDlgArxiv::ReadArxiv()
     }
 }
 
+CDlgArxiv::Marks CDlgArxiv::takeMarks() const
+{
+    Marks m;
+    m.ticked = tickedKeys();
+    const int row = tableWidget->currentRow();
+    if (row >= 0 && row < m_Lines.size())
+        m.current = lineKey(row);
+    m.column = tableWidget->currentColumn();
+    return m;
+}
+
+void CDlgArxiv::refill(const Marks& marks)
+{
+    slot_MetodComboChanged(0);
+    int currentNow = -1;
+    for (int row = 0; row < m_Lines.size(); ++row) {
+        const QByteArray key = lineKey(row);
+        QTableWidgetItem* box = tableWidget->item(row, 1);
+        if (marks.ticked.contains(key) && (box->flags() & Qt::ItemIsUserCheckable))
+            box->setCheckState(Qt::Checked);
+        if (currentNow < 0 && !marks.current.isEmpty() && key == marks.current)
+            currentNow = row;
+    }
+    // A record gone takes its current row with it, never leaving it to another.
+    if (currentNow >= 0)
+        tableWidget->setCurrentCell(currentNow, marks.column);
+    else if (!marks.current.isEmpty())
+        tableWidget->setCurrentIndex(QModelIndex());
+}
+
 void CDlgArxiv::followArchive()
 {
-    QVector<int> ticked;
-    for (int r = 0; r < tableWidget->rowCount(); ++r)
-        if (tableWidget->item(r, 1)->checkState() == Qt::Checked)
-            ticked << r;
+    // The marks stay on their records wherever the new file puts them.
+    const Marks marks = takeMarks();
     m_Arxiv.clear();
     ReadArxiv();
-    slot_MetodComboChanged(0);
-    for (int r : qAsConst(ticked))
-        if (tableWidget->item(r, 1)->flags() & Qt::ItemIsUserCheckable)
-            tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+    refill(marks);
 }
 
 void CDlgArxiv::slot_MetodComboChanged(int)
 {
     m_Year = spinBox->value();
     m_Metod = MetodCombo->currentIndex();
+    m_Keys = recordKeys(m_Arxiv);
     QSet<int> held;
     QVector<QVector<int>> fitting(Period.size());
     QVector<int> loose;
     for (int i = 0; i < m_Arxiv.size(); ++i) {
         const RaionPot& r = m_Arxiv[i];
-        if (r.noKey != 0)
+        if (r.noKey != 0 || !yearShown(r.year))
             loose << i;
         else if (r.year != m_Year || r.type != m_Metod)
             continue;
@@ -215,8 +314,13 @@ void CDlgArxiv::slot_MetodComboChanged(int)
         for (int k = own ? 0 : 1; k < u.size(); ++k)
             m_Lines << Line{p, u[k]};
     }
+    // Readable records of one key share their row, as in a period's.
+    QSet<QByteArray> listed;
     for (int i : qAsConst(loose))
-        m_Lines << Line{-1, i};
+        if (m_Arxiv[i].unreadable || !listed.contains(m_Keys[i])) {
+            listed.insert(m_Keys[i]);
+            m_Lines << Line{-1, i};
+        }
 
     tableWidget->setRowCount(m_Lines.size());
     for (int row = 0; row < m_Lines.size(); ++row) {
@@ -230,23 +334,29 @@ void CDlgArxiv::slot_MetodComboChanged(int)
         box->setCheckState(Qt::Unchecked);
         name->setFlags(Qt::NoItemFlags);
         box->setFlags(Qt::NoItemFlags);
-        const RaionPot* grey = line.record >= 0 ? &m_Arxiv[line.record] : nullptr;
-        name->setText(line.period >= 0 ? Period[line.period] : looseLabel(*grey));
+        const RaionPot* own = line.record >= 0 ? &m_Arxiv[line.record] : nullptr;
+        const RaionPot* grey = own && own->unreadable ? own : nullptr;
+        name->setText(line.period >= 0 ? Period[line.period] : looseLabel(*own));
         // Grey on a shade of its own, told apart from the periods without a record.
         name->setForeground(grey ? QBrush(Qt::gray) : QBrush());
         name->setBackground(grey ? QBrush(QColor(232, 232, 232)) : QBrush());
         // A record under the thirteen says more than a period's name.
         QFont font = tableWidget->font();
-        if (grey && line.period < 0) {
+        if (own && line.period < 0) {
             font.setBold(false);
             font.setPointSize(9);
         }
         name->setFont(font);
         box->setBackground(grey ? QBrush(QColor(232, 232, 232)) : QBrush());
-        name->setToolTip(grey ? "Запись " + recordName(*grey) + " не удалось прочитать: ее можно "
-                                "только удалить\n" + grey->why
-                              : QString());
-        if (grey || held.contains(line.period)) {
+        if (grey)
+            name->setToolTip("Запись " + recordName(*grey) + " не удалось прочитать: ее можно "
+                             "только удалить\n" + grey->why);
+        else if (own)
+            name->setToolTip("Запись " + recordName(*own) + " за год, который нельзя выбрать: ее "
+                             "можно только удалить");
+        else
+            name->setToolTip(QString());
+        if (own || held.contains(line.period)) {
             name->setFlags(Qt::ItemIsEnabled);
             box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         }
@@ -268,8 +378,12 @@ int CDlgArxiv::selectRecords(QString* periodText)
             continue;
         const Line& line = m_Lines[row];
         if (line.record >= 0) {
-            m_Arxiv[line.record].marked = true;
-            ++count;
+            // An unreadable record stands alone; a readable one for its key.
+            for (int i = 0; i < m_Arxiv.size(); ++i)
+                if (m_Keys[i] == m_Keys[line.record] && !m_Arxiv[i].marked) {
+                    m_Arxiv[i].marked = true;
+                    ++count;
+                }
             continue;
         }
         // Only what will be summed names its period.
@@ -292,18 +406,24 @@ bool CDlgArxiv::prepareReport(QString& periodText, int& n)
         Dialogs::warning("Не выбраны данные для вывода");
         return false;
     }
-    // An unreadable record would be summed as 0.
-    QStringList skipped;
+    // An unreadable record would be summed as 0; one of a year the window
+    // cannot show has no place in its report's heading.
+    QStringList skipped, otherYears;
     bool any = false;
     for (RaionPot& r : m_Arxiv) {
         if (r.marked && r.unreadable) {
             r.marked = false;
             skipped << recordName(r);
+        } else if (r.marked && !yearShown(r.year)) {
+            r.marked = false;
+            otherYears << recordName(r);
         }
         any = any || r.marked;
     }
     if (!skipped.isEmpty())
         Dialogs::warning("Записи, которые не удалось прочитать, не показаны: " + skipped.join(", "));
+    if (!otherYears.isEmpty())
+        Dialogs::warning("Записи за годы, которые нельзя выбрать, не показаны: " + otherYears.join(", "));
     if (!any)
         return false;
     periodText += QString::number(m_Year) + " года";
@@ -361,29 +481,13 @@ bool CDlgArxiv::slot_delRow()
         clearMarks();
         return true;
     }
-    // Readable records go by period, unreadable ones by their own text: the
-    // one never stands for the other.
-    QSet<int> periods;
-    QHash<QByteArray, int> texts;
-    for (const RaionPot& r : qAsConst(m_Arxiv)) {
-        if (!r.marked)
-            continue;
-        if (r.unreadable)
-            ++texts[r.raw];
-        else
-            periods.insert(r.period);
-    }
-    const int year = m_Year, metod = m_Metod;
-    return !removeRecords([&](const RaionPot& r) {
-        if (r.unreadable) {
-            const auto left = texts.find(r.raw);
-            if (left == texts.end() || *left == 0)
-                return false;
-            --*left;
-            return true;
-        }
-        return periods.contains(r.period) && r.year == year && r.type == metod;
-    });
+    // Each record goes by its identity in the file as it is now: a readable
+    // one by year, period and method, an unreadable one by its own text.
+    QSet<QByteArray> chosen;
+    for (int i = 0; i < m_Arxiv.size(); ++i)
+        if (m_Arxiv[i].marked)
+            chosen.insert(m_Keys[i]);
+    return !removeRecords([&](const RaionPot&, const QByteArray& key) { return chosen.contains(key); });
 }
 
 void CDlgArxiv::slot_EraseArxiv()
@@ -410,7 +514,7 @@ void CDlgArxiv::slot_EraseArxiv()
         return;
     }
     const int year = m_Year;
-    if (!removeRecords([&](const RaionPot& r) { return ofYear(r, year); }))
+    if (!removeRecords([&](const RaionPot& r, const QByteArray&) { return ofYear(r, year); }))
         return;
     // A record whose year cannot be read may be of this year too.
     QStringList kept;
@@ -421,13 +525,21 @@ void CDlgArxiv::slot_EraseArxiv()
         Dialogs::warning("Оставлены записи, год которых не читается: " + kept.join(", "));
 }
 
-bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen)
+bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&, const QByteArray&)>& chosen)
 {
+    // A deletion unticks every box; the current row stays on its record.
+    Marks marks = takeMarks();
+    marks.ticked.clear();
     // The file may have gained records since it was listed (the main window
     // archives while this window is open): delete from what is there now,
     // and never rewrite a file that did not read whole.
     ArxivRead status = ArxivRead::Ok;
     const QVector<RaionPot> now = fromArchive(ReadArxivXML(arxivPath(), &status));
+    if (status == ArxivRead::Foreign) {
+        clearMarks();
+        Dialogs::error(arxivForeignText(arxivPath(), true));
+        return false;
+    }
     if (status == ArxivRead::Damaged) {
         clearMarks();
         Dialogs::error("Файл поврежден, архив не изменен -" + arxivPath());
@@ -436,19 +548,20 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     if (status == ArxivRead::Missing) {
         clearMarks();
         m_Arxiv.clear();
-        slot_MetodComboChanged(0);
+        refill(marks);
         Dialogs::warning("Отсутствует файл -" + arxivPath());
         return false;
     }
+    const QVector<QByteArray> keys = recordKeys(now);
     QVector<RaionPot> kept;
     kept.reserve(now.size());
-    for (const RaionPot& r : now)
-        if (!chosen(r))
-            kept << r;
+    for (int i = 0; i < now.size(); ++i)
+        if (!chosen(now[i], keys[i]))
+            kept << now[i];
     if (kept.size() == now.size()) {
         // Someone else removed them already.
         m_Arxiv = kept;
-        slot_MetodComboChanged(0);
+        refill(marks);
         Dialogs::warning("Не выбраны данные для удаления");
         return false;
     }
@@ -458,7 +571,7 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     // The list keeps the old records when the archive cannot be rewritten.
     const QVector<RaionPot> before = m_Arxiv;
     m_Arxiv = kept;
-    if (!SaveDelArxiv()) {
+    if (!SaveDelArxiv(marks)) {
         m_Arxiv = before;
         clearMarks();
         return false;
@@ -466,13 +579,13 @@ bool CDlgArxiv::removeRecords(const std::function<bool(const RaionPot&)>& chosen
     return true;
 }
 
-bool CDlgArxiv::SaveDelArxiv()
+bool CDlgArxiv::SaveDelArxiv(const Marks& marks)
 {
     if (!saveArxivXML(arxivPath(), toArchive(m_Arxiv))) {
         Dialogs::error("Невозможно создать файл -" + arxivPath());
         return false;
     }
-    slot_MetodComboChanged(0);
+    refill(marks);
     Dialogs::warning("Данные удалены из архива");
     return true;
 }

@@ -125,6 +125,7 @@ private slots:
     void emptyArchiveTakesFirstRecord();
     void unreadableRecordsThroughArchiveCommands_data();
     void unreadableRecordsThroughArchiveCommands();
+    void foreignFileNotLoadedAsArchive();
 };
 
 void TestFileCommands::networkSavedAndLoadedBack()
@@ -887,6 +888,37 @@ void TestFileCommands::unreadableRecordsThroughArchiveCommands()
     QCOMPARE(dlg->tableWidget->item(grey, 0)->foreground().color(), QColor(Qt::gray));
     QVERIFY(dlg->tableWidget->item(grey, 1)->flags() & Qt::ItemIsUserCheckable);
     dlg->close();
+    QTRY_VERIFY(!w.m_pDlgArxiv);
+}
+
+// A table copied into "arxives" is no archive: its load is refused with the
+// archive as it was, and the open archive window still shows that.
+void TestFileCommands::foreignFileNotLoadedAsArchive()
+{
+    TestWorkDir wd;
+    workDir(wd);
+    QVERIFY(wd.copyFixture("archive/arxivpot.xml", "arxivpot.xml"));
+    QVERIFY(wd.copyFixture("netfile/work/uzl.xml", "arxives/foreign.xml"));
+    const QByteArray before = wd.read("arxivpot.xml");
+    DialogRecorder rec;
+    Velmor w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    pressControl(w, "ShowArxiv");
+    QVERIFY(w.m_pDlgArxiv && w.m_pDlgArxiv->isVisible());
+    const int shown = w.m_pDlgArxiv->records().size();
+    QVERIFY(shown > 0);
+    rec.clear();
+    rec.buttons.enqueue(Dialogs::Yes);
+    pressControl(w, "Model_Load_A");
+    choose(w, "foreign.xml");
+    QCOMPARE(rec.texts(), (QStringList{"Текущий архив потерь будет заменен новым. Продолжить?",
+                                       "Файл не является архивом потерь, архив не изменен -"
+                                           + wd.file("arxives/foreign.xml")}));
+    QCOMPARE(wd.read("arxivpot.xml"), before);
+    QTest::qWait(50);
+    QCOMPARE(w.m_pDlgArxiv->records().size(), shown);
+    w.m_pDlgArxiv->close();
     QTRY_VERIFY(!w.m_pDlgArxiv);
 }
 

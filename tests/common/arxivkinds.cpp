@@ -11,6 +11,11 @@ QByteArray spoilt(const QByteArray& heading, const QByteArray& lin = "pot_lin=\"
            + " pot_sum='7'   />\n  </PoteriEn >";
 }
 
+QByteArray row(const QByteArray& name, const QByteArray& id)
+{
+    return "<RaionU name=\"" + name + "\" id=\"" + id + "\" unom=\"0\" pot_lin=\"37.84\" pot_sum=\"37.84\"/>";
+}
+
 } // namespace
 
 QVector<UnreadableKind> unreadableKinds()
@@ -38,6 +43,24 @@ QVector<UnreadableKind> unreadableKinds()
          "Февраль 2025"},
         {"type 7", spoilt("period=\"1\" year=\"2025\" type=\"7\""), false, true, noType,
          "Февраль 2025"},
+        {"row element look-alike",
+         "<PoteriEn " + key + ">\n    " + row("Всего по сети", "itog") + "\n    "
+             + row("Северный РЭС-до 20 кВ", "1").replace("<RaionU", "<Ra\xD1\x96onU") + "\n  </PoteriEn>",
+         true, true, feb, QString()},
+        {"row element lower case",
+         "<PoteriEn " + key + ">\n    " + row("Всего по сети", "itog") + "\n    "
+             + row("Северный РЭС-до 20 кВ", "1").replace("<RaionU", "<raionu") + "\n  </PoteriEn>",
+         true, true, feb, QString()},
+        {"element inside a row",
+         "<PoteriEn " + key + ">\n    "
+             + row("Всего по сети", "itog").replace("/>", "><RaionU name=\"x\"/></RaionU>")
+             + "\n  </PoteriEn>",
+         true, true, feb, QString()},
+        {"no rows, period look-alike", "<PoteriEn Period=\"1\" year=\"2025\" type=\"0\"/>", false, true,
+         noPeriod, "2025 г."},
+        {"record look-alike",
+         "<Poteri\xD0\x95n " + key + ">\n    " + row("Всего по сети", "itog") + "\n  </Poteri\xD0\x95n>",
+         false, false, "запись # (элемент \"Poteri\xD0\x95n\")", "Poteri\xD0\x95n"},
         {"nothing readable", spoilt("Period=\"1\" Year=\"2025\" Type=\"0\""), false, false,
          "запись #", "запись #"},
     };

@@ -35,6 +35,10 @@ private slots:
     void keptTextsAreExact_data();
     void keptTextsAreExact();
     void keptTextReadableOnlyInItsFile();
+    void elementsOfNoneOfItsNames_data();
+    void elementsOfNoneOfItsNames();
+    void foreignRootHasNoRecords_data();
+    void foreignRootHasNoRecords();
 };
 
 namespace {
@@ -222,6 +226,19 @@ void TestLossArchive::refusals_data()
         << arx << "Не число в файле poteri.xml: Март 2023 г. (" + TaskDescr[0] + "), строка 1, столбец pot_sum = \"nan\"" + tail
         << "" << "Ошибка";
     QTest::newRow("no record") << poteriDoc({}) << arx << wrong << "poteri.xml" << "Ошибка";
+    const QString foreign = "Файл не является архивом потерь, архив не изменен -";
+    QTest::newRow("archive of another table") << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""})
+                                              << "netfile/work/uzl.xml" << foreign << "arxivpot.xml"
+                                              << "Ошибка";
+    QTest::newRow("result of another table") << fixtureBytes("netfile/work/uzl.xml") << arx << foreign
+                                             << "poteri.xml" << "Ошибка";
+    QTest::newRow("row element look-alike in the result")
+        << poteriDoc({"period=\"2\" year=\"2023\" type=\"0\""})
+               .replace("</PoteriEn>", "  <Ra\xD1\x96onU name=\"Северный\" pot_sum=\"1\"/>\n  </PoteriEn>")
+        << arx
+        << "Неизвестный элемент в файле poteri.xml: Март 2023 г. (" + TaskDescr[0]
+               + "), строка 2, элемент \"Ra\u0456onU\"\nАрхив не изменен"
+        << "" << "Ошибка";
 }
 
 void TestLossArchive::refusals()
@@ -528,7 +545,8 @@ void TestLossArchive::everyUnreadableKindKeptByArchiving()
     QCOMPARE(read[1].raw, spoilt);
     QCOMPARE(arxivRecordName(read[1]), name);
     QCOMPARE(bad.records, QVector<int>{1});
-    QVERIFY(!bad.cells.isEmpty());
+    // Named: a cell, a heading or an element that is none of the archive's.
+    QCOMPARE(bad.cells.size() + bad.elements.size() > 0, true);
     QVERIFY(!read[1].why.isEmpty());
 
     TestWorkDir wd;
@@ -642,6 +660,103 @@ void TestLossArchive::keptTextReadableOnlyInItsFile()
     QCOMPARE(SaveArxiv(), 1);
     QCOMPARE(rec.texts().last(), "Невозможно создать файл -" + wd.file("arxivpot.xml"));
     QCOMPARE(wd.read("arxivpot.xml"), doc);
+}
+
+void TestLossArchive::elementsOfNoneOfItsNames_data()
+{
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<bool>("record");  // it stands for a record: kept as one
+    QTest::addColumn<QString>("line"); // as reading names it
+    const QString feb = "Февраль 2025 г. (" + TaskDescr[0] + ")";
+    const QByteArray row = "<RaionU name=\"Северный РЭС-до 20 кВ\" id=\"1\" unom=\"1\" pot_lin=\"37.84\"/>";
+    const QByteArray lookAlike = QByteArray(row).replace("<RaionU", "<Ra\xD1\x96onU");
+    const QByteArray lower = QByteArray(row).replace("<RaionU", "<raionu");
+    const QByteArray head = "<PoteriEn period=\"1\" year=\"2025\" type=\"0\">";
+    const QByteArray first = "<RaionU name=\"Всего по сети\" id=\"itog\" unom=\"0\" pot_lin=\"1502.8\"/>";
+    QTest::newRow("row look-alike") << head + first + lookAlike + "</PoteriEn>" << true
+                                    << "Неизвестный элемент в файле arxivpot.xml: " + feb
+                                           + ", строка 2, элемент \"Ra\u0456onU\"";
+    QTest::newRow("row in lower case") << head + first + lower + "</PoteriEn>" << true
+                                       << "Неизвестный элемент в файле arxivpot.xml: " + feb
+                                              + ", строка 2, элемент \"raionu\"";
+    QTest::newRow("row look-alike first") << head + lookAlike + first + "</PoteriEn>" << true
+                                          << "Неизвестный элемент в файле arxivpot.xml: " + feb
+                                                 + ", строка 1, элемент \"Ra\u0456onU\"";
+    QTest::newRow("record look-alike")
+        << "<Poteri\xD0\x95n period=\"1\" year=\"2025\" type=\"0\">" + first + "</Poteri\xD0\x95n>" << true
+        << "Не запись архива в файле arxivpot.xml: запись 2 (элемент \"Poteri\u0415n\")";
+    QTest::newRow("record look-alike, empty") << QByteArray("<Poteri\xD0\x95n/>") << true
+        << "Не запись архива в файле arxivpot.xml: запись 2 (элемент \"Poteri\u0415n\")";
+    QTest::newRow("unreadable record without rows")
+        << QByteArray("<PoteriEn Period=\"5\" year=\"2025\" type=\"0\"/>") << true << QString();
+}
+
+// Whatever the reader cannot take as the archive's own is never left out
+// without a word: the record holding it, or the element at the top, is
+// read as unreadable in its place, named, and written back byte for byte;
+// the records around it read as before.
+void TestLossArchive::elementsOfNoneOfItsNames()
+{
+    QFETCH(QByteArray, element);
+    QFETCH(bool, record);
+    QFETCH(QString, line);
+    const QByteArray doc = arxivDocument({readableRecord(0, 2025, 0, 1), element, readableRecord(2, 2025, 0, 3)});
+    ArxivRead st = ArxivRead::Damaged;
+    ArxivUnreadable bad;
+    const QVector<RaionPoter> read = parseArxivXML(doc, &st, false, nullptr, &bad, "arxivpot.xml");
+    QCOMPARE(st, ArxivRead::Ok);
+    QCOMPARE(read.size(), 3);
+    QVERIFY(record);
+    QVERIFY(read[1].unreadable);
+    QCOMPARE(read[1].raw, element);
+    QCOMPARE(read[1].place, 2);
+    QCOMPARE(bad.records, QVector<int>{1});
+    QCOMPARE(bad.elements, line.isEmpty() ? QStringList() : QStringList{line});
+    if (!line.isEmpty())
+        QCOMPARE(read[1].why, line);
+    QCOMPARE(read[2].rows.value(0).value(3), QString("3"));
+    // Every rewrite keeps it where it stood.
+    const QByteArray written = arxivXML(read);
+    QCOMPARE(written.count(element), 1);
+    QVERIFY(written.indexOf(element) < written.indexOf("period=\"2\""));
+    QVERIFY(written.indexOf(element) > written.indexOf("period=\"0\""));
+    TestWorkDir wd;
+    QVERIFY(wd.write("arxivpot.xml", doc));
+    QVERIFY(wd.write("poteri.xml", arxivDocument({readableRecord(3, 2025, 0, 4)})));
+    DialogRecorder rec;
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(SaveArxiv(), 0);
+    QCOMPARE(rec.texts().value(1), QString("Данные добалены в архив"));
+    QCOMPARE(rec.texts().value(2), "Записи архива, которые не удалось прочитать, оставлены без изменений: "
+                                       + arxivRecordName(read[1]));
+    const QByteArray after = wd.read("arxivpot.xml");
+    QCOMPARE(after.count(element), 1);
+    const QVector<RaionPoter> back = parseArxivXML(after, &st);
+    QCOMPARE(back.size(), 4);
+    QCOMPARE(back[1].raw, element);
+    QCOMPARE(back[3].rows.value(0).value(3), QString("4"));
+}
+
+void TestLossArchive::foreignRootHasNoRecords_data()
+{
+    QTest::addColumn<QByteArray>("doc");
+    QTest::newRow("node table") << fixtureBytes("netfile/work/uzl.xml");
+    QTest::newRow("root in lower case") << arxivDocument({readableRecord(0, 2025, 0, 1)})
+                                               .replace("ArxivPot", "arxivpot");
+    QTest::newRow("records without a root's name")
+        << QByteArray("<Root>\n") + readableRecord(0, 2025, 0, 1) + "\n</Root>\n";
+}
+
+// A file whose root is not the archive's holds no record at all, whatever
+// looks like one inside it.
+void TestLossArchive::foreignRootHasNoRecords()
+{
+    QFETCH(QByteArray, doc);
+    ArxivRead st = ArxivRead::Ok;
+    ArxivUnreadable bad;
+    QCOMPARE(parseArxivXML(doc, &st, false, nullptr, &bad, "arxivpot.xml").size(), 0);
+    QCOMPARE(st, ArxivRead::Foreign);
+    QVERIFY(bad.elements.isEmpty());
 }
 
 VELMOR_TEST_MAIN_CORE(TestLossArchive)

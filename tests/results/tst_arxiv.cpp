@@ -156,6 +156,8 @@ private slots:
     void unreadableShownSummedNeverDeletedAlone();
     void eraseYearOfUnreadable_data();
     void eraseYearOfUnreadable();
+    void yearOutsideTheBoxListedBelow();
+    void foreignFileShowsNothingNeverRewritten();
     void deletionKeepsRecordsAddedMeanwhile();
     void damagedArchiveIsNeverRewritten();
     void failedRewriteKeepsFileAndList();
@@ -1163,6 +1165,78 @@ void TestArxiv::eraseYearOfUnreadable()
     QCOMPARE(wd.read("arxivpot.xml").count(spoilt), yearReads ? 0 : 1);
     QCOMPARE(readableInFile(wd), QString());
     QCOMPARE(greyRows(*w), yearReads ? QList<int>() : QList<int>{13});
+    w->close();
+}
+
+// A readable record of a year the box cannot be set to is named when read,
+// listed under the thirteen rows whatever the filter, never summed into a
+// report of the year shown, and deleted alone.
+void TestArxiv::yearOutsideTheBoxListedBelow()
+{
+    TestWorkDir wd;
+    QDir(wd.path()).mkdir("html");
+    wd.write("arxivpot.xml", arxivDocument({readableRecord(0, 2025, 0, 1), readableRecord(2, 1999, 0, 5),
+                                            readableRecord(1, 2051, 3, 7)}));
+    pYear = "2025";
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    const QString mar1999 = "Март 1999 г. (" + TaskDescr[0] + ")";
+    const QString feb2051 = "Февраль 2051 г. (" + TaskDescr[3] + ")";
+    QCOMPARE(rec.texts(), QStringList{"Записи за годы, которые нельзя выбрать, показаны под периодами: их "
+                                      "можно только удалить: " + mar1999 + ", " + feb2051});
+    QCOMPARE(w->tableWidget->rowCount(), 15);
+    QCOMPARE(w->tableWidget->item(13, 0)->text(), QString("Март 1999"));
+    QCOMPARE(w->tableWidget->item(14, 0)->text(), QString("Февраль 2051"));
+    QCOMPARE(greyRows(*w), QList<int>());
+    QCOMPARE(tickable(*w), (QList<int>{0, 13, 14}));
+    QVERIFY(w->tableWidget->item(13, 0)->toolTip().contains(mar1999));
+    // Any method and year shows them.
+    w->MetodCombo->setCurrentIndex(2);
+    QCOMPARE(tickable(*w), (QList<int>{13, 14}));
+    w->MetodCombo->setCurrentIndex(0);
+
+    // Ticked beside January: the report is January's, and says what it left.
+    clickTick(*w, 0);
+    clickTick(*w, 13);
+    rec.clear();
+    QTest::mouseClick(w->ShowButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Записи за годы, которые нельзя выбрать, не показаны: " + mar1999});
+    QCOMPARE(rec.count("report"), 1);
+    QCOMPARE(w->workTable()[0].mid(3, 1), QStringList{"1.000"});
+
+    // Deleted alone.
+    clickTick(*w, 0);
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelButton, Qt::LeftButton);
+    QCOMPARE(rec.texts(), (QStringList{"Удалить выбранные данные?", "Данные удалены из архива"}));
+    QCOMPARE(readableInFile(wd), QString("0/2025/0:1 1/2051/3:7"));
+    QCOMPARE(w->tableWidget->rowCount(), 14);
+    QCOMPARE(w->tableWidget->item(13, 0)->text(), QString("Февраль 2051"));
+    QCOMPARE(ticked(*w), 0);
+    w->close();
+}
+
+// A file whose root is not the archive's (another table copied over it)
+// lists nothing, says so, and no deletion rewrites it.
+void TestArxiv::foreignFileShowsNothingNeverRewritten()
+{
+    TestWorkDir wd;
+    QVERIFY(wd.copyFixture("netfile/work/uzl.xml", "arxivpot.xml"));
+    const QByteArray before = wd.read("arxivpot.xml");
+    pYear = "2025";
+    DialogRecorder rec;
+    auto* w = new CDlgArxiv(nullptr);
+    QVERIFY(showActive(w));
+    QCOMPARE(rec.texts(), QStringList{"Файл не является архивом потерь -" + wd.file("arxivpot.xml")});
+    QCOMPARE(w->records().size(), 0);
+    QCOMPARE(tickable(*w), QList<int>());
+    rec.clear();
+    rec.buttons << Dialogs::Yes;
+    QTest::mouseClick(w->DelArxiv, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Нет данных для удаления за выбранный год"});
+    QCOMPARE(wd.read("arxivpot.xml"), before);
     w->close();
 }
 
