@@ -590,6 +590,10 @@ void CGraph_DMS::SaveGraphToXML(QString)
     TableSetWriter set;
     const bool tables = m_pScene->m_bChanged;
     QString renumbered;
+    if (tables) {
+        forgetOwnKeysGone();
+        m_pScene->setAsideUndoneNumbers();
+    }
     if (tables && !m_pScene->SaveModel(set, m_SavedUzl, m_SavedVtv, &renumbered))
         return;
     // Taken after the tables: elements of renumbered rows carry the new numbers.
@@ -635,8 +639,43 @@ bool CGraph_DMS::takeInTables()
     return DiagramScene::readNetTables(&uzl, &vtv, {}, {}, true).isEmpty() && takeInTables(uzl, vtv);
 }
 
-void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv) const
+void CGraph_DMS::forgetOwnKeysGone()
 {
+    QSet<QString>& nodes = m_pScene->m_NumberedNodes;
+    QSet<QString>& branches = m_pScene->m_NumberedBranches;
+    if (nodes.isEmpty() && branches.isEmpty())
+        return;
+    QSet<QString> liveNodes, liveBranches;
+    const auto seeUzl = [&](const ShablonTable& t) {
+        for (const QStringList& r : t) {
+            const QString k = nodeKey(cell(r, UzlCol::number));
+            if (nodes.contains(k))
+                liveNodes.insert(k);
+        }
+    };
+    const auto seeVtv = [&](const ShablonTable& t) {
+        for (const QStringList& r : t)
+            if (branches.contains(cell(r, VtvCol::id)))
+                liveBranches.insert(cell(r, VtvCol::id));
+    };
+    DiagramScene* s = m_pScene;
+    seeUzl(s->m_Uzl);
+    seeVtv(s->m_Vtv);
+    for (const ShablonTable& t : qAsConst(s->m_UndoUzl))
+        seeUzl(t);
+    for (const ShablonTable& t : qAsConst(s->m_RedoTail.uzl))
+        seeUzl(t);
+    for (const ShablonTable& t : qAsConst(s->m_UndoVtv))
+        seeVtv(t);
+    for (const ShablonTable& t : qAsConst(s->m_RedoTail.vtv))
+        seeVtv(t);
+    nodes = liveNodes;
+    branches = liveBranches;
+}
+
+void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv)
+{
+    forgetOwnKeysGone();
     const QSet<QString>& nodes = m_pScene->m_NumberedNodes;
     const QSet<QString>& branches = m_pScene->m_NumberedBranches;
     if (nodes.isEmpty() && branches.isEmpty())
@@ -670,6 +709,7 @@ void CGraph_DMS::forgetWrittenKeys()
     if (!branches.isEmpty())
         for (const QStringList& r : qAsConst(m_pScene->m_Vtv))
             branches.remove(cell(r, VtvCol::id));
+    forgetOwnKeysGone();
 }
 
 bool CGraph_DMS::takeInTables(const ShablonTable& fileUzl, const ShablonTable& fileVtv)

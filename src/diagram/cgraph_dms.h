@@ -106,7 +106,10 @@ private:
     // such a number (and that writer's branches to such a node) are left
     // out of what the editor takes in, so that its save keeps them and
     // writes its own row under the next free number.
-    void leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv) const;
+    void leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv);
+    // Numbers of rows no state of the history holds any more are no
+    // longer the editor's.
+    void forgetOwnKeysGone();
     // Rows written by a save are numbered by the file from then on.
     void forgetWrittenKeys();
     // Sxema_base.xml saved by another writer (its digest given, read)

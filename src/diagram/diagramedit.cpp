@@ -460,11 +460,11 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
         }
         for (const char* unnamed : {"Node", "Line", "TR2_", "TR3_"})
             labels.remove(QLatin1String(unnamed)); // grey leftovers have no key
-        if (!labels.isEmpty()) {
-            for (QGraphicsItem* it : items()) {
-                if (it->type() == SxItem::Label && labels.contains(static_cast<TextParam*>(it)->m_Name))
-                    take(it);
-            }
+        for (const QString& name : qAsConst(labels)) {
+            const auto at = m_LabelsOfName.constFind(name);
+            if (at != m_LabelsOfName.constEnd())
+                for (TextParam* t : *at)
+                    take(t);
         }
         return d;
     };
@@ -589,7 +589,17 @@ void DiagramScene::DelItems()
     fold.gone = m_LostRows;
     m_LostRows = SxemaLin();
     for (QGraphicsItem* it : d.items) {
+        const int type = it->type();
+        // Labels are rows of no table of their own.
+        if (type != SxItem::Bus && type != SxItem::Line && type != SxItem::Transf2
+            && type != SxItem::Transf3 && type != SxItem::Text)
+            continue;
         auto r = m_Recorded.constFind(it);
+        // Nothing moved, turned or resized: the row stands as recorded.
+        if (r != m_Recorded.constEnd() && r->look == lookOf(it)) {
+            tableOf(step.gone, r->table) << r->row;
+            continue;
+        }
         QStringList row;
         const int t = rowOf(it, &row);
         if (r != m_Recorded.constEnd()) {
@@ -748,6 +758,47 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
     }
     renumberNew(nodes, branches);
     return true;
+}
+
+void DiagramScene::setAsideUndoneNumbers()
+{
+    const auto undone = [](const QSet<QString>& own, const ShablonTable& shown, int col) {
+        QSet<QString> u = own;
+        for (const QStringList& r : shown)
+            u.remove(col == UzlCol::number ? nodeKey(cell(r, col)) : cell(r, col));
+        QStringList sorted(u.cbegin(), u.cend());
+        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+            return a.toInt() < b.toInt();
+        });
+        return sorted;
+    };
+    const QStringList nodes = undone(m_NumberedNodes, m_Uzl, UzlCol::number);
+    const QStringList branches = undone(m_NumberedBranches, m_Vtv, VtvCol::id);
+    if (nodes.isEmpty() && branches.isEmpty())
+        return;
+    // Past the file, the rows shown, the editor's numbers and as many more
+    // as the save may give its own rows.
+    const auto past = [](const QSet<QString>& own, const ShablonTable& shown, int col,
+                         const FileTop& file) {
+        int top = file.any ? file.top : 0;
+        for (const QStringList& r : shown) {
+            int v = 0;
+            if ((col == UzlCol::number ? nodeNumberCell(cellRef(r, col), v) : wholeCell(cellRef(r, col), v))
+                == CellNumber::Number)
+                top = qMax(top, v);
+        }
+        for (const QString& k : own)
+            top = qMax(top, k.toInt());
+        return top + int(own.size()) + 1;
+    };
+    QHash<QString, QString> nodeMap, branchMap;
+    int n = past(m_NumberedNodes, m_Uzl, UzlCol::number, uzlTop());
+    for (const QString& k : nodes)
+        nodeMap.insert(k, QString::number(n++));
+    n = past(m_NumberedBranches, m_Vtv, VtvCol::id, vtvIdTop());
+    for (const QString& k : branches)
+        branchMap.insert(k, QString::number(n++));
+    renumberNew(nodeMap, branchMap);
 }
 
 void DiagramScene::renumberNew(const QHash<QString, QString>& nodes,

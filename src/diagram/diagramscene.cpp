@@ -299,6 +299,7 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
         return;
     const QSet<QGraphicsItem*> gone(items.begin(), items.end());
     QSet<SORTED_OBJECT_INF*> records;
+    records.reserve(items.size());
     for (QGraphicsItem* item : items) {
         if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
             records.insert(rec);

@@ -207,6 +207,10 @@ public:
     // take new numbers everywhere: tables, elements, labels, the whole
     // history; the diagram is drawn again from the state on the screen.
     void renumberNew(const QHash<QString, QString>& nodes, const QHash<QString, QString>& branches);
+    // Rows the editor numbered that an undo took away stay in the history
+    // for a redo: before a save they take numbers past any it may give, so
+    // that a row renumbered by the save never meets them.
+    void setAsideUndoneNumbers();
 
     void ParamUCH(int kind, QPoint pos);
     void ParamTR3(QGraphicsItem* item, QPoint pos);
