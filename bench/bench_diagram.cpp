@@ -34,7 +34,11 @@
 // network's steady state: opening it up to its first painting ("open") and
 // switching its view to energy losses ("rview"), then following a write of
 // the node table ("follow") and of regim.xml ("rfollow") by the program's
-// own writers, each from the write to the next painting. The network is drawn (and,
+// own writers, each from the write to the next painting; and a one-cell
+// save of the node window, from its button to its box "Данные сохранены"
+// painted, with the regime diagram open ("dsave") and, after it is
+// closed, the same save again ("save"), and the diagram's following of
+// the save from the box answered ("dfollow"). The network is drawn (and,
 // with --solve, its steady state written to regim.xml) by the last form in a
 // process of its own, so that the timed one starts as fresh as the program
 // does; run them several times for a median.
@@ -64,6 +68,8 @@
 #include "cgraph_dms.h"
 #include "cnavigate.h"
 #include "cregimshow.h"
+#include "ctblnodes.h"
+#include "tablegrid.h"
 #include "diagramscene.h"
 #include "dialogs.h"
 #include "quietdialogs.h"
@@ -85,7 +91,12 @@
 #include <QPointer>
 #include <QThread>
 #include <QMouseEvent>
+#include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -339,12 +350,68 @@ int editorFirst(const char* self, int size)
 // the file again.
 qint64 followTime(CRegimShow& w, QElapsedTimer& t)
 {
-    for (int i = 0; i < 1000 && !w.m_pScene->changedFiles().isEmpty(); ++i)
+    // A follow that waits for a writer's box looks again after a moment.
+    QElapsedTimer waited;
+    waited.start();
+    while (!w.m_pScene->changedFiles().isEmpty() && waited.elapsed() < 30000) {
         QApplication::processEvents();
+        if (!w.m_pScene->changedFiles().isEmpty())
+            QThread::msleep(1);
+    }
     if (!w.m_pScene->changedFiles().isEmpty())
         return -1;
     w.m_pView->viewport()->repaint();
     return t.elapsed();
+}
+
+// Boxes as the toolkit shows them: a question is answered Yes, any other
+// box is shown application-modal with a loop of its own until it has
+// painted, and the moment it painted is kept by its text.
+class PaintedBoxes : public QuietDialogs {
+public:
+    explicit PaintedBoxes(const QElapsedTimer& clock) : m_clock(clock) {}
+    QHash<QString, qint64> painted;
+    int box(const Dialogs::Box& b) override
+    {
+        if (b.buttons & Dialogs::Yes)
+            return Dialogs::Yes;
+        QMessageBox m(QMessageBox::Information, b.title, b.text, QMessageBox::Ok, b.parent);
+        m.setWindowModality(Qt::ApplicationModal);
+        QEventLoop loop;
+        PaintWatch watch(&loop);
+        m.installEventFilter(&watch);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        m.show();
+        loop.exec();
+        painted.insert(b.text, m_clock.elapsed());
+        m.hide();
+        return Dialogs::Ok;
+    }
+
+private:
+    struct PaintWatch : QObject {
+        explicit PaintWatch(QEventLoop* loop) : m_loop(loop) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                m_loop->quit();
+            return false;
+        }
+        QEventLoop* m_loop;
+    };
+    const QElapsedTimer& m_clock;
+};
+
+// One cell of the node window changed and saved by its button: from the
+// click to its box "Данные сохранены" painted; -1 when it never showed.
+qint64 nodeSaveTime(CDlgTblNodes& nodes, PaintedBoxes& boxes, QElapsedTimer& t, const QString& name)
+{
+    QApplication::processEvents();
+    nodes.grid()->setText(0, UzlCol::name, name);
+    boxes.painted.clear();
+    t.restart();
+    nodes.findChild<QPushButton*>(QStringLiteral("SaveButton"))->click();
+    return boxes.painted.value(QStringLiteral("Данные сохранены"), -1);
 }
 
 int regimeFirst(const char* self, int size)
@@ -357,6 +424,8 @@ int regimeFirst(const char* self, int size)
     QDir::setCurrent(Velmor_PATH);
     QElapsedTimer t;
     t.start();
+    PaintedBoxes boxes(t);
+    Dialogs::install(&boxes);
     auto* w = new CRegimShow("View", nullptr);
     w->resize(1600, 1000);
     w->show();
@@ -386,9 +455,28 @@ int regimeFirst(const char* self, int size)
     writeFileSafely(Velmor_PATH + "regim.xml", regime);
     t.restart();
     const qint64 rfollow = followTime(*w, t);
+    // The same save with the regime diagram open ("dsave"), and the
+    // diagram's following of it from the box answered to its painting
+    // ("dfollow").
+    // The node window opened, a save to bring the files into the system's
+    // cache and have the diagram follow it; then the timed one.
+    auto* nodeWindow = new CDlgTblNodes(nullptr);
+    nodeWindow->resize(1200, 700);
+    nodeWindow->show();
+    nodeSaveTime(*nodeWindow, boxes, t, QStringLiteral("Узел а"));
+    followTime(*w, t);
+    const qint64 dsave = nodeSaveTime(*nodeWindow, boxes, t, QStringLiteral("Узел б"));
+    t.restart();
+    const qint64 dfollow = followTime(*w, t);
     delete w;
-    std::printf("%8s %8s %8s %8s %8s %8s\n", "nodes", "items", "open", "rview", "follow", "rfollow");
-    std::printf("%8d %8d %8lld %8lld %8lld %8lld\n", size, items, open, view, follow, rfollow);
+    QApplication::processEvents();
+    const qint64 save = nodeSaveTime(*nodeWindow, boxes, t, QStringLiteral("Узел в"));
+    delete nodeWindow;
+    Dialogs::install(nullptr);
+    std::printf("%8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "nodes", "items", "open", "rview", "follow", "rfollow",
+                "save", "dsave", "dfollow");
+    std::printf("%8d %8d %8lld %8lld %8lld %8lld %8lld %8lld %8lld\n", size, items, open, view, follow, rfollow, save,
+                dsave, dfollow);
     return 0;
 }
 

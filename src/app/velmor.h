@@ -125,11 +125,14 @@ private:
     // Windows with files written, to follow once the writer is done.
     QVector<QPair<QPointer<QWidget>, QStringList>> m_written;
     int m_writtenLevel = 0;
+    bool m_followArmed = false; // a follow waits for the writer to be done
 
     QVector<QWidget*> openWindows() const;
     void followWorkingFiles();
     void noteWritten(const QString& key);
     void followWritten();
+    // The window's own menus that hold up its following while open.
+    QList<QWidget*> ownMenus(QWidget* w) const;
     void follow(QWidget* w, const QStringList& names);
     // A window without edits built again where it stood, its view kept.
     void reopen(QWidget* w);

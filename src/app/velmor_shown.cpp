@@ -17,6 +17,7 @@
 #include "cdlgtblnets.h"
 #include "cgrafik.h"
 #include "cgraph_dms.h"
+#include "cmenus.h"
 #include "cregimshow.h"
 #include "csxtool.h"
 #include "ctblbranches.h"
@@ -26,6 +27,7 @@
 #include "ctblvarline.h"
 #include "filesread.h"
 #include "filenews.h"
+#include "followgate.h"
 #include "keptreads.h"
 #include "tablegrid.h"
 #include "vocabulary.h"
@@ -171,10 +173,9 @@ void Velmor::followWorkingFiles()
 void Velmor::noteWritten(const QString& key)
 {
     const QString name = workingName(key);
-    const bool queued = !m_written.isEmpty();
-    if (!queued)
-        m_writtenLevel = QThread::currentThread()->loopLevel();
-    m_writtenLevel = qMin(m_writtenLevel, QThread::currentThread()->loopLevel());
+    if (!m_followArmed)
+        m_writtenLevel = FollowGate::loopLevel();
+    m_writtenLevel = qMin(m_writtenLevel, FollowGate::loopLevel());
     for (QWidget* w : openWindows()) {
         if (w == m_pRegimShow || !reads(filesRead(w), key)
             || FileNews::followedHere(w).contains(key))
@@ -197,25 +198,42 @@ void Velmor::noteWritten(const QString& key)
     }
     // Once the writer is done: a command writing several files is followed
     // once, from all of them.
-    if (!queued && !m_written.isEmpty())
+    if (!m_followArmed && !m_written.isEmpty()) {
+        m_followArmed = true;
         QTimer::singleShot(0, this, &Velmor::followWritten);
+    }
 }
 
 // Only once the loop the writer ran in takes over again: a window is never
 // built anew under a call of its own, nor under a box the writer shows, nor
-// while busy work hands out events (a save as the window closes).
+// while busy work hands out events (a save as the window closes). A window
+// whose own menu is open takes in nothing until the menu closes.
 void Velmor::followWritten()
 {
-    if (QThread::currentThread()->loopLevel() > m_writtenLevel
-        || QGuiApplication::overrideCursor() || QApplication::activeModalWidget()) {
+    if (!FollowGate::mayFollow(m_writtenLevel)) {
         QTimer::singleShot(50, this, &Velmor::followWritten);
         return;
     }
+    m_followArmed = false;
     const auto written = m_written;
     m_written.clear();
-    for (const auto& w : written)
-        if (w.first)
-            follow(w.first, w.second);
+    for (const auto& w : written) {
+        if (!w.first)
+            continue;
+        if (QWidget* menu = FollowGate::openMenu(ownMenus(w.first))) {
+            m_written << w;
+            FollowGate::afterClosing(menu, this, [this] { followWritten(); });
+            continue;
+        }
+        follow(w.first, w.second);
+    }
+}
+
+QList<QWidget*> Velmor::ownMenus(QWidget* w) const
+{
+    if (w == m_pGraphDMS)
+        return {m_pGraphDMS->menuNode(), m_pGraphDMS->menuBranch()};
+    return {};
 }
 
 namespace {

@@ -6,12 +6,15 @@
 #include "cnavigate.h"
 #include "dialogs.h"
 #include "filenews.h"
+#include "followgate.h"
 #include "regimpanels.h"
 #include "regimscene.h"
 #include "sxemaitems.h"
 #include "vocabulary.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QSet>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
@@ -121,6 +124,13 @@ CRegimShow::CRegimShow(QString mode, QWidget* mainWindow) : QWidget(nullptr)
     for (QWidget* w : QList<QWidget*>{m_pVidCombo, m_pVidNodeCombo, m_pVidVLKLCombo, sceneScaleCombo, FindLine})
         fitToContents(w);
 
+    // Why elements lost their values, beneath the tools while it holds.
+    m_pDataNote = new QLabel(this);
+    m_pDataNote->setObjectName("m_pDataNote");
+    m_pDataNote->setWordWrap(true);
+    m_pDataNote->hide();
+    verticalLayout->insertWidget(1, m_pDataNote);
+
     m_pParent = mainWindow;
     setWindowTitle("Отображение режимной информации. Выберите в меню варианты отображения");
 
@@ -174,13 +184,16 @@ QStringList CRegimShow::readFiles() const
     return m_pScene ? m_pScene->readFiles() : QStringList();
 }
 
-// Once for the files a command writes together: the build comes when the
-// command is done, or at the first box it shows after a write.
+// Once for the files a command writes together, when the command is done:
+// a box it shows comes first and is answered first.
 void CRegimShow::queueFollow()
 {
-    if (m_FollowQueued)
+    if (m_FollowQueued) {
+        m_FollowLevel = qMin(m_FollowLevel, FollowGate::loopLevel());
         return;
+    }
     m_FollowQueued = true;
+    m_FollowLevel = FollowGate::loopLevel();
     QTimer::singleShot(0, this, &CRegimShow::followFiles);
 }
 
@@ -193,6 +206,18 @@ void CRegimShow::followFiles()
     // A box of the build under way lets this in: the build ends first.
     if (m_Building) {
         m_FollowAgain = true;
+        return;
+    }
+    // The writer first: its box shows before this window is built anew.
+    if (!FollowGate::mayFollow(m_FollowLevel)) {
+        m_FollowQueued = true;
+        QTimer::singleShot(50, this, &CRegimShow::followFiles);
+        return;
+    }
+    // A switching menu open on an element stays on that element.
+    if (QWidget* menu = FollowGate::openMenu({m_pMenuLine, m_pMenuTr})) {
+        m_FollowQueued = true;
+        FollowGate::afterClosing(menu, this, [this] { followFiles(); });
         return;
     }
     if (m_pScene->changedFiles().isEmpty())
@@ -261,27 +286,94 @@ void CRegimShow::tellRegime()
         Dialogs::warning(s.m_RegimNote, "Предупреждение", this);
 }
 
+// Whether an element is drawn with the values of the regime: one that is
+// not of the network is drawn as it is, without a mark.
+static bool hasData(const RegimScene& s, const QGraphicsItem* it, QString* key)
+{
+    auto branch = [&s](int k) { return k < 0 || s.branchHasRegime(k); };
+    switch (it->type()) {
+    case RegimItem::Bus: {
+        const auto* b = static_cast<const BussItem*>(it);
+        *key = "u" + b->m_Key;
+        return b->m_iIndex < 0 || s.nodeHasRegime(b->m_iIndex);
+    }
+    case RegimItem::Line: {
+        const auto* l = static_cast<const VLKLs_Item*>(it);
+        *key = "l" + l->m_Key;
+        return branch(l->m_iIndex);
+    }
+    case RegimItem::Transf2: {
+        const auto* t = static_cast<const Transf2s*>(it);
+        *key = "t" + t->m_Key;
+        return branch(t->m_iIndex);
+    }
+    case RegimItem::Transf3: {
+        const auto* t = static_cast<const Transf3s*>(it);
+        *key = "T" + t->m_Key;
+        return branch(t->m_iIndex) && branch(t->m_iIndex2) && branch(t->m_iIndex3);
+    }
+    default:
+        return true;
+    }
+}
+
+// The regime drawn stays, the tables under it change: the elements that
+// had its values when it was first drawn and have lost them are counted
+// in a line of the window, said again only when the count changes.
+void CRegimShow::noteLostData()
+{
+    const RegimScene& s = *m_pScene;
+    const bool fresh = s.m_RegimStamp != m_DataRegime || m_HadData.isEmpty();
+    QSet<QString> now;
+    now.reserve(s.m_FindItems.size());
+    QString key;
+    for (const QGraphicsItem* it : s.m_FindItems)
+        if (hasData(s, it, &key))
+            now.insert(key);
+    int lost = 0;
+    if (fresh) {
+        m_DataRegime = s.m_RegimStamp;
+        m_HadData = now;
+    } else {
+        for (const QString& k : qAsConst(m_HadData))
+            lost += now.contains(k) ? 0 : 1;
+    }
+    if (lost == m_LostData)
+        return;
+    m_LostData = lost;
+    m_pDataNote->setText(lost == 0 ? QString()
+                                   : QString("Элементов без данных режима после изменения таблиц сети - %1; "
+                                             "их данные даст новый \"Расчет УР\"")
+                                         .arg(lost));
+    m_pDataNote->setVisible(lost != 0);
+}
+
 void CRegimShow::ViewComboChanged(int mode)
 {
     BusyScope busy;
     Building building(*this);
     m_iVid = mode;
-    if (m_pScene->itemsCurrent()) {
-        m_pScene->readSmallFiles();
-        // Only the view changed: the elements stay, the labels go.
-        // The last made first: the scene then drops each from the end of
-        // its list instead of searching the list for it.
+    const bool current = m_pScene->itemsCurrent();
+    // The last made first: the scene then drops each from the end of its
+    // list instead of searching the list for it.
+    auto dropLabels = [this] {
         for (int i = m_Labels.size() - 1; i >= 0; --i)
             delete m_Labels[i];
         m_Labels.clear();
+    };
+    if (current) {
+        m_pScene->readSmallFiles();
+        // Only the view changed: the elements stay, the labels go.
+        dropLabels();
         m_pScene->restoreLook();
     } else {
-        m_pScene->clear();
-        m_Labels.clear();
-        m_pScene->readAndDraw(false);
+        // The picture shown stays until the files are read and told.
+        m_pScene->readAndDraw(false, dropLabels);
     }
     m_pScene->ShowW(mode);
     tellRegime();
+    if (!current || m_pScene->m_RegimStamp != m_DataRegime)
+        noteLostData();
     const QVector<QGraphicsItem*> snapshot = m_pScene->drawnItems();
     for (QGraphicsItem* it : snapshot) {
         colourItem(it);
@@ -753,8 +845,10 @@ void CRegimShow::slot_RunUR()
         held = boxes.held;
     }
     // A failed run wrote no regime: what the one drawn told stays told.
-    if (result == 0)
+    if (result == 0) {
         m_RegimTold.clear();
+        m_DataRegime.clear();
+    }
     // A regime written within the file's time resolution at the same size
     // would pass for the one drawn.
     m_pScene->forgetBuild();

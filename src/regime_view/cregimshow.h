@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QSet>
 #include <QWidget>
 
 class RegimScene;
@@ -18,6 +19,7 @@ class CSplashScreen;
 class CNavigate;
 class BussItem;
 class QGraphicsItem;
+class QLabel;
 
 class CRegimShow : public QWidget, public Ui_CRegimShow {
     Q_OBJECT
@@ -46,6 +48,7 @@ public:
     CmenuTr* m_pMenuTr = nullptr;
     CShowReport* m_pShowReport = nullptr;
     CSplashScreen* m_pSplash = nullptr;
+    QLabel* m_pDataNote = nullptr;
     QString m_CurName;
     int m_iScaleIndex = 2;
     int m_iVid = 0;
@@ -90,6 +93,7 @@ private slots:
 private:
     void queueFollow();
     bool m_FollowQueued = false;
+    int m_FollowLevel = 0; // the loop the writers ran in
     // A build or calculation of the window under way: a file written
     // meanwhile is followed once it is done.
     int m_Building = 0;
@@ -100,6 +104,10 @@ private:
     };
     bool m_FollowAgain = false; // a file changed while a build showed a box
     void tellRegime();
+    void noteLostData();
+    QString m_DataRegime;   // the regime version the next fields are of
+    QSet<QString> m_HadData; // elements with its values when first drawn
+    int m_LostData = 0;
     QVector<QGraphicsItem*> m_Labels; // the labels of the last rebuild
     QString m_RegimTold; // the regime note last told, with its file version
     void colourItem(QGraphicsItem* it);

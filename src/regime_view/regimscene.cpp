@@ -267,10 +267,10 @@ void RegimScene::ShowModel(QString mode, QString name)
 
 // The regime, the diagram and the network tables are read side by side,
 // each on a thread of its own: at 50,000 nodes each read takes a good part
-// of the opening. The diagram is drawn before the regime is taken, which
-// its drawing does not need. What they tell the user is told from here, in
-// the order of a read one after the other.
-void RegimScene::readAndDraw(bool model)
+// of the opening. What they tell the user is told from here, in the order
+// of a read one after the other, over the picture drawn last: that one
+// goes only once every file is read and told.
+void RegimScene::readAndDraw(bool model, const std::function<void()>& dropOld)
 {
     m_Built = false;
     const QStringList changed = changedFiles();
@@ -283,6 +283,9 @@ void RegimScene::readAndDraw(bool model)
     const QString regimVersion = noteRead(QStringLiteral("regim.xml"));
     const QString sxemaName = inWorkDir(sxemaPath());
     const QString sxemaVersion = noteRead(sxemaName);
+    // The elements drawn stay when the diagram is the one they were drawn
+    // from: at 50,000 nodes drawing them anew is most of a follow.
+    const bool sameDiagram = m_pModel && !m_DrawnSxema.isEmpty() && m_DrawnSxema == sxemaVersion;
     // The network files and their versions, as the model's reader names them
     // once it has read them; until then the names it read last time.
     QHash<QString, QString> modelVersions;
@@ -291,26 +294,29 @@ void RegimScene::readAndDraw(bool model)
         for (const QString& f : before)
             modelVersions.insert(f, versionOf(f));
     ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
-    ReadBeside<ReadSxem> sxem([] { return new ReadSxem(false); });
+    std::unique_ptr<ReadBeside<ReadSxem>> sxem;
+    if (!sameDiagram)
+        sxem.reset(new ReadBeside<ReadSxem>([] { return new ReadSxem(false); }));
     std::unique_ptr<ReadSxem> sx;
-    // The lines' paths are made beside the free texts.
+    // The lines' paths are made beside the network tables.
     std::unique_ptr<QVector<LinePath>> lines;
+    std::unique_ptr<ReadModel> m;
     {
-        // The network tables too, while the free texts are drawn here.
         std::unique_ptr<HoldBoxes> boxes;
         std::unique_ptr<ReadBeside<ReadModel>> net;
         if (model) {
             boxes.reset(new HoldBoxes);
             net.reset(new ReadBeside<ReadModel>([] { return new ReadModel(QString()); }));
         }
-        sx = sxem.take();
-        const ReadSxem& diagram = *sx;
-        ReadBeside<QVector<LinePath>> paths([&diagram] { return new QVector<LinePath>(linePaths(diagram)); });
-        startDrawing();
-        drawTexts(*sx);
-        lines = paths.take();
+        std::unique_ptr<ReadBeside<QVector<LinePath>>> paths;
+        if (sxem) {
+            sx = sxem->take();
+            const ReadSxem* diagram = sx.get();
+            paths.reset(new ReadBeside<QVector<LinePath>>(
+                [diagram] { return new QVector<LinePath>(linePaths(*diagram)); }));
+        }
         if (model) {
-            std::unique_ptr<ReadModel> m = net->take();
+            m = net->take();
             // What the network files say, once per version of each.
             QStringList told;
             for (const QString& f : m->files()) {
@@ -329,15 +335,95 @@ void RegimScene::readAndDraw(bool model)
                 return true;
             });
             tellModel(*m, told);
-            takeModel(m.release());
+        }
+        if (paths)
+            lines = paths->take();
+    }
+    // Its boxes come from this thread, once per version of the file.
+    if (sx)
+        tellSxema(*sx, sxemaVersion);
+    std::unique_ptr<ReadRegim> r = regim.take();
+    if (dropOld)
+        dropOld();
+    if (m)
+        takeModel(m.release());
+    m_RegimStamp = exists ? regimVersion : QString();
+    if (!sx && !relinkElements(model)) {
+        // An element found or lost its node: the diagram is drawn anew.
+        sx.reset(new ReadSxem(false));
+        tellSxema(*sx, sxemaVersion);
+        lines.reset(new QVector<LinePath>(linePaths(*sx)));
+    }
+    if (sx) {
+        clear();
+        startDrawing();
+        drawTexts(*sx);
+        drawElements(*sx, *lines);
+        sx.reset();
+    }
+    takeRegim(*r, path, exists);
+}
+
+bool RegimScene::relinkElements(bool modelTaken)
+{
+    if (modelTaken) {
+        for (const QString& key : qAsConst(m_Unmatched))
+            if (key.startsWith('u') ? m_NodeIndex.contains(key.mid(1)) : m_BranchIndex.contains(key.mid(1)))
+                return false;
+        for (QGraphicsItem* it : qAsConst(m_FindItems)) {
+            if (it->type() == RegimItem::Bus && !m_NodeIndex.contains(static_cast<BussItem*>(it)->m_Key))
+                return false;
+            if (it->type() == RegimItem::Line && !m_BranchIndex.contains(static_cast<VLKLs_Item*>(it)->m_Key))
+                return false;
+        }
+        auto branchOf = [this](const QString& key) { return m_BranchIndex.value(key, -1); };
+        for (int i = 0; i < m_FindItems.size(); ++i) {
+            QGraphicsItem* it = m_FindItems[i];
+            switch (it->type()) {
+            case RegimItem::Bus: {
+                BussItem* b = static_cast<BussItem*>(it);
+                b->m_iIndex = m_NodeIndex.value(b->m_Key);
+                b->m_dUnom = m_NodeUnom[b->m_iIndex];
+                m_FindNames[i] = m_NodeName[b->m_iIndex];
+                break;
+            }
+            case RegimItem::Line: {
+                VLKLs_Item* l = static_cast<VLKLs_Item*>(it);
+                l->m_iIndex = m_BranchIndex.value(l->m_Key);
+                l->m_dUnom = m_BranchUnom[l->m_iIndex];
+                m_FindNames[i] = m_BranchName[l->m_iIndex];
+                break;
+            }
+            case RegimItem::Transf2: {
+                Transf2s* t = static_cast<Transf2s*>(it);
+                t->m_iIndex = branchOf(t->m_Key);
+                m_FindNames[i] = t->m_iIndex >= 0 ? m_BranchName[t->m_iIndex] : QString();
+                break;
+            }
+            case RegimItem::Transf3: {
+                Transf3s* t = static_cast<Transf3s*>(it);
+                t->m_iIndex = branchOf(t->m_Key);
+                t->m_iIndex2 = branchOf(t->m_Key2);
+                t->m_iIndex3 = branchOf(t->m_Key3);
+                m_FindNames[i] = t->m_iIndex >= 0 ? m_BranchName[t->m_iIndex] : QString();
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        for (const BranchLabel& b : qAsConst(m_BranchLabels)) {
+            const int k = branchOf(b.key);
+            if (k < 0)
+                continue;
+            m_BranchLabelX[k] = b.at.x();
+            m_BranchLabelY[k] = b.at.y();
+            m_BranchLabelRot[k] = b.hide == "01" ? 1 : 0;
         }
     }
-    m_RegimStamp = exists ? regimVersion : QString();
-    // Its boxes come from this thread, once per version of the file.
-    tellSxema(*sx, sxemaVersion);
-    drawElements(*sx, *lines);
-    sx.reset();
-    takeRegim(*regim.take(), path, exists);
+    restoreLook();
+    m_Built = true;
+    return true;
 }
 
 // Cells of the network tables that are no number are drawn as 0.
@@ -715,6 +801,9 @@ void RegimScene::AddGraph_()
 
 void RegimScene::startDrawing()
 {
+    m_DrawnSxema.clear();
+    m_Unmatched.clear();
+    m_BranchLabels.clear();
     m_Drawn.clear();
     m_FindItems.clear();
     m_FindNames.clear();
@@ -794,11 +883,15 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         findFrom = m_FindItems.size();
     };
 
+    QVector<QPointF> placed; // the buses drawn, last row first
+    placed.reserve(sx.nodes.size());
     for (int row = sx.nodes.size() - 1; row >= 0; --row) {
         const QStringList& r = sx.nodes[row];
         const auto it = m_NodeIndex.constFind(nodeKey(r.value(SxNodeCol::key)));
-        if (it == m_NodeIndex.constEnd())
+        if (it == m_NodeIndex.constEnd()) {
+            m_Unmatched.insert("u" + nodeKey(r.value(SxNodeCol::key)));
             continue;
+        }
         const int k = it.value();
         const double x = real(r, SxNodeCol::x), y = real(r, SxNodeCol::y);
         const int w = whole(r, SxNodeCol::w), h = whole(r, SxNodeCol::h);
@@ -822,6 +915,13 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         m_FindItems.append(b);
         m_FindNames.append(m_NodeName[k]);
         m_FindKinds.append(1);
+        placed.append(QPointF(x, y));
+    }
+    rowsInOrder();
+    // The extent grows bus by bus in file order, each test against the
+    // bound as it stands then: the order decides where an edge ends.
+    for (int i = placed.size() - 1; i >= 0; --i) {
+        const double x = placed[i].x(), y = placed[i].y();
         if (x < m_iLeft)
             m_iLeft = int(x - 100);
         if (y < m_iTop)
@@ -831,9 +931,11 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         if (y > m_iBottom)
             m_iBottom = int(y + 90);
     }
-    rowsInOrder();
 
-    auto setLabel = [this](int k, const QPointF& p, const QString& hide) {
+    auto setLabel = [this](int k, const QPointF& p, const QString& hide, const QString& key) {
+        m_BranchLabels.append({key, p, hide});
+        if (k < 0)
+            return;
         m_BranchLabelX[k] = p.x();
         m_BranchLabelY[k] = p.y();
         m_BranchLabelRot[k] = hide == "01" ? 1 : 0;
@@ -842,15 +944,17 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
     for (int row = sx.lines.size() - 1; row >= 0; --row) {
         const QStringList& r = sx.lines[row];
         const auto it = m_BranchIndex.constFind(r.value(SxLineCol::key));
-        if (it == m_BranchIndex.constEnd())
+        if (it == m_BranchIndex.constEnd()) {
+            m_Unmatched.insert("l" + r.value(SxLineCol::key));
             continue;
+        }
         const int k = it.value();
         const double u = m_BranchUnom[k];
         const LinePath& shape = paths[row];
         if (!shape.drawn)
             continue;
         setLabel(k, labelPoint(r, SxLineCol::xkt, SxLineCol::ykt, shape.middle + QPointF(25, -25)),
-                 r.value(SxLineCol::hide));
+                 r.value(SxLineCol::hide), r.value(SxLineCol::key));
         VLKLs_Item* l = new VLKLs_Item();
         l->setPath(shape.path);
         l->m_Key = r.value(SxLineCol::key);
@@ -878,9 +982,8 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         const QString key = r.value(SxTransfCol::key);
         const int k = branchOf(key);
         const double x = real(r, SxTransfCol::x), y = real(r, SxTransfCol::y);
-        if (k >= 0)
-            setLabel(k, labelPoint(r, SxTransfCol::xkt, SxTransfCol::ykt, QPointF(x - 20, y + 80)),
-                     r.value(SxTransfCol::hide));
+        setLabel(k, labelPoint(r, SxTransfCol::xkt, SxTransfCol::ykt, QPointF(x - 20, y + 80)),
+                 r.value(SxTransfCol::hide), key);
         Transf2s* t = new Transf2s();
         const int w = whole(r, SxTransfCol::w), h = whole(r, SxTransfCol::h);
         t->setPos(x, y);
@@ -914,9 +1017,8 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         const int k2 = branchOf(r.value(SxTransf3Col::key2));
         const int k3 = branchOf(r.value(SxTransf3Col::key3));
         const double x = real(r, SxTransf3Col::x), y = real(r, SxTransf3Col::y);
-        if (k1 >= 0)
-            setLabel(k1, labelPoint(r, SxTransf3Col::xkt, SxTransf3Col::ykt, QPointF(x - 10, y + 80)),
-                     r.value(SxTransf3Col::hide));
+        setLabel(k1, labelPoint(r, SxTransf3Col::xkt, SxTransf3Col::ykt, QPointF(x - 10, y + 80)),
+                 r.value(SxTransf3Col::hide), key);
         Transf3s* t = new Transf3s();
         const int w = whole(r, SxTransf3Col::w), h = whole(r, SxTransf3Col::h);
         t->setPos(x, y);
@@ -930,6 +1032,8 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
         t->m_iIndex3 = k3;
         t->m_iType = whole(r, SxTransf3Col::type);
         t->m_Key = key;
+        t->m_Key2 = r.value(SxTransf3Col::key2);
+        t->m_Key3 = r.value(SxTransf3Col::key3);
         drawnLook(t, off);
         t->setTransformOriginPoint(w / 2.0, h / 2.0);
         t->setRotation(whole(r, SxTransf3Col::rotate));
@@ -945,6 +1049,7 @@ void RegimScene::drawElements(const ReadSxem& sx, const QVector<LinePath>& paths
     }
     rowsInOrder();
     setSceneRect(m_iLeft, m_iTop, m_iRight, m_iBottom);
+    m_DrawnSxema = m_ReadAt.value(inWorkDir(sxemaPath()));
     m_Built = true;
 }
 

@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 class ReadModel;
 class ReadRegim;
 class ReadSxem;
@@ -38,8 +40,10 @@ public:
     // The regime and the diagram read again and drawn, with the network
     // tables first when model is true or they changed since last read; the
     // files read side by side. What a file holds wrong is told once per
-    // version of it.
-    void readAndDraw(bool model);
+    // version of it, over the items drawn before, which go only then.
+    // dropOld runs where the picture drawn before goes, once every file is
+    // read and told.
+    void readAndDraw(bool model, const std::function<void()>& dropOld = {});
     // The elements and free texts of the last build, topmost first as the
     // toolkit stacks them (by z value, the later drawn above the earlier):
     // the scene's own list sorts every item and takes long on a large
@@ -108,7 +112,11 @@ public:
     bool itemsCurrent() const;
     void restoreLook();
     // The next build reads the files whatever their size and time say.
-    void forgetBuild() { m_Built = false; }
+    void forgetBuild()
+    {
+        m_Built = false;
+        m_DrawnSxema.clear();
+    }
     // Size and time of a file, empty when there is none.
     static QString fileStamp(const QString& path);
 
@@ -170,6 +178,18 @@ private:
     void drawnLook(Transf2s* t, const QSet<QString>& off) const;
     void drawnLook(Transf3s* t, const QSet<QString>& off) const;
     void markOffList();
+    // The elements drawn joined anew to the tables just taken, where each
+    // still finds its node or branch and no row passed over finds one now:
+    // false when the diagram is to be drawn anew.
+    bool relinkElements(bool modelTaken);
+    QString m_DrawnSxema;     // the diagram version the elements are of
+    QSet<QString> m_Unmatched; // bus ("u") and line ("l") keys passed over
+    struct BranchLabel {
+        QString key;
+        QPointF at;
+        QString hide;
+    };
+    QVector<BranchLabel> m_BranchLabels; // as the drawing placed them
     bool m_Built = false; // drawn from the files as last read
     QVector<QGraphicsItem*> m_Drawn; // what the last build added, in order
     QVector<QGraphicsItem*> m_Texts; // free texts and where the file puts them

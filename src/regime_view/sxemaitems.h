@@ -127,6 +127,7 @@ public:
     QColor m_ColorSN;
     QColor m_ColorNN;
     QString m_Key;     // high-voltage winding branch
+    QString m_Key2, m_Key3; // the middle- and low-voltage windings
     QString m_Hide = QStringLiteral("0");
     bool m_bNoDataVN = false, m_bNoDataSN = false, m_bNoDataNN = false;
 

@@ -70,6 +70,8 @@ private slots:
     void colourTexts();
     void joinsModelRegimeAndDiagram();
     void extentAndFindLists();
+    void extentGrowsInFileOrder_data();
+    void extentGrowsInFileOrder();
     void districtColours();
     void switchingAcrossRebuilds();
     void missingFilesLeaveAnEmptyDiagram();
@@ -385,6 +387,47 @@ void TestRegimScene::extentAndFindLists()
     s.AddGraph_();
     QCOMPARE(s.m_FindItems.size(), 11);
     QCOMPARE(s.m_iLeft, -130);
+}
+
+void TestRegimScene::extentGrowsInFileOrder_data()
+{
+    QTest::addColumn<QPointF>("first");
+    QTest::addColumn<QPointF>("second");
+    QTest::addColumn<QRect>("extent"); // left, top, right, bottom
+    // Each bus tests the bound as the buses before it in the file left it.
+    QTest::newRow("left: -30 then -100") << QPointF(-30, 100) << QPointF(-100, 100) << QRect(-130, 0, 800, 600);
+    QTest::newRow("left: -100 then -30") << QPointF(-100, 100) << QPointF(-30, 100) << QRect(-200, 0, 800, 600);
+    QTest::newRow("top: -30 then -100") << QPointF(100, -30) << QPointF(100, -100) << QRect(0, -130, 800, 600);
+    QTest::newRow("right: 1700 then 1750") << QPointF(1700, 100) << QPointF(1750, 100)
+                                           << QRect(0, 0, 1820, 600);
+    QTest::newRow("right: 1750 then 1700") << QPointF(1750, 100) << QPointF(1700, 100)
+                                           << QRect(0, 0, 1870, 600);
+    QTest::newRow("bottom: 650 then 680") << QPointF(100, 650) << QPointF(100, 680) << QRect(0, 0, 800, 740);
+}
+
+// The bounds follow the buses in the order the file lists them, whatever
+// order the drawing stacks them in.
+void TestRegimScene::extentGrowsInFileOrder()
+{
+    QFETCH(QPointF, first);
+    QFETCH(QPointF, second);
+    QFETCH(QRect, extent);
+    TestWorkDir wd;
+    QVERIFY(fillRegimeDir(wd));
+    SxemaLin sx = ReadSxem(false);
+    // Only the two buses, each in its network's node.
+    sx.nodes = {sx.nodes.value(0), sx.nodes.value(1)};
+    sx.texts.clear();
+    sx.nodes[0][SxNodeCol::x] = QString::number(first.x());
+    sx.nodes[0][SxNodeCol::y] = QString::number(first.y());
+    sx.nodes[1][SxNodeCol::x] = QString::number(second.x());
+    sx.nodes[1][SxNodeCol::y] = QString::number(second.y());
+    QVERIFY(saveSxemaXML(sx));
+    DialogRecorder rec;
+    Host h;
+    RegimScene& s = *h.scene;
+    QCOMPARE(s.m_FindKinds.count(1), 2);
+    QCOMPARE(QRect(s.m_iLeft, s.m_iTop, s.m_iRight, s.m_iBottom), extent);
 }
 
 void TestRegimScene::districtColours()

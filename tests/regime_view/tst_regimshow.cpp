@@ -14,6 +14,8 @@
 #include "regimpanels.h"
 #include "regimscene.h"
 #include "sxemaitems.h"
+#include "nettables.h"
+#include "tablestore.h"
 #include "testsupport.h"
 #include "urprobe.h"
 #include "velmor.h"
@@ -33,6 +35,8 @@
 #include <QStyleOptionComboBox>
 #include <QSet>
 #include <QtTest>
+
+#include <algorithm>
 #include <QRegularExpression>
 #include <functional>
 #include <memory>
@@ -978,6 +982,27 @@ void TestRegimShow::viewSwitchDrawsAsARebuild()
         QCOMPARE(drawn(fresh->m_pScene), drawn(s));
     }
     sameAsRebuild(*w, "regime replaced");
+
+    // The node table written anew, its rows the other way round, a node
+    // named anew and one of another voltage: the elements drawn stay,
+    // joined to the rows by their keys, and show what a rebuild shows.
+    {
+        ShablonTable rows = ReadShablonXML("uzl", attrUzl, "Node");
+        std::reverse(rows.begin(), rows.end());
+        rows[0][UzlCol::name] += " новая";
+        rows[1][UzlCol::Unom] = "35";
+        QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", rows));
+        QGraphicsItem* first = s->m_FindItems.value(0);
+        w->m_pVidNodeCombo->setCurrentIndex(1);
+        w->m_pVidNodeCombo->setCurrentIndex(0);
+        QCOMPARE(s->m_FindItems.value(0), first);
+        QVERIFY(s->m_FindNames.contains(rows[0][UzlCol::name]));
+        sameAsRebuild(*w, "node table reversed");
+        Window fresh;
+        fresh->m_pScene->m_OffList = off;
+        fresh->ViewComboChanged(0);
+        QCOMPARE(drawn(fresh->m_pScene), drawn(s));
+    }
 }
 
 // The labels are made in the order the elements stack, topmost first, and
