@@ -35,7 +35,6 @@
 
 namespace viewpages {
 
-
 // Paints the preview into a PDF instead of showing a dialog.
 class PaintingRecorder : public DialogRecorder {
 public:
@@ -179,7 +178,6 @@ inline bool waitComplete(CViewHtml* v)
     v->completePage();
     return v->isComplete();
 }
-
 
 // A page shaped like "Расчет установившегося режима": long headings over
 // columns of numbers with seven decimals, `columns` of them.
@@ -334,13 +332,6 @@ inline QVector<QPair<qreal, qreal>> rowTexts(QTextDocument& doc)
     return out;
 }
 
-
-
-
-
-
-
-
 // The texts of every page of the book, page by page, as the printer gets them.
 inline QList<QStringList> bookTexts(PaperBook& book, RecordingPaper& paper)
 {
@@ -389,13 +380,6 @@ struct LongPaper {
     }
 };
 
-
-
-
-
-
-
-
 // Keeps the texts of every page the preview would show.
 class PaperRecorder : public DialogRecorder {
 public:
@@ -408,13 +392,6 @@ public:
         pages = bookTexts(book, paper);
     }
 };
-
-
-
-
-
-
-
 
 // The row names on the viewer's screen, top to bottom.
 inline QStringList namesOnScreen(CViewHtml* v)
@@ -448,9 +425,6 @@ inline void dragHandle(QScrollBar* bar, const QPoint& to)
     }
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, to);
 }
-
-
-
 
 // Closes every viewer a test left open.
 inline void cleanupViewers()
