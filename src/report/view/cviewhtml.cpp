@@ -41,6 +41,9 @@ const QScreen* screenOf(const QWidget* w)
 // Rows per piece of a long table: a screen shows a few dozen.
 static const int rowsPerPiece = 100;
 
+// Which piece of the table a table of the page is: -1 the first.
+static const int pieceProperty = QTextFormat::UserProperty + 3;
+
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
 static void keepIcon(QAbstractButton* button, QStyle::StandardPixmap fallback)
@@ -105,8 +108,15 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
             sample.setTextWidth(width() - chromeWidth());
         m_Columns = pieceColumns(sample);
         fitPiece(m_FirstPiece);
+        if (m_FirstPiece) {
+            QTextTableFormat f = m_FirstPiece->format();
+            f.setProperty(pieceProperty, -1);
+            m_FirstPiece->setFormat(f);
+            m_HeadingText = headingOf(m_FirstPiece);
+        }
         learnRowsText(pieces, sample);
         holdRest(sample, pieces.tail);
+        noteOriginal();
         m_Pieces.reset(new PagePieces(pieces));
         textEdit->copiesWhole = [this](const QTextCursor& c) { return copiesWhole(c); };
         textEdit->wholeCopy = [this](const QTextCursor&) { return wholeCopy(); };
@@ -315,12 +325,16 @@ void CViewHtml::takePieces(int first, int last)
     keepNumbersWhole(piece);
     const QTextBlockFormat closing = piece.lastBlock().blockFormat();
     bool firstTable = true;
+    int taken = 0;
     for (QTextFrame* f : piece.rootFrame()->childFrames()) {
         auto* t = qobject_cast<QTextTable*>(f);
         if (!t)
             continue;
         fitPiece(t);
         ReportEdit::setContinues(t, true);
+        QTextTableFormat own = t->format();
+        own.setProperty(pieceProperty, first + taken++);
+        t->setFormat(own);
         if (!firstTable) {
             QTextCursor g(&piece);
             g.setPosition(t->firstPosition() - 1);
@@ -328,7 +342,9 @@ void CViewHtml::takePieces(int first, int last)
         }
         firstTable = false;
     }
+    const int from = c.position();
     c.insertFragment(QTextDocumentFragment(&piece));
+    noteTables(from, c.position());
     // The paragraph that closes the last piece closes the table as in the
     // whole page; between pieces it takes no room.
     if (c.block().text().isEmpty())
@@ -445,33 +461,137 @@ bool CViewHtml::mayHold(int piece, const QString& text)
     return m_SearchText[piece].contains(QString(text).replace(blanks, " "), Qt::CaseInsensitive);
 }
 
-QList<QTextTable*> CViewHtml::takenPieces() const
-{
-    QList<QTextTable*> taken;
-    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames())
-        if (auto* t = qobject_cast<QTextTable*>(f))
-            if (ReportEdit::continues(t))
-                taken << t;
-    return taken;
-}
-
-bool CViewHtml::piecesIntact() const
-{
-    // Each piece either waits or stands in the page as a table of its own:
-    // the user's edits have joined or removed none of them.
-    if (!m_FirstPiece)
-        return false;
-    int waiting = 0;
-    for (const QTextCursor& h : m_Holders)
-        waiting += h.isNull() ? 0 : 1;
-    return takenPieces().size() + waiting == m_Holders.size();
-}
-
 bool CViewHtml::copiesWhole(const QTextCursor& c) const
 {
-    // The whole page: its text comes from the page and the waiting pieces.
-    return !isComplete() && c.selectionStart() == 0 && c.selectionEnd() >= m_pDocument->characterCount() - 1
-           && piecesIntact();
+    // The whole page: its text and markup come from the page's parts, the
+    // waiting pieces and those the user left as read among them.
+    return m_Pieces && c.selectionStart() == 0 && c.selectionEnd() >= m_pDocument->characterCount() - 1;
+}
+
+QString CViewHtml::textOf(int from, int to) const
+{
+    QTextCursor c(m_pDocument);
+    c.setPosition(from);
+    c.setPosition(qMin(to, m_pDocument->characterCount() - 1), QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+uint CViewHtml::signOf(const PageItem& item) const
+{
+    return qHash(textOf(item.from, item.to));
+}
+
+void CViewHtml::noteOriginal()
+{
+    noteTables(0, m_pDocument->characterCount());
+    const QVector<PageItem> items = pageItems();
+    if (!items.isEmpty() && items.first().kind == PageItem::Text)
+        m_Signs.insert(headKey, signOf(items.first()));
+    if (!m_TailStart.isNull() && items.size() > 1 && items.last().kind == PageItem::Text) {
+        PageItem own = items.last();
+        own.from = m_TailStart.position();
+        m_Signs.insert(tailKey, signOf(own));
+    }
+}
+
+void CViewHtml::noteTables(int from, int to)
+{
+    for (QTextFrame* f : m_pDocument->rootFrame()->childFrames()) {
+        auto* t = qobject_cast<QTextTable*>(f);
+        if (!t || t->firstPosition() < from || t->lastPosition() > to || !t->format().hasProperty(pieceProperty))
+            continue;
+        PageItem item;
+        item.from = t->firstPosition() - 1;
+        item.to = t->lastPosition() + 1;
+        m_Signs.insert(t->format().intProperty(pieceProperty), signOf(item));
+    }
+}
+
+QVector<CViewHtml::PageItem> CViewHtml::pageItems() const
+{
+    QHash<int, int> holders; // a waiting piece's paragraph by its position
+    for (int k = 0; k < m_Holders.size(); ++k)
+        if (!m_Holders[k].isNull())
+            holders.insert(m_Holders[k].block().position(), k);
+    QVector<PageItem> out;
+    const auto text = [&out](int from, int to, bool empty) {
+        if (!out.isEmpty() && out.last().kind == PageItem::Text) {
+            out.last().to = to;
+            out.last().empty = out.last().empty && empty;
+        } else {
+            PageItem item;
+            item.kind = PageItem::Text;
+            item.from = from;
+            item.to = to;
+            item.empty = empty;
+            out << item;
+        }
+    };
+    for (auto it = m_pDocument->rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (QTextFrame* f = it.currentFrame()) {
+            // The paragraph before a frame ends where the frame begins.
+            if (!out.isEmpty() && out.last().to > f->firstPosition() - 1)
+                out.last().to = f->firstPosition() - 1;
+            auto* t = qobject_cast<QTextTable*>(f);
+            if (!t) {
+                text(f->firstPosition() - 1, f->lastPosition() + 1, false);
+                continue;
+            }
+            PageItem item;
+            item.kind = PageItem::Table;
+            item.table = t;
+            item.from = t->firstPosition() - 1;
+            item.to = t->lastPosition() + 1;
+            if (t->format().hasProperty(pieceProperty))
+                item.piece = t->format().intProperty(pieceProperty);
+            out << item;
+            continue;
+        }
+        const QTextBlock b = it.currentBlock();
+        const auto h = holders.constFind(b.position());
+        if (h != holders.constEnd()) {
+            PageItem item;
+            item.kind = PageItem::Holder;
+            item.piece = *h;
+            item.from = b.position();
+            item.to = b.position() + b.length();
+            item.original = true;
+            out << item;
+            continue;
+        }
+        text(b.position(), b.position() + b.length(), b.text().isEmpty());
+    }
+    // Empty paragraphs between two parts of the table are its joins.
+    bool table = false;
+    for (int i = 0; i < out.size(); ++i) {
+        PageItem& item = out[i];
+        if (item.kind == PageItem::Text) {
+            if (!item.empty || i + 1 == out.size())
+                table = false;
+            continue;
+        }
+        item.joins = table && (item.kind == PageItem::Holder || (item.table && ReportEdit::continues(item.table)));
+        table = true;
+        if (item.kind == PageItem::Table && item.piece >= -1) {
+            const auto sign = m_Signs.constFind(item.piece);
+            item.original = sign != m_Signs.constEnd() && *sign == signOf(item);
+        }
+    }
+    // The text before the table and after it, as read or not.
+    if (!out.isEmpty() && out.first().kind == PageItem::Text)
+        out.first().original = m_Signs.contains(headKey) && signOf(out.first()) == m_Signs.value(headKey);
+    if (out.size() > 1 && out.last().kind == PageItem::Text) {
+        PageItem& tail = out.last();
+        if (m_TailStart.isNull()) {
+            tail.original = tail.empty;
+        } else if (m_TailStart.position() >= tail.from) {
+            PageItem own = tail;
+            own.from = m_TailStart.position();
+            const bool blankBefore = textOf(tail.from, own.from).trimmed().remove(QChar(QChar::ParagraphSeparator)).isEmpty();
+            tail.original = blankBefore && m_Signs.contains(tailKey) && signOf(own) == m_Signs.value(tailKey);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -562,65 +682,153 @@ void CViewHtml::learnRowsText(const PagePieces& pieces, QTextDocument& sample)
     }
 }
 
+QString CViewHtml::holderRows(int k) const
+{
+    QString rows;
+    if (!(m_RowsReadable && rowsText(m_Rest[k], m_TrailingBlank, &rows))) {
+        // Each piece on its own: one document of them all grows slower.
+        QTextDocument piece;
+        piece.setHtml(m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
+        if (const QTextTable* pt = lastTableOf(piece))
+            rows = tableText(piece.toRawText(), pt);
+    }
+    return rows;
+}
+
+QString CViewHtml::pageText(const QVector<PageItem>& items) const
+{
+    // As the toolkit reads the page with every piece in and the pieces of
+    // the table one table: each piece from the boundary of its first cell.
+    const QString raw = m_pDocument->toRawText();
+    const int end = m_pDocument->characterCount() - 1;
+    QString text;
+    int at = 0;
+    bool tableEnd = false; // a waiting piece stands for the table's end
+    const auto upTo = [&](int to) {
+        if (tableEnd)
+            text += QLatin1Char('\n');
+        text += ReportEdit::plainFromRaw(raw.mid(at, to - at));
+        tableEnd = false;
+    };
+    for (const PageItem& item : items) {
+        if (item.kind == PageItem::Table) {
+            if (item.joins)
+                text += tableText(raw, item.table);
+            else
+                upTo(item.table->lastPosition());
+            at = item.table->lastPosition();
+            tableEnd = false;
+        } else if (item.kind == PageItem::Holder) {
+            if (!item.joins)
+                upTo(item.from);
+            text += holderRows(item.piece);
+            at = item.from;
+            tableEnd = true;
+        }
+    }
+    upTo(end);
+    return text;
+}
+
+namespace {
+
+// The markup the toolkit gives a part of a document, without its head.
+QString bodyOf(const QTextDocument* doc, int from, int to)
+{
+    QTextCursor c(const_cast<QTextDocument*>(doc));
+    c.setPosition(from);
+    c.setPosition(qMin(to, doc->characterCount() - 1), QTextCursor::KeepAnchor);
+    const QString html = QTextDocumentFragment(c).toHtml("utf-8");
+    const QLatin1String start("<!--StartFragment-->"), stop("<!--EndFragment-->");
+    const int a = html.indexOf(start);
+    const int b = html.lastIndexOf(stop);
+    if (a >= 0 && b > a)
+        return html.mid(a + start.size(), b - a - start.size());
+    const int open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const int close = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    const int inside = open < 0 ? -1 : html.indexOf('>', open) + 1;
+    return inside > 0 && close > inside ? html.mid(inside, close - inside) : html;
+}
+
+} // namespace
+
+QString CViewHtml::pageMarkup(const QVector<PageItem>& items) const
+{
+    // The parts the user left as read keep the file's markup; the others
+    // are written as the toolkit writes them. The pieces of the table go
+    // back into one table.
+    const PagePieces& pieces = *m_Pieces;
+    QString html;
+    html.reserve(m_Content.size() + m_Content.size() / 8);
+    bool inTable = false;
+    bool ended = false;
+    const auto closeTable = [&] {
+        if (inTable)
+            html += QLatin1String("</table>");
+        inTable = false;
+    };
+    for (int i = 0; i < items.size(); ++i) {
+        const PageItem& item = items[i];
+        if (item.kind == PageItem::Text) {
+            if (i == 0) {
+                html += item.original ? pieces.lead : m_PageTag + bodyOf(m_pDocument, item.from, item.to);
+            } else if (i + 1 == items.size()) {
+                closeTable();
+                if (item.original && !m_TailStart.isNull()) {
+                    html += pieces.trail;
+                    ended = true;
+                } else if (!item.original) {
+                    html += bodyOf(m_pDocument, item.from, item.to);
+                }
+            } else if (!item.empty) {
+                closeTable();
+                html += bodyOf(m_pDocument, item.from, item.to);
+            }
+            continue;
+        }
+        if (i == 0)
+            html += m_PageTag;
+        if (!item.joins)
+            closeTable();
+        QString open = m_TableTag, rows;
+        if (item.kind == PageItem::Holder) {
+            rows = m_Rest[item.piece];
+        } else if (item.original) {
+            rows = item.piece < 0 ? pieces.firstRows : pieces.rest[item.piece];
+        } else {
+            const QString own = bodyOf(m_pDocument, item.from, item.to);
+            const int t = own.indexOf(QLatin1String("<table"), 0, Qt::CaseInsensitive);
+            const int inside = t < 0 ? -1 : own.indexOf('>', t) + 1;
+            const int close = own.lastIndexOf(QLatin1String("</table>"), -1, Qt::CaseInsensitive);
+            if (inside > 0 && close >= inside) {
+                open = own.mid(t, inside - t);
+                rows = own.mid(inside, close - inside);
+            } else {
+                closeTable();
+                html += own;
+                continue;
+            }
+        }
+        if (!inTable)
+            html += open;
+        html += rows;
+        inTable = true;
+    }
+    closeTable();
+    if (!ended)
+        html += QLatin1String("</body></html>");
+    return html;
+}
+
 QMimeData* CViewHtml::wholeCopy()
 {
     BusyScope busy(BusyScope::Input::KeepForAfter);
-    if (!piecesIntact())
-        return nullptr;
-    const QList<QTextTable*> taken = takenPieces();
-    const QString raw = m_pDocument->toRawText();
-    const int end = m_pDocument->characterCount() - 1;
-    // The pieces one after the other, each from the boundary of its first
-    // cell: as one table has them.
-    QString text = ReportEdit::plainFromRaw(raw.left(m_FirstPiece->lastPosition()));
-    QTextDocument piece;
-    int t = 0;
-    for (int k = 0; k < m_Holders.size(); ++k) {
-        const bool last = k + 1 == m_Holders.size();
-        if (m_Holders[k].isNull()) {
-            const QTextTable* table = taken[t++];
-            text += tableText(raw, table);
-            if (last)
-                text += ReportEdit::plainFromRaw(raw.mid(table->lastPosition(), end - table->lastPosition()));
-            continue;
-        }
-        QString rows;
-        if (!(m_RowsReadable && rowsText(m_Rest[k], m_TrailingBlank, &rows))) {
-            // Each piece on its own: one document of them all grows slower.
-            piece.setHtml(m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
-            if (const QTextTable* pt = lastTableOf(piece))
-                rows = tableText(piece.toRawText(), pt);
-        }
-        text += rows;
-        if (last) {
-            // The table's end, then what follows it on the page.
-            const int after = m_Holders[k].position();
-            text += QLatin1Char('\n') + ReportEdit::plainFromRaw(raw.mid(after, end - after));
-        }
-    }
-    if (!m_pDocument->isModified()) {
-        auto* mime = new QMimeData;
-        mime->setHtml(m_Content);
-        mime->setText(text);
-        return mime;
-    }
-    // Changed by the user: the markup is the page as it stands, made only
-    // when a paste asks for it, from a copy of it as it was copied.
-    std::shared_ptr<QTextDocument> page(m_pDocument->clone());
-    QVector<QPair<int, QString>> waitingPieces;
-    for (int k = 0; k < m_Holders.size(); ++k)
-        if (!m_Holders[k].isNull())
-            waitingPieces << qMakePair(m_Holders[k].position(), m_PageTag + m_TableTag + m_Rest[k] + "</table></body></html>");
-    return new PageMimeData(text, [page, waitingPieces]() {
-        // From the end, so that the places before stay where they are.
-        for (int i = waitingPieces.size() - 1; i >= 0; --i) {
-            QTextCursor c(page.get());
-            c.setPosition(waitingPieces[i].first);
-            c.setBlockFormat(gapFormat());
-            c.insertFragment(QTextDocumentFragment::fromHtml(waitingPieces[i].second));
-        }
-        return page->toHtml("utf-8");
-    });
+    const QVector<PageItem> items = pageItems();
+    auto* mime = new QMimeData;
+    mime->setText(pageText(items));
+    // Made now: a program that pastes waits only so long.
+    mime->setHtml(m_pDocument->isModified() ? pageMarkup(items) : m_Content);
+    return mime;
 }
 
 PaperBook::Edited CViewHtml::editedParts() const
@@ -628,26 +836,55 @@ PaperBook::Edited CViewHtml::editedParts() const
     const auto part = [this](int from, int to) {
         QTextCursor c(m_pDocument);
         c.setPosition(from);
-        c.setPosition(to, QTextCursor::KeepAnchor);
+        c.setPosition(qMin(to, m_pDocument->characterCount() - 1), QTextCursor::KeepAnchor);
         return std::make_shared<const QTextDocumentFragment>(c);
     };
+    const QVector<PageItem> items = pageItems();
     const int end = m_pDocument->characterCount() - 1;
     PaperBook::Edited edited;
-    edited.first = part(0, m_FirstPiece->lastPosition() + 1);
-    const QList<QTextTable*> taken = takenPieces();
-    int t = 0;
-    for (int k = 0; k < m_Holders.size(); ++k) {
-        if (!m_Holders[k].isNull())
-            continue;
-        const QTextTable* table = taken[t++];
-        // A page that ends with its table: what is typed after it goes
-        // with its last piece.
-        const bool toEnd = k + 1 == m_Holders.size() && m_TailStart.isNull();
-        edited.pieces.insert(k, part(table->firstPosition() - 1, toEnd ? end : table->lastPosition() + 1));
+    // The first part: what stands above the table and its first part.
+    int i = 0;
+    while (i < items.size() && items[i].kind == PageItem::Text)
+        ++i;
+    PaperBook::EditedPart first;
+    first.kind = PaperBook::EditedPart::First;
+    if (i < items.size() && items[i].kind == PageItem::Table) {
+        const PageItem& t = items[i];
+        const bool asRead = t.piece == -1 && t.original && (i == 0 || items[0].original);
+        if (!asRead) {
+            first.edited = part(0, t.to);
+            first.headless = headingOf(t.table) != m_HeadingText;
+        }
+        ++i;
+    } else {
+        first.edited = part(0, i < items.size() ? items[i].from : end);
     }
-    if (!m_TailStart.isNull())
-        edited.tail = part(m_TailStart.position(), end);
+    edited << first;
+    for (; i < items.size(); ++i) {
+        const PageItem& item = items[i];
+        PaperBook::EditedPart e;
+        if (item.kind == PageItem::Text) {
+            const bool last = i + 1 == items.size();
+            if (item.empty && (!last || m_TailStart.isNull()))
+                continue;
+            e.kind = PaperBook::EditedPart::Text;
+            if (!(last && item.original))
+                e.edited = part(item.from, last ? end : item.to);
+        } else {
+            e.piece = item.piece;
+            if (!item.original || item.piece < 0)
+                e.edited = part(item.from, item.to);
+        }
+        edited << e;
+    }
     return edited;
+}
+
+QString CViewHtml::headingOf(QTextTable* table) const
+{
+    if (!table || table->rows() < 1)
+        return QString();
+    return textOf(table->cellAt(0, 0).firstPosition(), table->cellAt(0, table->columns() - 1).lastPosition());
 }
 
 void CViewHtml::completePage()
@@ -728,15 +965,13 @@ void CViewHtml::OnPrintPreviewClick(bool)
         // into the window.
         BusyScope busy;
         book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont()));
-    } else if (m_Pieces && !isComplete() && piecesIntact()) {
-        // Changed by the user: the same, with the parts he has in the
-        // window as they stand there.
+    } else if (m_Pieces) {
+        // Changed by the user: the same, with the parts he changed as they
+        // stand in the window.
         BusyScope busy;
         book.reset(new PaperBook(*m_Pieces, m_pDocument->defaultFont(), editedParts()));
     } else {
-        completePage();
-        // The editor's current content is printed, edits included; a copy
-        // keeps its formats, the joins of a long table's pieces among them.
+        // The editor's current content is printed, edits included.
         BusyScope busy;
         std::unique_ptr<QTextDocument> copy(m_pDocument->clone());
         copy->setDefaultFont(m_pDocument->defaultFont());

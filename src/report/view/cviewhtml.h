@@ -5,6 +5,7 @@
 // it: it shows itself when its file was read, deletes itself when closed,
 // and releases itself at once when the file cannot be read.
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -48,9 +49,29 @@ private:
     void takeReached(int from, int to);
     void settleRange();
     bool mayHold(int piece, const QString& text);
-    QList<QTextTable*> takenPieces() const;
-    bool piecesIntact() const;
     bool copiesWhole(const QTextCursor& c) const;
+    // The page in its order: the text, the tables and the pieces still
+    // waiting; which of them stand as the file has them, and which continue
+    // the table above them.
+    struct PageItem {
+        enum Kind { Text, Table, Holder } kind = Text;
+        int from = 0;
+        int to = 0;
+        int piece = -2; // -1 the table's first piece, -2 none of its pieces
+        QTextTable* table = nullptr;
+        bool original = false;
+        bool joins = false;
+        bool empty = true;
+    };
+    QVector<PageItem> pageItems() const;
+    QString textOf(int from, int to) const;
+    uint signOf(const PageItem& item) const;
+    void noteTables(int from, int to);
+    void noteOriginal();
+    QString headingOf(QTextTable* table) const;
+    QString holderRows(int k) const;
+    QString pageText(const QVector<PageItem>& items) const;
+    QString pageMarkup(const QVector<PageItem>& items) const;
     PaperBook::Edited editedParts() const;
     QMimeData* wholeCopy();
     void learnRowsText(const struct PagePieces& pieces, QTextDocument& sample);
@@ -84,4 +105,10 @@ private:
     QPointer<QTextTable> m_FirstPiece;
     // Where the text after a long table begins; null when nothing follows it.
     QTextCursor m_TailStart;
+    // The text of each part as read (the pieces by index, the text before
+    // and after the table by the keys below), to tell the user's changes.
+    QHash<int, uint> m_Signs;
+    static constexpr int headKey = -100;
+    static constexpr int tailKey = -101;
+    QString m_HeadingText;
 };

@@ -112,6 +112,8 @@ PagePieces cutPage(const QString& html, int rowsPerPiece)
         const int e = k + rowsPerPiece < n ? t.rows[k + rowsPerPiece] : t.end;
         out.rest << html.mid(t.rows[k], e - t.rows[k]);
     }
+    out.lead = html.left(t.start);
+    out.trail = html.mid(t.endTagEnd);
     const QString tail = html.mid(t.endTagEnd);
     if (!onlyClosingTags(tail))
         out.tail = out.pageTag + tail;

@@ -20,6 +20,10 @@ struct PagePieces {
     QString tableTag;
     // What follows the table, as a page of its own; empty when nothing does.
     QString tail;
+    // The page's own markup before the table's opening tag, and after its
+    // closing tag.
+    QString lead;
+    QString trail;
     // The page with the header rows and rows picked evenly from the whole
     // table: laid out, it gives the column widths every piece shares.
     QString sample;

@@ -677,6 +677,7 @@ struct PaperBook::Part {
     QTextDocument* doc = nullptr; // laid out at the paper's width; null while not
     std::unique_ptr<QTextDocument> own;
     bool last = false;
+    bool headless = false;
     // Where the document's top stands on the strip, and its band there.
     qreal at = 0;
     qreal top = 0;
@@ -735,14 +736,39 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
 
 PaperBook::PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited) : PaperBook(pieces, font)
 {
-    for (auto& part : m_Parts) {
-        if (part->kind == Part::First)
-            part->edited = edited.first;
-        else if (part->kind == Part::Piece)
-            part->edited = edited.pieces.value(part->piece);
-        else if (part->kind == Part::Tail)
-            part->edited = edited.tail;
+    if (!pieces.cut())
+        return;
+    std::vector<std::unique_ptr<Part>> parts;
+    for (const EditedPart& e : edited) {
+        std::unique_ptr<Part> part(new Part);
+        part->kind = e.kind == EditedPart::First ? Part::First : e.kind == EditedPart::Piece ? Part::Piece : Part::Tail;
+        part->piece = e.kind == EditedPart::Piece ? e.piece : -1;
+        part->edited = e.edited;
+        part->headless = e.headless;
+        if (e.kind == EditedPart::First) {
+            part->html = pieces.first;
+        } else if (e.kind == EditedPart::Piece && e.piece >= 0 && e.piece < pieces.rest.size()) {
+            part->html = pieces.pageTag + pieces.tableTag + pieces.rest[e.piece] + "</table></body></html>";
+            part->rows = pieces.rest[e.piece].count(QLatin1String("<tr"), Qt::CaseInsensitive);
+        } else if (e.kind == EditedPart::Text) {
+            part->html = pieces.tail;
+        }
+        if (part->edited || !part->html.isEmpty())
+            parts.push_back(std::move(part));
     }
+    if (parts.empty()) {
+        parts.emplace_back(new Part);
+        parts.back()->kind = Part::Tail;
+        parts.back()->html = pieces.pageTag;
+    }
+    // The table's last piece closes the table: the paragraph after it in
+    // its own document goes on paper with it.
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        if ((*it)->kind == Part::Piece) {
+            (*it)->last = true;
+            break;
+        }
+    m_Parts = std::move(parts);
 }
 
 PaperBook::~PaperBook() = default;
@@ -861,7 +887,7 @@ void PaperBook::ensureDoc(Part& part)
         if (part.kind == Part::First || part.kind == Part::Piece) {
             QTextTable* t = lastTableOf(*part.doc);
             fitPieceTable(t, m_Columns, 0);
-            if (t && part.kind == Part::Piece)
+            if (t && (part.kind == Part::Piece || part.headless))
                 ReportEdit::setContinues(t, true);
         }
     }

@@ -113,13 +113,20 @@ public:
     explicit PaperBook(std::unique_ptr<QTextDocument> doc);
     // A long page from the pieces cutPage gave, in the viewer's font.
     PaperBook(const PagePieces& pieces, const QFont& font);
-    // The same page as the user changed it: the parts he has in the viewer
-    // go on paper as they stand there, the rest from their markup.
-    struct Edited {
-        std::shared_ptr<const QTextDocumentFragment> first;
-        QHash<int, std::shared_ptr<const QTextDocumentFragment>> pieces;
-        std::shared_ptr<const QTextDocumentFragment> tail;
+    // The same page as the user changed it, part by part in its order: the
+    // parts he changed go on paper as they stand in the viewer, the others
+    // from their markup. A part that is a piece of the table continues the
+    // table above it; text between the table's pieces stands on its own.
+    struct EditedPart {
+        enum Kind { First, Piece, Text } kind = Piece;
+        int piece = -1; // a piece's index among the pieces' rows
+        // Null: the part as the file has it (the first part, piece `piece`
+        // or the text after the table).
+        std::shared_ptr<const QTextDocumentFragment> edited;
+        // A first table whose heading the user took away repeats none.
+        bool headless = false;
     };
+    using Edited = QVector<EditedPart>;
     PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited);
     ~PaperBook();
     PaperBook(const PaperBook&) = delete;
