@@ -46,6 +46,16 @@
 // the year through the archive window: the click until the viewer is shown.
 //   velmor-bench-viewer --write DIR ROWS
 // writes that page of ROWS rows into DIR/html.
+//   velmor-bench-viewer --regim DIR [RUNS]
+// opens the regime tables ("Показать режим") of DIR/regim.xml (after
+// `velmor-run DIR 2`) from the main window RUNS times (default 5) and prints
+// the median of `regim NODES shown MS cpu MS read MS`: the click until the
+// window is painted, its processor time, and the regime file read alone.
+//   velmor-bench-viewer --runur DIR [RUNS]
+// runs "Расчет УР" of the main window on DIR RUNS times (default 3) and
+// prints the median of `runur NODES shown MS cpu MS`: the click until the
+// page "Расчет установившегося режима" is painted in its viewer, and when
+// the progress window first showed (-1: never); per run the steps it showed.
 //   velmor-bench-viewer --lineinfo DIR
 // writes the real page "Информация по участкам сети" of DIR/regim.xml into
 // DIR/html, as the main window writes it (after `velmor-run DIR 2`).
@@ -55,6 +65,8 @@
 // join of the first two pieces stands in the picture).
 
 #include "cdlgarxiv.h"
+#include "cdlgregim.h"
+#include "velmor.h"
 #include "cviewhtml.h"
 #include "lossarchive.h"
 #include "paperfit.h"
@@ -91,7 +103,9 @@
 #include <QTextEdit>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -698,6 +712,112 @@ int arxivPage(const QString& dir, int rows)
     return 0;
 }
 
+double medianOf(QVector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double cpuMs()
+{
+    return std::clock() * 1000.0 / CLOCKS_PER_SEC;
+}
+
+// The regime tables as the main window opens them, painted once.
+int regimWindow(const QString& dir, int runs)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    Velmor main;
+    main.show();
+    QApplication::processEvents();
+    QVector<double> shown, cpu, read;
+    int nodes = 0;
+    for (int k = 0; k <= runs; ++k) {
+        QElapsedTimer t;
+        t.start();
+        const double c = cpuMs();
+        QMetaObject::invokeMethod(&main, "slot_CDlgRegim", Qt::DirectConnection);
+        CDlgRegim* w = main.m_pDlgRegim;
+        if (!w)
+            return 1;
+        QApplication::processEvents();
+        w->grab();
+        if (k > 0) {
+            shown << t.elapsed();
+            cpu << cpuMs() - c;
+        }
+        delete w;
+        QApplication::processEvents();
+        t.start();
+        const ReadRegim r(Velmor_PATH + "regim.xml");
+        nodes = r.nNodes;
+        if (k > 0)
+            read << t.elapsed();
+    }
+    std::printf("regim %d shown %.0f cpu %.0f read %.0f\n", nodes, medianOf(shown), medianOf(cpu),
+                medianOf(read));
+    return 0;
+}
+
+// "Расчет УР" clicked until its page is painted in the viewer.
+int runUR(const QString& dir, int runs)
+{
+    Velmor_PATH = QDir(dir).absolutePath() + "/";
+    QDir::setCurrent(Velmor_PATH);
+    CViewHtml* page = nullptr;
+    QElapsedTimer t;
+    qint64 firstStep = -1;
+    QStringList stepsShown;
+    struct Opening : PaintingDialogs {
+        CViewHtml** page;
+        std::function<void(const QString&)> shownStep;
+        void openReport(const QString& name, bool html) override
+        {
+            *page = new CViewHtml(name, html ? "html" : "txt", nullptr);
+        }
+        void progress(const Dialogs::Progress& p) override { shownStep(p.text); }
+    } opening;
+    opening.page = &page;
+    opening.shownStep = [&](const QString& text) {
+        if (firstStep < 0)
+            firstStep = t.elapsed();
+        const QString step = text.section(QStringLiteral(": "), 1);
+        if (!stepsShown.contains(step))
+            stepsShown << step;
+    };
+    Dialogs::install(&opening);
+    Velmor main;
+    main.show();
+    QApplication::processEvents();
+    QVector<double> shown, cpu, progress;
+    for (int k = 0; k <= runs; ++k) {
+        t.start();
+        firstStep = -1;
+        stepsShown.clear();
+        const double c = cpuMs();
+        QMetaObject::invokeMethod(&main, "slot_RunUR", Qt::DirectConnection);
+        if (!page)
+            return 1;
+        QApplication::processEvents();
+        page->grab();
+        if (k > 0) {
+            shown << t.elapsed();
+            cpu << cpuMs() - c;
+            progress << firstStep;
+            std::printf("run %d shown %lld progress from %lld: %s\n", k, t.elapsed(), firstStep,
+                        qUtf8Printable(stepsShown.join(", ")));
+        }
+        delete page;
+        page = nullptr;
+        QApplication::processEvents();
+    }
+    Dialogs::install(painting);
+    std::printf("runur %d shown %.0f cpu %.0f progress %.0f\n", ReadRegim(Velmor_PATH + "regim.xml").nNodes,
+                medianOf(shown), medianOf(cpu), medianOf(progress));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -730,6 +850,13 @@ int main(int argc, char* argv[])
     }
     if (argc >= 4 && QString(argv[1]) == "--arxiv") {
         const int rc = arxivPage(QString::fromLocal8Bit(argv[2]), QString(argv[3]).toInt());
+        Dialogs::install(nullptr);
+        return rc;
+    }
+    if (argc >= 3 && (QString(argv[1]) == "--regim" || QString(argv[1]) == "--runur")) {
+        const QString dir = QString::fromLocal8Bit(argv[2]);
+        const int runs = argc > 3 ? QString(argv[3]).toInt() : QString(argv[1]) == "--regim" ? 5 : 3;
+        const int rc = QString(argv[1]) == "--regim" ? regimWindow(dir, runs) : runUR(dir, runs);
         Dialogs::install(nullptr);
         return rc;
     }

@@ -521,6 +521,7 @@ int C_URtask::mainUR(int mode_, QString name)
         Dialogs::warning(settingsError);
         result = 1;
     } else {
+        urStep(0);
         takeModel(new ReadModel(QString()));
     }
     bool refused = result != 0;
@@ -639,6 +640,7 @@ int C_URtask::mainUR(int mode_, QString name)
             start("Расчет установившегося режима с выводом структуры потерь", 1);
             if (failed(CalcPotEn()))
                 break;
+            urStep(6);
             SaveRegim();
             // A regime whose page or file was not written must not pass
             // for a result: the old ones are still there.
@@ -705,8 +707,10 @@ int C_URtask::mainUR(int mode_, QString name)
     SaveLog(Velmor_PATH + "task.log", taskLog);
     SaveLog(Velmor_PATH + "ur.log", urLog);
     // After a failed run the regime file is the old one.
-    if (result == 0)
+    if (result == 0) {
+        urStep(7);
         AnalizRegim();
+    }
     // A regime the recovery changed must not pass for the network's own.
     // A method of many regimes may list many; the page and the task log
     // hold them all.

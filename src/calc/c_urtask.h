@@ -52,6 +52,9 @@ public:
     int vvUR();
     // One regime: 0, or 1 input, 2 data checks, 3 iteration failed.
     int CalcPotEn();
+    // The steady-state run tells the progress window its step k (0 to 7);
+    // the other modes keep their own steps.
+    void urStep(int k) const;
 
     // Hours of the period (T) and load-loss hours (tau) of the average-load
     // (12) and maximum-load (11) modes; 0, or 1 with a task-log line when a

@@ -2,6 +2,7 @@
 // the run of one regime.
 
 #include "c_urcalc.h"
+#include "calcprogress.h"
 #include "c_urtask.h"
 #include "dialogs.h"
 #include "readmodel.h"
@@ -178,23 +179,38 @@ void C_URtask::refuseChecks()
     Dialogs::warning(lines.join('\n'));
 }
 
+void C_URtask::urStep(int k) const
+{
+    static const char* const steps[] = {
+        "чтение данных сети", "ввод режима",         "контроль данных", "упорядочение узлов",
+        "итерации режима",    "потоки и потери",      "запись режима",   "анализ перегрузок"};
+    const int total = int(sizeof(steps) / sizeof(steps[0]));
+    if (mode != 2 || k < 0 || k >= total)
+        return;
+    calcprogress::report("Расчет установившегося режима: " + QString::fromUtf8(steps[k]), k, total);
+}
+
 int C_URtask::CalcPotEn()
 {
     delete pCalc;
     pCalc = new C_URcalc;
 
+    urStep(1);
     if (vvUR() > 0) {
         Dialogs::warning("Ошибка при вводе исходной информации");
         SaveLog(Velmor_PATH + "ur.log", urLog);
         return 1;
     }
+    urStep(2);
     if (pCalc->contr()) {
         refuseChecks();
         urLog = pCalc->log;
         SaveLog(Velmor_PATH + "ur.log", urLog);
         return 2;
     }
+    urStep(3);
     pCalc->ickl();
+    urStep(4);
     pCalc->neut();
     if (pCalc->status == 3) {
         Dialogs::warning("Ошибка при расчете УР");
@@ -202,6 +218,7 @@ int C_URtask::CalcPotEn()
         SaveLog(Velmor_PATH + "ur.log", urLog);
         return 3;
     }
+    urStep(5);
     pCalc->prnts();
     getUR();
     shortReport << "Нагрузка: всего " + f(sumPn, 6, 1) + ", отключено " + f(offPn, 6, 1)

@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QHash>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <list>
@@ -695,8 +696,40 @@ namespace {
 
 // A cell's trimmed text as a number, a comma read as the point; false when
 // it reads as none.
+// A plain decimal as our writers write it ("-12.345", "7", "1,5"): read
+// straight from its characters, correctly rounded as the general parser
+// does. False for any other text, which goes to that parser.
+bool plainDecimal(const QStringRef& t, double& v)
+{
+    const int n = t.size();
+    if (n == 0 || n > 24)
+        return false;
+    char buf[24];
+    int digitsBefore = 0, digitsAfter = 0, points = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort c = t.at(i).unicode();
+        if (c >= '0' && c <= '9') {
+            (points ? digitsAfter : digitsBefore) += 1;
+            buf[i] = char(c);
+        } else if ((c == '.' || c == ',') && points == 0) {
+            points = 1;
+            buf[i] = '.';
+        } else if (c == '-' && i == 0) {
+            buf[i] = '-';
+        } else {
+            return false;
+        }
+    }
+    if (digitsBefore == 0 || (points && digitsAfter == 0))
+        return false;
+    const std::from_chars_result r = std::from_chars(buf, buf + n, v);
+    return r.ec == std::errc() && r.ptr == buf + n;
+}
+
 bool cellValue(const QStringRef& t, double& v)
 {
+    if (plainDecimal(t, v))
+        return true;
     bool ok = false;
     const int comma = t.indexOf(QLatin1Char(','));
     if (comma < 0) {

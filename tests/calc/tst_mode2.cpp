@@ -73,6 +73,8 @@ private slots:
     void characterXmlCannotCarry();
     void valueItsReaderRefuses_data();
     void valueItsReaderRefuses();
+    void stepsToTheProgressWindow_data();
+    void stepsToTheProgressWindow();
 };
 
 void TestMode2::referenceNetworks_data()
@@ -457,6 +459,39 @@ void TestMode2::valueItsReaderRefuses()
     QCOMPARE(wd.read("regim.xml"), before);
     QVERIFY(t.resultsNotWritten);
     QVERIFY(!t.writtenLines);
+}
+
+void TestMode2::stepsToTheProgressWindow_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("steady state") << 2 << true;
+    QTest::newRow("load flow alone") << 1 << false;
+    QTest::newRow("maximum loads") << 11 << false;
+}
+
+// A long steady-state run says in the progress window which of its steps
+// runs, each once and in order; other modes that solve a regime keep to
+// their own steps (none here).
+void TestMode2::stepsToTheProgressWindow()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, shown);
+    TestWorkDir wd;
+    QVERIFY(writeWorkDir(wd.path(), generateNetwork(60, 5)));
+    DialogRecorder rec;
+    StepRecorder progress;
+    C_URtask t;
+    QCOMPARE(t.mainUR(mode, ""), 0);
+    QStringList steps;
+    if (shown) {
+        const QStringList names{"чтение данных сети", "ввод режима",     "контроль данных",
+                                "упорядочение узлов", "итерации режима", "потоки и потери",
+                                "запись режима",      "анализ перегрузок"};
+        for (int k = 0; k < names.size(); ++k)
+            steps << QString("Расчет установившегося режима: %1 %2/8").arg(names[k]).arg(k);
+    }
+    QCOMPARE(progress.steps, steps);
 }
 
 VELMOR_TEST_MAIN_CORE(TestMode2)

@@ -33,6 +33,7 @@ const Allowed allowed[] = {
     // The door itself.
     {"data/tablestore.cpp", "v = t.toDouble(&ok);", "numberCell"},
     {"data/tablestore.cpp", "v = s.toDouble(&ok);", "numberCell, a comma made the point"},
+    {"data/tablestore.cpp", "std::from_chars(buf, buf + n, v)", "numberCell, a plain decimal"},
     // Numbers the program formats itself and reads back to round them.
     {"data/cduexport.cpp", "QString::number(x, 'g', p).toDouble()", "a field's own rounding"},
     {"data/cduexport.cpp", "bestError = std::fabs(s.toDouble() - d);", "a field's own rounding"},
@@ -408,7 +409,7 @@ void TestNumberDoor::everyConversionIsListed()
 {
     const QRegularExpression conversion(
         "\\.(toDouble|toFloat|toInt|toUInt|toLong|toULong|toLongLong|toULongLong|toShort|toUShort)\\("
-        "|\\b(atof|atoi|atol|atoll|strtod|strtof|strtol|strtoul|strtoll|stod|stof|stoi|stol|stoul|sscanf)\\("
+        "|\\b(atof|atoi|atol|atoll|strtod|strtof|strtol|strtoul|strtoll|stod|stof|stoi|stol|stoul|sscanf|from_chars)\\("
         "|\\bcell(Double|Int)\\(");
     QStringList unlisted;
     int files = 0;

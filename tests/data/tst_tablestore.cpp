@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
+#include <cstring>
 
 class TestTableStore : public QObject {
     Q_OBJECT
@@ -28,6 +30,7 @@ private slots:
     void msgBox();
     void cellNumbers_data();
     void cellNumbers();
+    void plainDecimalsAsTheGeneralParser();
     void quickReaderReadsAsXmlReader_data();
     void quickReaderReadsAsXmlReader();
     void quickReaderFileCutAnywhere();
@@ -544,6 +547,44 @@ void TestTableStore::cellNumbers()
                  (QString(text).contains('e') && !text.contains("999") ? "Слишком большое число"
                                                                        : "Не число")
                      + QString(" в файле t.xml: строка 1, столбец a = \"") + text.trimmed() + "\"");
+}
+
+// Plain decimals are read by a short way of their own; each must give the
+// double the general parser gives, bit for bit, and the rest still reach it.
+void TestTableStore::plainDecimalsAsTheGeneralParser()
+{
+    QStringList texts{"0", "-0", "-0.000", "007", "1.", ".5", "-.5", "+1", "1-", "--1", "-", "1e5",
+                      "1,5", "-1,25", "1,2,3", "1.2.3", "0.1", "0.3", "2.675", "1.005",
+                      "9007199254740993", "9007199254740992.5", "123456789012345678901234",
+                      "1234567890123456789012345", "0.000000000000000000000001", "999999999.9999999",
+                      "1000000000", "1000000000.0000001", "4.35\u00a0", "١٢٣"};
+    QRandomGenerator rnd(57);
+    for (int k = 0; k < 20000; ++k) {
+        QString t = rnd.bounded(4) == 0 ? "-" : "";
+        const int before = 1 + rnd.bounded(12), after = rnd.bounded(12);
+        for (int d = 0; d < before; ++d)
+            t += QChar('0' + rnd.bounded(10));
+        if (after > 0 || rnd.bounded(8) == 0)
+            t += rnd.bounded(5) == 0 ? ',' : '.';
+        for (int d = 0; d < after; ++d)
+            t += QChar('0' + rnd.bounded(10));
+        texts << t;
+    }
+    for (const QString& t : qAsConst(texts)) {
+        double v = -1;
+        const CellNumber got = numberCell(t, v);
+        // The general rule: a single comma is the point.
+        QString general = t;
+        if (general.count(',') == 1 && !general.contains('.'))
+            general.replace(',', '.');
+        bool ok = false;
+        const double expected = general.toDouble(&ok);
+        const bool number = ok && std::isfinite(expected) && std::fabs(expected) <= 1e9;
+        QVERIFY2(int(got) == int(number ? CellNumber::Number : CellNumber::Bad), qPrintable(t));
+        if (number)
+            QVERIFY2(std::memcmp(&v, &expected, sizeof v) == 0,
+                     qPrintable(QString("%1: %2 against %3").arg(t).arg(v, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+    }
 }
 
 void TestTableStore::malformedAttributeName_data()
