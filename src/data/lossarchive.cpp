@@ -14,7 +14,6 @@
 #include <QXmlStreamWriter>
 
 #include <climits>
-#include <vector>
 
 namespace {
 
@@ -105,8 +104,7 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement) {
             if (--depth == 1 && open) {
-                // Only what is written back as it stood needs its text.
-                if (decoded && rawStart >= 0 && p.records.last().unreadable) {
+                if (decoded && rawStart >= 0) {
                     // The reader's offset stands right after the closing '>'.
                     const qint64 at = xml.characterOffset();
                     qint64 end = at;
@@ -214,55 +212,30 @@ Parsed parse(const QByteArray& data, bool keepEmpty)
             // Inside an element that is no record: part of its kept text.
             continue;
         } else if (depth == 3 && xml.name() == QLatin1String("RaionU")) {
-            RaionPoter& r = p.records.last();
-            // The program writes the columns in their order: each attribute
-            // is looked for in its own place first.
-            const int columns = attrArx.size();
-            std::vector<QStringRef> values(static_cast<size_t>(columns));
-            bool stray = false;
-            for (int i = 0; i < a.size(); ++i) {
-                const QStringRef n = a[i].name();
-                int k = i < columns && n == attrArx[i] ? i : -1;
-                for (int j = 0; k < 0 && j < columns; ++j)
-                    if (n == attrArx[j])
-                        k = j;
-                if (k < 0)
-                    stray = true;
-                else if (values[size_t(k)].isNull())
-                    values[size_t(k)] = a[i].value();
-            }
             QStringList row;
-            row.reserve(columns);
-            bool clean = true;
-            for (int k = 0; k < columns; ++k) {
-                const QStringRef t = values[size_t(k)].trimmed();
-                double v = 0;
-                if (numberColumn(k) && numberCell(t, v) == CellNumber::Bad)
-                    clean = false;
+            row.reserve(attrArx.size());
+            RaionPoter& r = p.records.last();
+            NumberCells cells{QString()};
+            NumberCells others{QString()};
+            const QString rowName = arxivRecordName(r) + ", строка " + QString::number(r.rows.size() + 1);
+            cells.row(rowName);
+            others.row(rowName);
+            for (int k = 0; k < attrArx.size(); ++k) {
+                const QStringRef t = a.value(attrArx[k]).trimmed();
+                if (numberColumn(k))
+                    cells.number(t, attrArx[k]);
                 row << t.toString();
             }
-            // Only a row with something to name is named.
-            if (!clean || stray) {
-                NumberCells cells{QString()};
-                NumberCells others{QString()};
-                const QString rowName =
-                    arxivRecordName(r) + ", строка " + QString::number(r.rows.size() + 1);
-                cells.row(rowName);
-                others.row(rowName);
-                for (int k = 0; k < columns; ++k)
-                    if (numberColumn(k))
-                        cells.number(values[size_t(k)].trimmed(), attrArx[k]);
-                // An attribute that may stand for a column ("pot_lіn" with a
-                // Cyrillic і) leaves that column 0 in a sum; any other changes
-                // nothing and is named.
-                for (const QXmlStreamAttribute& at : a)
-                    if (!attrArx.contains(at.name().toString()))
-                        (meantColumn(at.name(), attrArx).isEmpty() ? others : cells)
-                            .unknown(at.name().toString(), at.value().toString(), attrArx);
-                p.bad.last() += cells.bad();
-                p.other.last() += others.bad();
-                r.unreadable = r.unreadable || !cells.clean();
-            }
+            // An attribute that may stand for a column ("pot_lіn" with a
+            // Cyrillic і) leaves that column 0 in a sum; any other changes
+            // nothing and is named.
+            for (const QXmlStreamAttribute& at : a)
+                if (!attrArx.contains(at.name().toString()))
+                    (meantColumn(at.name(), attrArx).isEmpty() ? others : cells)
+                        .unknown(at.name().toString(), at.value().toString(), attrArx);
+            p.bad.last() += cells.bad();
+            p.other.last() += others.bad();
+            r.unreadable = r.unreadable || !cells.clean();
             r.rows.append(row);
         } else {
             // A row the reader cannot take ("RaіonU" with a Cyrillic і,
