@@ -493,6 +493,11 @@ void TestArxivWriters::ticksFollowTheirRecords()
     rec.clear();
     QTest::mouseClick(dlg->ShowButton, Qt::LeftButton);
     QCOMPARE(dlg->workTable().value(0).value(3), QString("3.000"));
+    QVERIFY(QString::fromUtf8(wd.read("html/" + arxivTitle(0) + ".html")).contains("Расчетный период: Март:2025 года"));
+    rec.clear();
+    QTest::mouseClick(dlg->ShowExcel, Qt::LeftButton);
+    QCOMPARE(rec.texts(), QStringList{"Данные сохранены в файл " + wd.file(arxivTitle(0) + ".xlsx")});
+    QCOMPARE(dlg->workTable().value(0).value(3), QString("3.000"));
     rec.clear();
     rec.buttons << Dialogs::Yes;
     QTest::mouseClick(dlg->DelButton, Qt::LeftButton);
@@ -506,12 +511,12 @@ void TestArxivWriters::randomSteps_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
     // Seeds that once found ticks left on their places.
-    QTest::newRow("seed 2: a load moves a tick") << 2u << 150;
-    QTest::newRow("seed 6: a tick beside one a load moved") << 6u << 150;
-    QTest::newRow("seed 12: a load moves a tick") << 12u << 150;
-    QTest::newRow("seed 15: archiving moves a tick") << 15u << 150;
+    QTest::newRow("seed 2: a load moves a tick") << 2u << 200;
+    QTest::newRow("seed 6: ticks moved, one key listed twice below") << 6u << 200;
+    QTest::newRow("seed 12: a load moves a tick") << 12u << 200;
+    QTest::newRow("seed 15: archiving moves a tick") << 15u << 200;
     for (quint32 seed : {11u, 13u})
-        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed << 150;
+        QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed << 200;
 }
 
 // Ticks, archiving, loading copies, deletions, clearing a year and filter
