@@ -1032,6 +1032,8 @@ void TestInputNumbers::everyColumnOfTheEngineFiles_data()
                 point = "3";
             else if (c == "day")
                 point = "29.5";
+            else if (c == "urab")
+                point = "115.5"; // a voltage the corona formula serves
             else if (c == "kzap")
                 point = "0.65";
             const QString comma = whole ? point + ",0" : QString(point).replace('.', ',');
