@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "safefile.h"
 #include "tablestore.h"
+#include "tasksettings.h"
 #include "ui_velmor.h"
 #include "vocabulary.h"
 
@@ -22,14 +23,23 @@ const QStringList toolAttrs = {"print", "pQreg", "korPn", "korQn", "period", "ye
                                "Model"};
 
 // The settings row read by the tables' rule: a decimal comma is the point,
-// an empty cell is 0, a cell that is none is kept in cells and its field
-// keeps the form's value.
+// a cell that is none is kept in cells and its field keeps the form's value.
+// A setting of the calculation that is missing or empty shows the value the
+// calculation takes for it; any other is 0.
 struct ToolRow {
     const QStringList& row;
     NumberCells& cells;
     QString text(const char* name) const { return row.value(toolAttrs.indexOf(QLatin1String(name))); }
+    bool absent(const char* name) const
+    {
+        return text(name).trimmed().isEmpty() && taskSettingNames.contains(QLatin1String(name));
+    }
     bool integer(const char* name, int& value) const
     {
+        if (absent(name)) {
+            value = int(taskSettingDefault(QLatin1String(name)));
+            return true;
+        }
         const int before = cells.bad().size();
         const int v = cells.whole(text(name), QLatin1String(name));
         if (cells.bad().size() > before)
@@ -39,6 +49,10 @@ struct ToolRow {
     }
     bool number(const char* name, double& value) const
     {
+        if (absent(name)) {
+            value = taskSettingDefault(QLatin1String(name));
+            return true;
+        }
         const int before = cells.bad().size();
         const double v = cells.number(text(name), QLatin1String(name));
         if (cells.bad().size() > before)

@@ -69,6 +69,9 @@ public:
     QStringList log;
     // The lines of log that made the data check fail.
     QStringList errors;
+    // Why the last neut gave up (status 3): how far the recovery went and
+    // where it diverged; empty otherwise.
+    QString divergence;
 
     // Left by neut for the task's log: nodes whose type differs from their
     // type at entry of the last call (added slack nodes that could not be

@@ -8,6 +8,7 @@
 #include "reftables.h"
 #include "tablefiles.h"
 #include "tablestore.h"
+#include "tasksettings.h"
 #include "urformat.h"
 #include "vocabulary.h"
 
@@ -21,15 +22,9 @@ using UrFmt::i;
 
 namespace {
 
-// Settings the task reads, in the order of the settings table.
-const QStringList settingsAttrs = {"print", "pQreg", "korPn", "korQn", "period", "year", "kz",
-                                   "temp", "kfor", "useKf", "Tay", "useTay", "kholi", "tgfi",
-                                   "dPLin", "dPtr", "dPxx", "Izol", "Korona"};
-
-// Values of the settings form: what a first run without a saved file shows,
-// and what keeps insulation and corona off when nothing was chosen.
-const double settingsDefaults[] = {1, 50, 1.0, 1.0, 0, 2023, 0.70, 15.0, 1.20, 0,
-                                   560, 0, 0.80, 0.40, 0, 0, 0, 0, 0};
+// Settings the task reads, in the order of the settings table; a missing
+// one takes the value the settings tab shows for it.
+const QStringList& settingsAttrs = taskSettingNames;
 
 // A whole number by the tables' rule ("7", "7.0", "7,0"); false for
 // anything else.
@@ -144,7 +139,7 @@ void C_URtask::getini()
     for (int k = 0; k < settingsAttrs.size(); ++k) {
         text[k] = cell(row, k).trimmed();
         if (text[k].isEmpty()) {
-            value[k] = settingsDefaults[k];
+            value[k] = taskSettingDefault(settingsAttrs[k]);
             absent << settingsAttrs[k];
         } else {
             value[k] = tableNumber("taskparam.xml", "строка 1", settingsAttrs[k], text[k]);
@@ -186,8 +181,8 @@ void C_URtask::getini()
 
     // The period indexes the month lengths, the period names and the corona
     // split, so a hand-edited value outside them is refused, not clamped.
-    period = int(settingsDefaults[4]);
-    year = int(settingsDefaults[5]);
+    period = int(taskSettingDefault("period"));
+    year = int(taskSettingDefault("year"));
     int v = 0;
     if (!text[5].isEmpty()) {
         if (wholeNumber(text[5], v))

@@ -214,6 +214,13 @@ public:
     QVector<BadNumber> badNumbers;
     // The box and log lines of a regime the solver's checks refused.
     void refuseChecks();
+    // The steps of one regime in pCalc up to the solved voltages, each
+    // failure with its reason in one box and the task log: 0, or 1 input,
+    // 2 data checks (a network of which nothing but the slacks is fed
+    // included), 3 iteration.
+    int solveRegime();
+    // Lines of the regime input that make it incomplete (vvUR).
+    QStringList inputProblems;
     // Attributes of the settings that stand for no setting the task reads.
     QVector<BadNumber> settingsOther;
     // Reads cell col of row of file as a number by the tables' rule; a cell

@@ -79,7 +79,7 @@ void C_URtask::CalcIzol()
     QHash<QString, int> cableIndex;
     QVector<int> cableSection;
     for (const QStringList& r : kat) {
-        const QString row = "марка " + cell(r, LinCol::name);
+        const QString row = catalogueRowName(r);
         int kl = 0;
         const CellNumber klCell = wholeCell(cell(r, LinCol::KL), kl);
         if (klCell == CellNumber::Bad) {

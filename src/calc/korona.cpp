@@ -56,6 +56,45 @@ double rangeTop(int col)
     }
 }
 
+// Highest operating voltage of the nominal class a construction is built
+// for, kV (110, 154, 220, 330 and 500 kV lines).
+double highestVoltage(int k)
+{
+    if (k <= 3)
+        return 126;
+    if (k <= 5)
+        return 170;
+    if (k <= 10)
+        return 252;
+    if (k == 11)
+        return 363;
+    return 525;
+}
+
+// Reference voltage of the formula for a working voltage, kV.
+double referenceVoltage(double U)
+{
+    return U > 180 ? 220.0 : (U > 135 ? 154.0 : 110.0);
+}
+
+// Why the loss formula cannot take a working voltage on construction k:
+// where its voltage factor is not positive it books negative losses, above
+// the highest voltage of the class it grows without sense. Empty when it can.
+QString voltageOutOfFormula(double U, int k)
+{
+    const double Un = referenceVoltage(U);
+    const double Ku = 6.88 * U * U / (Un * Un) - 5.88 * U / Un;
+    if (!(Ku > 0))
+        return "Рабочее напряжение вне области формулы потерь на корону (коэффициент "
+               "6.88x² - 5.88x при x = urab/" + QString::number(Un) + " не больше 0; для Un "
+               + QString::number(Un) + " кВ напряжение должно быть больше "
+               + QString::number(5.88 / 6.88 * Un, 'f', 1) + " кВ)";
+    if (U > highestVoltage(k))
+        return "Рабочее напряжение выше наибольшего рабочего напряжения "
+               + QString::number(highestVoltage(k)) + " кВ конструкции " + KoronaKonstr.value(k);
+    return QString();
+}
+
 } // namespace
 
 void C_URtask::CalcKorona()
@@ -112,6 +151,22 @@ void C_URtask::CalcKorona()
                 badNumbers.append({"korona.xml", row, attrKor[col], text.trimmed(),
                                    "Значение вне допустимых пределов (" + range + ")"});
         }
+    // A working voltage the formula does not serve, on a line whose numbers
+    // are otherwise sound, is named with its district.
+    for (int n = 0; n < rows.size(); ++n) {
+        const double U = num[n][KorCol::urab];
+        const double k = num[n][KorCol::konstr];
+        int w = 0;
+        if (!(U > 0 && U <= rangeTop(KorCol::urab)) || wholeCell(cell(rows[n], KorCol::konstr), w)
+                != CellNumber::Number || w < 0 || w > 13 || k != w)
+            continue;
+        const QString why = voltageOutOfFormula(U, w);
+        if (!why.isEmpty())
+            badNumbers.append({"korona.xml",
+                               "линия " + cell(rows[n], KorCol::name) + ", район "
+                                   + cell(rows[n], KorCol::raion).trimmed(),
+                               attrKor[KorCol::urab], cell(rows[n], KorCol::urab).trimmed(), why});
+    }
     // A line of a district the list does not hold would be on this page
     // and in no district's losses.
     for (const QStringList& r : rows) {
@@ -159,7 +214,7 @@ void C_URtask::CalcKorona()
         const double w2 = v[KorCol::w2];
         const double w3 = v[KorCol::w3];
 
-        const double Un = Uk > 180 ? 220.0 : (Uk > 135 ? 154.0 : 110.0);
+        const double Un = referenceVoltage(Uk);
         const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
 
         double E = 0;

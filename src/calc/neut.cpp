@@ -1299,15 +1299,23 @@ void C_URcalc::iterate(int& passes)
         int low = 0;
     } kept;
 
+    // What the box of a failed solve says.
+    QString gaveUp;
+    int lastAttempt = 0, lastSteps = 0;
+    divergence.clear();
+
     enum class End { Running, Solved, Failed };
     End end = End::Running;
     for (int attempt = 1; end == End::Running; ++attempt) {
         if (attempt > kMaxAttempts) {
             end = End::Failed;
+            gaveUp = "попыток больше делать нельзя (предел " + QString::number(kMaxAttempts) + ")";
             break;
         }
         C_URnewton::Outcome outcome = nr.attempt(candidate);
         passes += nr.steps;
+        lastAttempt = attempt;
+        lastSteps = nr.steps;
         nr.stepBound = 0;
         // Walked in short steps from a far start, the limited attempt can
         // settle on a root with a voltage through zero: no regime.
@@ -1418,6 +1426,10 @@ void C_URcalc::iterate(int& passes)
             // only repeat the same divergence.
             if (newSlacks >= kMaxNewSlacks || type[candidate] == -2 || outOfCalc(type[candidate])) {
                 end = End::Failed;
+                gaveUp = newSlacks >= kMaxNewSlacks
+                             ? "новых БУ больше назначать нельзя (предел " + QString::number(kMaxNewSlacks) + ")"
+                             : "узел наибольшего небаланса " + nodeText(candidate)
+                                   + (type[candidate] == -2 ? " уже балансирующий" : " вне расчета");
                 break;
             }
             ++newSlacks;
@@ -1455,6 +1467,16 @@ void C_URcalc::iterate(int& passes)
     if (end == End::Failed) {
         // Nothing of a failed solve stays behind.
         log << QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***");
+        const int tens = newSlacks % 100, ones = newSlacks % 10;
+        const char* nodes = (tens >= 11 && tens <= 14) || ones == 0 || ones >= 5 ? " узлов"
+                            : ones == 1                                        ? " узел"
+                                                                               : " узла";
+        divergence = QStringLiteral("Итерационный процесс расходится: ")
+                     + (newSlacks > 0 ? "восстановление сделало балансирующими (БУ) "
+                                            + QString::number(newSlacks) + QString::fromUtf8(nodes)
+                                      : QStringLiteral("восстановление не назначило новых БУ"))
+                     + ", попытка " + QString::number(lastAttempt) + " разошлась после шага "
+                     + QString::number(lastSteps) + "; " + gaveUp;
         type = typeEntry;
         U = uEntry;
         s = sEntry;

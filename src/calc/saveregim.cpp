@@ -375,13 +375,21 @@ void C_URtask::SaveRegim()
     if (!refused.isEmpty()) {
         // A file its own reader refuses would show those elements empty.
         // The user finds the cause in the input, not in the file unwritten.
+        // Nothing was written: the values are the computed regime's.
         const QStringList told = refusedInInput(*this, refused);
+        QStringList values;
         for (const BadNumber& b : refused)
-            taskLog << badNumberLine(b);
-        taskLog << told;
-        Dialogs::warning(told.join('\n') + '\n'
-                         + badNumbersText(refused, "Файл " + fileName
-                                                       + " не записан, результаты расчета не изменены"));
+            values << badNumberWhat(b) + " в рассчитанном режиме: " + b.row + ", " + b.column
+                          + " = \"" + b.text + "\"";
+        const QString kept = QStringLiteral("Результаты расчета не изменены");
+        taskLog << values << told << kept;
+        QStringList box = told;
+        box << values.mid(0, badNumbersShown);
+        if (values.size() > badNumbersShown)
+            box << "и еще " + QString::number(values.size() - badNumbersShown)
+                       + " (подробности в task.log)";
+        box << kept;
+        Dialogs::warning(box.join('\n'));
         resultsNotWritten = true;
         return;
     }

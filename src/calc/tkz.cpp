@@ -259,22 +259,8 @@ int C_URtask::CalcTKZ()
     pCalc = new C_URcalc;
     C_URcalc& c = *pCalc;
 
-    if (vvUR() > 0) {
-        Dialogs::warning("Ошибка при вводе исходной информации");
-        return 1;
-    }
-    if (c.contr()) {
-        refuseChecks();
-        urLog = c.log;
-        return 2;
-    }
-    c.ickl();
-    c.neut();
-    if (c.status == 3) {
-        Dialogs::warning("Ошибка при расчете УР");
-        urLog = c.log;
-        return 3;
-    }
+    if (const int failed = solveRegime())
+        return failed;
     c.prnts();
     getUR();
     // The page carries what the base regime announced; the solves below

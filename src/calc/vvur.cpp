@@ -29,10 +29,30 @@ QString missingNodeLine(int nb, int ne, int missing)
     return "Для ветви " + i(nb, 6) + " - " + i(ne, 6) + " нет узла " + i(missing, 6);
 }
 
+// A branch in service to a node the table has not, as the box names it.
+QString missingBranchNode(const ReadModel& m, int b, int missing)
+{
+    return "Ветвь " + m.id[b] + " (" + QString::number(m.NB[b]) + " - " + QString::number(m.NE[b])
+           + (m.nameV[b].isEmpty() ? QString() : " " + m.nameV[b]) + "): нет узла "
+           + QString::number(missing);
+}
+
+// At most this many lines of a reason in a box; the rest is in task.log.
+const int reasonLines = 5;
+
+QStringList boxLines(const QStringList& all)
+{
+    QStringList lines = all.mid(0, reasonLines);
+    if (all.size() > reasonLines)
+        lines << "и еще " + QString::number(all.size() - reasonLines) + " (подробности в task.log)";
+    return lines;
+}
+
 } // namespace
 
 int C_URtask::vvUR()
 {
+    inputProblems.clear();
     nUzl = pModel ? pModel->nUzl : 0;
     nVtv = pModel ? pModel->nVtv : 0;
     if (nUzl == 0 || nVtv == 0) {
@@ -136,12 +156,14 @@ int C_URtask::vvUR()
         const auto from = index.constFind(m.NB[b]);
         if (from == index.constEnd()) {
             taskLog << missingNodeLine(m.NB[b], m.NE[b], m.NB[b]);
+            inputProblems << missingBranchNode(m, b, m.NB[b]);
             ++problems;
             continue;
         }
         const auto to = index.constFind(m.NE[b]);
         if (to == index.constEnd()) {
             taskLog << missingNodeLine(m.NB[b], m.NE[b], m.NE[b]);
+            inputProblems << missingBranchNode(m, b, m.NE[b]);
             ++problems;
             continue;
         }
@@ -167,16 +189,92 @@ int C_URtask::vvUR()
 void C_URtask::refuseChecks()
 {
     // The reasons go to the task's log, the first of them into the box.
-    const int shown = 5;
-    QStringList lines{QStringLiteral("Ошибка при контроле исходной информации")};
-    for (const QString& e : qAsConst(pCalc->errors)) {
-        taskLog << e.trimmed();
-        if (lines.size() <= shown)
-            lines << e.trimmed();
+    QStringList reasons;
+    for (const QString& e : qAsConst(pCalc->errors))
+        reasons << e.trimmed();
+    taskLog << reasons;
+    Dialogs::warning((QStringList{QStringLiteral("Ошибка при контроле исходной информации")}
+                      + boxLines(reasons))
+                         .join('\n'));
+}
+
+int C_URtask::solveRegime()
+{
+    C_URcalc& c = *pCalc;
+    urStep(1);
+    if (vvUR() > 0) {
+        Dialogs::warning((QStringList{QStringLiteral("Ошибка при вводе исходной информации")}
+                          + boxLines(inputProblems))
+                             .join('\n'));
+        return 1;
     }
-    if (pCalc->errors.size() > shown)
-        lines << "и еще " + QString::number(pCalc->errors.size() - shown) + " (подробности в task.log)";
-    Dialogs::warning(lines.join('\n'));
+    urStep(2);
+    if (c.contr()) {
+        refuseChecks();
+        urLog = c.log;
+        return 2;
+    }
+    // Nothing fed but the slacks, and no branch between them: a regime of
+    // zero voltages everywhere would pass for the network's. The checks
+    // leave 98 on the nodes no slack reaches (a slack without branches
+    // keeps 99).
+    const int cutOff = 98;
+    int fed = 0, cut = 0;
+    for (size_t k = 0; k < c.type.size(); ++k) {
+        if (c.type[k] == cutOff)
+            ++cut;
+        else if (c.type[k] != -2 && c.type[k] < 90)
+            ++fed;
+    }
+    bool branchFed = false;
+    for (size_t b = 0; b < c.ip.size() && fed == 0 && !branchFed; ++b)
+        branchFed = c.type[size_t(c.ip[b])] < 90 && c.type[size_t(c.iq[b])] < 90;
+    if (fed == 0 && !branchFed && cut > 0) {
+        QStringList reasons{"Ни один узел, кроме балансирующих (БУ), не получает питания: "
+                            "узлов, отделенных от всех БУ, - " + QString::number(cut)};
+        // The switched-off branches between what is fed and what is not.
+        const ReadModel& m = *pModel;
+        QHash<int, int> index;
+        for (int k = 0; k < nUzl; ++k)
+            index.insert(m.number[k], k);
+        QStringList cutting;
+        for (int b = 0; b < nVtv; ++b) {
+            if (State.value(b) == 0)
+                continue;
+            const int from = index.value(m.NB[b], -1), to = index.value(m.NE[b], -1);
+            if (from < 0 || to < 0)
+                continue;
+            const bool outFrom = c.type[size_t(from)] == cutOff, outTo = c.type[size_t(to)] == cutOff;
+            if (outFrom != outTo)
+                cutting << m.id[b] + " (" + QString::number(m.NB[b]) + " - "
+                               + QString::number(m.NE[b])
+                               + (m.nameV[b].isEmpty() ? QString() : " " + m.nameV[b]) + ")";
+        }
+        const int few = 10;
+        if (!cutting.isEmpty() && cutting.size() <= few)
+            reasons << "Их отделяют отключенные ветви: " + cutting.join(", ");
+        else if (!cutting.isEmpty())
+            reasons << "Их отделяют отключенные ветви: " + QString::number(cutting.size());
+        taskLog << reasons;
+        Dialogs::warning((QStringList{QStringLiteral("Ошибка при контроле исходной информации")}
+                          + reasons)
+                             .join('\n'));
+        urLog = c.log;
+        return 2;
+    }
+    urStep(3);
+    c.ickl();
+    urStep(4);
+    c.neut();
+    if (c.status == 3) {
+        taskLog << c.divergence;
+        Dialogs::warning(QStringList{QStringLiteral("Ошибка при расчете УР"), c.divergence,
+                                     QStringLiteral("Назначенные узлы и таблицы итераций - в ur.log")}
+                             .join('\n'));
+        urLog = c.log;
+        return 3;
+    }
+    return 0;
 }
 
 void C_URtask::urStep(int k) const
@@ -195,28 +293,10 @@ int C_URtask::CalcPotEn()
     delete pCalc;
     pCalc = new C_URcalc;
 
-    urStep(1);
-    if (vvUR() > 0) {
-        Dialogs::warning("Ошибка при вводе исходной информации");
+    const int failed = solveRegime();
+    if (failed > 0) {
         SaveLog(Velmor_PATH + "ur.log", urLog);
-        return 1;
-    }
-    urStep(2);
-    if (pCalc->contr()) {
-        refuseChecks();
-        urLog = pCalc->log;
-        SaveLog(Velmor_PATH + "ur.log", urLog);
-        return 2;
-    }
-    urStep(3);
-    pCalc->ickl();
-    urStep(4);
-    pCalc->neut();
-    if (pCalc->status == 3) {
-        Dialogs::warning("Ошибка при расчете УР");
-        urLog = pCalc->log;
-        SaveLog(Velmor_PATH + "ur.log", urLog);
-        return 3;
+        return failed;
     }
     urStep(5);
     pCalc->prnts();

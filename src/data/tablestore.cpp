@@ -831,8 +831,6 @@ QString nodeKey(const QString& text)
     return nodeKey(QStringRef(&text));
 }
 
-namespace {
-
 // Why a cell was refused when its reader did not say: a number past the
 // limit reads as one, everything else is no number at all.
 QString badNumberWhat(const BadNumber& bad)
@@ -845,8 +843,6 @@ QString badNumberWhat(const BadNumber& bad)
         return QStringLiteral("Слишком большое число");
     return QStringLiteral("Не число");
 }
-
-} // namespace
 
 QString badNumberLine(const BadNumber& bad)
 {

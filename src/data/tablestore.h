@@ -174,6 +174,8 @@ BadNumber unknownAttribute(const QString& file, const QString& row, const QStrin
                            const QString& text, const QStringList& columns);
 // The log line of one cell.
 QString badNumberLine(const BadNumber& bad);
+// What is wrong with the cell, the line's first words.
+QString badNumberWhat(const BadNumber& bad);
 // The box of a command refused for them: the first badNumbersShown cells,
 // how many more, the count and what became of the command. A calculation
 // says "Расчет не выполнен" and points to task.log, where it logs every cell.

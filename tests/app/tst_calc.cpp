@@ -8,6 +8,7 @@
 #include "vocabulary.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QtTest>
 #include <memory>
 
@@ -65,6 +66,8 @@ private slots:
     void cardExportAsMode7777();
     void failedRunKeepsResults_data();
     void failedRunKeepsResults();
+    void failedRunSaysWhy_data();
+    void failedRunSaysWhy();
 
 private:
     QList<Opened> m_opened;
@@ -133,7 +136,8 @@ void TestCalc::rejectedNetworkOpensNothing()
     record(rec);
     w.form()->UR_Calc->click();
     QVERIFY(m_opened.isEmpty());
-    QVERIFY(rec.texts().contains("Ошибка при вводе исходной информации"));
+    QCOMPARE(rec.texts().size(), 1);
+    QVERIFY(rec.texts().first().startsWith("Ошибка при вводе исходной информации\n"));
     QVERIFY(QString::fromUtf8(wd.read("task.log")).contains("*** Ошибка расчета ***"));
     w.form()->MetodMid->click();
     w.form()->MetodMax->click();
@@ -468,7 +472,8 @@ void TestCalc::failedRunKeepsResults_data()
     QTest::newRow("UR_Calc, node 31 of a load past every regime")
         << "UR_Calc" << "uzl.xml" << node31 << QString(node31).replace("Pn=\"6\"", "Pn=\"999999999\"")
         << QStringList{"Расчетный режим не записан: его значения вне пределов, которые программа "
-                       "читает (не более 1e9 по модулю)"};
+                       "читает (не более 1e9 по модулю)",
+                       "Результаты расчета не изменены"};
 }
 
 // A run of the main window that fails keeps every earlier result, byte for
@@ -507,10 +512,120 @@ void TestCalc::failedRunKeepsResults()
             QVERIFY2(log.contains(r), qPrintable(log.join('\n')));
     }
     QVERIFY(log.contains("*** Ошибка расчета ***"));
+    // A regime refused before it was written is no file.
+    QVERIFY2(!box.join('\n').contains("regim.xml"), qPrintable(box.join('\n')));
+    QVERIFY(log.filter("regim.xml").isEmpty());
     QMap<QString, QByteArray> after = resultFiles(wd);
     after.remove(file);
     QMap<QString, QByteArray> kept = before;
     kept.remove(file);
+    QCOMPARE(after.keys(), kept.keys());
+    for (const QString& k : kept.keys())
+        QVERIFY2(after.value(k) == kept.value(k), qPrintable(k + " changed"));
+}
+
+void TestCalc::failedRunSaysWhy_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QStringList>("box"); // lines of the box, in order; "…" ends a prefix
+    QTest::addColumn<QStringList>("logged");
+    // Branches 1, 3 and 5 are every line out of node 1, the slack; the 47
+    // other nodes of the demo are then cut off from it.
+    const QStringList unfed = {
+        "Ошибка при контроле исходной информации",
+        "Ни один узел, кроме балансирующих (БУ), не получает питания: узлов, отделенных от всех "
+        "БУ, - 47",
+        "Их отделяют отключенные ветви: 1 (1 - 2 ВЛ 110 кВ Центральная - Северная), 3 (1 - 4 ВЛ "
+        "110 кВ Центральная - Южная), 5 (1 - 6 ВЛ 110 кВ Центральная - Промышленная)"};
+    const QStringList diverges = {
+        "Ошибка при расчете УР",
+        "Итерационный процесс расходится: восстановление сделало балансирующими (БУ) 10 узлов, …",
+        "Назначенные узлы и таблицы итераций - в ur.log"};
+    const QStringList missing = {
+        "Ошибка при вводе исходной информации",
+        "Ветвь 1 (1 - 999 ВЛ 110 кВ Центральная - Северная): нет узла 999"};
+    for (const char* control : {"UR_Calc", "MetodMid", "MetodMax", "MetodTKZ"}) {
+        // The average loads take the plants' energies: a plant cut off from
+        // the slack feeds its part as a slack of its own.
+        if (QByteArray(control) != "MetodMid")
+            QTest::addRow("%s, nothing fed", control) << control << "unfed" << unfed
+                                                      << QStringList(unfed.mid(1));
+        // The average loads take the energies, not the powers.
+        if (QByteArray(control) != "MetodMid")
+            QTest::addRow("%s, no convergence", control)
+                << control << "heavy" << diverges << QStringList(diverges.mid(1, 1));
+        QTest::addRow("%s, branch to a missing node", control)
+            << control << "missing" << missing
+            << QStringList{"Для ветви      1 -    999 нет узла    999"};
+    }
+}
+
+// A run that fails says why in its box, in terms of the input or of the
+// recovery, task.log says it too, and no result file changes.
+void TestCalc::failedRunSaysWhy()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, edit);
+    QFETCH(QStringList, box);
+    QFETCH(QStringList, logged);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    QVERIFY(copyDemo(wd));
+    Velmor w;
+    for (const char* c : {"MetodMax", "UR_Calc"})
+        w.findChild<QAbstractButton*>(c)->click();
+    QCOMPARE(rec.count(), 0);
+    if (edit == "unfed") {
+        QString vtv = QString::fromUtf8(wd.read("vtv.xml"));
+        for (const char* id : {"1", "3", "5"}) {
+            const QString head = QString("<Branch id=\"%1\" NB=\"1\"").arg(id);
+            const int at = vtv.indexOf(head);
+            QVERIFY(at >= 0);
+            const int state = vtv.indexOf("State=\"Вкл\"", at);
+            vtv.replace(state, 11, "State=\"Откл\"");
+        }
+        QVERIFY(wd.write("vtv.xml", vtv.toUtf8()));
+    } else if (edit == "heavy") {
+        // Every ТП and РП node at Pn 40, Qn 20.
+        QString uzl = QString::fromUtf8(wd.read("uzl.xml"));
+        const QRegularExpression node("(<Node [^>]*name=\"(ТП|РП)-[^>]*)Pn=\"[^\"]*\" Qn=\"[^\"]*\"");
+        QVERIFY(uzl.contains(node));
+        uzl.replace(node, "\\1Pn=\"40\" Qn=\"20\"");
+        QVERIFY(wd.write("uzl.xml", uzl.toUtf8()));
+    } else {
+        QString vtv = QString::fromUtf8(wd.read("vtv.xml"));
+        QVERIFY(vtv.contains("<Branch id=\"1\" NB=\"1\" NE=\"2\""));
+        vtv.replace("<Branch id=\"1\" NB=\"1\" NE=\"2\"", "<Branch id=\"1\" NB=\"1\" NE=\"999\"");
+        QVERIFY(wd.write("vtv.xml", vtv.toUtf8()));
+    }
+    const QMap<QString, QByteArray> before = resultFiles(wd);
+    rec.clear();
+    w.findChild<QAbstractButton*>(control)->click();
+    QVERIFY2(rec.texts().size() >= 1, qPrintable(rec.texts().join('|')));
+    const QStringList shown = rec.texts().first().split('\n');
+    QCOMPARE(shown.size(), box.size());
+    for (int k = 0; k < box.size(); ++k) {
+        if (box[k].endsWith("…"))
+            QVERIFY2(shown[k].startsWith(box[k].chopped(1)), qPrintable(shown[k]));
+        else
+            QCOMPARE(shown[k], box[k]);
+    }
+    const QStringList log = QString::fromUtf8(wd.read("task.log")).split('\n');
+    for (const QString& line : logged) {
+        const QString text = line.endsWith("…") ? line.chopped(1) : line;
+        QVERIFY2(!log.filter(text).isEmpty(), qPrintable(log.join('\n')));
+    }
+    QVERIFY(log.contains("*** Ошибка расчета ***"));
+    // The box of a divergence holds the whole of its log line.
+    if (edit == "heavy")
+        QVERIFY(log.contains(shown[1]));
+    QMap<QString, QByteArray> after = resultFiles(wd);
+    QMap<QString, QByteArray> kept = before;
+    for (const char* f : {"vtv.xml", "uzl.xml"}) {
+        after.remove(f);
+        kept.remove(f);
+    }
     QCOMPARE(after.keys(), kept.keys());
     for (const QString& k : kept.keys())
         QVERIFY2(after.value(k) == kept.value(k), qPrintable(k + " changed"));

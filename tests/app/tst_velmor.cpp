@@ -1,8 +1,10 @@
+#include "c_urtask.h"
 #include "cdlgaboutprg.h"
 #include "cfiledeldlg.h"
 #include "cfiledlg.h"
 #include "helper_app.h"
 #include "safefile.h"
+#include "tasksettings.h"
 #include "ui_velmor.h"
 #include "velmor.h"
 #include "vocabulary.h"
@@ -35,6 +37,16 @@ private:
     bool* m_alive;
 };
 
+// The settings the calculation reads, as a task built now takes them, in
+// the order of taskSettingNames.
+QVector<double> calculationSettings()
+{
+    C_URtask t;
+    return {double(t.print), t.pQreg, t.korPn, t.korQn, double(t.period), double(t.year),
+            t.kz, t.temp, t.kfor, double(t.useKf), t.Tay, double(t.useTay), t.kholi, t.tgfi,
+            t.dPLin, t.dPtr, t.dPxx, double(t.Izol), double(t.Korona)};
+}
+
 } // namespace
 
 class TestVelmor : public QObject {
@@ -51,6 +63,8 @@ private slots:
     void storedValuesEdgeCases_data();
     void storedValuesEdgeCases();
     void failedSaveKeepsSettings();
+    void missingSettingIsTheCalculations_data();
+    void missingSettingIsTheCalculations();
     void layout();
     void everyTabShows();
     void archiveFromBothControls_data();
@@ -288,8 +302,8 @@ void TestVelmor::storedValuesEdgeCases_data()
     QTest::newRow("negative period") << "period=\"-1\"" << "MonthCombo" << "0" << "period=0"
                                      << QString();
     // An attribute of no setting is named at start-up; a look-alike leaves
-    // its setting at the form's value.
-    QTest::newRow("Temp for temp") << "Temp=\"-8.0\"" << "TempMec" << "0" << "temp=0.0"
+    // its setting at the value the calculation takes without it.
+    QTest::newRow("Temp for temp") << "Temp=\"-8.0\"" << "TempMec" << "15" << "temp=15.0"
                                    << "Неизвестный атрибут в файле taskparam.xml: строка 1, "
                                       "атрибут Temp = \"-8.0\" (возможно, столбец temp)";
     QTest::newRow("note") << "temp=\"-8.0\" note=\"x\"" << "TempMec" << "-8" << "temp=-8.0"
@@ -361,6 +375,59 @@ void TestVelmor::failedSaveKeepsSettings()
     QVERIFY(!rec.texts().contains("Настроечные параметры сохранены"));
     QCOMPARE(w.statusLabel()->text(), status);
     QCOMPARE(NaviW, 500);
+}
+
+void TestVelmor::missingSettingIsTheCalculations_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<QString>("saved");
+    // Worked out from the settings form: what "Сохранить" writes for the
+    // value the calculation takes.
+    const QStringList saved = {"print=1", "pQreg=50", "korPn=1.00", "korQn=1.00", "period=0",
+                               "year=2023", "kz=0.70", "temp=15.0", "kfor=1.20", "useKf=0",
+                               "Tay=560", "useTay=0", "kholi=0.80", "tgfi=0.40", "dPLin=0",
+                               "dPtr=0", "dPxx=0", "Izol=0", "Korona=0"};
+    QCOMPARE(saved.size(), taskSettingNames.size());
+    for (int k = 0; k < taskSettingNames.size(); ++k) {
+        const QString& name = taskSettingNames[k];
+        QTest::newRow(qPrintable(name + " missing")) << name << false << saved[k];
+        QTest::newRow(qPrintable(name + " empty")) << name << true << saved[k];
+    }
+}
+
+void TestVelmor::missingSettingIsTheCalculations()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, empty);
+    QFETCH(QString, saved);
+    TestWorkDir wd;
+    DialogRecorder rec;
+    // Every other setting away from its default, so that the one left out
+    // is the only default.
+    const QStringList given = {"print=\"3\"", "pQreg=\"120\"", "korPn=\"1.15\"", "korQn=\"0.95\"",
+                               "period=\"5\"", "year=\"2026\"", "kz=\"0.61\"", "temp=\"-12.5\"",
+                               "kfor=\"1.35\"", "useKf=\"1\"", "Tay=\"2100\"", "useTay=\"1\"",
+                               "kholi=\"0.72\"", "tgfi=\"0.33\"", "dPLin=\"150\"", "dPtr=\"75\"",
+                               "dPxx=\"1234\"", "Izol=\"0\"", "Korona=\"0\""};
+    QStringList attrs;
+    for (const QString& a : given) {
+        if (!a.startsWith(name + "="))
+            attrs << a;
+        else if (empty)
+            attrs << name + "=\"\"";
+    }
+    wd.write("taskparam.xml", params(attrs.join(' ')));
+    const QVector<double> before = calculationSettings();
+    const int k = taskSettingNames.indexOf(name);
+    QCOMPARE(before[k], taskSettingDefault(name));
+
+    Velmor w;
+    w.form()->SaveURbutt->click();
+    const QStringList written = elementAttributes(wd.read("taskparam.xml"), "Params");
+    QVERIFY2(written.contains(saved), qPrintable(written.join(' ')));
+    // The next calculation takes what it took before the save.
+    QCOMPARE(calculationSettings(), before);
 }
 
 void TestVelmor::layout()

@@ -289,7 +289,7 @@ void TestInputNumbers::cellWithoutNumberStops_data()
                        "линия ВЛ К, столбец dl = \"5e8\""};
     QTest::newRow("cable section, steady state")
         << 2 << Changes{{"kat_lin.xml", {{0, Row{{"S", "x"}}}}}} << Row{{"Izol", "1"}}
-        << QStringList{head + "kat_lin.xml: марка ААБ-3х95, столбец S = \"x\""};
+        << QStringList{head + "kat_lin.xml: марка ААБ-3х95, 10 кВ, столбец S = \"x\""};
     QTest::newRow("settings switch, fraction")
         << 2 << Changes() << Row{{"Korona", "0.5"}}
         << QStringList{"Не целое число в файле taskparam.xml: строка 1, столбец Korona = \"0.5\""};
@@ -458,7 +458,7 @@ void TestInputNumbers::directCallsRefuse_data()
     QTest::newRow("insulation, settings cut")
         << false << "taskparam.xml" << Changes() << QStringList{"Файл поврежден -taskparam.xml"}
         << "Файл taskparam.xml поврежден, потери в изоляции не рассчитаны";
-    const QString section = "Не число в файле kat_lin.xml: марка ААБ-3х95, столбец S = \"x\"";
+    const QString section = "Не число в файле kat_lin.xml: марка ААБ-3х95, 10 кВ, столбец S = \"x\"";
     QTest::newRow("insulation, cable without section")
         << false << QString() << Changes{{"kat_lin.xml", {{0, Row{{"S", "x"}}}}}}
         << QStringList{section + count} << section;
@@ -795,7 +795,13 @@ void TestInputNumbers::demoSteadyStateWithCoronaAndInsulation_data()
     QTest::newRow("insulation, cable section x")
         << izol << "kat_lin.xml" << "ААБл-3х95\" Unom=\"10\" S=\"95\""
         << "ААБл-3х95\" Unom=\"10\" S=\"x\""
-        << "Не число в файле kat_lin.xml: марка ААБл-3х95, столбец S = \"x\"" + tail;
+        << "Не число в файле kat_lin.xml: марка ААБл-3х95, 10 кВ, столбец S = \"x\"" + tail;
+    // One mark at two voltages: the lines tell the rows apart.
+    QTest::newRow("insulation, one mark at 10 and 6.3 kV")
+        << izol << "kat_lin.xml" << "(ААБл-3х70\" Unom=\"(10|6.3)\" S=\")70\"" << "\\1x\""
+        << "Не число в файле kat_lin.xml: марка ААБл-3х70, 10 кВ, столбец S = \"x\"\n"
+           "Не число в файле kat_lin.xml: марка ААБл-3х70, 6.3 кВ, столбец S = \"x\"\n"
+           "Всего ячеек, не читаемых как число: 2 (подробности в task.log)\nРасчет не выполнен";
     QTest::newRow("insulation, 0-byte catalogue")
         << izol << "kat_lin.xml" << "^[\\s\\S]*$" << "" << "Файл поврежден -kat_lin.xml";
 }
@@ -1032,6 +1038,8 @@ void TestInputNumbers::everyColumnOfTheEngineFiles_data()
                 point = "3";
             else if (c == "day")
                 point = "29.5";
+            else if (c == "urab")
+                point = "115.5"; // a voltage the corona formula serves
             else if (c == "kzap")
                 point = "0.65";
             const QString comma = whole ? point + ",0" : QString(point).replace('.', ',');

@@ -52,6 +52,7 @@ private slots:
     void inputRanges_data();
     void inputRanges();
     void classOnlyCoronaFills();
+    void coronaTotalsAreTheRowsSum();
     void insulationAndCoronaInLossRows();
     void periodShare_data();
     void periodShare();
@@ -204,6 +205,44 @@ void TestKorona::inputRanges_data()
     QTest::newRow("district empty") << with("raion", "")
                                     << "Района нет в списке районов (region.xml)" << true;
     QTest::newRow("district 2") << with("raion", "2") << QString() << false;
+    // The voltage factor 6.88x² - 5.88x (x = urab/Un) is not positive up
+    // to x = 5.88/6.88: 94.01 kV with Un 110, 188.02 kV with Un 220.
+    auto at = [&ok](const QString& urab, const QString& konstr, const QString& S) {
+        Row r = ok;
+        r["urab"] = urab;
+        r["konstr"] = konstr;
+        r["S"] = S;
+        return r;
+    };
+    const QString low = "Рабочее напряжение вне области формулы потерь на корону (коэффициент "
+                        "6.88x² - 5.88x при x = urab/";
+    const QString cell = " в файле korona.xml: линия ВЛ, район 1, столбец urab = ";
+    QTest::newRow("90 kV, Un 110") << at("90", "0", "120")
+                                   << low + "110 не больше 0; для Un 110 кВ напряжение должно быть "
+                                            "больше 94.0 кВ)" + cell + "\"90\"" << true;
+    QTest::newRow("50 kV") << at("50", "0", "120") << low + "110" << true;
+    QTest::newRow("94 kV") << at("94", "0", "120") << low + "110" << true;
+    QTest::newRow("94.1 kV") << at("94.1", "0", "120") << QString() << false;
+    QTest::newRow("185 kV on 220, Un 220") << at("185", "6", "300")
+                                           << low + "220 не больше 0; для Un 220 кВ напряжение "
+                                                    "должно быть больше 188.0 кВ)" << true;
+    QTest::newRow("188.1 kV on 220") << at("188.1", "6", "300") << QString() << false;
+    // Above the highest operating voltage of the construction's class.
+    const QString high = "Рабочее напряжение выше наибольшего рабочего напряжения ";
+    QTest::newRow("126 kV on 110") << at("126", "0", "120") << QString() << false;
+    QTest::newRow("126.5 kV on 110") << at("126.5", "3", "120")
+                                     << high + "126 кВ конструкции 110жб/2ц-1х120" + cell
+                                            + "\"126.5\"" << true;
+    QTest::newRow("9999 kV on 110") << at("9999", "0", "120") << high + "126 кВ" << true;
+    QTest::newRow("170 kV on 154") << at("170", "5", "185") << QString() << false;
+    QTest::newRow("171 kV on 154") << at("171", "4", "185") << high + "170 кВ конструкции 154-1х185"
+                                   << true;
+    QTest::newRow("252 kV on 220") << at("252", "10", "1500") << QString() << false;
+    QTest::newRow("253 kV on 220") << at("253", "9", "300") << high + "252 кВ" << true;
+    QTest::newRow("363 kV on 330") << at("363", "11", "800") << QString() << false;
+    QTest::newRow("364 kV on 330") << at("364", "11", "800") << high + "363 кВ" << true;
+    QTest::newRow("525 kV on 500") << at("525", "13", "2400") << QString() << false;
+    QTest::newRow("526 kV on 500") << at("526", "12", "1200") << high + "525 кВ" << true;
 }
 
 void TestKorona::inputRanges()
@@ -247,7 +286,7 @@ void TestKorona::inputRanges()
     TaskFiles::writeSettings(wd, {{"Korona", "1"}});
     QVERIFY(wd.write("poteri.xml", "<старый/>"));
     QVERIFY(wd.write("regim.xml", "<старый/>"));
-    for (int mode : {2, 12}) {
+    for (int mode : {1, 2, 3, 11, 12}) {
         DialogRecorder rec;
         std::unique_ptr<C_URtask> t(new C_URtask);
         QCOMPARE(t->mainUR(mode, ""), 1);
@@ -271,15 +310,16 @@ void TestKorona::classOnlyCoronaFills()
         QVERIFY(wd.copyFixture(QString("poteri/") + f, f));
     writeSplit(wd);
     TaskFiles::writeSettings(wd, {{"temp", "20.0"}, {"Korona", "1"}});
-    // 230 kV: Un 220, Ku by the formula; construction 0, 120 mm², 10 km.
+    // 230 kV: Un 220, Ku by the formula; construction 6 (220 kV, 300 mm²),
+    // 300 mm², 10 km.
     TaskFiles::writeTable(wd, "korona.xml", "kors", "korona",
-                          {line("110", "120", "0", "10"), line("230", "120", "0", "10")});
+                          {line("110", "120", "0", "10"), line("230", "300", "6", "10")});
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(12, ""), 0);
     t.reset();
     const double E110 = 0.55 * 0.08 * 10;
-    const double E230 = 0.55 * Ku(230, 220) * 0.08 * 10;
+    const double E230 = 10.4 * Ku(230, 220) * 0.08 * 10;
     const double tol = 720 * 0.5e-7;
     const ShablonTable rows = ReadArxivXML(wd.file("poteri.xml")).value(0).rows;
     QMap<QString, QStringList> byKey;
@@ -294,6 +334,39 @@ void TestKorona::classOnlyCoronaFills()
     QVERIFY(std::fabs(byKey["1|0"].value(8).toDouble() - (E110 + E230)) <= tol);
     QVERIFY(std::fabs(byKey["itog|6"].value(8).toDouble() - E230) <= tol);
     QVERIFY(std::fabs(byKey["itog|0"].value(8).toDouble() - (E110 + E230)) <= tol);
+}
+
+// The network's corona cells are the sums of the districts' cells shown:
+// no line can book a loss below 0 that a district row hides. Network of
+// tests/fixtures/poteri, districts 1 and 2.
+void TestKorona::coronaTotalsAreTheRowsSum()
+{
+    TestWorkDir wd;
+    for (const char* f : {"uzl.xml", "vtv.xml", "region.xml"})
+        QVERIFY(wd.copyFixture(QString("poteri/") + f, f));
+    writeSplit(wd);
+    TaskFiles::writeSettings(wd, {{"temp", "20.0"}, {"Korona", "1"}});
+    TaskFiles::writeTable(wd, "korona.xml", "kors", "korona",
+                          {line("110", "120", "0", "10"),
+                           line("100", "120", "0", "5", "0", "0", "0", "0", "2"),
+                           line("95", "120", "0", "4", "0", "0", "0", "0", "2")});
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    QCOMPARE(t->mainUR(12, ""), 0);
+    t.reset();
+    // x = 100/110: Ku = 6.88 * 0.826446 - 5.88 * 0.909091 = 0.340496;
+    // x = 95/110: Ku = 6.88 * 0.745868 - 5.88 * 0.863636 = 0.053388.
+    const double E1 = 0.55 * 0.08 * 10;
+    const double E2 = 0.55 * 0.340496 * 0.08 * 5 + 0.55 * 0.053388 * 0.08 * 4;
+    const double tol = 720 * 0.5e-7 + 1e-5;
+    QMap<QString, double> kor;
+    for (const QStringList& r : ReadArxivXML(wd.file("poteri.xml")).value(0).rows)
+        kor[r.value(1) + "|" + r.value(2)] = r.value(8).toDouble();
+    QVERIFY(std::fabs(kor["1|4"] - E1) <= tol);
+    QVERIFY(std::fabs(kor["2|4"] - E2) <= tol);
+    QVERIFY(std::fabs(kor["itog|4"] - (kor["1|4"] + kor["2|4"])) <= tol);
+    QVERIFY(std::fabs(kor["itog|0"] - (kor["1|0"] + kor["2|0"])) <= tol);
+    QVERIFY(std::fabs(kor["itog|0"] - (E1 + E2)) <= tol);
 }
 
 // A task built with both settings on computes both at construction, before

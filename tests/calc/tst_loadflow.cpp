@@ -274,9 +274,22 @@ void TestLoadFlow::unsolvableRegimeFailsTheTask()
     C_URtask* task = new C_URtask;
     QCOMPARE(task->mainUR(2, ""), 3);
     delete task;
-    QCOMPARE(rec.texts(), QStringList{QStringLiteral("Ошибка при расчете УР")});
     QCOMPARE(rec.titles(), QStringList{QStringLiteral("Предупреждение")});
+    // The box says how far the recovery went and points to ur.log; the
+    // task log holds the reason too.
+    const QStringList box = rec.texts().value(0).split('\n');
+    QCOMPARE(box.size(), 3);
+    QCOMPARE(box[0], QStringLiteral("Ошибка при расчете УР"));
+    QVERIFY2(box[1].startsWith(QStringLiteral("Итерационный процесс расходится: восстановление "
+                                              "сделало балансирующими (БУ) ")),
+             qPrintable(box[1]));
+    QCOMPARE(box[2], QStringLiteral("Назначенные узлы и таблицы итераций - в ur.log"));
+    QVERIFY(QString::fromUtf8(wd.read("task.log")).split('\n').contains(box[1]));
     const QStringList urLog = QString::fromUtf8(wd.read("ur.log")).split('\n');
+    // As many new slacks as the log names.
+    const int named = urLog.filter(QStringLiteral("* Назначен новый БУ: ")).size();
+    QVERIFY(named > 0);
+    QVERIFY2(box[1].contains(QString("(БУ) %1 узл").arg(named)), qPrintable(box[1]));
     QVERIFY(urLog.contains(QStringLiteral("*** Итерационный процесс расходится, расчет УР невозможен ***")));
     QVERIFY(!wd.exists("regim.xml"));
 }

@@ -441,10 +441,13 @@ void TestMode2::valueItsReaderRefuses()
         return;
     }
     QCOMPARE(bad.size(), 1);
-    const QString line = "Слишком большое число в файле regim.xml: " + row + ", столбец " + attribute
+    QCOMPARE(badNumberLine(bad[0]), "Слишком большое число в файле regim.xml: " + row + ", столбец "
+                                        + attribute + " = \"" + bad[0].text + "\"");
+    // Nothing was written: the value is the computed regime's.
+    const QString line = "Слишком большое число в рассчитанном режиме: " + row + ", " + attribute
                          + " = \"" + bad[0].text + "\"";
-    QCOMPARE(badNumberLine(bad[0]), line);
     QVERIFY(t.taskLog.contains(line));
+    QVERIFY(!rec.texts().value(0).contains("regim.xml"));
     // The box tells the cause by the input first, then the cell refused.
     QCOMPARE(rec.count(), 1);
     const QStringList box = rec.texts().first().split('\n');
@@ -453,9 +456,7 @@ void TestMode2::valueItsReaderRefuses()
     QVERIFY2(box.value(1).startsWith(row + ": "), qPrintable(box.value(1)));
     if (attribute == "pg")
         QVERIFY2(box.value(1).contains("; в расчете узла: Pn = "), qPrintable(box.value(1)));
-    QCOMPARE(box.mid(box.size() - 3),
-             (QStringList{line, "Всего неверных ячеек: 1 (подробности в task.log)",
-                          "Файл regim.xml не записан, результаты расчета не изменены"}));
+    QCOMPARE(box.mid(box.size() - 2), (QStringList{line, "Результаты расчета не изменены"}));
     QCOMPARE(wd.read("regim.xml"), before);
     QVERIFY(t.resultsNotWritten);
     QVERIFY(!t.writtenLines);

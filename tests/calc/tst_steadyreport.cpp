@@ -730,13 +730,13 @@ void TestSteadyReport::overloadNamesValuesWrittenPastLimit()
     t->SaveRegim();
     QVERIFY(!t->writtenLines);
     QVERIFY(t->resultsNotWritten);
-    const QString line = "Слишком большое число в файле regim.xml: ветвь 1, столбец tok1 = \"5000000000.0\"";
+    const QString line = "Слишком большое число в рассчитанном режиме: ветвь 1, tok1 = \"5000000000.0\"";
     // The box tells the cause in terms of the calculation first.
     QCOMPARE(rec.count(), 1);
     const QStringList box = rec.texts().first().split('\n');
     QCOMPARE(box.value(1), QString("ветвь 1: ток = 5000000000.0"));
-    QVERIFY(rec.texts().first().endsWith(
-        refusedBox({line}, "Файл regim.xml не записан, результаты расчета не изменены")));
+    QVERIFY(rec.texts().first().endsWith(line + "\nРезультаты расчета не изменены"));
+    QVERIFY(!rec.texts().first().contains("regim.xml"));
     QVERIFY(t->taskLog.contains(line));
     QCOMPARE(wd.exists("regim.xml"), existed);
     QCOMPARE(wd.read("regim.xml"), before);

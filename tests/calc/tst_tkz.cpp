@@ -534,7 +534,9 @@ void TestTkz::failuresWriteNoPage_data()
     QTest::addColumn<int>("missingNode");
     QTest::addColumn<int>("expected");
     QTest::addColumn<QString>("box");
-    QTest::newRow("input: branch to a missing node") << 7 << 1 << "Ошибка при вводе исходной информации";
+    // The box names the branch and the node it lacks.
+    QTest::newRow("input: branch to a missing node")
+        << 7 << 1 << "Ошибка при вводе исходной информации\nВетвь 9 (1 - 7 Л-9): нет узла 7";
     QTest::newRow("input: node number 0")
         << 0 << 1
         << refusedBox({"Неверный номер узла (допустимо целое от 1 до 99999999) в файле uzl.xml: "

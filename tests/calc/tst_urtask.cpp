@@ -529,7 +529,9 @@ void TestUrTask::inputFailureOfRegimeModes()
     QCOMPARE(pTaskPot, taskType);
     QCOMPARE(t->title, title);
     QCOMPARE(calculated.count(), 0);
-    QVERIFY(rec.texts().contains("Ошибка при вводе исходной информации"));
+    // The box names the branch and the node it lacks.
+    QVERIFY2(rec.texts().contains("Ошибка при вводе исходной информации\nВетвь 1 (10 - 99 ВЛ): нет узла 99"),
+             qPrintable(rec.texts().join('|')));
     QCOMPARE(t->shortReport, QStringList());
     const QStringList log = fileLines(wd, "task.log");
     QCOMPARE(log.mid(1, 2), (QStringList{title, "Для ветви     10 -     99 нет узла     99"}));

@@ -423,8 +423,8 @@ void TestVariants::stoppedMethodKeepsResults()
     DialogRecorder rec;
     std::unique_ptr<C_URtask> t(new C_URtask);
     QCOMPARE(t->mainUR(mode, ""), 3);
-    QCOMPARE(rec.texts().last(), QString("Ошибка при расчете УР"));
-    QCOMPARE(rec.texts().count("Ошибка при расчете УР"), 1);
+    QCOMPARE(rec.texts().last().section('\n', 0, 0), QString("Ошибка при расчете УР"));
+    QCOMPARE(rec.texts().filter("Ошибка при расчете УР").size(), 1);
     // As every failed run, it leaves the earlier results as they were.
     QCOMPARE(wd.read("poteri.xml"), QByteArray("<ArxivPot/>"));
     QCOMPARE(wd.read(pagePath), QByteArray("<html>earlier</html>"));

@@ -85,6 +85,8 @@ private slots:
     void emptyNetwork();
     void nodeLinesAtDetailedPrint();
     void regimeRunStopsOnInputError();
+    void nothingFedButTheSlacks_data();
+    void nothingFedButTheSlacks();
 };
 
 void TestVvur::solverFilledInModelOrder()
@@ -450,11 +452,68 @@ void TestVvur::regimeRunStopsOnInputError()
     t->takeModel(new ReadModel(QString()));
     t->urLog << "журнал решателя";
     QCOMPARE(t->CalcPotEn(), 1);
-    QCOMPARE(rec.texts(), QStringList{"Ошибка при вводе исходной информации"});
+    // The box names the branch and the node it lacks.
+    QCOMPARE(rec.texts(), QStringList{"Ошибка при вводе исходной информации\n"
+                                      "Ветвь X1 (20 - 77): нет узла 77"});
     QCOMPARE(rec.titles(), QStringList{"Предупреждение"});
     QVERIFY(t->pCalc);
     QCOMPARE(t->shortReport, QStringList());
     QCOMPARE(wd.read("ur.log"), QByteArray("журнал решателя\n"));
+}
+
+void TestVvur::nothingFedButTheSlacks_data()
+{
+    QTest::addColumn<QString>("off");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("box");
+    // Node 30 a plain load here: nothing but the slack could feed 20-40.
+    QTest::newRow("L1 off: 20, 30 and 40 cut off from the slack")
+        << "L1" << 2
+        << "Ошибка при контроле исходной информации\n"
+           "Ни один узел, кроме балансирующих (БУ), не получает питания: узлов, отделенных от "
+           "всех БУ, - 3\n"
+           "Их отделяют отключенные ветви: L1 (10 - 20 ВЛ А-Б)";
+    QTest::newRow("T1 off: 30 and 40 cut off, 20 fed") << "T1" << 0 << QString();
+    QTest::newRow("L2 off: an island of 40") << "L2" << 0 << QString();
+    // Two slacks joined by a line carry a flow, whatever is cut off.
+    QTest::newRow("T1 off, 20 a slack too") << "T1 20" << 0 << QString();
+}
+
+// A regime of which no node but the slacks is fed fails as a refused data
+// check and names why; an island beside a fed network is left out as before.
+void TestVvur::nothingFedButTheSlacks()
+{
+    QFETCH(QString, off);
+    QFETCH(int, result);
+    QFETCH(QString, box);
+    TestWorkDir wd;
+    TaskFiles::copyFixtures(wd);
+    QList<Row> nodes = baseNodes();
+    nodeOf(nodes, "30")["type"] = "";
+    nodeOf(nodes, "30")["Pg"] = "0";
+    QList<Row> branches = baseBranches();
+    for (Row& b : branches)
+        if (b["id"] == off.section(' ', 0, 0))
+            b["State"] = "Откл";
+    if (off.endsWith(" 20"))
+        nodeOf(nodes, "20")["type"] = "БУ";
+    TaskFiles::writeNetwork(wd, nodes, branches);
+    DialogRecorder rec;
+    std::unique_ptr<C_URtask> t(new C_URtask);
+    pTaskPot = 1;
+    t->takeModel(new ReadModel(QString()));
+    t->taskLog.clear();
+    QCOMPARE(t->CalcPotEn(), result);
+    QCOMPARE(rec.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+    if (result == 0) {
+        QCOMPARE(t->type[3], 98);
+        QCOMPARE(t->shortReport.size(), 1);
+        return;
+    }
+    // The reason is in the task log as well.
+    for (const QString& line : box.split('\n').mid(1))
+        QVERIFY2(t->taskLog.contains(line), qPrintable(t->taskLog.join('\n')));
+    QCOMPARE(t->shortReport, QStringList());
 }
 
 VELMOR_TEST_MAIN_CORE(TestVvur)

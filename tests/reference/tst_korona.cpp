@@ -42,7 +42,7 @@ QByteArray calcKorona(TestWorkDir& wd)
     wd.write("region.xml", tableXml("regions", "region",
                                     {"number=\"1\" name=\"Север\" print=\"1\" color=\"\"",
                                      "number=\"2\" name=\"Юг\" print=\"1\" color=\"\""}));
-    return korona().replace("konstr=\"x\"", "konstr=\"0\"").replace("konstr=\"20\"", "konstr=\"12\"");
+    return korona().replace("konstr=\"x\"", "konstr=\"6\"").replace("konstr=\"20\"", "konstr=\"12\"");
 }
 
 QByteArray distr(const QString& d1, const QString& d3, const QString& god)
@@ -87,6 +87,7 @@ private slots:
     void failedWriteIsNotAnnounced();
     void calculationUsesTheSavedList();
     void calculationWithoutPageShowsNoOldPage();
+    void voltageTheFormulaDoesNotServe();
 };
 
 void TestKorona::constructionsAndWeatherFromTheFile()
@@ -434,6 +435,34 @@ void TestKorona::calculationWithoutPageShowsNoOldPage()
     QCOMPARE(reportsOf(rec, "task.log"), 1);
     QVERIFY(rec.texts().contains("Ошибка записи файла html/" + page + ".html"));
     QCOMPARE(wd.read("html/" + page + ".html"), QByteArray("<html>прежний расчет</html>"));
+}
+
+// The window takes 90 kV as typed; the calculation names the line and its
+// district (the loss formula books a negative loss there) and writes no page.
+void TestKorona::voltageTheFormulaDoesNotServe()
+{
+    TestWorkDir wd;
+    wd.write("korona.xml", calcKorona(wd));
+    wd.write("distrkor.xml", distr("10", "9", "100"));
+    writeSettings(wd);
+    const QString page = "Расчет потерь электроэнергии на корону";
+    DialogRecorder rec;
+    Kor k;
+    k.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(k.w.get()));
+    QVERIFY(typeIntoCell(k.table, 0, 2, "90"));
+    QCOMPARE(k.w->grid()->text(0, 2), QString("90"));
+    rec.buttons << Dialogs::Yes;
+    QCOMPARE(k.w->slot_Save(), false);
+    QVERIFY(wd.read("korona.xml").contains("urab=\"90\""));
+    rec.clear();
+    QVERIFY(!k.w->slot_Calc());
+    QCOMPARE(rec.count("box"), 1);
+    const QString box = rec.texts().value(0);
+    QVERIFY2(box.startsWith("Рабочее напряжение вне области формулы потерь на корону"), qPrintable(box));
+    QVERIFY2(box.contains("линия ВЛ-110 Северная, район 1, столбец urab = \"90\""), qPrintable(box));
+    QCOMPARE(reportsOf(rec, "task.log"), 1);
+    QVERIFY(!wd.exists("html/" + page + ".html"));
 }
 
 VELMOR_TEST_MAIN_GUI(TestKorona)
