@@ -324,19 +324,23 @@ void CRegimShow::noteLostData()
 {
     const RegimScene& s = *m_pScene;
     const bool fresh = s.m_RegimStamp != m_DataRegime || m_HadData.isEmpty();
-    QSet<QString> now;
-    now.reserve(s.m_FindItems.size());
     QString key;
-    for (const QGraphicsItem* it : s.m_FindItems)
-        if (hasData(s, it, &key))
-            now.insert(key);
     int lost = 0;
     if (fresh) {
         m_DataRegime = s.m_RegimStamp;
-        m_HadData = now;
+        m_HadData.clear();
+        m_HadData.reserve(s.m_FindItems.size());
+        for (const QGraphicsItem* it : s.m_FindItems)
+            if (hasData(s, it, &key))
+                m_HadData.insert(key);
     } else {
-        for (const QString& k : qAsConst(m_HadData))
-            lost += now.contains(k) ? 0 : 1;
+        // Those without data now are few but after a new network.
+        QSet<QString> counted;
+        for (const QGraphicsItem* it : s.m_FindItems)
+            if (!hasData(s, it, &key) && m_HadData.contains(key) && !counted.contains(key)) {
+                counted.insert(key);
+                ++lost;
+            }
     }
     if (lost == m_LostData)
         return;

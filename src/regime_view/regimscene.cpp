@@ -293,7 +293,11 @@ void RegimScene::readAndDraw(bool model, const std::function<void()>& dropOld)
     if (model)
         for (const QString& f : before)
             modelVersions.insert(f, versionOf(f));
-    ReadBeside<ReadRegim> regim([path] { return new ReadRegim(path); });
+    // The regime as read last, while its file is the one read: a follow of
+    // the tables joins it to them anew without reading it again.
+    std::unique_ptr<ReadBeside<ReadRegim>> regim;
+    if (!m_LastRegim || m_LastRegimVersion != regimVersion)
+        regim.reset(new ReadBeside<ReadRegim>([path] { return new ReadRegim(path); }));
     std::unique_ptr<ReadBeside<ReadSxem>> sxem;
     if (!sameDiagram)
         sxem.reset(new ReadBeside<ReadSxem>([] { return new ReadSxem(false); }));
@@ -342,7 +346,11 @@ void RegimScene::readAndDraw(bool model, const std::function<void()>& dropOld)
     // Its boxes come from this thread, once per version of the file.
     if (sx)
         tellSxema(*sx, sxemaVersion);
-    std::unique_ptr<ReadRegim> r = regim.take();
+    if (regim) {
+        m_LastRegim = std::shared_ptr<ReadRegim>(regim->take());
+        m_LastRegimVersion = regimVersion;
+    }
+    const std::shared_ptr<ReadRegim> r = m_LastRegim;
     if (dropOld)
         dropOld();
     if (m)

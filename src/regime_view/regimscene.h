@@ -17,6 +17,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 class ReadModel;
 class ReadRegim;
@@ -116,6 +117,7 @@ public:
     {
         m_Built = false;
         m_DrawnSxema.clear();
+        m_LastRegim.reset();
     }
     // Size and time of a file, empty when there is none.
     static QString fileStamp(const QString& path);
@@ -183,6 +185,8 @@ private:
     // false when the diagram is to be drawn anew.
     bool relinkElements(bool modelTaken);
     QString m_DrawnSxema;     // the diagram version the elements are of
+    std::shared_ptr<ReadRegim> m_LastRegim; // the regime file as last read
+    QString m_LastRegimVersion;
     QSet<QString> m_Unmatched; // bus ("u") and line ("l") keys passed over
     struct BranchLabel {
         QString key;
