@@ -64,6 +64,26 @@ const QStringList& lineOthers()
     return l;
 }
 
+// The list an attribute of numbers goes to, and its name as a column,
+// found without a copy of the name: tens of thousands of elements.
+const NumList* numbersOf(const QHash<QString, NumList>& numbers, const QStringRef& name, const QString** column)
+{
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        if (it.key() == name) {
+            *column = &it.key();
+            return &it.value();
+        }
+    return nullptr;
+}
+
+bool listed(const QStringList& names, const QStringRef& name)
+{
+    for (const QString& n : names)
+        if (n == name)
+            return true;
+    return false;
+}
+
 // Every attribute of an element kind, for the name of one that is none.
 QStringList allOf(const QHash<QString, NumList>& numbers, const QStringList& others)
 {
@@ -173,9 +193,9 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
         } else if (n == QLatin1String("tip_uzl")) {
             tip_uzl[k] = m_cells->whole(a.value(), n.toString());
         } else {
-            const auto it = nodeNumbers().constFind(n.toString());
-            if (it != nodeNumbers().cend())
-                (this->*it.value())[k] = m_cells->number(a.value(), n.toString());
+            const QString* column = nullptr;
+            if (const NumList* list = numbersOf(nodeNumbers(), n, &column))
+                (this->*(*list))[k] = m_cells->number(a.value(), *column);
             else
                 mayMean(n, a.value(), allOf(nodeNumbers(), nodeOthers()));
         }
@@ -210,10 +230,10 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
         } else if (n == QLatin1String("Node2")) {
             Node2[j] = nodeId(a.value(), n);
         } else {
-            const auto it = lineNumbers().constFind(n.toString());
-            if (it != lineNumbers().cend())
-                (this->*it.value())[j] = m_cells->number(a.value(), n.toString());
-            else if (!lineOthers().contains(n.toString()))
+            const QString* column = nullptr;
+            if (const NumList* list = numbersOf(lineNumbers(), n, &column))
+                (this->*(*list))[j] = m_cells->number(a.value(), *column);
+            else if (!listed(lineOthers(), n))
                 mayMean(n, a.value(), allOf(lineNumbers(), lineOthers()));
         }
     }
