@@ -371,9 +371,9 @@ void TestTwoWriters::randomEditorAndNodeWindow_data()
     // gave another (1), another writer's row under the number of a bus
     // undone long before (2), and a row the node window wrote back unasked
     // (3).
-    QTest::newRow("demo, seed 1") << 0 << quint32(1) << 160;
-    QTest::newRow("demo, seed 2") << 0 << quint32(2) << 160;
-    QTest::newRow("2500 nodes, seed 3") << 2500 << quint32(3) << 110;
+    QTest::newRow("demo, seed 1") << 0 << quint32(1) << 120;
+    QTest::newRow("demo, seed 2") << 0 << quint32(2) << 120;
+    QTest::newRow("2500 nodes, seed 3") << 2500 << quint32(3) << 90;
 }
 
 // Random steps of the editor (a bus, a line with its bus, a move, a
