@@ -762,40 +762,45 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
 
 void DiagramScene::setAsideUndoneNumbers()
 {
-    const auto undone = [](const QSet<QString>& own, const ShablonTable& shown, int col) {
+    // Keys the editor made itself: whole numbers.
+    const auto number = [](const QString& k) {
+        int v = 0;
+        wholeCell(k, v);
+        return v;
+    };
+    const auto undone = [&](const QSet<QString>& own, const ShablonTable& shown, bool node) {
         QSet<QString> u = own;
         for (const QStringList& r : shown)
-            u.remove(col == UzlCol::number ? nodeKey(cell(r, col)) : cell(r, col));
+            u.remove(node ? nodeKey(cell(r, UzlCol::number)) : cell(r, VtvCol::id));
         QStringList sorted(u.cbegin(), u.cend());
-        std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-            return a.toInt() < b.toInt();
-        });
+        std::sort(sorted.begin(), sorted.end(),
+                  [&](const QString& a, const QString& b) { return number(a) < number(b); });
         return sorted;
     };
-    const QStringList nodes = undone(m_NumberedNodes, m_Uzl, UzlCol::number);
-    const QStringList branches = undone(m_NumberedBranches, m_Vtv, VtvCol::id);
+    const QStringList nodes = undone(m_NumberedNodes, m_Uzl, true);
+    const QStringList branches = undone(m_NumberedBranches, m_Vtv, false);
     if (nodes.isEmpty() && branches.isEmpty())
         return;
     // Past the file, the rows shown, the editor's numbers and as many more
     // as the save may give its own rows.
-    const auto past = [](const QSet<QString>& own, const ShablonTable& shown, int col,
-                         const FileTop& file) {
+    const auto past = [&](const QSet<QString>& own, const ShablonTable& shown, bool node,
+                          const FileTop& file) {
         int top = file.any ? file.top : 0;
         for (const QStringList& r : shown) {
             int v = 0;
-            if ((col == UzlCol::number ? nodeNumberCell(cellRef(r, col), v) : wholeCell(cellRef(r, col), v))
+            if ((node ? nodeNumberCell(cellRef(r, UzlCol::number), v) : wholeCell(cellRef(r, VtvCol::id), v))
                 == CellNumber::Number)
                 top = qMax(top, v);
         }
         for (const QString& k : own)
-            top = qMax(top, k.toInt());
+            top = qMax(top, number(k));
         return top + int(own.size()) + 1;
     };
     QHash<QString, QString> nodeMap, branchMap;
-    int n = past(m_NumberedNodes, m_Uzl, UzlCol::number, uzlTop());
+    int n = past(m_NumberedNodes, m_Uzl, true, uzlTop());
     for (const QString& k : nodes)
         nodeMap.insert(k, QString::number(n++));
-    n = past(m_NumberedBranches, m_Vtv, VtvCol::id, vtvIdTop());
+    n = past(m_NumberedBranches, m_Vtv, false, vtvIdTop());
     for (const QString& k : branches)
         branchMap.insert(k, QString::number(n++));
     renumberNew(nodeMap, branchMap);
