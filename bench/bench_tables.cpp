@@ -23,11 +23,14 @@
 // the meter filter to all nodes and back.
 // Last, a window without edits that follows its file as a command replaces
 // it (the node and energy windows, unsorted and sorted by "Название"):
-//   follow WINDOW NODES BY sort MS write MS written MS same MS
+//   follow WINDOW NODES BY sort MS write MS written MS same MS cell MS edited MS
 // "sort" is the header click (0 unsorted), "write" uzl.xml written with
 // every node renamed while the window is closed, "written" the same write
 // with the window open (the window showing the rows included), "same" a
-// write of the rows it already shows.
+// write of the rows it already shows, "cell" a write of one node's load
+// changed, "edited" the same with a cell of the window edited and unsaved.
+//   velmor-bench-tables --follow [NODES...]
+// prints only the follow lines.
 //   velmor-bench-tables --base DIR
 // opens the regime tables window on DIR/regim.xml (after `velmor-run DIR 2`)
 // and prints `base NODES MS cpu MS busy yes|no`: "Базовый" clicked and
@@ -281,11 +284,21 @@ void benchFollow(const char* name, int nodes, const QString& header)
     });
     const qint64 followed = timed([&] { write(QStringLiteral("~b")); });
     const qint64 same = timed([&] { write(QStringLiteral("~b")); });
+    const int middle = rows.size() / 2;
+    const auto load = [&](const QString& pn) {
+        rows[middle][UzlCol::Pn] = pn;
+        saveUzl(rows);
+    };
+    const qint64 cell = timed([&] { load(QStringLiteral("1.25")); });
+    w->grid()->setText(0, UzlCol::WPn, QStringLiteral("12345"));
+    const qint64 edited = timed([&] { load(QStringLiteral("1.5")); });
     delete w;
     settle();
-    std::printf("follow %s %d %s sort %lld write %lld written %lld same %lld\n", name, nodes,
-                qPrintable(header.isEmpty() ? QStringLiteral("unsorted") : header),
-                (long long)sorted, (long long)alone, (long long)followed, (long long)same);
+    std::printf("follow %s %d %s sort %lld write %lld written %lld same %lld cell %lld edited "
+                "%lld\n",
+                name, nodes, qPrintable(header.isEmpty() ? QStringLiteral("unsorted") : header),
+                (long long)sorted, (long long)alone, (long long)followed, (long long)same,
+                (long long)cell, (long long)edited);
     std::fflush(stdout);
 }
 
@@ -340,8 +353,13 @@ int main(int argc, char** argv)
     Dialogs::install(&yes);
 
     QList<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    bool followOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QString(argv[i]) == "--follow")
+            followOnly = true;
+        else
+            sizes << QString::fromLocal8Bit(argv[i]).toInt();
+    }
     if (sizes.isEmpty())
         sizes = {2500, 10000, 50000};
 
@@ -360,6 +378,13 @@ int main(int argc, char** argv)
         QDir::setCurrent(Velmor_PATH);
         TmRas = 30;
 
+        if (followOnly) {
+            for (const QString& by : {QString(), QStringLiteral("Название")}) {
+                benchFollow<CDlgTblNodes>("nodes", n, by);
+                benchFollow<CDlgTblEner>("energy", n, by);
+            }
+            continue;
+        }
         bench<CDlgTblNodes>("nodes", n, voltageFilter, [](CDlgTblNodes* w) { return w->slot_saveNodes(); });
         bench<CDlgTblBranches>("branches", n, voltageFilter,
                                [](CDlgTblBranches* w) { return w->slot_saveVtv(); });

@@ -85,6 +85,8 @@ QString TableDoor::keyOf(const QStringList& row) const
 
 QString TableDoor::defaultName(const QStringList& row, int place) const
 {
+    if (m_namer)
+        return m_namer(row);
     if (!m_keyCols.isEmpty()) {
         QStringList parts;
         for (int c : m_keyCols)
@@ -169,12 +171,47 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
         return Outcome::Merged;
     }
     const Match m = match(now, mine, origins);
-    const Plan plan = findConflicts(now, mine, m);
+    Plan plan = findConflicts(now, mine, m);
     Answers answers;
     if (!ask(now, mine, m, plan, name, answers))
         return Outcome::Declined;
     apply(now, mine, m, plan, answers);
+    const QString twice = keyWrittenTwice(now);
+    if (!twice.isEmpty()) {
+        Dialogs::warning("Данные не сохранены: в файле " + m_spec.name + ".xml оказались бы две "
+                         "строки с одним номером (" + twice + "). Исправьте номера и сохраните "
+                         "снова.",
+                         QStringLiteral("Сохранение"));
+        return Outcome::Declined;
+    }
     return Outcome::Merged;
+}
+
+QString TableDoor::keyWrittenTwice(const ShablonTable& now) const
+{
+    if (!m_unique || m_keyCols.isEmpty())
+        return QString();
+    const auto blank = [this](const QStringList& r) {
+        for (int c : m_keyCols)
+            if (!cell(r, c).trimmed().isEmpty())
+                return false;
+        return true;
+    };
+    // Keys the file already held twice are the file's own affair.
+    QHash<QString, int> before;
+    before.reserve(now.size());
+    for (const QStringList& r : now)
+        ++before[keyOf(r)];
+    QHash<QString, int> seen;
+    seen.reserve(m_merged.size());
+    for (const QStringList& r : m_merged) {
+        if (blank(r))
+            continue;
+        const QString k = keyOf(r);
+        if (++seen[k] == 2 && before.value(k) < 2)
+            return defaultName(r, 0);
+    }
+    return QString();
 }
 
 // ---------------------------------------------------------------- match
@@ -335,54 +372,110 @@ TableDoor::Plan TableDoor::findConflicts(const ShablonTable& now, const ShablonT
         }
     }
 
+    p.clashes = findClashes(now, mine, m, true);
+    return p;
+}
+
+QVector<TableDoor::Clash> TableDoor::findClashes(const ShablonTable& now, const ShablonTable& mine,
+                                                 const Match& m, bool mineWins) const
+{
+    QVector<Clash> out;
     if (m_keyCols.isEmpty())
-        return p;
-    // Rows of the file this side never knew under their key now: added
-    // there, or renumbered there.
-    QVector<char> known(now.size(), 0);
-    for (int b = 0; b < nBase; ++b) {
-        const int f = m.fileOf[b];
-        if (f >= 0 && keyOf(m_base[b]) == keyOf(now[f]))
-            known[f] = 1;
-    }
-    for (int f : qAsConst(p.deletions))
-        known[f] = 1;
-    QHash<QString, int> strange;
-    for (int f = 0; f < now.size(); ++f)
-        if (!known[f] && !strange.contains(keyOf(now[f])))
-            strange.insert(keyOf(now[f]), f);
-    if (strange.isEmpty())
-        return p;
-    QVector<char> claimed(now.size(), 0);
+        return out;
+    const int cols = m_spec.attrs.size();
+    // Rows written here under a key they were not read with.
+    QVector<int> moved;
     for (int i = 0; i < mine.size(); ++i) {
         const int b = m.org[i];
-        const QString k = keyOf(mine[i]);
-        if (b >= 0 && (k == keyOf(m_base[b]) || m.fileOf[b] == Unsure))
-            continue; // its key as read
-        const auto it = strange.constFind(k);
-        if (it == strange.constEnd() || claimed[*it])
+        if (b >= 0 && (m.fileOf[b] == Unsure || keyOf(mine[i]) == keyOf(m_base[b])))
             continue;
         bool blank = true;
         for (int c : m_keyCols)
             blank = blank && cell(mine[i], c).trimmed().isEmpty();
-        if (blank)
+        if (!blank)
+            moved << i;
+    }
+    if (moved.isEmpty())
+        return out;
+    // The key each row of the file holds once merged, or none when it goes.
+    QVector<char> stays(now.size(), 1);
+    QVector<int> keyFrom(now.size(), -1); // the mine row whose key cells it takes
+    QVector<char> shownHere(now.size(), 0);  // a row of this side shows it
+    for (int b = 0; b < m_base.size(); ++b) {
+        const int f = m.fileOf[b];
+        if (f < 0)
             continue;
-        const int f = *it;
+        const int i = m.heldBy[b];
+        if (i >= 0)
+            shownHere[f] = 1;
+        if (i < 0) {
+            if (mineWins || sameRow(now[f], m_base[b], cols))
+                stays[f] = 0;
+            continue;
+        }
+        for (int c : m_keyCols) {
+            const QString bc = cell(m_base[b], c);
+            if (mine[i].value(c) != bc && (cell(now[f], c) == bc || mineWins))
+                keyFrom[f] = i;
+        }
+    }
+    QHash<QString, QVector<int>> byKey;
+    byKey.reserve(now.size());
+    for (int f = 0; f < now.size(); ++f) {
+        if (!stays[f])
+            continue;
+        QString k;
+        if (keyFrom[f] < 0) {
+            k = keyOf(now[f]);
+        } else {
+            QStringList r = now[f];
+            while (r.size() < cols)
+                r << QString();
+            const QStringList& mr = mine[keyFrom[f]];
+            const int b = m.org[keyFrom[f]];
+            for (int c : m_keyCols)
+                if (mr.value(c) != cell(m_base[b], c)
+                    && (cell(now[f], c) == cell(m_base[b], c) || mineWins))
+                    r[c] = mr.value(c);
+            k = keyOf(r);
+        }
+        byKey[k].append(f);
+    }
+    QVector<char> claimed(now.size(), 0);
+    for (int i : qAsConst(moved)) {
+        const int b = m.org[i];
+        const int own = b >= 0 ? m.fileOf[b] : -1;
+        const auto it = byKey.constFind(keyOf(mine[i]));
+        if (it == byKey.constEnd())
+            continue;
+        // Where a key may stand twice, rows of one key both shown here are
+        // this side's own affair, but a number the window gave itself never
+        // takes another writer's row.
+        const bool numbered =
+            b < 0 && m_keyCols.size() == 1 && m_numberedHere && m_numberedHere(i);
+        int f = -1;
+        for (int g : *it)
+            if (g != own && !claimed[g] && (!shownHere[g] || numbered || m_unique)) {
+                f = g;
+                break;
+            }
+        if (f < 0)
+            continue;
         claimed[f] = 1;
         Clash::Kind kind = Clash::Ask;
         if (b < 0 && sameRow(mine[i], now[f], cols))
             kind = Clash::Same;
         else if (b < 0 && m_keyCols.size() == 1 && m_numberedHere && m_numberedHere(i))
             kind = Clash::Renumber;
-        p.clashes.append({kind, i, f});
+        out.append({kind, i, f});
     }
-    return p;
+    return out;
 }
 
 // ---------------------------------------------------------------- questions
 
 bool TableDoor::ask(const ShablonTable& now, const ShablonTable& mine, const Match& m,
-                    const Plan& plan, const std::function<QString(int)>& name,
+                    Plan& plan, const std::function<QString(int)>& name,
                     Answers& answers) const
 {
     if (!plan.conflicts.isEmpty()) {
@@ -424,6 +517,9 @@ bool TableDoor::ask(const ShablonTable& now, const ShablonTable& mine, const Mat
         if (answer != Dialogs::Yes && answer != Dialogs::No)
             return false;
         answers.mineWins = answer == Dialogs::Yes;
+        // The file's rows kept on Нет may hold keys this side took.
+        if (!answers.mineWins)
+            plan.clashes = findClashes(now, mine, m, false);
     }
     QStringList lines;
     int asked = 0;
@@ -489,8 +585,8 @@ void TableDoor::apply(const ShablonTable& now, const ShablonTable& mine, const M
     for (const CellEdit& e : plan.edits) {
         if (e.conflict && !answers.mineWins)
             continue;
-        if (keepsFile(e.mine))
-            continue; // its new key stays the file's row's
+        if (keepsFile(e.mine) && m_keyCols.contains(e.col))
+            continue; // the key stays the row's own, its other cells are written
         QStringList& r = out[e.file];
         fill(r);
         r[e.col] = mine[e.mine].value(e.col);

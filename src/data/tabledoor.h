@@ -41,6 +41,15 @@ public:
     void setKeyColumns(const QVector<int>& cols) { m_keyCols = cols; }
     // How the conflict question names a column (default: its attribute).
     void setColumnNames(const QStringList& names) { m_colNames = names; }
+    // The key tells one row of the table (a node's number, a branch's id):
+    // a merge that would write it twice is refused.
+    void setKeysUnique(bool unique) { m_unique = unique; }
+    // How a box names a row by its cells (a node by number and name); by
+    // default by its key. Used for rows of the file and rows read.
+    void setRowNamer(std::function<QString(const QStringList& row)> namer)
+    {
+        m_namer = std::move(namer);
+    }
     // The text rows are told apart by: the key cells, whole numbers as the
     // program reads them ("31.0" is 31).
     QString keyOf(const QStringList& row) const;
@@ -131,14 +140,21 @@ public:
         bool unchanged = true;
     };
     Plan findConflicts(const ShablonTable& now, const ShablonTable& mine, const Match& m) const;
+    // The rows written here under a key the file's row of another would
+    // still hold once the merge is done; which those are depends on the
+    // answer to the conflicts (a row deleted here and changed there stays
+    // on Нет).
+    QVector<Clash> findClashes(const ShablonTable& now, const ShablonTable& mine, const Match& m,
+                               bool mineWins) const;
 
     // ---- step 3: the rows to write
     struct Answers {
         bool mineWins = true;   // conflicts: this side's data
         bool mineOver = true;   // clashes asked about: this side's row over the file's
     };
-    // Asks what plan needs; false on Отмена.
-    bool ask(const ShablonTable& now, const ShablonTable& mine, const Match& m, const Plan& plan,
+    // Asks what plan needs, its clashes found again after the conflicts'
+    // answer; false on Отмена.
+    bool ask(const ShablonTable& now, const ShablonTable& mine, const Match& m, Plan& plan,
              const std::function<QString(int)>& name, Answers& answers) const;
     // Sets merged(), placeOfMine() and renumbered().
     void apply(const ShablonTable& now, const ShablonTable& mine, const Match& m,
@@ -166,6 +182,9 @@ public:
 
 private:
     QString defaultName(const QStringList& row, int place) const;
+    // A key merged() holds twice where the file did not: such a table is
+    // refused by every reader, so it is never written. Empty: none.
+    QString keyWrittenTwice(const ShablonTable& now) const;
     QString columnName(int col) const;
     // How a box names row i of mine (read as base row base, or -1).
     QString rowName(const std::function<QString(int)>& name, const ShablonTable& mine, int i,
@@ -179,6 +198,8 @@ private:
     QVector<int> m_placeOfMine;
     QHash<QString, QString> m_renumbered;
     std::function<bool(int)> m_numberedHere;
+    std::function<QString(const QStringList&)> m_namer;
+    bool m_unique = false;
     bool m_unchanged = true;
     // Digest of the file's bytes when base is exactly its rows; else empty.
     QByteArray m_stamp;

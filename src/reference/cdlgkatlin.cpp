@@ -44,8 +44,8 @@ CDlgKatLin::CDlgKatLin(QWidget* mainWindow) : QDialog(mainWindow)
     UNOMcombo->setCurrentIndex(6);
     m_CurUnom = QStringLiteral("110");
     slot_UnomComboChanged(6);
-    m_grid->setRowName([this](int r) {
-        return "марка \"" + m_grid->text(r, LinCol::name) + "\", " + m_grid->text(r, LinCol::Unom) + " кВ";
+    m_grid->setRowName([](const QStringList& t) {
+        return "марка \"" + t.value(LinCol::name) + "\", " + t.value(LinCol::Unom) + " кВ";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveLine(); });
     m_grid->followFile([this](const ShablonTable&) {

@@ -40,8 +40,8 @@ CDlgKatTR::CDlgKatTR(QWidget* mainWindow) : QDialog(mainWindow)
     UNOMcombo->setCurrentIndex(6);
     m_CurUnom = QStringLiteral("110");
     slot_UnomComboChanged(6);
-    m_grid->setRowName([this](int r) {
-        return "марка \"" + m_grid->text(r, TrCol::name) + "\", " + m_grid->text(r, TrCol::Unom) + " кВ";
+    m_grid->setRowName([](const QStringList& t) {
+        return "марка \"" + t.value(TrCol::name) + "\", " + t.value(TrCol::Unom) + " кВ";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveTrans(); });
     m_grid->followFile([this](const ShablonTable&) {

@@ -59,7 +59,7 @@ CDlgKorona::CDlgKorona(QWidget* mainWindow) : QDialog(mainWindow)
     tableWgt->verticalHeader()->hide();
     DistrBox->hide();
     LoadKorona();
-    m_grid->setRowName([this](int r) { return "линия \"" + m_grid->text(r, KorCol::name) + "\""; });
+    m_grid->setRowName([](const QStringList& t) { return "линия \"" + t.value(KorCol::name) + "\""; });
     m_grid->guardUnsavedEdits([this] { return slot_Save(); });
     m_grid->followFile([this](const ShablonTable& rows) {
         RefSave::noteRead(m_damaged, m_grid->readStatus(), koronaTable.name + ".xml");

@@ -40,8 +40,8 @@ void CTblRevers::LoadTables()
     m_var = new TableGrid(NodeRevers, {"revers", m_AttrVar, "Node", "Revers"}, this);
     // An interval is its node and its start.
     m_var->setKeyColumns({0, 4, 5});
-    m_var->setRowName([this](int r) {
-        return "узел " + m_var->text(r, 0) + " \"" + m_var->text(r, 1) + "\"";
+    m_var->setRowName([](const QStringList& t) {
+        return "узел " + t.value(0) + " \"" + t.value(1) + "\"";
     });
     // Searched as in the other tables: number or name, letter case ignored.
     m_source->setSearchColumns({0, 1});

@@ -40,8 +40,8 @@ void CTblVarLine::LoadTables()
     m_var = new TableGrid(LineOtkl, {"lineotkl", m_AttrVar, "Branch", "LineOtkl"}, this);
     // An outage is its branch and its start.
     m_var->setKeyColumns({0, 4, 5, 6});
-    m_var->setRowName([this](int r) {
-        return "ветвь id " + m_var->text(r, 0) + " \"" + m_var->text(r, 3) + "\"";
+    m_var->setRowName([](const QStringList& t) {
+        return "ветвь id " + t.value(0) + " \"" + t.value(3) + "\"";
     });
 
     m_source->fill(m_source->read());

@@ -30,6 +30,7 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
                                       QStringLiteral("Branches")},
                            this);
     m_grid->setKeyColumn(VtvCol::id);
+    m_grid->setKeysUnique();
     m_grid->addChoiceColumn(VtvCol::Otp, NetCode::otpTexts, nullptr, true);
     m_grid->addChoiceColumn(VtvCol::Uoth, NetCode::uothTexts);
     m_grid->addCheckColumn(VtvCol::Pot);
@@ -50,16 +51,22 @@ CDlgTblBalance::CDlgTblBalance(QWidget* mainWindow) : QDialog(mainWindow)
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblBalance::slot_UnomComboChanged);
     m_CurUnom = m_UnomValues.first();
-    m_grid->setRowName([this](int r) {
-        return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
+    m_grid->setRowName([](const QStringList& t) {
+        return "ветвь id " + t.value(VtvCol::id) + " \"" + t.value(VtvCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
     m_grid->followFile([this](const ShablonTable&) {
+        // The view of every branch lasts until the next filter step.
+        const bool all = m_AllShown;
         if (LinesShow->isChecked())
             slot_LinesShow();
         else if (TransfShow->isChecked())
             slot_TransfShow();
         slot_UnomComboChanged(UNOMcombo->currentIndex());
+        if (all) {
+            m_grid->showAllRows();
+            m_AllShown = true;
+        }
     });
 }
 

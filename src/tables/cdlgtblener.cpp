@@ -59,6 +59,7 @@ CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
                                       QStringLiteral("Nodes")},
                            this);
     m_grid->setKeyColumn(UzlCol::number);
+    m_grid->setKeysUnique();
     m_grid->addChoiceColumn(UzlCol::UVN, U_view, [](const QString& t) {
         return energyVoltageClass(numberOf(t));
     });
@@ -78,8 +79,8 @@ CDlgTblEner::CDlgTblEner(QWidget* mainWindow) : QWidget(mainWindow)
 
     LoadNodes();
     tableWgt->verticalHeader()->hide();
-    m_grid->setRowName([this](int r) {
-        return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
+    m_grid->setRowName([](const QStringList& t) {
+        return "узел " + t.value(UzlCol::number) + " \"" + t.value(UzlCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveEner(); });
 }
@@ -130,8 +131,7 @@ void CDlgTblEner::LoadNodes()
             completeRows(read);
             slot_ShowCounter();
             Change_Data();
-        },
-        rows);
+        });
 
     m_grid->setReadOnlyColumns({UzlCol::number});
     m_grid->addNumberEditor(-99999999, 99999999, 10, 0,

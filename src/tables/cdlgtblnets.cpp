@@ -59,7 +59,7 @@ CDlgTblNets::CDlgTblNets(QWidget* mainWindow, QString method) : QDialog(mainWind
     connect(CalcButt, &QPushButton::clicked, this, &CDlgTblNets::slot_Calc);
     tableWgt->verticalHeader()->hide();
     LoadNets();
-    m_grid->setRowName([this](int r) { return "схема \"" + m_grid->text(r, colSxema) + "\""; });
+    m_grid->setRowName([](const QStringList& t) { return "схема \"" + t.value(colSxema) + "\""; });
     m_grid->guardUnsavedEdits([this] { return slot_saveNets(); });
 }
 

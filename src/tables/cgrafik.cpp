@@ -59,7 +59,7 @@ CGrafik::CGrafik(QWidget* mainWindow) : QDialog(mainWindow)
     connect(DelButton, &QPushButton::clicked, this, &CGrafik::slot_delRow);
     tableWgt->verticalHeader()->hide();
     LoadGrafik();
-    m_grid->setRowName([this](int r) { return "график " + m_grid->text(r, 0); });
+    m_grid->setRowName([](const QStringList& t) { return "график " + t.value(0); });
     m_grid->guardUnsavedEdits([this] { return slot_saveGrafik(); });
 }
 

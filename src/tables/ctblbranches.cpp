@@ -56,6 +56,7 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
                                       QStringLiteral("Branches")},
                            this);
     m_grid->setKeyColumn(VtvCol::id);
+    m_grid->setKeysUnique();
     m_grid->addChoiceColumn(VtvCol::KA, {NetCode::kaYes, NetCode::kaNo},
                             [](const QString& t) { return t == NetCode::kaYes ? 0 : 1; });
     m_grid->addChoiceColumn(VtvCol::State, {NetCode::stateOn, NetCode::stateOff},
@@ -73,8 +74,8 @@ CDlgTblBranches::CDlgTblBranches(QWidget* mainWindow) : QDialog(mainWindow)
     connect(Markacombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblBranches::slot_MarkaChanged);
     m_CurUnom = m_UnomValues.first();
-    m_grid->setRowName([this](int r) {
-        return "ветвь id " + m_grid->text(r, VtvCol::id) + " \"" + m_grid->text(r, VtvCol::name) + "\"";
+    m_grid->setRowName([](const QStringList& t) {
+        return "ветвь id " + t.value(VtvCol::id) + " \"" + t.value(VtvCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveVtv(); });
     m_grid->followFile([this](const ShablonTable&) {

@@ -23,6 +23,7 @@ CDlgTblNodes::CDlgTblNodes(QWidget* mainWindow) : QDialog(mainWindow)
                                       QStringLiteral("Nodes")},
                            this);
     m_grid->setKeyColumn(UzlCol::number);
+    m_grid->setKeysUnique();
     m_grid->addChoiceColumn(UzlCol::type, NetCode::typeTexts);
     m_grid->setSearchColumns({UzlCol::number, UzlCol::name});
 
@@ -41,8 +42,8 @@ CDlgTblNodes::CDlgTblNodes(QWidget* mainWindow) : QDialog(mainWindow)
     slot_UnomComboChanged(0);
     connect(UNOMcombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CDlgTblNodes::slot_UnomComboChanged);
-    m_grid->setRowName([this](int r) {
-        return "узел " + m_grid->text(r, UzlCol::number) + " \"" + m_grid->text(r, UzlCol::name) + "\"";
+    m_grid->setRowName([](const QStringList& t) {
+        return "узел " + t.value(UzlCol::number) + " \"" + t.value(UzlCol::name) + "\"";
     });
     m_grid->guardUnsavedEdits([this] { return slot_saveNodes(); });
     m_grid->followFile([this](const ShablonTable&) {

@@ -93,6 +93,9 @@ public:
     // travels with it when sorted).
     int origin() const { return m_origin; }
     void setOrigin(int o) { m_origin = o; }
+    // The round of edits in which the user last changed the row.
+    quint32 editRound() const { return m_editRound; }
+    void setEditRound(quint32 round) { m_editRound = round; }
 
     QVariant data(int role) const override
     {
@@ -173,10 +176,19 @@ private:
     int m_col;
     quint8 m_flagsOff = 0;
     int m_origin = -1;
+    quint32 m_editRound = 0;
     mutable bool m_keyKnown = false;
     mutable bool m_keyIsNumber = false;
     mutable double m_key = 0;
 };
+
+// The headers under which the windows of a table show its columns, so that
+// a window hiding a column names it as one showing it does.
+QHash<QString, QHash<int, QString>>& shownHeaders()
+{
+    static QHash<QString, QHash<int, QString>> headers;
+    return headers;
+}
 
 GridItem* gridItem(QTableWidgetItem* it)
 {
@@ -220,6 +232,13 @@ TableGrid::TableGrid(QTableWidget* table, const TableSpec& spec, QWidget* window
                 if (m_suspend > 0 && from.column() <= c && c <= to.column())
                     m_reorder = true;
             });
+    // A row the user changed keeps its cells when others change its row in
+    // the file. Told before a sort moves the row, unlike the model's change.
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (m_inside == 0)
+            if (GridItem* it = gridItem(m_table->item(item->row(), 0)))
+                it->setEditRound(m_editRound);
+    });
     connect(m_table->model(), &QAbstractItemModel::rowsInserted, this, [this] {
         if (m_suspend > 0)
             m_reorder = true;
@@ -332,6 +351,7 @@ ShablonTable TableGrid::read()
 void TableGrid::fill(const ShablonTable& rows)
 {
     m_table->horizontalHeader()->setStyleSheet("::section{Background-color:rgb(190,190,190)}");
+    const QScopedValueRollback<int> inside(m_inside, m_inside + 1);
     const SortPause pause(this);
     const int cols = m_table->columnCount();
     int r = m_table->rowCount();
@@ -354,6 +374,12 @@ void TableGrid::fill(const ShablonTable& rows)
         setRowOrigin(r, origin++);
         ++r;
     }
+}
+
+bool TableGrid::rowEdited(int row) const
+{
+    const GridItem* it = gridItem(m_table->item(row, 0));
+    return it && it->editRound() == m_editRound;
 }
 
 int TableGrid::rowOrigin(int row) const
@@ -792,10 +818,13 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
     QVector<int> origins(rows.size(), -1);
     for (int r = 0; r < rows.size(); ++r)
         origins[r] = rowOrigin(r);
+    noteHeaders();
+    const QHash<int, QString> shown = shownHeaders().value(m_spec.name);
     QStringList headers;
     for (int c = 0; c < m_table->columnCount(); ++c) {
         const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
-        headers << (h ? h->text() : QString());
+        headers << (m_table->isColumnHidden(c) && shown.contains(c) ? shown.value(c)
+                                                                     : h ? h->text() : QString());
     }
     m_door.setColumnNames(headers);
     m_door.setNumberedHere([this, &rows](int r) {
@@ -815,6 +844,7 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
 
 void TableGrid::mergedWritten()
 {
+    const QScopedValueRollback<int> inside(m_inside, m_inside + 1);
     // Once the door wrote its file itself, it knows it already.
     if (m_door.base().constData() != m_door.merged().constData())
         m_door.written();
@@ -880,9 +910,64 @@ void TableGrid::mergedWritten()
             applyFlags();
     }
     m_pendingBad.clear();
-    m_lastRead = m_door.base();
+    putInFileOrder();
     m_readStatus = TableRead::Ok;
     m_modified = false;
+    ++m_editRound;
+}
+
+void TableGrid::putInFileOrder()
+{
+    if (m_table->horizontalHeader()->sortIndicatorSection() >= 0)
+        return;
+    const int n = m_table->rowCount();
+    int k = 0;
+    while (k < n && rowOrigin(k) == k)
+        ++k;
+    if (k == n)
+        return;
+    // Rows from the first out of place on, each one of the file's.
+    QVector<int> from(n - k, -1);
+    for (int r = k; r < n; ++r) {
+        const int o = rowOrigin(r);
+        if (o < k || o >= n || from[o - k] >= 0)
+            return;
+        from[o - k] = r;
+    }
+    QTableWidgetItem* current = m_table->currentItem();
+    const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+    const int cols = m_table->columnCount();
+    {
+        const QSignalBlocker quiet(m_table);
+        m_table->setUpdatesEnabled(false);
+        QVector<QVector<QTableWidgetItem*>> items(n - k);
+        for (int r = k; r < n; ++r)
+            for (int c = 0; c < cols; ++c)
+                items[r - k] << m_table->takeItem(r, c);
+        for (int o = k; o < n; ++o) {
+            const QVector<QTableWidgetItem*>& row = items[from[o - k] - k];
+            for (int c = 0; c < cols; ++c)
+                if (row[c])
+                    m_table->setItem(o, c, row[c]);
+        }
+        m_table->setUpdatesEnabled(true);
+    }
+    applyFlags();
+    if (current && current->tableWidget() == m_table)
+        m_table->setCurrentItem(current);
+    for (QTableWidgetItem* it : selected)
+        if (it->tableWidget() == m_table)
+            it->setSelected(true);
+}
+
+void TableGrid::noteHeaders() const
+{
+    QHash<int, QString>& known = shownHeaders()[m_spec.name];
+    for (int c = 0; c < m_table->columnCount(); ++c) {
+        const QTableWidgetItem* h = m_table->horizontalHeaderItem(c);
+        if (h && !h->text().isEmpty() && !m_table->isColumnHidden(c))
+            known.insert(c, h->text());
+    }
 }
 
 TableGrid::Saved TableGrid::save(bool announce)
@@ -904,9 +989,15 @@ TableGrid::Saved TableGrid::save(bool announce)
     return Saved::Written;
 }
 
+void TableGrid::setRowName(std::function<QString(const QStringList&)> name)
+{
+    m_rowName = name;
+    m_door.setRowNamer(std::move(name));
+}
+
 QString TableGrid::rowName(int row) const
 {
-    QString name = m_rowName ? m_rowName(row) : "строка " + QString::number(row + 1);
+    QString name = m_rowName ? m_rowName(rowTexts(row)) : "строка " + QString::number(row + 1);
     if (row >= 0 && row < m_table->rowCount() && m_table->isRowHidden(row))
         name += QStringLiteral(" (скрыта фильтром)");
     return name;
@@ -916,6 +1007,8 @@ void TableGrid::guardUnsavedEdits(std::function<bool()> save)
 {
     m_saveForClose = std::move(save);
     m_modified = false;
+    ++m_editRound; // what the window did as it opened is no edit
+    noteHeaders();
     if (m_guarded || !m_window)
         return;
     m_guarded = true;
@@ -1003,8 +1096,20 @@ void TableGrid::reload()
 void TableGrid::showRows(const ShablonTable& rows)
 {
     const int scroll = m_table->verticalScrollBar()->value();
-    m_lastRead = rows;
+    // The current cell stays on its row, found again by its key.
+    const QVector<int>& keys = m_door.keyColumns();
+    const int cols = m_table->columnCount();
+    const auto keyAt = [&](int r) {
+        QStringList k;
+        for (int c = 0; c < cols; ++c)
+            k << (keys.contains(c) ? text(r, c) : QString());
+        return m_door.keyOf(k);
+    };
+    const int current = m_table->currentRow();
+    const int currentCol = m_table->currentColumn();
+    const QString currentKey = current >= 0 && !keys.isEmpty() ? keyAt(current) : QString();
     {
+        const QScopedValueRollback<int> inside(m_inside, m_inside + 1);
         const SortPause pause(this);
         {
             // The window's cell handlers would run once for every cell,
@@ -1018,109 +1123,234 @@ void TableGrid::showRows(const ShablonTable& rows)
         if (m_afterReload)
             m_afterReload(rows);
     }
+    if (!currentKey.isEmpty())
+        for (int r = 0; r < m_table->rowCount(); ++r)
+            if (keyAt(r) == currentKey) {
+                m_table->setCurrentCell(r, currentCol);
+                break;
+            }
     m_FindRow = 0;
     m_modified = false;
+    ++m_editRound;
     m_table->verticalScrollBar()->setValue(scroll);
 }
 
-void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload,
-                           const ShablonTable& asRead)
+void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
 {
     m_afterReload = std::move(afterReload);
-    m_lastRead = asRead;
+    ++m_editRound; // what the window did as it filled is no edit
     if (m_following)
         return;
     m_following = true;
     FileNews::followHere(m_window, {Velmor_PATH + m_spec.name + ".xml"});
     connect(FileNews::instance(), &FileNews::fileReplaced, this, [this](const QString& path) {
-        // Edits wait for their save; a save of this grid's own rows
-        // brings nothing new.
-        if (m_modified || m_ownWrite || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
+        // A save of this grid's own rows brings nothing new.
+        if (m_ownWrite || path != FileNews::key(Velmor_PATH + m_spec.name + ".xml"))
             return;
         TableRead status = TableRead::Ok;
         const ShablonTable now =
             ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
-        if (status == m_readStatus && (now == m_lastRead || sameRows(now)))
+        if (status == TableRead::Ok && m_readStatus == TableRead::Ok) {
+            if (now != m_door.base())
+                takeIn(now);
             return;
-        if (status != TableRead::Ok || m_readStatus != TableRead::Ok || !takeInChangedRows(now)) {
-            m_readStatus = status;
-            showRows(now);
         }
+        // Rows of a damaged file are no base to keep edits on: an unedited
+        // grid shows what could be read, edits wait for their save.
+        if (m_modified || (status == m_readStatus && now == m_door.base()))
+            return;
+        m_readStatus = status;
+        showRows(now);
     });
 }
 
-bool TableGrid::takeInChangedRows(const ShablonTable& rows)
+QString TableGrid::shownValue(int col, const QString& fileText) const
 {
-    const int n = m_table->rowCount();
-    if (rows.size() != n || m_lastRead.size() != n)
-        return false;
-    // Each row of the grid one of the file, wherever a sort put it.
-    QVector<int> shownAt(n, -1);
-    for (int r = 0; r < n; ++r) {
-        const int f = rowOrigin(r);
-        if (f < 0 || f >= n || shownAt[f] >= 0)
-            return false;
-        shownAt[f] = r;
+    const auto choice = m_cols->choices.constFind(col);
+    if (choice != m_cols->choices.constEnd()) {
+        int i = choice->indexOf(fileText);
+        if (i < 0 || i >= choice->items.size())
+            i = -1;
+        return choice->value(i);
     }
-    // A row the file left as it was shows what it showed: the window makes
-    // it look as it does from that row alone. A changed row takes every
-    // cell of the file, as a new grid would, and the window's look again.
-    QVector<int> changed;
-    for (int f = 0; f < n; ++f)
-        if (rows[f] != m_lastRead[f])
-            changed << f;
+    if (m_checkCols.contains(col))
+        return fileText == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
+    return fileText;
+}
+
+void TableGrid::takeIn(const ShablonTable& now)
+{
+    const ShablonTable base = m_door.base();
+    const int nb = base.size();
+    const int nf = now.size();
+    const int n = m_table->rowCount();
     const int cols = m_table->columnCount();
+    noteHeaders();
+
+    // Which grid row shows each row read; rows added here show none.
+    QVector<int> heldBy(nb, -1);
+    for (int r = 0; r < n; ++r) {
+        const int o = rowOrigin(r);
+        if (o >= 0 && o < nb && heldBy[o] < 0)
+            heldBy[o] = r;
+        else if (o >= 0)
+            setRowOrigin(r, -1);
+    }
+    // Which row of the file each row read is now: where the file kept its
+    // rows and their keys, the row of the same place.
+    QVector<int> fileOf(nb, TableDoor::Gone);
+    bool inPlace = nf == nb && !m_door.keyColumns().isEmpty();
+    for (int b = 0; inPlace && b < nb; ++b) {
+        if (now[b] == base[b] || m_door.keyOf(now[b]) == m_door.keyOf(base[b]))
+            fileOf[b] = b;
+        else
+            inPlace = false;
+    }
+    if (!inPlace)
+        fileOf = m_door.match(now, {}, {}).fileOf;
+
+    // The new base is the file, but where both sides changed a cell (or the
+    // user deleted a row the file changed) it keeps what the user's change
+    // was made on: the save finds the conflict and asks.
+    ShablonTable newBase = now;
+    const auto keepRead = [&](int f, int c, const QString& was) {
+        QStringList& r = newBase[f];
+        while (r.size() <= c)
+            r << QString();
+        r[c] = was;
+    };
+    QVector<int> newOrigin(n, -1);
+    QVector<int> shownAt(nf, -1);
+    QVector<char> deletedHere(nf, 0);
+    struct Put {
+        int row;
+        int col;
+        int file;
+    };
+    QVector<Put> puts;
+    QVector<int> changed;
+    QVector<int> gone;
+    const auto mineChanged = [&](int r, const QStringList& read) {
+        if (!rowEdited(r))
+            return false;
+        for (int c = 0; c < cols; ++c)
+            if (text(r, c) != shownValue(c, cell(read, c)))
+                return true;
+        return false;
+    };
+    for (int b = 0; b < nb; ++b) {
+        const int f = fileOf[b];
+        const int r = heldBy[b];
+        if (r < 0) {
+            if (f >= 0) {
+                deletedHere[f] = 1;
+                if (now[f] != base[b])
+                    newBase[f] = base[b];
+            }
+            continue;
+        }
+        if (f >= 0) {
+            shownAt[f] = r;
+            newOrigin[r] = f;
+            if (now[f] == base[b])
+                continue;
+            bool touched = false;
+            const bool edited = rowEdited(r);
+            for (int c = 0; c < cols; ++c) {
+                const QString was = cell(base[b], c);
+                const QString theirs = cell(now[f], c);
+                const QString shown = text(r, c);
+                if (!edited) {
+                    // As a new grid shows it: what the window made of the
+                    // row read goes with it.
+                    if (shown != shownValue(c, theirs)) {
+                        puts.append({r, c, f});
+                        touched = true;
+                    }
+                    continue;
+                }
+                if (theirs == was)
+                    continue;
+                if (shown == shownValue(c, was)) {
+                    puts.append({r, c, f});
+                    touched = true;
+                } else if (shown != shownValue(c, theirs)) {
+                    keepRead(f, c, was);
+                }
+            }
+            if (touched)
+                changed << r;
+            continue;
+        }
+        // Gone there (or its row cannot be told): a row the user left goes
+        // too; one the user changed stays, read as it was.
+        if (mineChanged(r, base[b])) {
+            newOrigin[r] = newBase.size();
+            newBase.append(base[b]);
+        } else {
+            gone << r;
+        }
+    }
+    QVector<int> came;
+    for (int f = 0; f < nf; ++f)
+        if (shownAt[f] < 0 && !deletedHere[f])
+            came << f;
+
+    if (puts.isEmpty() && gone.isEmpty() && came.isEmpty()) {
+        // The same rows, perhaps elsewhere in the file: nothing to show.
+        for (int r = 0; r < n; ++r)
+            if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+                setRowOrigin(r, newOrigin[r]);
+        m_door.setBase(newBase);
+        return;
+    }
+    const bool modified = m_modified;
     {
+        const QScopedValueRollback<int> inside(m_inside, m_inside + 1);
         const SortPause pause(this);
+        QVector<QTableWidgetItem*> dressed;
         {
             const QSignalBlocker quiet(m_table);
             m_table->setUpdatesEnabled(false);
-            for (int f : qAsConst(changed))
-                for (int c = 0; c < cols; ++c) {
-                    const int r = shownAt[f];
-                    const QString t = cell(rows[f], c);
-                    const auto choice = m_cols->choices.constFind(c);
-                    if (choice != m_cols->choices.constEnd()) {
-                        int i = choice->indexOf(t);
-                        if (i < 0 || i >= choice->items.size())
-                            i = -1;
-                        if (choiceIndex(r, c) == i)
-                            continue;
-                    }
-                    setText(r, c, t);
+            for (int r = 0; r < n; ++r)
+                if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+                    setRowOrigin(r, newOrigin[r]);
+            for (const Put& p : qAsConst(puts)) {
+                const QString t = cell(now[p.file], p.col);
+                const auto choice = m_cols->choices.constFind(p.col);
+                if (choice != m_cols->choices.constEnd()) {
+                    int i = choice->indexOf(t);
+                    if (i < 0 || i >= choice->items.size())
+                        i = -1;
+                    if (choiceIndex(p.row, p.col) == i)
+                        continue;
                 }
+                setText(p.row, p.col, t);
+            }
+            for (int r : qAsConst(changed))
+                dressed << m_table->item(r, 0);
+            std::sort(gone.begin(), gone.end());
+            for (int k = gone.size() - 1; k >= 0; --k)
+                m_table->removeRow(gone[k]);
+            for (int f : qAsConst(came)) {
+                const int r = appendRow(now[f]);
+                setRowOrigin(r, f);
+                dressed << m_table->item(r, 0);
+            }
             m_table->setUpdatesEnabled(true);
         }
-        m_lastRead = rows;
+        m_door.setBase(newBase);
+        if (!came.isEmpty() || !gone.isEmpty())
+            applyFlags();
+        // Found by their items: rows removed above moved them.
         if (m_rowLook)
-            for (int f : qAsConst(changed))
-                m_rowLook(shownAt[f]);
+            for (QTableWidgetItem* it : qAsConst(dressed))
+                if (it && it->tableWidget() == m_table)
+                    m_rowLook(it->row());
         if (m_afterReload)
-            m_afterReload(rows);
+            m_afterReload(m_door.base());
     }
-    m_FindRow = 0;
-    m_modified = false;
-    return true;
-}
-
-bool TableGrid::sameRows(const ShablonTable& file) const
-{
-    if (file.size() != m_table->rowCount())
-        return false;
-    // In file order, a changed file shows at its first changed row.
-    int r = 0;
-    while (r < file.size() && rowTexts(r) == file[r])
-        ++r;
-    if (r == file.size())
-        return true;
-    if (m_table->horizontalHeader()->sortIndicatorSection() < 0)
-        return false;
-    // A header sort shows the rows in another order than the file's.
-    ShablonTable shown = rows();
-    ShablonTable read = file;
-    std::sort(shown.begin(), shown.end());
-    std::sort(read.begin(), read.end());
-    return shown == read;
+    m_modified = modified;
 }
 
 bool TableGrid::mayReplaceFile(bool* drop)

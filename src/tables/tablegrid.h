@@ -98,6 +98,8 @@ public:
     // Rows told apart by several columns together (a wire by mark and
     // voltage); a table of one row leaves them empty (by place).
     void setKeyColumns(const QVector<int>& cols) { m_door.setKeyColumns(cols); }
+    // No save writes the key twice (a node's number, a branch's id).
+    void setKeysUnique() { m_door.setKeysUnique(true); }
 
     // ---- cells
     // The value a column has for the program: the chosen item (or its stored
@@ -183,9 +185,10 @@ public:
     };
 
     // ---- naming rows in boxes
-    // How a box names a row of this table (a node by its number and name,
-    // a branch by its id and name); by default its place in the table.
-    void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
+    // How a box names a row of this table by its cells (a node by its
+    // number and name, a branch by its id and name), rows of the file
+    // alike; by default its place in the table.
+    void setRowName(std::function<QString(const QStringList& texts)> name);
     // The row's name, and that a filter hides it when one does.
     QString rowName(int row) const;
 
@@ -207,14 +210,14 @@ public:
     // Reads the file again and shows it in place of the rows (the sort by
     // a header click kept), then runs the window's hook; no edit is left.
     void reload();
-    // From now on an unedited grid shows its file again whenever the file
-    // is replaced and holds other rows; afterReload redoes what the window
-    // did after its first fill (filters, numbering, caches).
-    // The hook runs with the rows read, before a header sort moves them.
-    // asRead: the rows the window was filled from, when it changed them
-    // as it filled (a file that still holds them brings nothing new).
-    void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr,
-                    const ShablonTable& asRead = {});
+    // From now on the grid takes in every write of its file by others:
+    // the rows read are replaced by the file's, and the user's own changes
+    // (cells, rows added and deleted) stay on their rows; view, sort,
+    // current cell and selection are kept. afterReload redoes what the
+    // window did after its first fill (filters, numbering, caches); it
+    // runs with the rows the grid's rows were read as (rowOrigin), before
+    // a header sort moves them.
+    void followFile(std::function<void(const ShablonTable& rows)> afterReload = nullptr);
     // What the window does to a row it shows beyond its texts (a colour,
     // a box), run on rows a save brought from the file or changed.
     void setRowLook(std::function<void(int row)> look) { m_rowLook = std::move(look); }
@@ -284,15 +287,22 @@ private:
     // True when the window may close: nothing unsaved, or the user chose
     // to drop the edits or saved them.
     bool mayDropEdits(bool named = false);
-    // The rows in place of the shown ones, as reload does.
+    // The rows in place of the shown ones, as reload does; the current
+    // cell stays on the row of its key.
     void showRows(const ShablonTable& rows);
-    // The file's rows are those shown, in any order.
-    bool sameRows(const ShablonTable& file) const;
-    // The file's rows taken in where the grid shows the rows last read,
-    // one for one in any order: only the rows the file changed are written
-    // again. False, with nothing changed, where it does not (rows added or
-    // taken away).
-    bool takeInChangedRows(const ShablonTable& rows);
+    // The file's rows as the new rows read, each change of the user's kept
+    // on its row: only rows the file changed, added or took away are
+    // touched. A cell both changed keeps the user's value and the value it
+    // was changed from, so that the save asks; a row changed here and
+    // gone there stays, asked about at the save.
+    void takeIn(const ShablonTable& now);
+    // What a cell shows for the text of a file's cell.
+    QString shownValue(int col, const QString& fileText) const;
+    // The headers of the columns this window shows, for the boxes of every
+    // window of the table.
+    void noteHeaders() const;
+    // The rows in the order of the file (a table no header click sorted).
+    void putInFileOrder();
     // Commits the cell editor left open; false when its number was refused.
     bool commitOpenEditor();
     // A choice cell takes *choice when given (-1 chooses nothing), else what
@@ -304,6 +314,9 @@ private:
     void openChoiceList(const QModelIndex& index);
 
     void setRowOrigin(int row, int origin);
+    // The user changed a cell of the row since the rows were last read,
+    // taken in as read, or saved.
+    bool rowEdited(int row) const;
 
     QTableWidget* m_table;
     TableSpec m_spec;
@@ -327,16 +340,19 @@ private:
     bool m_byNone = false;
     bool m_reorder = false;
 
-    std::function<QString(int)> m_rowName;
+    std::function<QString(const QStringList&)> m_rowName;
     std::function<bool()> m_saveForClose;
     bool m_guarded = false;
     bool m_modified = false;
     bool m_saveAnswered = false;
 
     std::function<void(const ShablonTable&)> m_afterReload;
-    ShablonTable m_lastRead;
     bool m_following = false;
     bool m_ownWrite = false;
+    // Changes of cells the grid makes itself (filling, taking in, showing
+    // what it wrote) are none of the user's.
+    int m_inside = 0;
+    quint32 m_editRound = 1;
 
     std::function<void(int)> m_rowLook;
     std::function<void(const ShablonTable&)> m_check;

@@ -380,7 +380,7 @@ void TestTableDoor::stepsOneAtATime()
     QCOMPARE(m.heldBy, (QVector<int>{0, 1, -1}));
     QCOMPARE(m.fileOf, (QVector<int>{int(TableDoor::Gone), 1, 2}));
 
-    const TableDoor::Plan p = door.findConflicts(now, mine, m);
+    TableDoor::Plan p = door.findConflicts(now, mine, m);
     QCOMPARE(p.edits.size(), 1);
     QCOMPARE(p.edits[0].file, 1);
     QCOMPARE(p.deletions, QVector<int>{2});

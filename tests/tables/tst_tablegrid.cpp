@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QtTest>
+#include <algorithm>
 
 // The shared core on a bare table, as the later table windows use it.
 class TestTableGrid : public QObject {
@@ -132,22 +133,24 @@ void TestTableGrid::followsItsFile_data()
 {
     QTest::addColumn<ShablonTable>("written");
     QTest::addColumn<bool>("edited");
-    QTest::addColumn<bool>("shown"); // the grid shows what was written
+    QTest::addColumn<ShablonTable>("shown"); // in any order; empty: left as it was
     const ShablonTable other = {{"4", "d", ""}, {"2", "b", "x"}, {"5", "a", ""}};
     const ShablonTable reordered = {{"2", "b", ""}, {"3", "c", ""}, {"1", "a", ""}};
-    QTest::newRow("other rows") << other << false << true;
-    QTest::newRow("the same rows in another order") << reordered << false << false;
-    QTest::newRow("other rows under an edit") << other << true << false;
+    QTest::newRow("other rows") << other << false << other;
+    QTest::newRow("the same rows in another order") << reordered << false << ShablonTable();
+    // The edited row the file lost stays, for the save to ask about.
+    QTest::newRow("other rows under an edit")
+        << other << true << (other + ShablonTable{{"1", "a", "edit"}});
 }
 
 // Sorted by name, the grid takes a file written by someone else: its rows,
-// still sorted by name, the hook run once; rows it already shows, or an
-// edit waiting for its save, leave it as it is.
+// still sorted by name, the hook run once; rows it already shows leave it
+// as it is; an edit waiting for its save stays on its row.
 void TestTableGrid::followsItsFile()
 {
     QFETCH(ShablonTable, written);
     QFETCH(bool, edited);
-    QFETCH(bool, shown);
+    QFETCH(ShablonTable, shown);
     TestWorkDir wd;
     DialogRecorder rec;
     QVERIFY(writeRowsOf({{"3", "c", ""}, {"1", "a", ""}, {"2", "b", ""}}));
@@ -155,12 +158,13 @@ void TestTableGrid::followsItsFile()
     QTableWidget table(0, 3, &window);
     table.setSortingEnabled(true);
     TableGrid g(&table, {"t", attrs, "Row", "Rows"}, &window);
+    g.setKeyColumn(0);
     g.fill(g.read());
     g.guardUnsavedEdits([] { return true; });
     int hooks = 0;
     g.followFile([&](const ShablonTable& rows) {
         ++hooks;
-        QCOMPARE(rows, written);
+        QCOMPARE(rows.mid(0, written.size()), written);
     });
     table.sortByColumn(1, Qt::AscendingOrder);
     table.setCurrentCell(1, 1);
@@ -169,14 +173,19 @@ void TestTableGrid::followsItsFile()
     const ShablonTable before = g.rows();
 
     QVERIFY(writeRowsOf(written));
-    QCOMPARE(hooks, shown ? 1 : 0);
+    QCOMPARE(hooks, shown.isEmpty() ? 0 : 1);
     QCOMPARE(g.isModified(), edited);
-    if (!shown) {
+    if (shown.isEmpty()) {
         QCOMPARE(g.rows(), before);
         QCOMPARE(table.currentRow(), 1);
         return;
     }
-    QCOMPARE(g.rows(), (ShablonTable{{"5", "a", ""}, {"2", "b", "x"}, {"4", "d", ""}}));
+    ShablonTable rows = g.rows();
+    for (int r = 1; r < rows.size(); ++r)
+        QVERIFY(rows[r - 1][1] <= rows[r][1]);
+    std::sort(rows.begin(), rows.end());
+    std::sort(shown.begin(), shown.end());
+    QCOMPARE(rows, shown);
     QCOMPARE(table.horizontalHeader()->sortIndicatorSection(), 1);
 }
 
