@@ -200,6 +200,10 @@ Cuts cutsOf(QTextDocument& doc)
             continue;
         }
         const QTextBlock b = it.currentBlock();
+        // An empty paragraph beside a table holds nothing to keep whole; its
+        // box may reach into the table's first row.
+        if (b.text().isEmpty())
+            continue;
         const QRectF r = lay->blockBoundingRect(b);
         cuts.at << r.top() << r.bottom();
         if (const QTextLayout* l = b.layout())
@@ -1010,7 +1014,9 @@ void PaperBook::band(QPainter& p, qreal top, qreal bottom, qreal at)
         Part& part = *m_Parts[i];
         const qreal lo = qMax(top, part.at + part.top);
         const qreal hi = qMin(bottom, part.at + part.bottom + rowRule);
-        if (hi <= lo)
+        // Only a piece's top border and rule: the piece above has drawn
+        // them, and none of the piece's rows belongs on this sheet.
+        if (hi <= lo + (part.kind == Part::Piece ? 2 * rowRule + 0.01 : 0))
             continue;
         ensureDoc(part);
         p.save();
