@@ -3,6 +3,8 @@
 
 #include "helper_viewpages.h"
 
+#include <QMimeData>
+
 using namespace viewpages;
 
 class TestViewEditPaper : public QObject {
@@ -160,13 +162,31 @@ void TestViewEditPaper::paperAfterEachKindOfEdit()
     // The rows far from the edit are not taken into the window for it.
     QVERIFY(!v->isComplete());
 
+    // The page copied whole, as it stands, before its rows are all in.
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    QTextDocument pasted;
+    pasted.setHtml(QApplication::clipboard()->mimeData()->html());
+    QVERIFY(!v->isComplete());
+
     // The rows the window holds, every one of them in.
     v->completePage();
-    QStringList left;
-    static const QRegularExpression name("ТП-\\d+");
-    for (auto it = name.globalMatch(edit->document()->toPlainText()); it.hasNext();)
-        left << it.next().captured(0);
+    const auto names = [](const QString& text) {
+        static const QRegularExpression name("ТП-\\d+");
+        QStringList out;
+        for (auto it = name.globalMatch(text); it.hasNext();)
+            out << it.next().captured(0);
+        return out;
+    };
+    const QStringList left = names(edit->document()->toPlainText());
     QCOMPARE(bodyRows(edited), left);
+    QCOMPARE(names(copied), left);
+    QCOMPARE(names(pasted.toPlainText()), left);
+    if (!typed.isEmpty()) {
+        QCOMPARE(copied.count(typed), 1);
+        QCOMPARE(pasted.toPlainText().count(typed), 1);
+    }
     if (!typed.isEmpty()) {
         int times = 0;
         for (const QStringList& page : edited)
