@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <QAbstractTextDocumentLayout>
@@ -477,6 +478,60 @@ QFont cellFont(QTextDocument& doc, QTextTable* table, int row, int column)
 
 } // namespace
 
+QString widestRows(const PagePieces& pieces, QTextDocument& doc)
+{
+    QTextTable* table = lastTableOf(doc);
+    if (!table || table->rows() < 1)
+        return QString();
+    const int columns = table->columns();
+    const int last = table->rows() - 1;
+    std::vector<std::unique_ptr<CellMeasure>> plain, bold;
+    for (int c = 0; c < columns; ++c) {
+        QFont f = cellFont(doc, table, last, c);
+        if (f.bold())
+            f.setWeight(QFont::Normal);
+        plain.emplace_back(new CellMeasure(f));
+        f.setWeight(QFont::Bold);
+        bold.emplace_back(new CellMeasure(f));
+    }
+    // Per column: the room of its widest word and of its widest line, and
+    // the row (piece, start, end) that needs it.
+    struct Need {
+        qreal w = -1;
+        int piece = -1, from = 0, to = 0;
+    };
+    QVector<Need> least(columns), most(columns);
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        const QString& rows = pieces.rest[k];
+        for (int p = rows.indexOf(QLatin1String("<tr"), 0, Qt::CaseInsensitive); p >= 0;) {
+            const int e0 = rows.indexOf(QLatin1String("<tr"), p + 3, Qt::CaseInsensitive);
+            const int e = e0 < 0 ? rows.size() : e0;
+            const QString row = rows.mid(p, e - p);
+            const bool heavy = row.contains(QLatin1String("font-weight:600"), Qt::CaseInsensitive)
+                || row.contains(QLatin1String("<b>"), Qt::CaseInsensitive);
+            eachCell(row, [&](int column, const QString& text) {
+                if (column < 0 || column >= columns)
+                    return;
+                const QPair<qreal, qreal> w = (heavy ? *bold[column] : *plain[column])(text);
+                if (w.first > least[column].w)
+                    least[column] = Need{w.first, k, p, e};
+                if (w.second > most[column].w)
+                    most[column] = Need{w.second, k, p, e};
+            });
+            p = e0;
+        }
+    }
+    QString out;
+    QSet<QPair<int, int>> taken;
+    for (const QVector<Need>* needs : {&least, &most})
+        for (const Need& n : *needs)
+            if (n.piece >= 0 && !taken.contains(qMakePair(n.piece, n.from))) {
+                taken.insert(qMakePair(n.piece, n.from));
+                out += pieces.rest[n.piece].mid(n.from, n.to - n.from);
+            }
+    return out;
+}
+
 PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
 {
     PaperColumns out;
@@ -732,6 +787,12 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
     sample.setDefaultFont(font);
     sample.setHtml(m_Sample);
     keepNumbersWhole(sample);
+    if (!pieces.widest) {
+        // As the viewer does: every piece gets the room of the widest cells.
+        m_Sample.insert(m_Sample.lastIndexOf(QLatin1String("</table>")), widestRows(pieces, sample));
+        sample.setHtml(m_Sample);
+        keepNumbersWhole(sample);
+    }
     m_Least = leastWidth(sample);
     m_PaperColumns = paperColumns(pieces, sample);
     if (m_PaperColumns.known())
