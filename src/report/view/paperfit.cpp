@@ -371,12 +371,13 @@ bool eachCell(const QString& rows, F cell)
             int b = a;
             while (b < tag.size() && tag.at(b).isLetterOrNumber())
                 ++b;
-            const QString name = tag.mid(a, b - a).toString().toLower();
-            if (name == "tr") {
+            const QStringRef tagName = tag.mid(a, b - a);
+            const auto is = [&tagName](const char* n) { return tagName.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+            if (is("tr")) {
                 flush();
                 if (!closing)
                     column = -1;
-            } else if (name == "td" || name == "th") {
+            } else if (is("td") || is("th")) {
                 flush();
                 if (!closing) {
                     if (tag.contains(QLatin1String("span"), Qt::CaseInsensitive))
@@ -384,7 +385,7 @@ bool eachCell(const QString& rows, F cell)
                     ++column;
                     inCell = true;
                 }
-            } else if (name == "br" || (name == "p" && closing)) {
+            } else if (is("br") || (is("p") && closing)) {
                 text += QChar(QChar::LineSeparator);
             }
             continue;
