@@ -37,8 +37,12 @@
 // (the first and last rows on the screen and whether the page's last row is
 // among them; a -then line for the wheel up, PageUp or Ctrl+Home after it),
 // the copy of the whole page before and after a letter typed (copy,
-// edit-copy MS lines N of M) and the preview (open-lastpage, open-preview,
-// edit-preview). With OUT.png it saves the viewer at the page's end instead,
+// edit-copy MS lines N of M markup MS bytes B of the file's F: the copy, then
+// the markup asked for as a paste asks) and the preview until its first page
+// shows, with the pages of the whole printout (open-lastpage; open-preview,
+// and edit-preview, delete-preview, block-preview after a letter typed, the
+// title and about 90 rows below it deleted, a block across the edge of the
+// table's first piece deleted: MS pages N). With OUT.png it saves the viewer at the page's end instead,
 // and can save its print preview as a PDF file, or the preview's first
 // three pages and its last as PREVIEW-N.png.
 //   velmor-bench-viewer --arxiv DIR ROWS
@@ -84,6 +88,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -158,6 +164,11 @@ public:
     bool onScreen = false;
     // When set, "Последняя страница" is pressed as soon as the preview shows.
     bool lastPage = false;
+    // On screen: when its first page was painted on `clock`, and the pages
+    // of the whole printout (laid out afterwards).
+    QElapsedTimer clock;
+    qint64 shownAt = 0;
+    int pages = 0;
     void printPreview(PaperBook& book, QWidget*, bool landscape) override
     {
         if (lastPage) {
@@ -193,6 +204,10 @@ public:
             preview.show();
             QApplication::processEvents();
             preview.grab();
+            shownAt = clock.elapsed();
+            while (book.layMore()) {
+            }
+            pages = book.pages();
             return;
         }
         QPrinter printer(QPrinter::ScreenResolution);
@@ -557,9 +572,14 @@ void pagePhases(const QString& name, const QString& last, int lines)
         typeKey(edit, Qt::Key_C, Qt::ControlModifier);
         const qint64 took = ms(t);
         const QString text = QApplication::clipboard()->text();
-        std::printf("phase %s %lld lines %d of %d%s\n", edited ? "edit-copy" : "copy", took,
-                    int(text.count('\n') + 1), lines,
-                    edited ? (text.startsWith(QStringLiteral("ж")) ? " edit in" : " EDIT MISSING") : "");
+        QElapsedTimer asked;
+        asked.start();
+        const QByteArray html = QApplication::clipboard()->mimeData()->data("text/html");
+        const qint64 markup = ms(asked);
+        std::printf("phase %s %lld lines %d of %d%s markup %lld bytes %d of the file's %lld\n",
+                    edited ? "edit-copy" : "copy", took, int(text.count('\n') + 1), lines,
+                    edited ? (text.startsWith(QStringLiteral("ж")) ? " edit in" : " EDIT MISSING") : "", markup,
+                    int(html.size()), QFileInfo(htmlPagePath(name)).size());
         std::fflush(stdout);
         delete v;
     }
@@ -570,19 +590,39 @@ void pagePhases(const QString& name, const QString& last, int lines)
     painting->lastPage = false;
     delete v;
 
-    for (bool edited : {false, true}) {
+    // The preview of the page untouched and after each kind of edit: a
+    // letter typed, the title and about 90 rows below it deleted (as a
+    // click there and a click with Shift do), a block across the edge of
+    // the table's first piece deleted.
+    for (const char* kind : {"open-preview", "edit-preview", "delete-preview", "block-preview"}) {
         v = openShownPage(name);
-        if (edited) {
-            QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        QTextEdit* edit = v->findChild<QTextEdit*>("textEdit");
+        QTextTable* first = nullptr;
+        for (QTextFrame* f : edit->document()->rootFrame()->childFrames())
+            if ((first = qobject_cast<QTextTable*>(f)))
+                break;
+        const QString what = kind;
+        if (what == "edit-preview") {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("ж"));
             QApplication::sendEvent(edit, &press);
-            QApplication::processEvents();
+        } else if (first && what == "delete-preview") {
+            QTextCursor c(edit->document());
+            c.setPosition(first->cellAt(qMin(90, first->rows() - 1), 0).firstPosition(), QTextCursor::KeepAnchor);
+            edit->setTextCursor(c);
+            typeKey(edit, Qt::Key_Delete, Qt::NoModifier);
+        } else if (first && what == "block-preview") {
+            QTextCursor c(edit->document());
+            c.setPosition(first->cellAt(first->rows() - 5, 0).firstPosition());
+            c.setPosition(first->lastPosition() + 3, QTextCursor::KeepAnchor);
+            edit->setTextCursor(c);
+            typeKey(edit, Qt::Key_Delete, Qt::NoModifier);
         }
+        QApplication::processEvents();
         painting->onScreen = true;
-        t.restart();
+        painting->clock.restart();
         v->findChild<QPushButton*>("m_PreviewButton")->click();
         painting->onScreen = false;
-        std::printf("phase %s %lld\n", edited ? "edit-preview" : "open-preview", ms(t));
+        std::printf("phase %s %lld pages %d\n", kind, painting->shownAt, painting->pages);
         std::fflush(stdout);
         delete v;
     }

@@ -3,6 +3,7 @@
 
 #include "helper_viewpages.h"
 
+
 using namespace viewpages;
 
 class TestViewCopy : public QObject {

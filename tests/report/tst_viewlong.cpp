@@ -20,6 +20,8 @@ private slots:
     void searchAndMovesTakeInOnlyWhatTheyReach();
     void keysQueuedWhileTakingInAreDone_data();
     void keysQueuedWhileTakingInAreDone();
+    void oneTableKeepsItsColumns_data();
+    void oneTableKeepsItsColumns();
 };
 
 void TestViewLong::longPageShowsEveryCell()
@@ -354,6 +356,164 @@ void TestViewLong::keysQueuedWhileTakingInAreDone()
     QTRY_COMPARE(QApplication::clipboard()->text() != "отчет прошлого расчета", true);
     QCOMPARE(QApplication::clipboard()->text(), expected);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+namespace {
+
+const QString arxivTitle = "Расчет потерь электроэнергии методом средних нагрузок (Архив)";
+
+// A page shaped like the loss archive's: a heading of spanned cells, rows of
+// districts by voltage with a bold total after each district, the district
+// numbers reaching four digits only in the last rows, where the totals grow
+// to thousands.
+QStringList arxivRows(int n)
+{
+    QStringList rows{
+        "<th rowspan=\"3\"><br>Район, напряжение</th><th colspan=\"8\">Потери электроэнергии, тыс. кВтч / %</th>"
+        "<th rowspan=\"3\">Поступление<br>в сеть *,<br>тыс.кВт*ч</th><th rowspan=\"3\">Отпуск в сеть<br>для "
+        "собственных<br>потребителей,<br>тыс.кВт*ч</th><th rowspan=\"3\">Отпуск внешним<br>потребителям,<br>"
+        "тыс.кВт*ч</th></tr>\n<tr><th colspan=\"3\">Нагрузочные</th><th colspan=\"4\">Холостого xода</th>"
+        "<th rowspan=\"2\"> Суммарные </th></tr>\n<tr><th> в линиях </th><th>в транс-<br>форматорах</th>"
+        "<th> cуммарные </th><th>в транс-<br>форматорах</th><th>в изоляции<br>кабельных<br>линий</th>"
+        "<th>на корону</th><th>cуммарные</th>\n</tr>\n"};
+    const QStringList volts{"10", "15", "20", "35", "66", "110", "150", "220"};
+    const int first = 1000 - (n - 45) / 9;
+    for (int j = 0; j < n; ++j) {
+        const bool total = j % 9 == 8;
+        const int district = first + j / 9;
+        QString row = "<tr BGCOLOR = '#FFFFFF'><td align='center'>";
+        const auto cell = [&](const QString& text) {
+            return total ? "<span style=\" font-weight:600; \">" + text + "</span></p>\n" : text + "</span></p>\n";
+        };
+        row += cell(total ? QString("Район %1 всего").arg(district)
+                          : QString("Район %1 - %2 кВ").arg(district).arg(volts[j % 9]));
+        for (int c = 1; c < 12; ++c)
+            row += "<td align='center'>"
+                   + cell(QString::number(0.009 * ((j * 7 + c * 3) % 1000) * (total && j > n - 20 ? 1000 : 1), 'f', 3));
+        rows << row + "</tr>\n";
+    }
+    rows << "</table>\n";
+    return rows;
+}
+
+// The left and right edges of each cell of the last row of `table`, and
+// of the table itself, as the document lays them out.
+QVector<QPair<qreal, qreal>> columnEdges(QTextDocument* doc, QTextTable* table)
+{
+    QAbstractTextDocumentLayout* lay = doc->documentLayout();
+    const QRectF frame = lay->frameBoundingRect(table);
+    QVector<QPair<qreal, qreal>> out{qMakePair(frame.left(), frame.right())};
+    const int row = table->rows() - 1;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QRectF b = lay->blockBoundingRect(table->cellAt(row, c).firstCursorPosition().block());
+        out << qMakePair(b.left(), b.right());
+    }
+    return out;
+}
+
+// The x of the vertical rules crossing the last row of the table on a
+// printed page: the columns that stay dark all through that row.
+QVector<int> paperRules(PaperBook& book, int page)
+{
+    QImage image(1123, 794, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        book.paintPage(p, page);
+    }
+    if (!qEnvironmentVariableIsEmpty("VIEW_PNG"))
+        image.save(qEnvironmentVariable("VIEW_PNG") + QString("-paper-%1.png").arg(page));
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 200; };
+    // Horizontal rules: rows of pixels dark over a third of the width.
+    QVector<int> across;
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += dark(x, y);
+        if (n > image.width() / 3 && (across.isEmpty() || across.last() != y - 1))
+            across << y;
+    }
+    QVector<int> rules;
+    if (across.size() < 2)
+        return rules;
+    const int top = across[across.size() - 2] + 3, bottom = across.last() - 2;
+    for (int x = 0; x < image.width(); ++x) {
+        bool all = bottom > top;
+        for (int y = top; all && y < bottom; ++y)
+            all = dark(x, y);
+        if (all && (rules.isEmpty() || rules.last() != x - 1))
+            rules << x;
+    }
+    return rules;
+}
+
+} // namespace
+
+void TestViewLong::oneTableKeepsItsColumns_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("archive, widest cells in its last rows") << "archive";
+    QTest::newRow("line information") << "lines";
+}
+
+// The pieces of one table share one set of columns: on the screen the last
+// rows stand in the columns of the first, the table no wider at its end;
+// on paper the last sheet's rules stand where the first sheet's do.
+void TestViewLong::oneTableKeepsItsColumns()
+{
+    QFETCH(QString, page);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    const QString title = page == "archive" ? arxivTitle : longTitle;
+    QVERIFY(HtmlBody(title, "", page == "archive" ? arxivRows(2000) : longRows(2000)));
+    auto* v = new CViewHtml(title, "html", nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(v));
+    QTextEdit* edit = editor(v);
+    QApplication::processEvents();
+    QTextDocument* doc = edit->document();
+    const auto tables = [doc] {
+        QList<QTextTable*> out;
+        for (QTextFrame* f : doc->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(f))
+                out << t;
+        return out;
+    };
+    QVERIFY(!tables().isEmpty());
+    const QVector<QPair<qreal, qreal>> top = columnEdges(doc, tables().first());
+    const int wideTop = edit->horizontalScrollBar()->maximum();
+    if (!qEnvironmentVariableIsEmpty("VIEW_PNG"))
+        v->grab().save(qEnvironmentVariable("VIEW_PNG") + "-" + page + "-first.png");
+    QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+    QApplication::processEvents();
+    if (!qEnvironmentVariableIsEmpty("VIEW_PNG"))
+        v->grab().save(qEnvironmentVariable("VIEW_PNG") + "-" + page + "-last.png");
+    QVERIFY(tables().size() > 1);
+    const QVector<QPair<qreal, qreal>> end = columnEdges(doc, tables().last());
+    QCOMPARE(end.size(), top.size());
+    for (int c = 0; c < top.size(); ++c) {
+        QVERIFY2(qAbs(end[c].first - top[c].first) < 0.5 && qAbs(end[c].second - top[c].second) < 0.5,
+                 qPrintable(QString("%1 %2: %3-%4 at the top, %5-%6 at the end")
+                                .arg(c ? "column" : "table").arg(c).arg(top[c].first).arg(top[c].second)
+                                .arg(end[c].first).arg(end[c].second)));
+    }
+    QCOMPARE(edit->horizontalScrollBar()->maximum(), wideTop);
+
+    PaperBook book(cutPage(QString::fromUtf8(wd.read("html/" + title + ".html")), 100), pageFont());
+    book.setPaper(QSizeF(1123, 794), 96);
+    while (book.layMore()) {
+    }
+    QVERIFY(book.pages() > 2);
+    const QVector<int> first = paperRules(book, 0);
+    const QVector<int> last = paperRules(book, book.pages() - 1);
+    QVERIFY2(first.size() >= 2, qPrintable(QString::number(first.size())));
+    const auto list = [](const QVector<int>& xs) {
+        QStringList out;
+        for (int x : xs)
+            out << QString::number(x);
+        return out.join(' ');
+    };
+    QVERIFY2(first == last,
+             qPrintable(QString("rules at %1 on the first sheet, at %2 on the last").arg(list(first), list(last))));
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewLong)

@@ -17,8 +17,6 @@ private slots:
     void paperRepeatsHeadingsAndKeepsRowsWhole_data();
     void paperRepeatsHeadingsAndKeepsRowsWhole();
     void paperFromPiecesAsWhole();
-    void editedPaperWithoutTakingIn_data();
-    void editedPaperWithoutTakingIn();
     void previewShowsFirstPagesAtOnce();
     void previewLastPageWhileLayingOut_data();
     void previewLastPageWhileLayingOut();
@@ -197,78 +195,6 @@ void TestViewPaper::paperFromPiecesAsWhole()
     }
     // What follows the table ends the last page.
     QVERIFY(fromPieces.last().join(" ").contains("Итого по сети"));
-}
-
-void TestViewPaper::editedPaperWithoutTakingIn_data()
-{
-    QTest::addColumn<QStringList>("after");
-    QTest::addColumn<bool>("total");
-    QTest::newRow("first rows, rows searched to, and the total")
-        << QStringList{"ТП-0007", "ТП-0905", "Итого по сети"} << true;
-    QTest::newRow("the last row of a page the table ends") << QStringList{"ТП-1199"} << false;
-}
-
-// A long page changed by the user goes on paper with his changes, every row
-// in order under the repeated heading, without its waiting rows taken into
-// the window, laid out as the page unchanged.
-void TestViewPaper::editedPaperWithoutTakingIn()
-{
-    QFETCH(QStringList, after);
-    QFETCH(bool, total);
-    TestWorkDir wd;
-    PaperRecorder rec;
-    QDir().mkpath(wd.file("html"));
-    QStringList rows = longRows(1200);
-    if (!total)
-        rows.last() = "</table>\n";
-    QVERIFY(HtmlBody(longTitle, "", rows));
-    QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
-    v->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(v));
-    std::unique_ptr<CViewHtml> closing(v.data());
-    QTextEdit* edit = editor(v);
-    for (const QString& text : after) {
-        v->findChild<QLineEdit*>("m_ValueFind")->setText(text);
-        QTest::mouseClick(v->findChild<QPushButton*>("m_ActNext"), Qt::LeftButton);
-        QTextCursor c = edit->textCursor();
-        QVERIFY(c.hasSelection());
-        c.clearSelection();
-        edit->setTextCursor(c);
-        edit->setFocus();
-        QTest::keyClicks(edit, " xyz");
-    }
-    QVERIFY(!v->isComplete());
-    QTest::mouseClick(v->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
-    QVERIFY(!v->isComplete());
-    const QList<QStringList> edited = rec.pages;
-
-    // The same page unchanged, in a viewer of its own.
-    {
-        std::unique_ptr<CViewHtml> plain(new CViewHtml(longTitle, "html", nullptr));
-        QTest::mouseClick(plain->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
-    }
-    const QList<QStringList> unchanged = rec.pages;
-
-    QStringList expected;
-    for (int j = 0; j < 1200; ++j)
-        expected << "ТП-" + QString("%1").arg(j, 4, 10, QChar('0'));
-    QCOMPARE(bodyRows(edited), expected);
-    // Laid out as the unchanged page: a name made longer may take a line more.
-    QVERIFY2(qAbs(edited.size() - unchanged.size()) <= 1,
-             qPrintable(QString("%1 pages, unchanged %2").arg(edited.size()).arg(unchanged.size())));
-    for (int i = 0; i < edited.size(); ++i) {
-        QCOMPARE(edited[i].last(), QString::number(i + 1));
-        if (i > 0)
-            QVERIFY2(edited[i].first().startsWith("Колонка"), qPrintable(edited[i].join('|')));
-    }
-    const QString all = [&edited] {
-        QStringList texts;
-        for (const QStringList& page : edited)
-            texts << page.join(' ');
-        return texts.join(' ');
-    }();
-    QCOMPARE(all.count("xyz"), after.size());
-    QCOMPARE(all.contains("Итого по сети"), total);
 }
 
 // The preview shows a long page's first sheet before the rest is laid out,

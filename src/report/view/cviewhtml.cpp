@@ -98,6 +98,12 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         m_PageTag = pieces.pageTag;
         m_TableTag = pieces.tableTag;
         m_RowsIn = rowsPerPiece;
+        // Rows spread evenly may miss the widest cells, and a piece holding
+        // one would lay its columns out wider than the rest.
+        const QString widest = widestRows(pieces, *m_pDocument);
+        pieces.sample.insert(pieces.sample.lastIndexOf(QLatin1String("</table>")), widest);
+        pieces.sampleRows += widest;
+        pieces.widest = true;
         QTextDocument sample;
         sample.setDefaultFont(font);
         sample.setHtml(pieces.sample);

@@ -30,6 +30,8 @@ struct PagePieces {
     // The rows of the first piece and of the sample, as they stand in the table.
     QString firstRows;
     QString sampleRows;
+    // The sample holds the rows with the widest cells (widestRows).
+    bool widest = false;
     bool cut() const { return !rest.isEmpty(); }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <QAbstractTextDocumentLayout>
@@ -200,6 +201,10 @@ Cuts cutsOf(QTextDocument& doc)
             continue;
         }
         const QTextBlock b = it.currentBlock();
+        // An empty paragraph beside a table holds nothing to keep whole; its
+        // box may reach into the table's first row.
+        if (b.text().isEmpty())
+            continue;
         const QRectF r = lay->blockBoundingRect(b);
         cuts.at << r.top() << r.bottom();
         if (const QTextLayout* l = b.layout())
@@ -366,12 +371,13 @@ bool eachCell(const QString& rows, F cell)
             int b = a;
             while (b < tag.size() && tag.at(b).isLetterOrNumber())
                 ++b;
-            const QString name = tag.mid(a, b - a).toString().toLower();
-            if (name == "tr") {
+            const QStringRef tagName = tag.mid(a, b - a);
+            const auto is = [&tagName](const char* n) { return tagName.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+            if (is("tr")) {
                 flush();
                 if (!closing)
                     column = -1;
-            } else if (name == "td" || name == "th") {
+            } else if (is("td") || is("th")) {
                 flush();
                 if (!closing) {
                     if (tag.contains(QLatin1String("span"), Qt::CaseInsensitive))
@@ -379,7 +385,7 @@ bool eachCell(const QString& rows, F cell)
                     ++column;
                     inCell = true;
                 }
-            } else if (name == "br" || (name == "p" && closing)) {
+            } else if (is("br") || (is("p") && closing)) {
                 text += QChar(QChar::LineSeparator);
             }
             continue;
@@ -472,6 +478,60 @@ QFont cellFont(QTextDocument& doc, QTextTable* table, int row, int column)
 }
 
 } // namespace
+
+QString widestRows(const PagePieces& pieces, QTextDocument& doc)
+{
+    QTextTable* table = lastTableOf(doc);
+    if (!table || table->rows() < 1)
+        return QString();
+    const int columns = table->columns();
+    const int last = table->rows() - 1;
+    std::vector<std::unique_ptr<CellMeasure>> plain, bold;
+    for (int c = 0; c < columns; ++c) {
+        QFont f = cellFont(doc, table, last, c);
+        if (f.bold())
+            f.setWeight(QFont::Normal);
+        plain.emplace_back(new CellMeasure(f));
+        f.setWeight(QFont::Bold);
+        bold.emplace_back(new CellMeasure(f));
+    }
+    // Per column: the room of its widest word and of its widest line, and
+    // the row (piece, start, end) that needs it.
+    struct Need {
+        qreal w = -1;
+        int piece = -1, from = 0, to = 0;
+    };
+    QVector<Need> least(columns), most(columns);
+    for (int k = 0; k < pieces.rest.size(); ++k) {
+        const QString& rows = pieces.rest[k];
+        for (int p = rows.indexOf(QLatin1String("<tr"), 0, Qt::CaseInsensitive); p >= 0;) {
+            const int e0 = rows.indexOf(QLatin1String("<tr"), p + 3, Qt::CaseInsensitive);
+            const int e = e0 < 0 ? rows.size() : e0;
+            const QString row = rows.mid(p, e - p);
+            const bool heavy = row.contains(QLatin1String("font-weight:600"), Qt::CaseInsensitive)
+                || row.contains(QLatin1String("<b>"), Qt::CaseInsensitive);
+            eachCell(row, [&](int column, const QString& text) {
+                if (column < 0 || column >= columns)
+                    return;
+                const QPair<qreal, qreal> w = (heavy ? *bold[column] : *plain[column])(text);
+                if (w.first > least[column].w)
+                    least[column] = Need{w.first, k, p, e};
+                if (w.second > most[column].w)
+                    most[column] = Need{w.second, k, p, e};
+            });
+            p = e0;
+        }
+    }
+    QString out;
+    QSet<QPair<int, int>> taken;
+    for (const QVector<Need>* needs : {&least, &most})
+        for (const Need& n : *needs)
+            if (n.piece >= 0 && !taken.contains(qMakePair(n.piece, n.from))) {
+                taken.insert(qMakePair(n.piece, n.from));
+                out += pieces.rest[n.piece].mid(n.from, n.to - n.from);
+            }
+    return out;
+}
 
 PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
 {
@@ -728,6 +788,12 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
     sample.setDefaultFont(font);
     sample.setHtml(m_Sample);
     keepNumbersWhole(sample);
+    if (!pieces.widest) {
+        // As the viewer does: every piece gets the room of the widest cells.
+        m_Sample.insert(m_Sample.lastIndexOf(QLatin1String("</table>")), widestRows(pieces, sample));
+        sample.setHtml(m_Sample);
+        keepNumbersWhole(sample);
+    }
     m_Least = leastWidth(sample);
     m_PaperColumns = paperColumns(pieces, sample);
     if (m_PaperColumns.known())
@@ -1010,7 +1076,9 @@ void PaperBook::band(QPainter& p, qreal top, qreal bottom, qreal at)
         Part& part = *m_Parts[i];
         const qreal lo = qMax(top, part.at + part.top);
         const qreal hi = qMin(bottom, part.at + part.bottom + rowRule);
-        if (hi <= lo)
+        // Only a piece's top border and rule: the piece above has drawn
+        // them, and none of the piece's rows belongs on this sheet.
+        if (hi <= lo + (part.kind == Part::Piece ? 2 * rowRule + 0.01 : 0))
             continue;
         ensureDoc(part);
         p.save();

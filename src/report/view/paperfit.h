@@ -66,6 +66,12 @@ QTextTable* lastTableOf(QTextDocument& doc);
 // when its table has no plain last row.
 QVector<QTextLength> pieceColumns(QTextDocument& sample);
 
+// The later rows of a long table that need the most room in some column:
+// the widest word and the widest line of each column, in the fonts of the
+// last row of doc's last table (bold where the row is bold). Added to the
+// sample, they give every piece the room of the widest cells.
+QString widestRows(const PagePieces& pieces, QTextDocument& doc);
+
 // Gives a piece of a long table those columns, with `topMargin` above it
 // (the viewer lays each piece's top border on the bottom border above).
 void fitPieceTable(QTextTable* table, const QVector<QTextLength>& columns, qreal topMargin);
