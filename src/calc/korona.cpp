@@ -77,13 +77,20 @@ double referenceVoltage(double U)
     return U > 180 ? 220.0 : (U > 135 ? 154.0 : 110.0);
 }
 
+// The loss formula's factor of the working voltage.
+double voltageFactor(double U)
+{
+    const double Un = referenceVoltage(U);
+    return 6.88 * U * U / (Un * Un) - 5.88 * U / Un;
+}
+
 // Why the loss formula cannot take a working voltage on construction k:
 // where its voltage factor is not positive it books negative losses, above
 // the highest voltage of the class it grows without sense. Empty when it can.
 QString voltageOutOfFormula(double U, int k)
 {
     const double Un = referenceVoltage(U);
-    const double Ku = 6.88 * U * U / (Un * Un) - 5.88 * U / Un;
+    const double Ku = voltageFactor(U);
     if (!(Ku > 0))
         return "Рабочее напряжение вне области формулы потерь на корону (коэффициент "
                "6.88x² - 5.88x при x = urab/" + QString::number(Un) + " не больше 0; для Un "
@@ -215,7 +222,7 @@ void C_URtask::CalcKorona()
         const double w3 = v[KorCol::w3];
 
         const double Un = referenceVoltage(Uk);
-        const double Ku = 6.88 * Uk * Uk / (Un * Un) - 5.88 * Uk / Un;
+        const double Ku = voltageFactor(Uk);
 
         double E = 0;
         if (k < 0 || k >= 14) {

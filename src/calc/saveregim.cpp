@@ -6,6 +6,7 @@
 #include "readmodel.h"
 #include "readregim.h"
 #include "safefile.h"
+#include "urformat.h"
 #include "vocabulary.h"
 
 #include <QBuffer>
@@ -384,10 +385,7 @@ void C_URtask::SaveRegim()
         const QString kept = QStringLiteral("Результаты расчета не изменены");
         taskLog << values << told << kept;
         QStringList box = told;
-        box << values.mid(0, badNumbersShown);
-        if (values.size() > badNumbersShown)
-            box << "и еще " + QString::number(values.size() - badNumbersShown)
-                       + " (подробности в task.log)";
+        box << UrFmt::boxLines(values);
         box << kept;
         Dialogs::warning(box.join('\n'));
         resultsNotWritten = true;

@@ -28,4 +28,14 @@ QString s(const QString& v, int width)
     return padLeft(v, width - v.toUtf8().size());
 }
 
+QStringList boxLines(const QStringList& all)
+{
+    // At most this many lines of a reason in a box.
+    const int shown = 5;
+    QStringList lines = all.mid(0, shown);
+    if (all.size() > shown)
+        lines << "и еще " + QString::number(all.size() - shown) + " (подробности в task.log)";
+    return lines;
+}
+
 } // namespace UrFmt

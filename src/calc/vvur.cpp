@@ -37,17 +37,6 @@ QString missingBranchNode(const ReadModel& m, int b, int missing)
            + QString::number(missing);
 }
 
-// At most this many lines of a reason in a box; the rest is in task.log.
-const int reasonLines = 5;
-
-QStringList boxLines(const QStringList& all)
-{
-    QStringList lines = all.mid(0, reasonLines);
-    if (all.size() > reasonLines)
-        lines << "и еще " + QString::number(all.size() - reasonLines) + " (подробности в task.log)";
-    return lines;
-}
-
 } // namespace
 
 int C_URtask::vvUR()
@@ -194,7 +183,7 @@ void C_URtask::refuseChecks()
         reasons << e.trimmed();
     taskLog << reasons;
     Dialogs::warning((QStringList{QStringLiteral("Ошибка при контроле исходной информации")}
-                      + boxLines(reasons))
+                      + UrFmt::boxLines(reasons))
                          .join('\n'));
 }
 
@@ -204,7 +193,7 @@ int C_URtask::solveRegime()
     urStep(1);
     if (vvUR() > 0) {
         Dialogs::warning((QStringList{QStringLiteral("Ошибка при вводе исходной информации")}
-                          + boxLines(inputProblems))
+                          + UrFmt::boxLines(inputProblems))
                              .join('\n'));
         return 1;
     }

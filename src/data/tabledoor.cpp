@@ -197,20 +197,32 @@ QString TableDoor::keyWrittenTwice(const ShablonTable& now) const
                 return false;
         return true;
     };
-    // Keys the file already held twice are the file's own affair.
-    QHash<QString, int> before;
-    before.reserve(now.size());
-    for (const QStringList& r : now)
-        ++before[keyOf(r)];
     QHash<QString, int> seen;
     seen.reserve(m_merged.size());
-    for (const QStringList& r : m_merged) {
+    QVector<QPair<QString, int>> twice;
+    for (int i = 0; i < m_merged.size(); ++i) {
+        const QStringList& r = m_merged[i];
         if (blank(r))
             continue;
         const QString k = keyOf(r);
-        if (++seen[k] == 2 && before.value(k) < 2)
-            return defaultName(r, 0);
+        if (++seen[k] == 2)
+            twice.append({k, i});
     }
+    if (twice.isEmpty())
+        return QString();
+    // Keys the file already held twice are the file's own affair; counted
+    // only for the keys written twice, the rare case.
+    QHash<QString, int> before;
+    for (const auto& t : qAsConst(twice))
+        before.insert(t.first, 0);
+    for (const QStringList& r : now) {
+        const auto it = before.find(keyOf(r));
+        if (it != before.end())
+            ++*it;
+    }
+    for (const auto& t : qAsConst(twice))
+        if (before.value(t.first) < 2)
+            return defaultName(m_merged[t.second], 0);
     return QString();
 }
 
@@ -465,7 +477,7 @@ QVector<TableDoor::Clash> TableDoor::findClashes(const ShablonTable& now, const 
         Clash::Kind kind = Clash::Ask;
         if (b < 0 && sameRow(mine[i], now[f], cols))
             kind = Clash::Same;
-        else if (b < 0 && m_keyCols.size() == 1 && m_numberedHere && m_numberedHere(i))
+        else if (numbered)
             kind = Clash::Renumber;
         out.append({kind, i, f});
     }

@@ -694,8 +694,6 @@ QString cell(const TableRowView& row, int col)
 
 namespace {
 
-// A cell's trimmed text as a number, a comma read as the point; false when
-// it reads as none.
 // A plain decimal as our writers write it ("-12.345", "7", "1,5"): read
 // straight from its characters, correctly rounded as the general parser
 // does. False for any other text, which goes to that parser.
@@ -726,6 +724,8 @@ bool plainDecimal(const QStringRef& t, double& v)
     return r.ec == std::errc() && r.ptr == buf + n;
 }
 
+// A cell's trimmed text as a number, a comma read as the point; false when
+// it reads as none.
 bool cellValue(const QStringRef& t, double& v)
 {
     if (plainDecimal(t, v))

@@ -100,11 +100,6 @@ QString looseLabel(const RaionPot& r)
 // What a user's mark stands on, whatever place a follow moves it to: a
 // readable record by its year, period and method, an unreadable one by its
 // kept text (the n-th of equal texts).
-QByteArray readableKey(int year, int period, int type)
-{
-    return CDlgArxiv::readableKey(year, period, type);
-}
-
 QVector<QByteArray> recordKeys(const QVector<RaionPot>& records)
 {
     QVector<QByteArray> keys;
@@ -114,7 +109,7 @@ QVector<QByteArray> recordKeys(const QVector<RaionPot>& records)
         if (r.unreadable)
             keys << "u" + QByteArray::number(seen[r.raw]++) + ":" + r.raw;
         else
-            keys << readableKey(r.year, r.period, r.type);
+            keys << CDlgArxiv::readableKey(r.year, r.period, r.type);
     }
     return keys;
 }

@@ -608,33 +608,6 @@ QString tableText(const QString& raw, const QTextTable* t)
     return ReportEdit::plainFromRaw(raw.mid(t->firstPosition() - 1, t->lastPosition() - t->firstPosition() + 1));
 }
 
-// A copy whose markup is made only when asked for.
-class PageMimeData : public QMimeData {
-public:
-    PageMimeData(const QString& text, std::function<QString()> html) : m_Html(std::move(html))
-    {
-        setText(text);
-    }
-    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
-
-protected:
-    QVariant retrieveData(const QString& type, QVariant::Type t) const override
-    {
-        if (type == QLatin1String("text/html")) {
-            if (m_Html) {
-                m_Made = m_Html();
-                m_Html = nullptr;
-            }
-            return m_Made;
-        }
-        return QMimeData::retrieveData(type, t);
-    }
-
-private:
-    mutable std::function<QString()> m_Html;
-    mutable QString m_Made;
-};
-
 // Where the n-th last row of table markup begins; -1 when it has fewer.
 int lastRowsAt(const QString& rows, int n)
 {
