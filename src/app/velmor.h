@@ -126,6 +126,7 @@ private:
     QVector<QPair<QPointer<QWidget>, QStringList>> m_written;
     int m_writtenLevel = 0;
     bool m_followArmed = false; // a follow waits for the writer to be done
+    QPointer<QWidget> m_menuWait; // the open menu a follow waits for
 
     QVector<QWidget*> openWindows() const;
     void followWorkingFiles();

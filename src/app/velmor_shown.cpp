@@ -222,7 +222,14 @@ void Velmor::followWritten()
             continue;
         if (QWidget* menu = FollowGate::openMenu(ownMenus(w.first))) {
             m_written << w;
-            FollowGate::afterClosing(menu, this, [this] { followWritten(); });
+            // Once per menu, however many writes come while it is open.
+            if (m_menuWait != menu) {
+                m_menuWait = menu;
+                FollowGate::afterClosing(menu, this, [this] {
+                    m_menuWait = nullptr;
+                    followWritten();
+                });
+            }
             continue;
         }
         follow(w.first, w.second);

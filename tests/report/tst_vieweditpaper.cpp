@@ -17,6 +17,7 @@ private slots:
     void editedPaperWithoutTakingIn_data();
     void editedPaperWithoutTakingIn();
     void paperAfterEachKindOfEdit_data();
+    void headingTypedIntoStillRepeats();
     void paperAfterEachKindOfEdit();
 };
 
@@ -216,6 +217,30 @@ void TestViewEditPaper::paperAfterEachKindOfEdit()
         QCOMPARE(edited[i].last(), QString::number(i + 1));
         QCOMPARE(edited[i].first().startsWith("Колонка"), heading);
     }
+}
+
+// A letter typed into the heading leaves a heading: later pages repeat it.
+void TestViewEditPaper::headingTypedIntoStillRepeats()
+{
+    TestWorkDir wd;
+    PaperRecorder rec;
+    QDir().mkpath(wd.file("html"));
+    QVERIFY(HtmlBody(longTitle, "Январь 2025 года", longRows(1200)));
+    QPointer<CViewHtml> v = new CViewHtml(longTitle, "html", nullptr);
+    v->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(v));
+    std::unique_ptr<CViewHtml> closing(v.data());
+    QTextEdit* edit = editor(v);
+    v->findChild<QLineEdit*>("m_ValueFind")->setText("Колонка");
+    QTest::mouseClick(v->findChild<QPushButton*>("m_ActNext"), Qt::LeftButton);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, "qz");
+    QVERIFY(edit->document()->isModified());
+    QTest::mouseClick(v->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
+    QVERIFY(rec.pages.size() > 3);
+    for (int i = 1; i < rec.pages.size(); ++i)
+        QVERIFY2(rec.pages[i].first().startsWith("Колонка"), qPrintable(rec.pages[i].first()));
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewEditPaper)

@@ -43,6 +43,9 @@ static const int rowsPerPiece = 100;
 
 // Which piece of the table a table of the page is: -1 the first.
 static const int pieceProperty = QTextFormat::UserProperty + 3;
+// On the first cell of the long table's heading as read: gone only with
+// the heading row itself, whatever is typed into it.
+static const int headingProperty = QTextFormat::UserProperty + 4;
 
 // Until the icon resources are linked in, the style's icons keep the buttons
 // recognisable.
@@ -118,7 +121,12 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
             QTextTableFormat f = m_FirstPiece->format();
             f.setProperty(pieceProperty, -1);
             m_FirstPiece->setFormat(f);
-            m_HeadingText = headingOf(m_FirstPiece);
+            if (m_FirstPiece->rows() > 0) {
+                QTextTableCell head = m_FirstPiece->cellAt(0, 0);
+                QTextTableCellFormat hf = head.format().toTableCellFormat();
+                hf.setProperty(headingProperty, true);
+                head.setFormat(hf);
+            }
         }
         learnRowsText(pieces, sample);
         holdRest(sample, pieces.tail);
@@ -822,8 +830,10 @@ PaperBook::Edited CViewHtml::editedParts() const
     const int end = m_pDocument->characterCount() - 1;
     PaperBook::Edited edited;
     // The first part: what stands above the table and its first part.
+    // A table of the page's own above the long one belongs to this part.
     int i = 0;
-    while (i < items.size() && items[i].kind == PageItem::Text)
+    while (i < items.size()
+           && (items[i].kind == PageItem::Text || (items[i].kind == PageItem::Table && items[i].piece < -1)))
         ++i;
     PaperBook::EditedPart first;
     first.kind = PaperBook::EditedPart::First;
@@ -832,7 +842,8 @@ PaperBook::Edited CViewHtml::editedParts() const
         const bool asRead = t.piece == -1 && t.original && (i == 0 || items[0].original);
         if (!asRead) {
             first.edited = part(0, t.to);
-            first.headless = headingOf(t.table) != m_HeadingText;
+            first.headless = !t.table || t.table->rows() < 1
+                             || !t.table->cellAt(0, 0).format().hasProperty(headingProperty);
         }
         ++i;
     } else {
@@ -849,6 +860,10 @@ PaperBook::Edited CViewHtml::editedParts() const
             e.kind = PaperBook::EditedPart::Text;
             if (!(last && item.original))
                 e.edited = part(item.from, last ? end : item.to);
+        } else if (item.kind == PageItem::Table && item.piece < -1) {
+            // A table of the page's own after the long one stands alone.
+            e.kind = PaperBook::EditedPart::Text;
+            e.edited = part(item.from, item.to);
         } else {
             e.piece = item.piece;
             if (!item.original || item.piece < 0)
@@ -857,13 +872,6 @@ PaperBook::Edited CViewHtml::editedParts() const
         edited << e;
     }
     return edited;
-}
-
-QString CViewHtml::headingOf(QTextTable* table) const
-{
-    if (!table || table->rows() < 1)
-        return QString();
-    return textOf(table->cellAt(0, 0).firstPosition(), table->cellAt(0, table->columns() - 1).lastPosition());
 }
 
 void CViewHtml::completePage()

@@ -68,7 +68,6 @@ private:
     uint signOf(const PageItem& item) const;
     void noteTables(int from, int to);
     void noteOriginal();
-    QString headingOf(QTextTable* table) const;
     QString holderRows(int k) const;
     QString pageText(const QVector<PageItem>& items) const;
     QString pageMarkup(const QVector<PageItem>& items) const;
@@ -110,5 +109,4 @@ private:
     QHash<int, uint> m_Signs;
     static constexpr int headKey = -100;
     static constexpr int tailKey = -101;
-    QString m_HeadingText;
 };
