@@ -396,6 +396,65 @@ QStringList arxivRows(int n)
     return rows;
 }
 
+// A page as "Расчет УР" writes it for a network of `districts` districts:
+// its three heading rows of spanned cells, per district a row for each
+// voltage class it has and its bold total, then the rows of the whole
+// network, whose sums are the widest numbers of the page, and the caption
+// below the table.
+QStringList steadyRows(int districts)
+{
+    QStringList rows{"<th rowspan=\"3\"><br>Район</th>", "<th colspan=\"8\">Потери мощности, тыс. кВт</th>",
+                     "<th colspan=\"2\">Нагрузка</th>", "<th colspan=\"3\">Генерация</th></tr>",
+                     "<tr><th colspan=\"3\">Нагрузочные</th>", "<th colspan=\"4\">Холостого xода</th>",
+                     "<th rowspan=\"2\">cуммарные</th>", "<th rowspan=\"2\">активная,<br>тыс. кВт</th>",
+                     "<th rowspan=\"2\">реактивная,<br>тыс. квар</th>", "<th rowspan=\"2\">активная,<br>тыс. кВт</th>",
+                     "<th rowspan=\"2\">реактивная,<br>тыс. квар</th>", "<th rowspan=\"2\">Переток,<br>тыс. кВт</th></tr>",
+                     "<tr><th>в линиях</th><th>в транс-<br>форматорах</th><th>cуммарные</th>\n",
+                     "<th>в транс-<br>форматорах</th><th>в изоляции КЛ</th><th>на корону</th><th>cуммарные</th>\n"};
+    const QStringList classes{"до 20 кВ", "35 кВ", "110 кВ", "220 кВ"};
+    const auto row = [](const QString& name, const QVector<double>& v, bool bold) {
+        const QString open = bold ? "<td align='center'><span style=\" font-weight:600; \">" : "<td align='center'>";
+        QString tr = "<tr BGCOLOR = '#FFFFFF'>" + open + name + "</span></p>";
+        for (double x : v)
+            tr += open + (x == 0 ? QString() : QString::number(x, 'f', 7)) + "</span></p>";
+        return tr + "</tr>\n";
+    };
+    QVector<double> network(13, 0);
+    for (int d = 0; d < districts; ++d) {
+        QVector<double> total(13, 0);
+        const QString name = QString("Район %1 РЭС").arg(d + 1);
+        for (int c = 0; c < classes.size(); ++c) {
+            if ((d + c) % 5 == 4)
+                continue;
+            QVector<double> v(13, 0);
+            v[0] = 0.37 * ((d * 7 + c) % 90);
+            v[1] = c ? 0.13 * ((d + c * 3) % 40) : 0;
+            v[2] = v[0] + v[1];
+            v[3] = c ? 0.011 * (d % 13) : 0;
+            v[6] = v[3];
+            v[7] = v[2] + v[6];
+            v[8] = 9.7 * ((d * 3 + c) % 100);
+            v[9] = 0.4 * v[8];
+            v[10] = c == 2 ? 3.1 * (d % 17) : 0;
+            v[12] = c == 1 && d % 3 == 0 ? -2.3 * (d % 11) : 0;
+            rows << row(name + "-" + classes[c], v, false);
+            for (int k = 0; k < 13; ++k)
+                total[k] += v[k];
+        }
+        rows << row("Всего по району", total, true);
+        for (int k = 0; k < 13; ++k)
+            network[k] += total[k];
+    }
+    for (const QString& c : classes)
+        rows << row("Вся сеть-" + c, network, false);
+    rows << row("Всего по сети", network, true);
+    rows << "</table>\n";
+    rows << QString("<caption><h3 align='left'>Всего узлов = %1: ветвей = %2</h3></caption>\n")
+                .arg(districts * 200)
+                .arg(districts * 226);
+    return rows;
+}
+
 // The left and right edges of each cell of the last row of `table`, and
 // of the table itself, as the document lays them out.
 QVector<QPair<qreal, qreal>> columnEdges(QTextDocument* doc, QTextTable* table)
@@ -454,6 +513,7 @@ void TestViewLong::oneTableKeepsItsColumns_data()
     QTest::addColumn<QString>("page");
     QTest::newRow("archive, widest cells in its last rows") << "archive";
     QTest::newRow("line information") << "lines";
+    QTest::newRow("steady state, widest sums in its last rows") << "steady";
 }
 
 // The pieces of one table share one set of columns: on the screen the last
@@ -464,8 +524,8 @@ void TestViewLong::oneTableKeepsItsColumns()
     QFETCH(QString, page);
     TestWorkDir wd;
     QDir().mkpath(wd.file("html"));
-    const QString title = page == "archive" ? arxivTitle : longTitle;
-    QVERIFY(HtmlBody(title, "", page == "archive" ? arxivRows(2000) : longRows(2000)));
+    const QString title = page == "archive" ? arxivTitle : page == "steady" ? pageTitle : longTitle;
+    QVERIFY(HtmlBody(title, "", page == "archive" ? arxivRows(2000) : page == "steady" ? steadyRows(400) : longRows(2000)));
     auto* v = new CViewHtml(title, "html", nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(v));
     QTextEdit* edit = editor(v);
