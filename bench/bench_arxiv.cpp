@@ -5,10 +5,20 @@
 // (default 5), as the main window's button does, until it is painted:
 //   read MS       the archive read by the program's reader alone
 //   open MS       the window built, shown and painted
-// and the medians of both.
+// and the medians of both. Then RUNS times, on the window opened, all twelve
+// months ticked and "Показать" clicked:
+//   shown MS      the click until the page's viewer is painted
+//   preview MS    the viewer's preview button until the preview is painted
+//   lastpage MS   "Последняя страница" pressed in the preview as soon as it
+//                 shows, until painted; the page in view and the pages of the
+//                 whole printout
+// and their medians.
 
 #include "cdlgarxiv.h"
+#include "cviewhtml.h"
 #include "lossarchive.h"
+#include "paperfit.h"
+#include "paperpreview.h"
 #include "quietdialogs.h"
 #include "vocabulary.h"
 
@@ -16,6 +26,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QtTest/QTest>
 #include <algorithm>
 #include <cstdio>
 
@@ -50,6 +64,41 @@ bool writeArchive(int rows)
     return saveArxivXML(Velmor_PATH + "arxivpot.xml", records);
 }
 
+// Opens the viewer the archive window asks for, and presses "Последняя
+// страница" in its preview as soon as the preview shows.
+struct LastPage : QuietDialogs {
+    CViewHtml* viewer = nullptr;
+    QElapsedTimer clock;
+    qint64 preview = 0, last = 0;
+    int page = 0, pages = 0;
+    void openReport(const QString& name, bool html) override
+    {
+        viewer = new CViewHtml(name, html ? "html" : "txt", nullptr);
+    }
+    void printPreview(PaperBook& book, QWidget*, bool landscape) override
+    {
+        PaperPreview shown(book, landscape);
+        shown.show();
+        QApplication::processEvents();
+        shown.grab();
+        preview = clock.elapsed();
+        QElapsedTimer t;
+        t.start();
+        for (QAction* a : shown.findChild<QToolBar*>()->actions())
+            if (a->text() == QStringLiteral("Последняя страница")) {
+                QWidget* button = shown.findChild<QToolBar*>()->widgetForAction(a);
+                QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+            }
+        QApplication::processEvents();
+        shown.grab();
+        last = t.elapsed();
+        page = shown.currentPage();
+        while (book.layMore()) {
+        }
+        pages = book.pages();
+    }
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -64,7 +113,7 @@ int main(int argc, char* argv[])
     QuietDialogs quiet;
     Dialogs::install(&quiet);
     Velmor_PATH = QDir(QString::fromLocal8Bit(argv[1])).absolutePath() + "/";
-    QDir().mkpath(Velmor_PATH);
+    QDir().mkpath(Velmor_PATH + "html");
     const int rows = argc > 2 ? QString(argv[2]).toInt() : 10004;
     const int runs = argc > 3 ? QString(argv[3]).toInt() : 5;
     if (!QFileInfo::exists(Velmor_PATH + "arxivpot.xml") && !writeArchive(rows))
@@ -87,6 +136,38 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
     }
     std::printf("median read %lld open %lld\n", median(reads), median(opens));
+
+    QVector<qint64> shows, previews, lasts;
+    for (int k = 0; k < runs; ++k) {
+        LastPage pressing;
+        Dialogs::install(&pressing);
+        auto* w = new CDlgArxiv(nullptr);
+        w->show();
+        QApplication::processEvents();
+        for (int r = 0; r < 12; ++r)
+            w->tableWidget->item(r, 1)->setCheckState(Qt::Checked);
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(w->ShowButton, Qt::LeftButton);
+        if (!pressing.viewer) {
+            std::fprintf(stderr, "no page shown\n");
+            return 1;
+        }
+        QApplication::processEvents();
+        pressing.viewer->grab();
+        shows << t.elapsed();
+        pressing.clock.start();
+        QTest::mouseClick(pressing.viewer->findChild<QPushButton*>("m_PreviewButton"), Qt::LeftButton);
+        previews << pressing.preview;
+        lasts << pressing.last;
+        std::printf("shown %lld preview %lld lastpage %lld page %d of %d\n", shows.last(), previews.last(),
+                    lasts.last(), pressing.page, pressing.pages);
+        delete pressing.viewer;
+        w->close();
+        QApplication::processEvents();
+        Dialogs::install(&quiet);
+    }
+    std::printf("median shown %lld preview %lld lastpage %lld\n", median(shows), median(previews), median(lasts));
     Dialogs::install(nullptr);
     return 0;
 }

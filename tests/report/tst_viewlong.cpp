@@ -22,6 +22,8 @@ private slots:
     void keysQueuedWhileTakingInAreDone();
     void oneTableKeepsItsColumns_data();
     void oneTableKeepsItsColumns();
+    void laidAllAtOnceAsOneByOne_data();
+    void laidAllAtOnceAsOneByOne();
 };
 
 void TestViewLong::longPageShowsEveryCell()
@@ -574,6 +576,46 @@ void TestViewLong::oneTableKeepsItsColumns()
     };
     QVERIFY2(first == last,
              qPrintable(QString("rules at %1 on the first sheet, at %2 on the last").arg(list(first), list(last))));
+}
+
+void TestViewLong::laidAllAtOnceAsOneByOne_data()
+{
+    oneTableKeepsItsColumns_data();
+}
+
+// "Последняя страница" lays the rest of the paper out side by side: every
+// page stands as when the pieces are laid out one after the other.
+void TestViewLong::laidAllAtOnceAsOneByOne()
+{
+    QFETCH(QString, page);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    const QString title = page == "archive" ? arxivTitle : page == "steady" ? pageTitle : longTitle;
+    QVERIFY(HtmlBody(title, "", page == "archive" ? arxivRows(1000) : page == "steady" ? steadyRows(200) : longRows(1000)));
+    const PagePieces pieces = cutPage(QString::fromUtf8(wd.read("html/" + title + ".html")), 100);
+    QVERIFY(pieces.cut());
+    PaperBook one(pieces, pageFont()), all(pieces, pageFont());
+    RecordingPaper onePaper, allPaper;
+    for (PaperBook* book : {&one, &all})
+        book->setPaper(onePaper.size, 96);
+    while (one.layMore()) {
+    }
+    all.layAll();
+    QVERIFY(all.complete());
+    QCOMPARE(all.pages(), one.pages());
+    for (auto [book, paper] : {qMakePair(&one, &onePaper), qMakePair(&all, &allPaper)}) {
+        QPainter p(paper);
+        for (int i = 0; i < book->pages(); ++i, ++paper->page)
+            book->paintPage(p, i);
+    }
+    QCOMPARE(allPaper.texts.size(), onePaper.texts.size());
+    for (int i = 0; i < onePaper.texts.size(); ++i) {
+        const RecordingPaper::Text &a = allPaper.texts[i], &b = onePaper.texts[i];
+        QVERIFY2(a.page == b.page && a.text == b.text && a.at == b.at,
+                 qPrintable(QString("page %1 '%2' at %3,%4; one by one page %5 '%6' at %7,%8")
+                                .arg(a.page).arg(a.text).arg(a.at.x()).arg(a.at.y())
+                                .arg(b.page).arg(b.text).arg(b.at.x()).arg(b.at.y())));
+    }
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewLong)

@@ -20,7 +20,9 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -727,6 +729,35 @@ QVector<QTextLength> PaperColumns::at(qreal width) const
     return columns;
 }
 
+namespace {
+
+// What pagination takes from a part laid out at the paper's width.
+struct PartGeometry {
+    bool known = false;
+    qreal end = 0;
+    bool table = false;
+    QRectF frame;
+    qreal border = 0;
+    Cuts cuts;
+};
+
+PartGeometry geometryOf(QTextDocument& doc, bool tabled)
+{
+    PartGeometry g;
+    QAbstractTextDocumentLayout* lay = doc.documentLayout();
+    g.end = lay->documentSize().height();
+    if (QTextTable* table = tabled ? lastTableOf(doc) : nullptr) {
+        g.table = true;
+        g.frame = lay->frameBoundingRect(table);
+        g.border = table->format().border();
+    }
+    g.cuts = cutsOf(doc);
+    g.known = true;
+    return g;
+}
+
+} // namespace
+
 struct PaperBook::Part {
     enum Kind { Whole, First, Piece, Tail } kind = Whole;
     QString html;
@@ -743,7 +774,37 @@ struct PaperBook::Part {
     qreal top = 0;
     qreal bottom = 0;
     quint64 used = 0;
+    // Laid out ahead, away from the window's thread.
+    PartGeometry ahead;
+    bool tabled() const { return kind == First || kind == Piece; }
 };
+
+namespace {
+
+// A part's document as the paper has it: every part is built so, wherever.
+void buildPart(QTextDocument& doc, const QFont& font, const QString& html,
+               const QTextDocumentFragment* edited, bool tabled, bool continues,
+               const QVector<QTextLength>& columns, qreal width)
+{
+    doc.setUndoRedoEnabled(false);
+    doc.setDefaultFont(font);
+    if (edited)
+        QTextCursor(&doc).insertFragment(*edited);
+    else
+        doc.setHtml(html);
+    keepNumbersWhole(doc);
+    if (tabled) {
+        QTextTable* t = lastTableOf(doc);
+        fitPieceTable(t, columns, 0);
+        if (t && continues)
+            ReportEdit::setContinues(t, true);
+    }
+    zeroMargin(doc);
+    doc.setTextWidth(width);
+    doc.documentLayout()->documentSize();
+}
+
+} // namespace
 
 PaperBook::PaperBook(QTextDocument& doc, qreal least) : m_Whole(&doc), m_Font(doc.defaultFont()), m_Least(least)
 {
@@ -858,11 +919,13 @@ void PaperBook::start()
     m_Headings.clear();
     m_Sheets.clear();
     m_Done = false;
-    for (auto& part : m_Parts)
+    for (auto& part : m_Parts) {
+        part->ahead = PartGeometry();
         if (part->kind != Part::Whole) {
             part->own.reset();
             part->doc = nullptr;
         }
+    }
     // The toolkit's margin of a printed document: 2 cm.
     m_Margin = 2 / 2.54 * m_Dpi;
     const qreal body = m_Page.width() - 2 * m_Margin;
@@ -943,23 +1006,9 @@ void PaperBook::ensureDoc(Part& part)
         }
         part.own.reset(new QTextDocument);
         part.doc = part.own.get();
-        part.doc->setUndoRedoEnabled(false);
-        part.doc->setDefaultFont(m_Font);
-        if (part.edited)
-            QTextCursor(part.doc).insertFragment(*part.edited);
-        else
-            part.doc->setHtml(part.html);
-        keepNumbersWhole(*part.doc);
-        if (part.kind == Part::First || part.kind == Part::Piece) {
-            QTextTable* t = lastTableOf(*part.doc);
-            fitPieceTable(t, m_Columns, 0);
-            if (t && (part.kind == Part::Piece || part.headless))
-                ReportEdit::setContinues(t, true);
-        }
+        buildPart(*part.doc, m_Font, part.html, part.edited.get(), part.tabled(),
+                  part.kind == Part::Piece || part.headless, m_Columns, m_Width);
     }
-    zeroMargin(*part.doc);
-    part.doc->setTextWidth(m_Width);
-    part.doc->documentLayout()->documentSize();
 }
 
 void PaperBook::layPart(Part& part)
@@ -981,12 +1030,17 @@ void PaperBook::layPart(Part& part)
         m_End = part.at + part.bottom;
         return;
     }
-    ensureDoc(part);
-    QTextDocument& doc = *part.doc;
-    QAbstractTextDocumentLayout* lay = doc.documentLayout();
-    const qreal end = lay->documentSize().height();
-    QTextTable* table = part.kind == Part::First || part.kind == Part::Piece ? lastTableOf(doc) : nullptr;
-    const QRectF frame = table ? lay->frameBoundingRect(table) : QRectF();
+    PartGeometry g;
+    if (part.ahead.known) {
+        g = std::move(part.ahead);
+        part.ahead = PartGeometry();
+    } else {
+        ensureDoc(part);
+        g = geometryOf(*part.doc, part.tabled());
+    }
+    const qreal end = g.end;
+    const bool table = g.table;
+    const QRectF frame = g.frame;
     part.top = 0;
     part.bottom = end;
     part.at = m_End;
@@ -996,9 +1050,9 @@ void PaperBook::layPart(Part& part)
         // The piece's top border lies on the bottom border of the piece above.
         part.top = frame.top();
         part.bottom = part.last ? end : frame.bottom();
-        part.at = m_End - table->format().border() - frame.top();
+        part.at = m_End - g.border - frame.top();
     }
-    const Cuts cuts = cutsOf(doc);
+    const Cuts& cuts = g.cuts;
     const int before = m_Cuts.size();
     QVector<qreal> own;
     for (qreal y : cuts.at)
@@ -1012,7 +1066,7 @@ void PaperBook::layPart(Part& part)
         m_Calib.rows = part.rows;
         m_Calib.top = part.top;
         m_Calib.bottom = part.bottom;
-        m_Calib.border = table->format().border();
+        m_Calib.border = g.border;
         m_Calib.cuts = own;
     }
     if (part.kind == Part::Piece) {
@@ -1023,6 +1077,45 @@ void PaperBook::layPart(Part& part)
             m_Headings << PaperHeading{part.at + h.top, part.at + h.bottom, part.at + h.end};
     }
     m_End = part.at + part.bottom;
+}
+
+void PaperBook::layAll()
+{
+    // The parts still to lay out that will need a layout of their own, as
+    // the file has them: laid out side by side, each in a document of its
+    // own; only their places are kept.
+    std::vector<Part*> ahead;
+    for (int i = m_Laid; i < int(m_Parts.size()); ++i) {
+        Part& part = *m_Parts[i];
+        const bool oneLine = part.kind == Part::Piece && !part.last && part.piece >= 0
+                             && part.piece < m_OneLine.size() && m_OneLine[part.piece];
+        if (part.kind != Part::Whole && !part.edited && !part.doc && !part.ahead.known && !oneLine)
+            ahead.push_back(&part);
+    }
+    const int threads = qMin(qMax(1, QThread::idealThreadCount()), 4);
+    if (ahead.size() >= 8 && threads > 1) {
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t k = next++; k < ahead.size(); k = next++) {
+                Part& part = *ahead[k];
+                QTextDocument doc;
+                buildPart(doc, m_Font, part.html, nullptr, part.tabled(), part.kind == Part::Piece || part.headless,
+                          m_Columns, m_Width);
+                part.ahead = geometryOf(doc, part.tabled());
+            }
+        };
+        // The toolkit's threads: a document's layout may start its timer.
+        std::vector<std::unique_ptr<QThread>> pool;
+        for (int t = 1; t < threads; ++t) {
+            pool.emplace_back(QThread::create(work));
+            pool.back()->start();
+        }
+        work();
+        for (auto& t : pool)
+            t->wait();
+    }
+    while (layMore()) {
+    }
 }
 
 bool PaperBook::layMore()
@@ -1116,8 +1209,7 @@ void PaperBook::paintPage(QPainter& p, int index)
 
 void PaperBook::printAll(QPainter& p, const std::function<void()>& newPage)
 {
-    while (layMore()) {
-    }
+    layAll();
     for (int i = 0; i < m_Sheets.size(); ++i) {
         if (i > 0)
             newPage();

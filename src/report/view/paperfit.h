@@ -147,6 +147,8 @@ public:
     void knowPage(int index);
     // Lays out one piece more; false when all is laid out.
     bool layMore();
+    // Lays out every piece, the untouched ones side by side.
+    void layAll();
     bool complete() const { return m_Done; }
     // The pages known so far; all of them once complete.
     int pages() const { return m_Sheets.size(); }

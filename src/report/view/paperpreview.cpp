@@ -153,8 +153,7 @@ PaperPreview::PaperPreview(PaperBook& book, bool landscape, QWidget* parent) : Q
     act(standard(QStyle::SP_MediaSkipForward), QStringLiteral("Последняя страница"), QKeySequence(), [this] {
         if (!m_Book.complete()) {
             BusyScope busy(BusyScope::Input::KeepForAfter);
-            while (m_Book.layMore()) {
-            }
+            m_Book.layAll();
             rangeChanged();
         }
         showPage(m_Book.pages());
