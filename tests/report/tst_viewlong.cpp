@@ -24,6 +24,8 @@ private slots:
     void oneTableKeepsItsColumns();
     void laidAllAtOnceAsOneByOne_data();
     void laidAllAtOnceAsOneByOne();
+    void paperTakesTheViewersReading_data();
+    void paperTakesTheViewersReading();
 };
 
 void TestViewLong::longPageShowsEveryCell()
@@ -616,6 +618,45 @@ void TestViewLong::laidAllAtOnceAsOneByOne()
                                 .arg(a.page).arg(a.text).arg(a.at.x()).arg(a.at.y())
                                 .arg(b.page).arg(b.text).arg(b.at.x()).arg(b.at.y())));
     }
+}
+
+void TestViewLong::paperTakesTheViewersReading_data()
+{
+    oneTableKeepsItsColumns_data();
+}
+
+// The rows the viewer read once when the page opened give the paper the
+// columns a reading of its own gives.
+void TestViewLong::paperTakesTheViewersReading()
+{
+    QFETCH(QString, page);
+    TestWorkDir wd;
+    QDir().mkpath(wd.file("html"));
+    const QString title = page == "archive" ? arxivTitle : page == "steady" ? pageTitle : longTitle;
+    QVERIFY(HtmlBody(title, "", page == "archive" ? arxivRows(1000) : page == "steady" ? steadyRows(200) : longRows(1000)));
+    PagePieces pieces = cutPage(QString::fromUtf8(wd.read("html/" + title + ".html")), 100);
+    QVERIFY(pieces.cut());
+    // As the viewer reads them: in the fonts of its first piece.
+    QTextDocument first;
+    first.setDefaultFont(pageFont());
+    first.setHtml(pieces.first);
+    keepNumbersWhole(first);
+    const std::shared_ptr<const RowsMeasure> measure = measureRows(pieces, first);
+    QVERIFY(!measure->widest.isEmpty());
+    pieces.sample.insert(pieces.sample.lastIndexOf("</table>"), measure->widest);
+    QTextDocument sample;
+    sample.setDefaultFont(pageFont());
+    sample.setHtml(pieces.sample);
+    keepNumbersWhole(sample);
+    const PaperColumns own = paperColumns(pieces, sample);
+    const PaperColumns taken = paperColumns(pieces, sample, measure.get());
+    QCOMPARE(taken.known(), page == "lines");
+    QCOMPARE(taken.least, own.least);
+    QCOMPARE(taken.most, own.most);
+    QCOMPARE(taken.rows, own.rows);
+    QCOMPARE(taken.frame, own.frame);
+    QCOMPARE(taken.pieceRows, own.pieceRows);
+    QCOMPARE(taken.pieceBreaks, own.pieceBreaks);
 }
 
 VELMOR_TEST_MAIN_GUI(TestViewLong)

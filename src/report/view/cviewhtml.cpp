@@ -103,7 +103,9 @@ CViewHtml::CViewHtml(QString name, QString type, QWidget* parent) : QWidget(pare
         m_RowsIn = rowsPerPiece;
         // Rows spread evenly may miss the widest cells, and a piece holding
         // one would lay its columns out wider than the rest.
-        const QString widest = widestRows(pieces, *m_pDocument);
+        // One reading of the rows serves the screen and the paper.
+        pieces.measure = measureRows(pieces, *m_pDocument);
+        const QString& widest = pieces.measure->widest;
         pieces.sample.insert(pieces.sample.lastIndexOf(QLatin1String("</table>")), widest);
         pieces.sampleRows += widest;
         pieces.widest = true;

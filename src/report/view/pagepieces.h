@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct PagePieces {
     // The page up to and with the first rows of its longest table, closed as
@@ -30,8 +31,10 @@ struct PagePieces {
     // The rows of the first piece and of the sample, as they stand in the table.
     QString firstRows;
     QString sampleRows;
-    // The sample holds the rows with the widest cells (widestRows).
+    // The sample holds the rows with the widest cells (measureRows), and
+    // what that one reading of the later rows found, when it was kept.
     bool widest = false;
+    std::shared_ptr<const struct RowsMeasure> measure;
     bool cut() const { return !rest.isEmpty(); }
 };
 

@@ -481,11 +481,29 @@ QFont cellFont(QTextDocument& doc, QTextTable* table, int row, int column)
 
 } // namespace
 
-QString widestRows(const PagePieces& pieces, QTextDocument& doc)
+namespace {
+
+// Whether a cell's text breaks its line itself; a paragraph closed at the
+// cell's end adds no line.
+bool breaksItself(const QString& text)
 {
+    int a = 0, b = text.size();
+    while (a < b && (text[a].isSpace() || text[a] == QChar(QChar::LineSeparator)))
+        ++a;
+    while (b > a && (text[b - 1].isSpace() || text[b - 1] == QChar(QChar::LineSeparator)))
+        --b;
+    return text.midRef(a, b - a).contains(QChar(QChar::LineSeparator));
+}
+
+} // namespace
+
+std::shared_ptr<const RowsMeasure> measureRows(const PagePieces& pieces, QTextDocument& doc)
+{
+    auto out = std::make_shared<RowsMeasure>();
+    out->unknown = true;
     QTextTable* table = lastTableOf(doc);
     if (!table || table->rows() < 1)
-        return QString();
+        return out;
     const int columns = table->columns();
     const int last = table->rows() - 1;
     std::vector<std::unique_ptr<CellMeasure>> plain, bold;
@@ -493,10 +511,16 @@ QString widestRows(const PagePieces& pieces, QTextDocument& doc)
         QFont f = cellFont(doc, table, last, c);
         if (f.bold())
             f.setWeight(QFont::Normal);
+        out->fonts << f;
         plain.emplace_back(new CellMeasure(f));
         f.setWeight(QFont::Bold);
         bold.emplace_back(new CellMeasure(f));
     }
+    out->unknown = false;
+    out->least.fill(0, columns);
+    out->most.fill(0, columns);
+    out->pieceRows.resize(pieces.rest.size());
+    out->pieceBreaks.fill(false, pieces.rest.size());
     // Per column: the room of its widest word and of its widest line, and
     // the row (piece, start, end) that needs it.
     struct Need {
@@ -506,36 +530,49 @@ QString widestRows(const PagePieces& pieces, QTextDocument& doc)
     QVector<Need> least(columns), most(columns);
     for (int k = 0; k < pieces.rest.size(); ++k) {
         const QString& rows = pieces.rest[k];
+        QVector<qreal>& piece = out->pieceRows[k];
+        piece.fill(0, columns);
+        bool& breaks = out->pieceBreaks[k];
         for (int p = rows.indexOf(QLatin1String("<tr"), 0, Qt::CaseInsensitive); p >= 0;) {
             const int e0 = rows.indexOf(QLatin1String("<tr"), p + 3, Qt::CaseInsensitive);
             const int e = e0 < 0 ? rows.size() : e0;
             const QString row = rows.mid(p, e - p);
             const bool heavy = row.contains(QLatin1String("font-weight:600"), Qt::CaseInsensitive)
                 || row.contains(QLatin1String("<b>"), Qt::CaseInsensitive);
-            eachCell(row, [&](int column, const QString& text) {
-                if (column < 0 || column >= columns)
+            const bool read = eachCell(row, [&](int column, const QString& text) {
+                if (column < 0 || column >= columns) {
+                    out->unknown = true;
                     return;
-                const QPair<qreal, qreal> w = (heavy ? *bold[column] : *plain[column])(text);
-                if (w.first > least[column].w)
-                    least[column] = Need{w.first, k, p, e};
-                if (w.second > most[column].w)
-                    most[column] = Need{w.second, k, p, e};
+                }
+                // The paper reads every row in the plain font.
+                const QPair<qreal, qreal> w = (*plain[column])(text);
+                out->least[column] = qMax(out->least[column], w.first);
+                out->most[column] = qMax(out->most[column], w.second);
+                piece[column] = qMax(piece[column], w.second);
+                if (!breaks)
+                    breaks = breaksItself(text);
+                const QPair<qreal, qreal> room = heavy ? (*bold[column])(text) : w;
+                if (room.first > least[column].w)
+                    least[column] = Need{room.first, k, p, e};
+                if (room.second > most[column].w)
+                    most[column] = Need{room.second, k, p, e};
             });
+            if (!read)
+                out->unknown = true;
             p = e0;
         }
     }
-    QString out;
     QSet<QPair<int, int>> taken;
     for (const QVector<Need>* needs : {&least, &most})
         for (const Need& n : *needs)
             if (n.piece >= 0 && !taken.contains(qMakePair(n.piece, n.from))) {
                 taken.insert(qMakePair(n.piece, n.from));
-                out += pieces.rest[n.piece].mid(n.from, n.to - n.from);
+                out->widest += pieces.rest[n.piece].mid(n.from, n.to - n.from);
             }
     return out;
 }
 
-PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
+PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample, const RowsMeasure* measure)
 {
     PaperColumns out;
     QTextTable* table = lastTableOf(sample);
@@ -544,9 +581,12 @@ PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
     const int columns = table->columns();
     const int last = table->rows() - 1;
     std::vector<std::unique_ptr<CellMeasure>> head, body;
+    bool measured = measure && measure->fonts.size() == columns && measure->pieceRows.size() == pieces.rest.size();
     for (int c = 0; c < columns; ++c) {
         head.emplace_back(new CellMeasure(cellFont(sample, table, 0, c)));
-        body.emplace_back(new CellMeasure(cellFont(sample, table, last, c)));
+        const QFont font = cellFont(sample, table, last, c);
+        body.emplace_back(new CellMeasure(font));
+        measured = measured && font == measure->fonts[c] && font.key() == measure->fonts[c].key();
     }
     out.least.fill(0, columns);
     out.most.fill(0, columns);
@@ -571,28 +611,34 @@ PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample)
             out.rows[column] = qMax(out.rows[column], w.second);
         if (piece) {
             (*piece)[column] = qMax((*piece)[column], w.second);
-            // A paragraph closed at the cell's end adds no line.
-            if (!*breaks) {
-                int a = 0, b = text.size();
-                while (a < b && (text[a].isSpace() || text[a] == QChar(QChar::LineSeparator)))
-                    ++a;
-                while (b > a && (text[b - 1].isSpace() || text[b - 1] == QChar(QChar::LineSeparator)))
-                    --b;
-                *breaks = text.midRef(a, b - a).contains(QChar(QChar::LineSeparator));
-            }
+            if (!*breaks)
+                *breaks = breaksItself(text);
         }
     };
     if (!eachCell(pieces.firstRows, take) || !fits)
         return PaperColumns();
     heading = false;
-    out.pieceRows.resize(pieces.rest.size());
-    out.pieceBreaks.fill(false, pieces.rest.size());
-    for (int k = 0; k < pieces.rest.size(); ++k) {
-        out.pieceRows[k].fill(0, columns);
-        piece = &out.pieceRows[k];
-        breaks = &out.pieceBreaks[k];
-        if (!eachCell(pieces.rest[k], take) || !fits)
+    if (measured) {
+        // The later rows as the viewer's reading of them found them.
+        if (measure->unknown)
             return PaperColumns();
+        for (int c = 0; c < columns; ++c) {
+            out.least[c] = qMax(out.least[c], measure->least[c]);
+            out.most[c] = qMax(out.most[c], measure->most[c]);
+            out.rows[c] = qMax(out.rows[c], measure->most[c]);
+        }
+        out.pieceRows = measure->pieceRows;
+        out.pieceBreaks = measure->pieceBreaks;
+    } else {
+        out.pieceRows.resize(pieces.rest.size());
+        out.pieceBreaks.fill(false, pieces.rest.size());
+        for (int k = 0; k < pieces.rest.size(); ++k) {
+            out.pieceRows[k].fill(0, columns);
+            piece = &out.pieceRows[k];
+            breaks = &out.pieceBreaks[k];
+            if (!eachCell(pieces.rest[k], take) || !fits)
+                return PaperColumns();
+        }
     }
     // A cell's room: its text, its padding and a pixel the toolkit's own
     // measuring may round to.
@@ -817,17 +863,22 @@ PaperBook::PaperBook(std::unique_ptr<QTextDocument> doc) : PaperBook(*doc, least
     m_Owned = std::move(doc);
 }
 
+void PaperBook::setWhole(const QString& html)
+{
+    m_Owned.reset(new QTextDocument);
+    m_Owned->setDefaultFont(m_Font);
+    m_Owned->setHtml(html);
+    keepNumbersWhole(*m_Owned);
+    m_Whole = m_Owned.get();
+    m_Least = leastWidth(*m_Owned);
+    m_Parts.emplace_back(new Part);
+    m_Parts.back()->doc = m_Whole;
+}
+
 PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
 {
     if (!pieces.cut()) {
-        m_Owned.reset(new QTextDocument);
-        m_Owned->setDefaultFont(font);
-        m_Owned->setHtml(pieces.first);
-        keepNumbersWhole(*m_Owned);
-        m_Whole = m_Owned.get();
-        m_Least = leastWidth(*m_Owned);
-        m_Parts.emplace_back(new Part);
-        m_Parts.back()->doc = m_Whole;
+        setWhole(pieces.first);
         return;
     }
     const auto add = [this](Part::Kind kind, const QString& html) {
@@ -844,27 +895,36 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font) : m_Font(font)
     m_Parts.back()->last = true;
     if (!pieces.tail.isEmpty())
         add(Part::Tail, pieces.tail);
+    setUp(pieces);
+}
+
+void PaperBook::setUp(const PagePieces& pieces)
+{
     m_Sample = pieces.sample;
     QTextDocument sample;
-    sample.setDefaultFont(font);
+    sample.setDefaultFont(m_Font);
     sample.setHtml(m_Sample);
     keepNumbersWhole(sample);
+    std::shared_ptr<const RowsMeasure> measure = pieces.measure;
     if (!pieces.widest) {
         // As the viewer does: every piece gets the room of the widest cells.
-        m_Sample.insert(m_Sample.lastIndexOf(QLatin1String("</table>")), widestRows(pieces, sample));
+        measure = measureRows(pieces, sample);
+        m_Sample.insert(m_Sample.lastIndexOf(QLatin1String("</table>")), measure->widest);
         sample.setHtml(m_Sample);
         keepNumbersWhole(sample);
     }
     m_Least = leastWidth(sample);
-    m_PaperColumns = paperColumns(pieces, sample);
+    m_PaperColumns = paperColumns(pieces, sample, measure.get());
     if (m_PaperColumns.known())
         m_Least = qMax(m_Least, m_PaperColumns.leastWidth());
 }
 
-PaperBook::PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited) : PaperBook(pieces, font)
+PaperBook::PaperBook(const PagePieces& pieces, const QFont& font, const Edited& edited) : m_Font(font)
 {
-    if (!pieces.cut())
+    if (!pieces.cut()) {
+        setWhole(pieces.first);
         return;
+    }
     std::vector<std::unique_ptr<Part>> parts;
     for (const EditedPart& e : edited) {
         std::unique_ptr<Part> part(new Part);
@@ -896,6 +956,7 @@ PaperBook::PaperBook(const PagePieces& pieces, const QFont& font, const Edited& 
             break;
         }
     m_Parts = std::move(parts);
+    setUp(pieces);
 }
 
 PaperBook::~PaperBook() = default;

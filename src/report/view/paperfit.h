@@ -66,11 +66,25 @@ QTextTable* lastTableOf(QTextDocument& doc);
 // when its table has no plain last row.
 QVector<QTextLength> pieceColumns(QTextDocument& sample);
 
-// The later rows of a long table that need the most room in some column:
-// the widest word and the widest line of each column, in the fonts of the
-// last row of doc's last table (bold where the row is bold). Added to the
-// sample, they give every piece the room of the widest cells.
-QString widestRows(const PagePieces& pieces, QTextDocument& doc);
+// One reading of the later rows of a long table, in the fonts of the last
+// row of doc's last table. It finds the rows that need the most room in some
+// column (the widest word and the widest line of each column, bold where the
+// row is bold): added to the sample, they give every piece the room of the
+// widest cells. It keeps what the paper's columns need of those rows too.
+struct RowsMeasure {
+    QString widest;
+    // The fonts the rows were measured in, per column, bold rows included.
+    QVector<QFont> fonts;
+    // A cell spans columns or rows, or stands beyond the last column.
+    bool unknown = false;
+    // Over all the rows, per column, without padding: the widest word and
+    // the widest line; per piece the widest line and whether a cell breaks
+    // its line itself.
+    QVector<qreal> least, most;
+    QVector<QVector<qreal>> pieceRows;
+    QVector<bool> pieceBreaks;
+};
+std::shared_ptr<const RowsMeasure> measureRows(const PagePieces& pieces, QTextDocument& doc);
 
 // Gives a piece of a long table those columns, with `topMargin` above it
 // (the viewer lays each piece's top border on the bottom border above).
@@ -96,8 +110,9 @@ struct PaperColumns {
     QVector<QTextLength> at(qreal width) const;
 };
 // Read from every cell of the pieces, in the fonts of the sample's heading
-// and last row; unknown when a cell spans columns or rows.
-PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample);
+// and last row; unknown when a cell spans columns or rows. The later rows
+// are taken from `measure` when it read them in the same fonts.
+PaperColumns paperColumns(const PagePieces& pieces, QTextDocument& sample, const RowsMeasure* measure = nullptr);
 // The same of a table of a document, read from its cells.
 PaperColumns paperColumns(QTextDocument& doc, QTextTable* table);
 // The table with the most rows among doc's own frames, or null.
@@ -163,6 +178,8 @@ public:
 
 private:
     struct Part;
+    void setWhole(const QString& html);
+    void setUp(const PagePieces& pieces);
     void start();
     void layPart(Part& part);
     void ensureDoc(Part& part);
