@@ -273,6 +273,7 @@ void TableGrid::addChoiceColumn(int col, const QStringList& items,
     }
     m_cols->choices.insert(col, c);
     m_table->setItemDelegateForColumn(col, new ChoiceDelegate(items, m_window.data()));
+    m_door.setShownForm(col, [this, col](const QString& t) { return shownValue(col, t); });
 }
 
 bool TableGrid::isChoiceColumn(int col) const
@@ -301,6 +302,7 @@ void TableGrid::addCheckColumn(int col)
 {
     if (!m_checkCols.contains(col))
         m_checkCols << col;
+    m_door.setShownForm(col, [this, col](const QString& t) { return shownValue(col, t); });
 }
 
 QTableWidgetItem* TableGrid::makeItem(int col, const QString& text, const int* choice) const
@@ -810,14 +812,17 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
         if (b.first < rows.size() && b.second < rows[b.first].size())
             rows[b.first][b.second].clear();
     m_pending = rows;
-    // A table read from a damaged file replaces it whole: the user agreed.
-    if (m_readStatus == TableRead::Damaged) {
-        m_door.replaceWhole(rows);
-        return Saved::Written;
-    }
     QVector<int> origins(rows.size(), -1);
     for (int r = 0; r < rows.size(); ++r)
         origins[r] = rowOrigin(r);
+    // A table read from a damaged file replaces it whole: the user agreed.
+    if (m_readStatus == TableRead::Damaged) {
+        if (m_door.replaceWhole(rows, origins) == TableDoor::Outcome::Declined) {
+            m_pending.clear();
+            return Saved::Declined;
+        }
+        return Saved::Written;
+    }
     noteHeaders();
     const QHash<int, QString> shown = shownHeaders().value(m_spec.name);
     QStringList headers;
@@ -876,7 +881,7 @@ void TableGrid::mergedWritten()
         const QStringList& was = mine[r];
         const QStringList& now = file[f];
         for (int c = 0; c < cols; ++c)
-            if (cell(now, c) != cell(was, c))
+            if (shownValue(c, cell(now, c)) != cell(was, c))
                 cells.append({r, c});
     }
     QVector<int> came;
