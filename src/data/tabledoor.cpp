@@ -133,7 +133,7 @@ TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>
 {
     // Without a file there is nothing to keep: the rows held are the table.
     if (!QFile::exists(Velmor_PATH + m_spec.name + ".xml"))
-        return replaceWhole(mine, origins);
+        return replaceWhole(mine, Way::NoFile, origins);
     // The file as read or last written: its rows are the base.
     if (!m_stamp.isEmpty() && digestOf(Velmor_PATH + m_spec.name + ".xml") == m_stamp)
         return mergeOnto(m_base, mine, origins, name);
@@ -145,7 +145,7 @@ TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>
                    "заменен этими данными. Продолжить?",
                    QStringLiteral("Сохранение")))
             return Outcome::Declined;
-        return replaceWhole(mine, origins);
+        return replaceWhole(mine, Way::Damaged, origins);
     }
     return mergeOnto(now, mine, origins, name);
 }
@@ -164,8 +164,9 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
                    "всю таблицу этого окна?",
                    QStringLiteral("Сохранение")))
             return Outcome::Declined;
-        return replaceWhole(mine, origins);
+        return replaceWhole(mine, Way::Emptied, origins);
     }
+    m_way = Way::Merge;
     const Match m = match(now, mine, origins);
     const ShablonTable held = asRead(mine, m.org);
     Plan plan = findConflicts(now, held, m);
@@ -774,8 +775,10 @@ void TableDoor::apply(const ShablonTable& now, const ShablonTable& mine, const M
     m_merged = result;
 }
 
-TableDoor::Outcome TableDoor::replaceWhole(const ShablonTable& mine, const QVector<int>& origins)
+TableDoor::Outcome TableDoor::replaceWhole(const ShablonTable& mine, Way why,
+                                           const QVector<int>& origins)
 {
+    m_way = why;
     m_merged = asRead(mine, match(m_base, mine, origins).org);
     m_placeOfMine.resize(mine.size());
     for (int i = 0; i < mine.size(); ++i)

@@ -167,10 +167,16 @@ public:
     void apply(const ShablonTable& now, const ShablonTable& mine, const Match& m,
                const Plan& plan, const Answers& answers);
 
-    // Takes mine as the whole new table (a file the user agreed to replace,
-    // or none); origins as for merge. Refused like a merge when it would
-    // write one key twice.
-    Outcome replaceWhole(const ShablonTable& mine, const QVector<int>& origins = {});
+    // How merged() was made: mine merged onto the file, or mine taken as the
+    // whole table (no file; a damaged one the user agreed to replace; one
+    // emptied or replaced since it was read). Each ends in the same refusal
+    // of a key written twice.
+    enum class Way { Merge, NoFile, Damaged, Emptied };
+    static constexpr int WayCount = 4;
+    Way way() const { return m_way; }
+
+    // Takes mine as the whole new table; origins as for merge.
+    Outcome replaceWhole(const ShablonTable& mine, Way why, const QVector<int>& origins = {});
 
     const ShablonTable& merged() const { return m_merged; }
     // Where mine[i] stands in merged(), or -1 when it is not written there.
@@ -217,6 +223,7 @@ private:
     std::function<QString(const QStringList&)> m_namer;
     bool m_unique = false;
     bool m_unchanged = true;
+    Way m_way = Way::Merge;
     // Digest of the file's bytes when base is exactly its rows; else empty.
     QByteArray m_stamp;
 };

@@ -817,7 +817,8 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
         origins[r] = rowOrigin(r);
     // A table read from a damaged file replaces it whole: the user agreed.
     if (m_readStatus == TableRead::Damaged) {
-        if (m_door.replaceWhole(rows, origins) == TableDoor::Outcome::Declined) {
+        if (m_door.replaceWhole(rows, TableDoor::Way::Damaged, origins)
+            == TableDoor::Outcome::Declined) {
             m_pending.clear();
             return Saved::Declined;
         }

@@ -258,6 +258,8 @@ public:
     // table showing it. rows[i] is what table row i writes.
     Saved mergeRows(ShablonTable rows);
     void addMerged(TableSetWriter& set) const { m_door.addTo(set); }
+    // How the last merge made the rows to write.
+    TableDoor::Way mergeWay() const { return m_door.way(); }
     // Commits a set holding this grid's table (its own write is no news to
     // the grid); mergedWritten follows on success.
     bool commitSet(TableSetWriter& set);

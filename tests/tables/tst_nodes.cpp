@@ -73,6 +73,8 @@ private slots:
     void sortingKeepsFilterAndCombos();
     void typeKeptUnlessChosen_data();
     void typeKeptUnlessChosen();
+    void keyTypedTwiceRefusedOnEveryWay_data();
+    void keyTypedTwiceRefusedOnEveryWay();
 };
 
 void TestNodes::loadsInFileOrder()
@@ -691,6 +693,88 @@ void TestNodes::typeKeptUnlessChosen()
     // Shown as the combo shows the file's text.
     const int r = rowOf(key);
     QCOMPARE(n.cell(r, UzlCol::type), NetCode::typeTexts.contains(expected) ? expected : QString());
+}
+
+// Two rows of one number break every calculation: whichever way a save
+// takes to the rows it writes, it writes none of them, says why and keeps
+// the user's rows in the window.
+void TestNodes::keyTypedTwiceRefusedOnEveryWay_data()
+{
+    using Way = TableDoor::Way;
+    QTest::addColumn<QString>("file");  // as read: "good", "damaged"
+    QTest::addColumn<QString>("since"); // then: "", "removed", "damaged", "emptied"
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QStringList>("asked"); // questions before the refusal
+    const QString question = "Сохранить изменения?";
+    QSet<int> ways;
+    const auto row = [&ways](const char* name, const QString& file, const QString& since, Way way,
+                             const QStringList& asked) {
+        QTest::newRow(name) << file << since << int(way) << asked;
+        ways.insert(int(way));
+    };
+    row("merge", "good", "", Way::Merge, {question});
+    row("no file", "good", "removed", Way::NoFile, {question});
+    row("damaged as read", "damaged", "", Way::Damaged, {"прочитан не полностью", question});
+    row("damaged since read", "good", "damaged", Way::Damaged,
+        {question, "Файл поврежден -", "будет заменен"});
+    row("emptied since read", "good", "emptied", Way::Emptied, {question, "не содержит строк"});
+    // Every way the door has is driven above.
+    QCOMPARE(ways.size(), TableDoor::WayCount);
+}
+
+void TestNodes::keyTypedTwiceRefusedOnEveryWay()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, since);
+    QFETCH(int, way);
+    QFETCH(QStringList, asked);
+    TestWorkDir wd;
+    const QByteArray good = nodesXml({node("1", "110"), node("2", "110"), node("3", "110")});
+    QByteArray damaged = good;
+    damaged.replace("<Node number=\"3\"", "<Node number=\"3\" <broken");
+    wd.write("uzl.xml", file == "damaged" ? damaged : good);
+    wd.write("vtv.xml", tableXml("Branches", "Branch", {"NB=\"1\" NE=\"2\""}));
+    DialogRecorder rec;
+    Win n;
+    const int read = n.table->rowCount();
+    QCOMPARE(read, 2 + (file == "good"));
+    // Two new rows, both typed 9.
+    n.click("AddButton");
+    n.click("AddButton");
+    QCOMPARE(n.table->rowCount(), read + 2);
+    n.w->grid()->setText(read, UzlCol::number, "9");
+    n.w->grid()->setText(read + 1, UzlCol::number, "9");
+    n.w->grid()->setText(read + 1, UzlCol::name, "Второй");
+    if (since == "removed")
+        QVERIFY(QFile::remove(wd.file("uzl.xml")));
+    else if (since == "damaged")
+        wd.write("uzl.xml", damaged);
+    else if (since == "emptied")
+        wd.write("uzl.xml", nodesXml({}));
+    const bool present = QFile::exists(wd.file("uzl.xml"));
+    const QByteArray before = present ? wd.read("uzl.xml") : QByteArray();
+
+    rec.clear();
+    rec.buttons << Dialogs::Yes << Dialogs::Yes << Dialogs::Yes;
+    QVERIFY(n.w->slot_saveNodes());
+    QCOMPARE(int(n.w->grid()->mergeWay()), way);
+    const QStringList texts = rec.texts();
+    QCOMPARE(texts.size(), asked.size() + 1);
+    for (int k = 0; k < asked.size(); ++k)
+        QVERIFY2(texts[k].contains(asked[k]), qPrintable(texts[k]));
+    QCOMPARE(texts.last(), QString("Данные не сохранены: в файле uzl.xml оказались бы две строки "
+                                   "с одним номером (узел 9 \"Второй\"). Исправьте номера и "
+                                   "сохраните снова."));
+    QCOMPARE(QFile::exists(wd.file("uzl.xml")), present);
+    if (present)
+        QCOMPARE(wd.read("uzl.xml"), before);
+    QVERIFY(!wd.exists("uzl.bak"));
+    // The user's rows stay as typed, to be mended.
+    QCOMPARE(n.table->rowCount(), read + 2);
+    QCOMPARE(n.cell(read, UzlCol::number), QString("9"));
+    QCOMPARE(n.cell(read + 1, UzlCol::number), QString("9"));
+    QCOMPARE(n.cell(read + 1, UzlCol::name), QString("Второй"));
+    QVERIFY(n.w->grid()->isModified());
 }
 
 #include "tst_nodes.moc"
