@@ -1157,8 +1157,7 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
         const ShablonTable now =
             ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
         if (status == TableRead::Ok && m_readStatus == TableRead::Ok) {
-            if (now != m_door.base())
-                takeIn(now);
+            takeIn(now);
             return;
         }
         // Rows of a damaged file are no base to keep edits on: an unedited
@@ -1191,29 +1190,47 @@ void TableGrid::takeIn(const ShablonTable& now)
     const int nf = now.size();
     const int n = m_table->rowCount();
     const int cols = m_table->columnCount();
-    noteHeaders();
 
-    // Which grid row shows each row read; rows added here show none.
-    QVector<int> heldBy(nb, -1);
-    for (int r = 0; r < n; ++r) {
-        const int o = rowOrigin(r);
-        if (o >= 0 && o < nb && heldBy[o] < 0)
-            heldBy[o] = r;
-        else if (o >= 0)
-            setRowOrigin(r, -1);
-    }
     // Which row of the file each row read is now: where the file kept its
-    // rows and their keys, the row of the same place.
+    // rows and their keys, the row of the same place. Each row is compared
+    // once: a large table changes in a row or two.
     QVector<int> fileOf(nb, TableDoor::Gone);
+    QVector<char> sameAt(qMin(nb, nf), 0); // file row b is base row b unchanged
+    bool allSame = nf == nb;
     bool inPlace = nf == nb && !m_door.keyColumns().isEmpty();
-    for (int b = 0; inPlace && b < nb; ++b) {
-        if (now[b] == base[b] || m_door.keyOf(now[b]) == m_door.keyOf(base[b]))
+    for (int b = 0; b < sameAt.size(); ++b) {
+        if (now[b] == base[b]) {
+            sameAt[b] = 1;
+            fileOf[b] = b;
+            continue;
+        }
+        allSame = false;
+        if (inPlace && m_door.keyOf(now[b]) == m_door.keyOf(base[b]))
             fileOf[b] = b;
         else
             inPlace = false;
     }
+    if (allSame)
+        return; // the rows read, as read
     if (!inPlace)
         fileOf = m_door.match(now, {}, {}).fileOf;
+    const auto unchanged = [&](int f, int b) {
+        return f == b && b < sameAt.size() ? sameAt[b] != 0 : now[f] == base[b];
+    };
+    noteHeaders();
+
+    // Which grid row shows each row read; rows added here show none.
+    QVector<int> heldBy(nb, -1);
+    QVector<int> originOf(n, -1);
+    for (int r = 0; r < n; ++r) {
+        const int o = rowOrigin(r);
+        if (o >= 0 && o < nb && heldBy[o] < 0) {
+            heldBy[o] = r;
+            originOf[r] = o;
+        } else if (o >= 0) {
+            setRowOrigin(r, -1);
+        }
+    }
 
     // The new base is the file, but where both sides changed a cell (or the
     // user deleted a row the file changed) it keeps what the user's change
@@ -1250,7 +1267,7 @@ void TableGrid::takeIn(const ShablonTable& now)
         if (r < 0) {
             if (f >= 0) {
                 deletedHere[f] = 1;
-                if (now[f] != base[b])
+                if (!unchanged(f, b))
                     newBase[f] = base[b];
             }
             continue;
@@ -1258,7 +1275,7 @@ void TableGrid::takeIn(const ShablonTable& now)
         if (f >= 0) {
             shownAt[f] = r;
             newOrigin[r] = f;
-            if (now[f] == base[b])
+            if (unchanged(f, b))
                 continue;
             bool touched = false;
             const bool edited = rowEdited(r);
@@ -1305,7 +1322,7 @@ void TableGrid::takeIn(const ShablonTable& now)
     if (puts.isEmpty() && gone.isEmpty() && came.isEmpty()) {
         // The same rows, perhaps elsewhere in the file: nothing to show.
         for (int r = 0; r < n; ++r)
-            if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+            if (newOrigin[r] != originOf[r])
                 setRowOrigin(r, newOrigin[r]);
         m_door.setBase(newBase);
         return;
@@ -1319,7 +1336,7 @@ void TableGrid::takeIn(const ShablonTable& now)
             const QSignalBlocker quiet(m_table);
             m_table->setUpdatesEnabled(false);
             for (int r = 0; r < n; ++r)
-                if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+                if (newOrigin[r] != originOf[r])
                     setRowOrigin(r, newOrigin[r]);
             for (const Put& p : qAsConst(puts)) {
                 const QString t = cell(now[p.file], p.col);
