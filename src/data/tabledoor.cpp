@@ -132,10 +132,8 @@ TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>
                                     const std::function<QString(int)>& name)
 {
     // Without a file there is nothing to keep: the rows held are the table.
-    if (!QFile::exists(Velmor_PATH + m_spec.name + ".xml")) {
-        replaceWhole(mine);
-        return Outcome::Merged;
-    }
+    if (!QFile::exists(Velmor_PATH + m_spec.name + ".xml"))
+        return replaceWhole(mine, Way::NoFile, origins);
     // The file as read or last written: its rows are the base.
     if (!m_stamp.isEmpty() && digestOf(Velmor_PATH + m_spec.name + ".xml") == m_stamp)
         return mergeOnto(m_base, mine, origins, name);
@@ -147,8 +145,7 @@ TableDoor::Outcome TableDoor::merge(const ShablonTable& mine, const QVector<int>
                    "заменен этими данными. Продолжить?",
                    QStringLiteral("Сохранение")))
             return Outcome::Declined;
-        replaceWhole(mine);
-        return Outcome::Merged;
+        return replaceWhole(mine, Way::Damaged, origins);
     }
     return mergeOnto(now, mine, origins, name);
 }
@@ -167,27 +164,52 @@ TableDoor::Outcome TableDoor::mergeOnto(const ShablonTable& now, const ShablonTa
                    "всю таблицу этого окна?",
                    QStringLiteral("Сохранение")))
             return Outcome::Declined;
-        replaceWhole(mine);
-        return Outcome::Merged;
+        return replaceWhole(mine, Way::Emptied, origins);
     }
+    m_way = Way::Merge;
     const Match m = match(now, mine, origins);
-    Plan plan = findConflicts(now, mine, m);
+    const ShablonTable held = asRead(mine, m.org);
+    Plan plan = findConflicts(now, held, m);
     Answers answers;
-    if (!ask(now, mine, m, plan, name, answers))
+    if (!ask(now, held, m, plan, name, answers))
         return Outcome::Declined;
-    apply(now, mine, m, plan, answers);
-    const QString twice = keyWrittenTwice(now);
-    if (!twice.isEmpty()) {
-        Dialogs::warning("Данные не сохранены: в файле " + m_spec.name + ".xml оказались бы две "
-                         "строки с одним номером (" + twice + "). Исправьте номера и сохраните "
-                         "снова.",
-                         QStringLiteral("Сохранение"));
-        return Outcome::Declined;
-    }
-    return Outcome::Merged;
+    apply(now, held, m, plan, answers);
+    return refuseKeyTwice(now);
 }
 
-QString TableDoor::keyWrittenTwice(const ShablonTable& now) const
+ShablonTable TableDoor::asRead(const ShablonTable& mine, const QVector<int>& org) const
+{
+    if (m_forms.isEmpty())
+        return mine;
+    ShablonTable out = mine;
+    for (int i = 0; i < mine.size(); ++i) {
+        const int b = org.value(i, -1);
+        if (b < 0 || b >= m_base.size())
+            continue;
+        for (auto f = m_forms.constBegin(); f != m_forms.constEnd(); ++f) {
+            const int c = f.key();
+            const QString was = cell(m_base[b], c);
+            const QString& held = mine[i].value(c);
+            if (c < mine[i].size() && held != was && held == f.value()(was))
+                out[i][c] = was;
+        }
+    }
+    return out;
+}
+
+TableDoor::Outcome TableDoor::refuseKeyTwice(const ShablonTable& before) const
+{
+    const QString twice = keyWrittenTwice(before);
+    if (twice.isEmpty())
+        return Outcome::Merged;
+    Dialogs::warning("Данные не сохранены: в файле " + m_spec.name + ".xml оказались бы две "
+                     "строки с одним номером (" + twice + "). Исправьте номера и сохраните "
+                     "снова.",
+                     QStringLiteral("Сохранение"));
+    return Outcome::Declined;
+}
+
+QString TableDoor::keyWrittenTwice(const ShablonTable& before) const
 {
     if (!m_unique || m_keyCols.isEmpty())
         return QString();
@@ -210,18 +232,18 @@ QString TableDoor::keyWrittenTwice(const ShablonTable& now) const
     }
     if (twice.isEmpty())
         return QString();
-    // Keys the file already held twice are the file's own affair; counted
-    // only for the keys written twice, the rare case.
-    QHash<QString, int> before;
+    // Keys held twice before are not this save's doing; counted only for
+    // the keys written twice, the rare case.
+    QHash<QString, int> counted;
     for (const auto& t : qAsConst(twice))
-        before.insert(t.first, 0);
-    for (const QStringList& r : now) {
-        const auto it = before.find(keyOf(r));
-        if (it != before.end())
+        counted.insert(t.first, 0);
+    for (const QStringList& r : before) {
+        const auto it = counted.find(keyOf(r));
+        if (it != counted.end())
             ++*it;
     }
     for (const auto& t : qAsConst(twice))
-        if (before.value(t.first) < 2)
+        if (counted.value(t.first) < 2)
             return defaultName(m_merged[t.second], 0);
     return QString();
 }
@@ -753,14 +775,18 @@ void TableDoor::apply(const ShablonTable& now, const ShablonTable& mine, const M
     m_merged = result;
 }
 
-void TableDoor::replaceWhole(const ShablonTable& mine)
+TableDoor::Outcome TableDoor::replaceWhole(const ShablonTable& mine, Way why,
+                                           const QVector<int>& origins)
 {
-    m_merged = mine;
+    m_way = why;
+    m_merged = asRead(mine, match(m_base, mine, origins).org);
     m_placeOfMine.resize(mine.size());
     for (int i = 0; i < mine.size(); ++i)
         m_placeOfMine[i] = i;
     m_renumbered.clear();
     m_unchanged = false;
+    // The rows read are what the whole table was made from.
+    return refuseKeyTwice(m_base);
 }
 
 bool TableDoor::write(EmptyTable empty)

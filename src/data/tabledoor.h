@@ -53,6 +53,13 @@ public:
     // The text rows are told apart by: the key cells, whole numbers as the
     // program reads them ("31.0" is 31).
     QString keyOf(const QStringList& row) const;
+    // How the rows given to a save show a column's text where the window
+    // narrows it (a choice of fixed items): a cell held as the form of its
+    // text read is no change, and the file keeps its own text there.
+    void setShownForm(int col, std::function<QString(const QString& text)> form)
+    {
+        m_forms.insert(col, std::move(form));
+    }
 
     // The rows as read; row i of base has origin i.
     void setBase(const ShablonTable& rows) { m_base = rows; m_stamp.clear(); }
@@ -160,8 +167,16 @@ public:
     void apply(const ShablonTable& now, const ShablonTable& mine, const Match& m,
                const Plan& plan, const Answers& answers);
 
-    // Takes mine as the whole new table (a file the user agreed to replace).
-    void replaceWhole(const ShablonTable& mine);
+    // How merged() was made: mine merged onto the file, or mine taken as the
+    // whole table (no file; a damaged one the user agreed to replace; one
+    // emptied or replaced since it was read). Each ends in the same refusal
+    // of a key written twice.
+    enum class Way { Merge, NoFile, Damaged, Emptied };
+    static constexpr int WayCount = 4;
+    Way way() const { return m_way; }
+
+    // Takes mine as the whole new table; origins as for merge.
+    Outcome replaceWhole(const ShablonTable& mine, Way why, const QVector<int>& origins = {});
 
     const ShablonTable& merged() const { return m_merged; }
     // Where mine[i] stands in merged(), or -1 when it is not written there.
@@ -182,9 +197,15 @@ public:
 
 private:
     QString defaultName(const QStringList& row, int place) const;
-    // A key merged() holds twice where the file did not: such a table is
+    // A key merged() holds twice where before did not: such a table is
     // refused by every reader, so it is never written. Empty: none.
-    QString keyWrittenTwice(const ShablonTable& now) const;
+    QString keyWrittenTwice(const ShablonTable& before) const;
+    // Every way to merged() ends here: Declined, with the user told, when
+    // it holds a key twice that before did not.
+    Outcome refuseKeyTwice(const ShablonTable& before) const;
+    // mine with the cells it holds as the shown form of their text read
+    // (org: the base row of each) given that text back.
+    ShablonTable asRead(const ShablonTable& mine, const QVector<int>& org) const;
     QString columnName(int col) const;
     // How a box names row i of mine (read as base row base, or -1).
     QString rowName(const std::function<QString(int)>& name, const ShablonTable& mine, int i,
@@ -193,6 +214,7 @@ private:
     TableSpec m_spec;
     QVector<int> m_keyCols;
     QStringList m_colNames;
+    QHash<int, std::function<QString(const QString&)>> m_forms;
     ShablonTable m_base;
     ShablonTable m_merged;
     QVector<int> m_placeOfMine;
@@ -201,6 +223,7 @@ private:
     std::function<QString(const QStringList&)> m_namer;
     bool m_unique = false;
     bool m_unchanged = true;
+    Way m_way = Way::Merge;
     // Digest of the file's bytes when base is exactly its rows; else empty.
     QByteArray m_stamp;
 };

@@ -34,6 +34,11 @@ struct UnknownAttribute {
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
                             TableRead* status = nullptr,
                             QVector<UnknownAttribute>* unknown = nullptr);
+// The same through the full XML reader whatever the file, without the quick
+// reader ReadShablonXML tries first: the plain reader that one is held to.
+ShablonTable readShablonXmlFully(const QString& name, const QStringList& attrs,
+                                 const QString& elem, TableRead* status = nullptr,
+                                 QVector<UnknownAttribute>* unknown = nullptr);
 
 // One row of a flat table while it is being read: each cell a trimmed view
 // of the parser's text, empty for an absent attribute. Valid only inside the

@@ -245,10 +245,11 @@ bool CDlgKorona::slot_Save()
         return true;
     TableDoor distr({distrName, attrDistrK, QStringLiteral("Distr"), QStringLiteral("DistrKor")});
     distr.setBase(m_distrRead);
-    if (m_damaged.contains(distrName + ".xml"))
-        distr.replaceWhole({split});
-    else if (distr.merge({split}, {m_distrRead.isEmpty() ? -1 : 0})
-             == TableDoor::Outcome::Declined)
+    const TableDoor::Outcome distrOut =
+        m_damaged.contains(distrName + ".xml")
+            ? distr.replaceWhole({split}, TableDoor::Way::Damaged)
+            : distr.merge({split}, {m_distrRead.isEmpty() ? -1 : 0});
+    if (distrOut == TableDoor::Outcome::Declined)
         return true;
     TableSetWriter set;
     m_grid->addMerged(set);

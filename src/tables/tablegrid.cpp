@@ -273,6 +273,7 @@ void TableGrid::addChoiceColumn(int col, const QStringList& items,
     }
     m_cols->choices.insert(col, c);
     m_table->setItemDelegateForColumn(col, new ChoiceDelegate(items, m_window.data()));
+    m_door.setShownForm(col, [this, col](const QString& t) { return shownValue(col, t); });
 }
 
 bool TableGrid::isChoiceColumn(int col) const
@@ -301,6 +302,7 @@ void TableGrid::addCheckColumn(int col)
 {
     if (!m_checkCols.contains(col))
         m_checkCols << col;
+    m_door.setShownForm(col, [this, col](const QString& t) { return shownValue(col, t); });
 }
 
 QTableWidgetItem* TableGrid::makeItem(int col, const QString& text, const int* choice) const
@@ -810,14 +812,18 @@ TableGrid::Saved TableGrid::mergeRows(ShablonTable rows)
         if (b.first < rows.size() && b.second < rows[b.first].size())
             rows[b.first][b.second].clear();
     m_pending = rows;
-    // A table read from a damaged file replaces it whole: the user agreed.
-    if (m_readStatus == TableRead::Damaged) {
-        m_door.replaceWhole(rows);
-        return Saved::Written;
-    }
     QVector<int> origins(rows.size(), -1);
     for (int r = 0; r < rows.size(); ++r)
         origins[r] = rowOrigin(r);
+    // A table read from a damaged file replaces it whole: the user agreed.
+    if (m_readStatus == TableRead::Damaged) {
+        if (m_door.replaceWhole(rows, TableDoor::Way::Damaged, origins)
+            == TableDoor::Outcome::Declined) {
+            m_pending.clear();
+            return Saved::Declined;
+        }
+        return Saved::Written;
+    }
     noteHeaders();
     const QHash<int, QString> shown = shownHeaders().value(m_spec.name);
     QStringList headers;
@@ -876,7 +882,7 @@ void TableGrid::mergedWritten()
         const QStringList& was = mine[r];
         const QStringList& now = file[f];
         for (int c = 0; c < cols; ++c)
-            if (cell(now, c) != cell(was, c))
+            if (shownValue(c, cell(now, c)) != cell(was, c))
                 cells.append({r, c});
     }
     QVector<int> came;
@@ -1151,8 +1157,7 @@ void TableGrid::followFile(std::function<void(const ShablonTable&)> afterReload)
         const ShablonTable now =
             ReadShablonXML(m_spec.name, m_spec.attrs, m_spec.rowElem, &status);
         if (status == TableRead::Ok && m_readStatus == TableRead::Ok) {
-            if (now != m_door.base())
-                takeIn(now);
+            takeIn(now);
             return;
         }
         // Rows of a damaged file are no base to keep edits on: an unedited
@@ -1185,29 +1190,47 @@ void TableGrid::takeIn(const ShablonTable& now)
     const int nf = now.size();
     const int n = m_table->rowCount();
     const int cols = m_table->columnCount();
-    noteHeaders();
 
-    // Which grid row shows each row read; rows added here show none.
-    QVector<int> heldBy(nb, -1);
-    for (int r = 0; r < n; ++r) {
-        const int o = rowOrigin(r);
-        if (o >= 0 && o < nb && heldBy[o] < 0)
-            heldBy[o] = r;
-        else if (o >= 0)
-            setRowOrigin(r, -1);
-    }
     // Which row of the file each row read is now: where the file kept its
-    // rows and their keys, the row of the same place.
+    // rows and their keys, the row of the same place. Each row is compared
+    // once: a large table changes in a row or two.
     QVector<int> fileOf(nb, TableDoor::Gone);
+    QVector<char> sameAt(qMin(nb, nf), 0); // file row b is base row b unchanged
+    bool allSame = nf == nb;
     bool inPlace = nf == nb && !m_door.keyColumns().isEmpty();
-    for (int b = 0; inPlace && b < nb; ++b) {
-        if (now[b] == base[b] || m_door.keyOf(now[b]) == m_door.keyOf(base[b]))
+    for (int b = 0; b < sameAt.size(); ++b) {
+        if (now[b] == base[b]) {
+            sameAt[b] = 1;
+            fileOf[b] = b;
+            continue;
+        }
+        allSame = false;
+        if (inPlace && m_door.keyOf(now[b]) == m_door.keyOf(base[b]))
             fileOf[b] = b;
         else
             inPlace = false;
     }
+    if (allSame)
+        return; // the rows read, as read
     if (!inPlace)
         fileOf = m_door.match(now, {}, {}).fileOf;
+    const auto unchanged = [&](int f, int b) {
+        return f == b && b < sameAt.size() ? sameAt[b] != 0 : now[f] == base[b];
+    };
+    noteHeaders();
+
+    // Which grid row shows each row read; rows added here show none.
+    QVector<int> heldBy(nb, -1);
+    QVector<int> originOf(n, -1);
+    for (int r = 0; r < n; ++r) {
+        const int o = rowOrigin(r);
+        if (o >= 0 && o < nb && heldBy[o] < 0) {
+            heldBy[o] = r;
+            originOf[r] = o;
+        } else if (o >= 0) {
+            setRowOrigin(r, -1);
+        }
+    }
 
     // The new base is the file, but where both sides changed a cell (or the
     // user deleted a row the file changed) it keeps what the user's change
@@ -1244,7 +1267,7 @@ void TableGrid::takeIn(const ShablonTable& now)
         if (r < 0) {
             if (f >= 0) {
                 deletedHere[f] = 1;
-                if (now[f] != base[b])
+                if (!unchanged(f, b))
                     newBase[f] = base[b];
             }
             continue;
@@ -1252,7 +1275,7 @@ void TableGrid::takeIn(const ShablonTable& now)
         if (f >= 0) {
             shownAt[f] = r;
             newOrigin[r] = f;
-            if (now[f] == base[b])
+            if (unchanged(f, b))
                 continue;
             bool touched = false;
             const bool edited = rowEdited(r);
@@ -1299,7 +1322,7 @@ void TableGrid::takeIn(const ShablonTable& now)
     if (puts.isEmpty() && gone.isEmpty() && came.isEmpty()) {
         // The same rows, perhaps elsewhere in the file: nothing to show.
         for (int r = 0; r < n; ++r)
-            if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+            if (newOrigin[r] != originOf[r])
                 setRowOrigin(r, newOrigin[r]);
         m_door.setBase(newBase);
         return;
@@ -1313,7 +1336,7 @@ void TableGrid::takeIn(const ShablonTable& now)
             const QSignalBlocker quiet(m_table);
             m_table->setUpdatesEnabled(false);
             for (int r = 0; r < n; ++r)
-                if (newOrigin[r] >= 0 || rowOrigin(r) >= 0)
+                if (newOrigin[r] != originOf[r])
                     setRowOrigin(r, newOrigin[r]);
             for (const Put& p : qAsConst(puts)) {
                 const QString t = cell(now[p.file], p.col);

@@ -57,6 +57,8 @@ public:
     // item, a click on it opens the list. indexOf maps a stored text to the
     // item chosen; by default its position among the items (with
     // valueIsIndex: the text read as the index), or 0 when it is none of them.
+    // A cell still showing what its file text shows is no change: a save
+    // keeps that text (so do check columns).
     void addChoiceColumn(int col, const QStringList& items,
                          std::function<int(const QString&)> indexOf = nullptr,
                          bool valueIsIndex = false);
@@ -256,6 +258,8 @@ public:
     // table showing it. rows[i] is what table row i writes.
     Saved mergeRows(ShablonTable rows);
     void addMerged(TableSetWriter& set) const { m_door.addTo(set); }
+    // How the last merge made the rows to write.
+    TableDoor::Way mergeWay() const { return m_door.way(); }
     // Commits a set holding this grid's table (its own write is no news to
     // the grid); mergedWritten follows on success.
     bool commitSet(TableSetWriter& set);

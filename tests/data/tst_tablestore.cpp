@@ -41,12 +41,13 @@ private slots:
 
 namespace {
 
-// The rows, status and boxes of the table store's two readers on one file:
-// the whole-table reader and the row reader that tries the quick way first.
+// The rows, status and boxes of the table store's readers on one file: the
+// full XML reader, and the row reader and the whole-table reader that try
+// the quick way first.
 struct BothReads {
-    ShablonTable xmlRows, rowRows;
-    TableRead xmlStatus = TableRead::Ok, rowStatus = TableRead::Ok;
-    QStringList xmlBoxes, rowBoxes;
+    ShablonTable xmlRows, rowRows, tableRows;
+    TableRead xmlStatus = TableRead::Ok, rowStatus = TableRead::Ok, tableStatus = TableRead::Ok;
+    QStringList xmlBoxes, rowBoxes, tableBoxes;
     bool quick = false;
     // The cell numbers of the row reader differ from the plain ones.
     bool numbersDiffer = false;
@@ -58,8 +59,11 @@ BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& 
     BothReads r;
     wd.write("t.xml", bytes);
     DialogRecorder rec;
-    r.xmlRows = ReadShablonXML("t", attrs, elem, &r.xmlStatus);
+    r.xmlRows = readShablonXmlFully("t", attrs, elem, &r.xmlStatus);
     r.xmlBoxes = rec.texts();
+    rec.clear();
+    r.tableRows = ReadShablonXML("t", attrs, elem, &r.tableStatus);
+    r.tableBoxes = rec.texts();
     rec.clear();
     readShablonRows("t", attrs, elem, [&](const TableRowView& row) {
         QStringList cells;
@@ -79,8 +83,11 @@ BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& 
     // As the node table, whose attributes of no column both readers name.
     wd.write("uzl.xml", bytes);
     rec.clear();
-    ReadShablonXML("uzl", attrs, elem);
+    readShablonXmlFully("uzl", attrs, elem);
     r.xmlBoxes += rec.texts();
+    rec.clear();
+    ReadShablonXML("uzl", attrs, elem);
+    r.tableBoxes += rec.texts();
     rec.clear();
     readShablonRows("uzl", attrs, elem, [](const TableRowView&) {});
     r.rowBoxes += rec.texts();
@@ -92,7 +99,8 @@ BothReads readBoth(TestWorkDir& wd, const QByteArray& bytes, const QStringList& 
 bool sameReads(const BothReads& r)
 {
     return r.xmlRows == r.rowRows && r.xmlStatus == r.rowStatus && r.xmlBoxes == r.rowBoxes
-           && !r.numbersDiffer;
+           && r.xmlRows == r.tableRows && r.xmlStatus == r.tableStatus
+           && r.xmlBoxes == r.tableBoxes && !r.numbersDiffer;
 }
 
 QByteArray storeWritten()
@@ -176,6 +184,9 @@ void TestTableStore::quickReaderReadsAsXmlReader()
     QCOMPARE(r.rowRows, r.xmlRows);
     QCOMPARE(r.rowStatus, r.xmlStatus);
     QCOMPARE(r.rowBoxes, r.xmlBoxes);
+    QCOMPARE(r.tableRows, r.xmlRows);
+    QCOMPARE(r.tableStatus, r.xmlStatus);
+    QCOMPARE(r.tableBoxes, r.xmlBoxes);
     QVERIFY(!r.numbersDiffer);
     QCOMPARE(r.quick, quick);
 }

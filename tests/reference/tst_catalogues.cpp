@@ -180,7 +180,8 @@ void TestCatalogues::wiresSaveEveryClassAndTheBoxes()
     QCOMPARE(rows.size(), 6);
     QCOMPARE(rows[0], (QStringList{"АС-95/16", "110", "95", "1", "0.306", "0.434", "2.61"}));
     QCOMPARE(rows[1], (QStringList{"ААШв-3х120", "6.3", "120", "0", "0.3", "0.076", "104"}));
-    QCOMPARE(xmlColumn(file, "Wire", "KL"), (QStringList{"1", "0", "0", "1", "0", "0"}));
+    // Boxes nobody ticked or cleared keep the file's text.
+    QCOMPARE(xmlColumn(file, "Wire", "KL"), (QStringList{"1", "0", "", "1", "x", "0"}));
     QCOMPARE(rows[5], (QStringList{"Новый", "6.3", "", "0", "", "", ""}));
     // The previous file is kept.
     QCOMPARE(wd.read("kat_lin.bak"), katLin());

@@ -121,7 +121,8 @@ void TestKorona::constructionsAndWeatherFromTheFile()
     QCOMPARE(rec.texts(), (QStringList{"Сохранить изменения?", "Данные сохранены"}));
     const QByteArray file = wd.read("korona.xml");
     QVERIFY(file.contains("<kors created=\""));
-    QCOMPARE(xmlColumn(file, "korona", "konstr"), (QStringList{"3", "0", "-1"}));
+    // Constructions nobody chose keep the file's text.
+    QCOMPARE(xmlColumn(file, "korona", "konstr"), (QStringList{"3", "x", "20"}));
     QCOMPARE(xmlRows(file, "korona", korAttrs).value(0),
              (QStringList{"ВЛ-110 Северная", "1", "110", "0", "120", "3", "10", "1", "12.5", "5",
                           "2"}));

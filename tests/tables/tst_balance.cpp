@@ -52,7 +52,7 @@ class TestBalance : public QObject {
     Q_OBJECT
 private slots:
     void showsNineColumns();
-    void codesShownAndNormalisedBySave();
+    void codesShownAndKeptBySave();
     void linesTransformersAndVoltage();
     void allBranchesViewOutlastsSorting_data();
     void allBranchesViewOutlastsSorting();
@@ -90,7 +90,7 @@ void TestBalance::showsNineColumns()
     QVERIFY(!b.lines()->isChecked() && !b.trans()->isChecked());
 }
 
-void TestBalance::codesShownAndNormalisedBySave()
+void TestBalance::codesShownAndKeptBySave()
 {
     TestWorkDir wd;
     prepare(wd);
@@ -109,7 +109,7 @@ void TestBalance::codesShownAndNormalisedBySave()
                                     Qt::Unchecked}));
     QCOMPARE(b.table->item(0, VtvCol::Pot)->text(), QString());
 
-    // An edited name and one changed code; the rest as stored or normalised.
+    // An edited name and one changed code; the rest as stored.
     b.table->item(2, VtvCol::name)->setText("Л-3 новая");
     b.w->grid()->setChoiceIndex(2, VtvCol::Otp, 1);
     b.table->item(4, VtvCol::Pot)->setCheckState(Qt::Checked);
@@ -118,9 +118,7 @@ void TestBalance::codesShownAndNormalisedBySave()
     QCOMPARE(rec.texts(), QStringList{"Сохранить изменения?"});
     QCOMPARE(wd.read("vtv.bak"), before);
     QVector<QStringList> expected = xmlRows(before, "Branch", attrVtv);
-    expected[1][VtvCol::Otp] = "0";
-    expected[1][VtvCol::Pot] = "0";
-    expected[1][VtvCol::Uoth] = "";
+    // Row 1's codes that show as none are kept as stored: nobody chose.
     expected[2][VtvCol::name] = "Л-3 новая";
     expected[2][VtvCol::Otp] = "1";
     expected[4][VtvCol::Pot] = "1";

@@ -324,16 +324,13 @@ void TestBranches::saveWritesCombosAndHiddenColumns()
     const auto old = xmlRows(before, "Branch", attrVtv);
     QCOMPARE(rows.size(), 4);
     for (int r = 0; r < 4; ++r) {
-        QStringList expect = old[r];
-        if (r == 2)
-            expect[VtvCol::KA] = "Нет";
-        if (r == 3) {
-            expect[VtvCol::State] = "Откл";
-            expect[VtvCol::Unom] = "Все";
-        }
+        // Combos nobody chose in keep the file's text, whatever they show.
+        const QStringList expect = old[r];
         QCOMPARE(rows[r], expect);
     }
-    QCOMPARE(wd.read("vtv.bak"), before);
+    // Nothing changed: the file stands as it was, without a ".bak".
+    QCOMPARE(wd.read("vtv.xml"), before);
+    QVERIFY(!wd.exists("vtv.bak"));
     QVERIFY(wd.read("vtv.xml").contains("<Branches created="));
 }
 

@@ -45,21 +45,16 @@ QByteArray unstamped(QByteArray xml)
         .toUtf8();
 }
 
-// What the balance and energy windows set on load, applied to a file that
-// does not hold it yet: a reporting voltage that is none of the entries
-// shows and saves as "", and a node with a power but no meter gets the
-// meter text "не задан".
+// What the energy window sets on load, applied to a file that does not
+// hold it yet: a node with a power but no meter gets the meter text
+// "не задан".
 QByteArray setOnLoad(const QString& window, const QByteArray& xml)
 {
     QStringList lines = QString::fromUtf8(xml).split('\n');
-    static const QRegularExpression uoth("Uoth=\"([^\"]*)\"");
     static const QRegularExpression power(" (Pn|Qn|Pg|Qg)=\"([^\"]*)\"");
     for (QString& l : lines) {
-        if (window == "balance") {
-            const auto m = uoth.match(l);
-            if (m.hasMatch() && !NetCode::uothTexts.contains(m.captured(1)))
-                l.replace(m.capturedStart(), m.capturedLength(), "Uoth=\"\"");
-        } else if (window == "energy" && l.contains("Cnt=\"\"")) {
+        // A choice nobody changed keeps the file's text, whatever it shows.
+        if (window == "energy" && l.contains("Cnt=\"\"")) {
             bool powered = false;
             for (auto it = power.globalMatch(l); it.hasNext();)
                 if (it.next().captured(2).toDouble() != 0)

@@ -375,7 +375,8 @@ void TestEnergies::saveCarriesEveryColumn()
     QCOMPARE(wd.read("uzl.bak"), before);
 
     // The file's order, though the table was sorted by name; every column
-    // as loaded but the four the window maps.
+    // as loaded but what the user changed and the meter text the window
+    // sets (voltages shown as another class keep the file's text).
     QVector<QStringList> expected = xmlRows(before, "Node", attrUzl);
     const auto set = [&expected](const QString& n, int col, const QString& v) {
         for (QStringList& r : expected)
@@ -383,10 +384,7 @@ void TestEnergies::saveCarriesEveryColumn()
                 r[col] = v;
     };
     set("7", UzlCol::Q, "1");
-    set("7", UzlCol::UVN, "500");
-    set("12", UzlCol::UVN, "110");
     set("12", UzlCol::Cnt, "не задан");
-    set("20", UzlCol::UVN, "6");
     set("3", UzlCol::UVN, "35");
     QCOMPARE(xmlRows(wd.read("uzl.xml"), "Node", attrUzl), expected);
 

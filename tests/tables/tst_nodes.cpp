@@ -1,5 +1,6 @@
 #include "ctblnodes.h"
 #include "helper_tables.h"
+#include "nettables.h"
 #include "safefile.h"
 #include "tablegrid.h"
 #include "vocabulary.h"
@@ -70,6 +71,10 @@ private slots:
     void commaCellIsANumber();
     void damagedFileAsksBeforeReplacing();
     void sortingKeepsFilterAndCombos();
+    void typeKeptUnlessChosen_data();
+    void typeKeptUnlessChosen();
+    void keyTypedTwiceRefusedOnEveryWay_data();
+    void keyTypedTwiceRefusedOnEveryWay();
 };
 
 void TestNodes::loadsInFileOrder()
@@ -87,7 +92,7 @@ void TestNodes::loadsInFileOrder()
         types << n.cell(r, 3);
     }
     QCOMPARE(numbers, (QStringList{"101", "102", "17", "201", "5"}));
-    // "OУ" with a Latin O is no type: shown and kept as "".
+    // "OУ" with a Latin O is no type: shown as "" (a save keeps its text).
     QCOMPARE(types, (QStringList{"БУ", "", "ОУ", "", ""}));
     QCOMPARE(n.cell(1, 5), QString("112.50"));
     QCOMPARE(n.cell(1, 21), QString("М-77"));
@@ -380,8 +385,7 @@ void TestNodes::saveWritesEveryRowInOrder()
         QStringList expect = old[r];
         if (r == 1)
             expect[3] = "БУ";
-        if (r == 3)
-            expect[3] = ""; // the Latin "OУ" is not kept
+        // row 3: the Latin "OУ" nobody chose over is kept as it is
         QCOMPARE(rows[r], expect);
     }
 }
@@ -586,4 +590,191 @@ void TestNodes::sortingKeepsFilterAndCombos()
 }
 
 VELMOR_TEST_MAIN_GUI(TestNodes)
+// The editor's type "1", a Latin "OУ" and the like show as "" in the
+// combo; a save writes the type only where the user chose one, and keeps
+// the file's text (also one another writer put there meanwhile) elsewhere.
+void TestNodes::typeKeptUnlessChosen_data()
+{
+    QTest::addColumn<QString>("key");      // the node acted on
+    QTest::addColumn<QString>("action");   // "", "name" (edited), "pick"
+    QTest::addColumn<QString>("pick");     // the entry chosen
+    QTest::addColumn<QString>("theirs");   // its type written meanwhile by another, or none
+    QTest::addColumn<bool>("told");        // that write through the program's writer
+    QTest::addColumn<bool>("asked");       // the conflict question comes
+    QTest::addColumn<QString>("expected"); // its type in the file saved
+    QTest::newRow("untouched 1 kept") << "1" << "" << "" << "" << false << false << "1";
+    QTest::newRow("1 kept on a row edited elsewhere") << "1" << "name" << "" << "" << false << false << "1";
+    QTest::newRow("ОУ chosen over 1") << "1" << "pick" << "ОУ" << "" << false << false << "ОУ";
+    QTest::newRow("БУ chosen over 1") << "2" << "pick" << "БУ" << "" << false << false << "БУ";
+    QTest::newRow("none chosen over ОУ") << "4" << "pick" << "" << "" << false << false << "";
+    QTest::newRow("Latin OУ untouched kept") << "3" << "" << "" << "" << false << false << "OУ";
+    QTest::newRow("Latin OУ kept on a row edited elsewhere") << "3" << "name" << "" << "" << false << false << "OУ";
+    QTest::newRow("their new type on an untouched row, taken in")
+        << "1" << "" << "" << "БУ" << true << false << "БУ";
+    QTest::newRow("their new type on an untouched row, not taken in")
+        << "1" << "" << "" << "БУ" << false << false << "БУ";
+    QTest::newRow("their new type on a row edited elsewhere, taken in")
+        << "1" << "name" << "" << "2" << true << false << "2";
+    QTest::newRow("their new type on a row edited elsewhere, not taken in")
+        << "1" << "name" << "" << "2" << false << false << "2";
+    QTest::newRow("both chose a type: asked, mine kept")
+        << "1" << "pick" << "ОУ" << "БУ" << false << true << "ОУ";
+}
+
+void TestNodes::typeKeptUnlessChosen()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, action);
+    QFETCH(QString, pick);
+    QFETCH(QString, theirs);
+    QFETCH(bool, told);
+    QFETCH(bool, asked);
+    QFETCH(QString, expected);
+    TestWorkDir wd;
+    const QStringList types = {"1", "1", "OУ", "ОУ"};
+    const auto file = [&types](const QString& number, const QString& type) {
+        QStringList rows;
+        for (int k = 0; k < types.size(); ++k) {
+            const QString n = QString::number(k + 1);
+            rows << node(n, "110", "type=\"" + (n == number ? type : types[k]) + "\"");
+        }
+        return nodesXml(rows);
+    };
+    wd.write("uzl.xml", file(QString(), QString()));
+    wd.copyFixture("tables/vtv.xml", "vtv.xml");
+    DialogRecorder rec;
+    Win n;
+    n.w->show();
+    QVERIFY(QTest::qWaitForWindowActive(n.w.get()));
+    const auto rowOf = [&n](const QString& number) {
+        for (int r = 0; r < n.table->rowCount(); ++r)
+            if (n.cell(r, UzlCol::number) == number)
+                return r;
+        return -1;
+    };
+    for (int r = 0; r < n.table->rowCount(); ++r)
+        QCOMPARE(n.cell(r, UzlCol::type), r == 3 ? QString("ОУ") : QString());
+    // A change on another row, so that every case writes.
+    const QString other = key == "4" ? "2" : "4";
+    n.w->grid()->setText(rowOf(other), UzlCol::U, "111");
+    if (action == "name")
+        n.w->grid()->setText(rowOf(key), UzlCol::name, "Новое имя");
+    else if (action == "pick")
+        QVERIFY(chooseInCell(n.table, rowOf(key), UzlCol::type, pick));
+    if (!theirs.isEmpty()) {
+        if (told) {
+            ShablonTable t = ReadShablonXML("uzl", attrUzl, "Node");
+            t[key.toInt() - 1][UzlCol::type] = theirs;
+            QVERIFY(saveShablonXML("uzl", attrUzl, "Node", "Nodes", t));
+            QCoreApplication::processEvents();
+        } else {
+            wd.write("uzl.xml", file(key, theirs));
+        }
+    }
+    rec.clear();
+    rec.buttons << Dialogs::Yes << Dialogs::Yes;
+    QVERIFY(!n.w->slot_saveNodes());
+    bool question = false;
+    for (const QString& t : rec.texts())
+        question = question || t.contains("изменен после того");
+    QCOMPARE(question, asked);
+    QCOMPARE(rec.texts().last(), QString("Данные сохранены"));
+
+    const auto rows = xmlRows(wd.read("uzl.xml"), "Node", attrUzl);
+    QCOMPARE(rows.size(), 4);
+    for (int k = 0; k < 4; ++k) {
+        const QString number = QString::number(k + 1);
+        QCOMPARE(rows[k][UzlCol::number], number);
+        QCOMPARE(rows[k][UzlCol::type], number == key ? expected : types[k]);
+        QCOMPARE(rows[k][UzlCol::name],
+                 number == key && action == "name" ? QString("Новое имя") : "Узел " + number);
+        QCOMPARE(rows[k][UzlCol::U], number == other ? QString("111") : QString());
+    }
+    // Shown as the combo shows the file's text.
+    const int r = rowOf(key);
+    QCOMPARE(n.cell(r, UzlCol::type), NetCode::typeTexts.contains(expected) ? expected : QString());
+}
+
+// Two rows of one number break every calculation: whichever way a save
+// takes to the rows it writes, it writes none of them, says why and keeps
+// the user's rows in the window.
+void TestNodes::keyTypedTwiceRefusedOnEveryWay_data()
+{
+    using Way = TableDoor::Way;
+    QTest::addColumn<QString>("file");  // as read: "good", "damaged"
+    QTest::addColumn<QString>("since"); // then: "", "removed", "damaged", "emptied"
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QStringList>("asked"); // questions before the refusal
+    const QString question = "Сохранить изменения?";
+    QSet<int> ways;
+    const auto row = [&ways](const char* name, const QString& file, const QString& since, Way way,
+                             const QStringList& asked) {
+        QTest::newRow(name) << file << since << int(way) << asked;
+        ways.insert(int(way));
+    };
+    row("merge", "good", "", Way::Merge, {question});
+    row("no file", "good", "removed", Way::NoFile, {question});
+    row("damaged as read", "damaged", "", Way::Damaged, {"прочитан не полностью", question});
+    row("damaged since read", "good", "damaged", Way::Damaged,
+        {question, "Файл поврежден -", "будет заменен"});
+    row("emptied since read", "good", "emptied", Way::Emptied, {question, "не содержит строк"});
+    // Every way the door has is driven above.
+    QCOMPARE(ways.size(), TableDoor::WayCount);
+}
+
+void TestNodes::keyTypedTwiceRefusedOnEveryWay()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, since);
+    QFETCH(int, way);
+    QFETCH(QStringList, asked);
+    TestWorkDir wd;
+    const QByteArray good = nodesXml({node("1", "110"), node("2", "110"), node("3", "110")});
+    QByteArray damaged = good;
+    damaged.replace("<Node number=\"3\"", "<Node number=\"3\" <broken");
+    wd.write("uzl.xml", file == "damaged" ? damaged : good);
+    wd.write("vtv.xml", tableXml("Branches", "Branch", {"NB=\"1\" NE=\"2\""}));
+    DialogRecorder rec;
+    Win n;
+    const int read = n.table->rowCount();
+    QCOMPARE(read, 2 + (file == "good"));
+    // Two new rows, both typed 9.
+    n.click("AddButton");
+    n.click("AddButton");
+    QCOMPARE(n.table->rowCount(), read + 2);
+    n.w->grid()->setText(read, UzlCol::number, "9");
+    n.w->grid()->setText(read + 1, UzlCol::number, "9");
+    n.w->grid()->setText(read + 1, UzlCol::name, "Второй");
+    if (since == "removed")
+        QVERIFY(QFile::remove(wd.file("uzl.xml")));
+    else if (since == "damaged")
+        wd.write("uzl.xml", damaged);
+    else if (since == "emptied")
+        wd.write("uzl.xml", nodesXml({}));
+    const bool present = QFile::exists(wd.file("uzl.xml"));
+    const QByteArray before = present ? wd.read("uzl.xml") : QByteArray();
+
+    rec.clear();
+    rec.buttons << Dialogs::Yes << Dialogs::Yes << Dialogs::Yes;
+    QVERIFY(n.w->slot_saveNodes());
+    QCOMPARE(int(n.w->grid()->mergeWay()), way);
+    const QStringList texts = rec.texts();
+    QCOMPARE(texts.size(), asked.size() + 1);
+    for (int k = 0; k < asked.size(); ++k)
+        QVERIFY2(texts[k].contains(asked[k]), qPrintable(texts[k]));
+    QCOMPARE(texts.last(), QString("Данные не сохранены: в файле uzl.xml оказались бы две строки "
+                                   "с одним номером (узел 9 \"Второй\"). Исправьте номера и "
+                                   "сохраните снова."));
+    QCOMPARE(QFile::exists(wd.file("uzl.xml")), present);
+    if (present)
+        QCOMPARE(wd.read("uzl.xml"), before);
+    QVERIFY(!wd.exists("uzl.bak"));
+    // The user's rows stay as typed, to be mended.
+    QCOMPARE(n.table->rowCount(), read + 2);
+    QCOMPARE(n.cell(read, UzlCol::number), QString("9"));
+    QCOMPARE(n.cell(read + 1, UzlCol::number), QString("9"));
+    QCOMPARE(n.cell(read + 1, UzlCol::name), QString("Второй"));
+    QVERIFY(n.w->grid()->isModified());
+}
+
 #include "tst_nodes.moc"

@@ -63,7 +63,8 @@ void TestTableGrid::choiceByIndexSavesTheIndex()
     g.setChoiceIndex(1, 2, 1);
     rec.buttons << Dialogs::Yes;
     QCOMPARE(g.save(false), TableGrid::Saved::Written);
-    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"2", "1", "0"}));
+    // A choice left as read keeps the file's text; one chosen writes its index.
+    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"2", "1", "7"}));
     QCOMPARE(rec.count(), 1);
 }
 
@@ -126,7 +127,10 @@ void TestTableGrid::checkColumnAndChoiceValues()
     rec.buttons << Dialogs::Yes;
     QCOMPARE(g.save(false), TableGrid::Saved::Written);
     QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "name"), (QStringList{"1", "1", "1", "1"}));
-    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"), (QStringList{"10", "6", "6", "10"}));
+    // Choices left as read keep the file's text, also on a row changed
+    // elsewhere; the copy writes the value of its choice.
+    QCOMPARE(xmlColumn(wd.read("t.xml"), "Row", "kind"),
+             (QStringList{"10 кВ", "x", "", "10"}));
 }
 
 void TestTableGrid::followsItsFile_data()
