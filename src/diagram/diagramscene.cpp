@@ -384,21 +384,20 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     // them at the front of both remaining lists in the order they are
     // removed. The index is rebuilt afterwards.
     const bool bulk = order.size() >= bulkRemoval && itemIndexMethod() == BspTreeIndex;
+    // Everything leaves: the toolkit's clearing takes it all at once. The
+    // items are counted in no order, which costs no sorting.
+    if (bulk && !m_pStacking && this->items(Qt::SortOrder(-1)).size() == order.size()) {
+        clear();
+        m_bBusMaxValid = false;
+        return;
+    }
     if (bulk) {
-        setItemIndexMethod(NoIndex);
-        // Everything leaves: the toolkit's clearing takes it all at once.
-        if (!m_pStacking && this->items(Qt::AscendingOrder).size() == order.size()) {
-            clear();
-            setItemIndexMethod(BspTreeIndex);
-            setBspTreeDepth(bspDepth);
-            m_bBusMaxValid = false;
-            return;
-        }
         double z = -1e15;
         for (QGraphicsItem* item : qAsConst(order)) {
             if (!item->parentItem())
                 item->setZValue(z++);
         }
+        setItemIndexMethod(NoIndex);
         this->items(QRectF()); // the top-level list follows the new stacking
     }
     for (QGraphicsItem* item : qAsConst(order)) {
