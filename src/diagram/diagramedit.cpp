@@ -655,8 +655,8 @@ void DiagramScene::DelItems()
     // the buses that stay, whose drag would otherwise move them.
     for (int i : qAsConst(goneRows)) {
         const QStringList& r = vtvBefore.at(i);
-        for (int end : {int(VtvCol::NB), int(VtvCol::NE)}) {
-            if (BusItem* bus = m_BusOfKey.value(nodeKey(cell(r, end)))) {
+        for (const QString& end : {nodeKey(cell(r, VtvCol::NB)), nodeKey(cell(r, VtvCol::NE))}) {
+            if (BusItem* bus = m_BusOfKey.value(end)) {
                 if (SORTED_OBJECT_INF* rec = recordOf(bus))
                     rec->keys.removeAll(cell(r, VtvCol::id));
             }
