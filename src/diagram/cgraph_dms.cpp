@@ -615,7 +615,8 @@ void CGraph_DMS::SaveGraphToXML(QString)
         return;
     m_SxemaDigest = fileDigest(sxemaPath());
     if (tables) {
-        // The rows written are the file's now, whoever numbered them.
+        // The rows written are the file's now, whoever numbered them; the
+        // take-in below forgets the keys no state holds any more.
         forgetWrittenKeys();
         m_SavedVtv = m_pScene->m_Vtv;
         m_SavedUzl = m_pScene->m_Uzl;
@@ -709,7 +710,6 @@ void CGraph_DMS::forgetWrittenKeys()
     if (!branches.isEmpty())
         for (const QStringList& r : qAsConst(m_pScene->m_Vtv))
             branches.remove(cell(r, VtvCol::id));
-    forgetOwnKeysGone();
 }
 
 bool CGraph_DMS::takeInTables(const ShablonTable& fileUzl, const ShablonTable& fileVtv)

@@ -438,30 +438,47 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
     Deletion d;
     const QList<QGraphicsItem*> sel = selectedItems();
     d.items = sel;
-    QSet<QGraphicsItem*> going(sel.begin(), sel.end());
+    // Going are the selected items and those taken with them: only the
+    // latter need a set of their own.
+    QSet<QGraphicsItem*> taken;
     const auto take = [&](QGraphicsItem* it) {
-        if (it && !going.contains(it)) {
-            going.insert(it);
+        if (it && !it->isSelected() && !taken.contains(it)) {
+            taken.insert(it);
             d.items.append(it);
         }
     };
     // An element's label leaves with it: left behind it would name what is
     // gone, and undo, redo and the saved file would drop it anyway.
     const auto withLabels = [&]() -> Deletion& {
-        QSet<QString> labels;
-        for (QGraphicsItem* it : qAsConst(d.items)) {
+        const int elements = d.items.size();
+        for (int i = 0; i < elements; ++i) {
+            QGraphicsItem* it = d.items.at(i);
+            const QString* key = nullptr;
+            QLatin1String prefix;
             switch (it->type()) {
-            case SxItem::Bus: labels.insert("Node" + static_cast<BusItem*>(it)->m_Key); break;
-            case SxItem::Line: labels.insert("Line" + static_cast<VLKL_Item*>(it)->m_Key); break;
-            case SxItem::Transf2: labels.insert("TR2_" + static_cast<Transf2*>(it)->m_Key); break;
-            case SxItem::Transf3: labels.insert("TR3_" + static_cast<Transf3*>(it)->m_Key); break;
-            default: break;
+            case SxItem::Bus:
+                key = &static_cast<BusItem*>(it)->m_Key;
+                prefix = QLatin1String("Node");
+                break;
+            case SxItem::Line:
+                key = &static_cast<VLKL_Item*>(it)->m_Key;
+                prefix = QLatin1String("Line");
+                break;
+            case SxItem::Transf2:
+                key = &static_cast<Transf2*>(it)->m_Key;
+                prefix = QLatin1String("TR2_");
+                break;
+            case SxItem::Transf3:
+                key = &static_cast<Transf3*>(it)->m_Key;
+                prefix = QLatin1String("TR3_");
+                break;
+            default:
+                break;
             }
-        }
-        for (const char* unnamed : {"Node", "Line", "TR2_", "TR3_"})
-            labels.remove(QLatin1String(unnamed)); // grey leftovers have no key
-        for (const QString& name : qAsConst(labels)) {
-            const auto at = m_LabelsOfName.constFind(name);
+            // Grey leftovers have no key, and their labels no name of theirs.
+            if (!key || key->isEmpty())
+                continue;
+            const auto at = m_LabelsOfName.constFind(prefix + *key);
             if (at != m_LabelsOfName.constEnd())
                 for (TextParam* t : *at)
                     take(t);
@@ -521,10 +538,14 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
 
     // A star node is the start of its transformer's MV winding as the table
     // holds it now.
+    QSet<QString> mvWindings;
+    for (const QStringList& t : qAsConst(tr3))
+        mvWindings.insert(t[1]);
     QHash<QString, QString> startOf;
     for (const QStringList& r : m_Vtv) {
-        if (!startOf.contains(cell(r, VtvCol::id)))
-            startOf.insert(cell(r, VtvCol::id), nodeKey(cell(r, VtvCol::NB)));
+        const QString id = cell(r, VtvCol::id);
+        if (mvWindings.contains(id) && !startOf.contains(id))
+            startOf.insert(id, nodeKey(cell(r, VtvCol::NB)));
     }
     QSet<QString> goneBranches;
     const auto takeTr3 = [&](const QString& winding) {
@@ -555,7 +576,9 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
             takeTr3(cell(r, VtvCol::id));
         }
     }
-    d.endNodes += buses;
+    // The buses and the star nodes taken so far; the stars are copied over.
+    buses.unite(d.endNodes);
+    d.endNodes.swap(buses);
     for (const QStringList& r : m_Vtv) {
         const QString id = cell(r, VtvCol::id);
         if (d.endNodes.contains(nb(r)) || d.endNodes.contains(ne(r)) || goneBranches.contains(id)) {
@@ -569,8 +592,7 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
 
     // Their items leave the diagram too.
     for (const SORTED_OBJECT_INF* rec : m_Objects) {
-        if ((rec->kind == 2 || rec->kind == 3 || rec->kind == 4) && goneBranches.contains(rec->key)
-            && rec->item && !going.contains(rec->item))
+        if ((rec->kind == 2 || rec->kind == 3 || rec->kind == 4) && goneBranches.contains(rec->key))
             take(rec->item);
     }
     return withLabels();
@@ -578,7 +600,7 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
 
 void DiagramScene::DelItems()
 {
-    const Deletion d = planDeletion();
+    Deletion d = planDeletion();
     // Nothing selected: nothing changes, and no step is recorded.
     if (d.items.isEmpty())
         return;
@@ -588,72 +610,63 @@ void DiagramScene::DelItems()
     Change fold, step;
     fold.gone = m_LostRows;
     m_LostRows = SxemaLin();
-    for (QGraphicsItem* it : d.items) {
-        const int type = it->type();
-        // Labels are rows of no table of their own.
-        if (type != SxItem::Bus && type != SxItem::Line && type != SxItem::Transf2
-            && type != SxItem::Transf3 && type != SxItem::Text)
+    for (QGraphicsItem* it : qAsConst(d.items)) {
+        if (!isElement(it))
             continue;
-        auto r = m_Recorded.constFind(it);
-        // Nothing moved, turned or resized: the row stands as recorded.
-        if (r != m_Recorded.constEnd() && r->look == lookOf(it)) {
-            tableOf(step.gone, r->table) << r->row;
-            continue;
-        }
+        int t;
         QStringList row;
-        const int t = rowOf(it, &row);
-        if (r != m_Recorded.constEnd()) {
-            if (r->table == t && r->row == row) {
+        const RecordedAt r = m_Recorded.find(it);
+        if (standsAsRecorded(it, r, &t, &row)) {
+            tableOf(step.gone, t) << row;
+        } else {
+            if (r != m_Recorded.end())
+                tableOf(fold.gone, r->table) << r->row;
+            if (t >= 0) {
+                tableOf(fold.added, t) << row;
                 tableOf(step.gone, t) << row;
-                continue;
             }
-            tableOf(fold.gone, r->table) << r->row;
         }
-        if (t < 0)
-            continue;
-        tableOf(fold.added, t) << row;
-        tableOf(step.gone, t) << row;
+        if (r != m_Recorded.end())
+            forgetRecorded(r);
     }
-    for (QGraphicsItem* it : d.items)
-        forgetRecorded(it, false);
     const ShablonTable vtvBefore = m_Vtv, uzlBefore = m_Uzl;
     const DrawState drawBefore = drawState();
 
-    // Lines and transformers that leave are no longer among the branches of
-    // the buses that stay, whose drag would otherwise move them.
-    QHash<QString, int> branchCount = d.branches;
+    QHash<QString, int>& branchCount = d.branches;
     ShablonTable keptVtv;
     keptVtv.reserve(m_Vtv.size());
-    QStringList goneIds, goneEnds;
-    for (const QStringList& r : qAsConst(m_Vtv)) {
-        const QString id = cell(r, VtvCol::id);
-        const QString nb = nodeKey(cell(r, VtvCol::NB)), ne = nodeKey(cell(r, VtvCol::NE));
-        bool gone = d.endNodes.contains(nb) || d.endNodes.contains(ne);
-        auto it = branchCount.find(id);
+    QVector<int> goneRows;
+    for (int i = 0; i < vtvBefore.size(); ++i) {
+        const QStringList& r = vtvBefore.at(i);
+        bool gone = d.endNodes.contains(nodeKey(cell(r, VtvCol::NB)))
+                    || d.endNodes.contains(nodeKey(cell(r, VtvCol::NE)));
+        auto it = branchCount.find(cell(r, VtvCol::id));
         if (it != branchCount.end() && it.value() > 0) {
             --it.value();
             gone = true;
         }
-        if (!gone) {
+        if (gone)
+            goneRows << i;
+        else
             keptVtv.append(r);
-            continue;
-        }
-        m_bChanged = true;
-        goneIds << id;
-        goneEnds << nb << ne;
     }
-    for (int k = 0; k < goneIds.size(); ++k) {
-        for (const QString& end : {goneEnds[2 * k], goneEnds[2 * k + 1]}) {
+    removeElements(d.items);
+    // Lines and transformers that leave are no longer among the branches of
+    // the buses that stay, whose drag would otherwise move them.
+    for (int i : qAsConst(goneRows)) {
+        const QStringList& r = vtvBefore.at(i);
+        for (const QString& end : {nodeKey(cell(r, VtvCol::NB)), nodeKey(cell(r, VtvCol::NE))}) {
             if (BusItem* bus = m_BusOfKey.value(end)) {
                 if (SORTED_OBJECT_INF* rec = recordOf(bus))
-                    rec->keys.removeAll(goneIds[k]);
+                    rec->keys.removeAll(cell(r, VtvCol::id));
             }
         }
     }
-    removeElements(d.items);
-    if (!goneIds.isEmpty())
+    if (!goneRows.isEmpty()) {
         m_Vtv = keptVtv;
-    removeRows(m_Uzl, d.nodes);
+        m_bChanged = true;
+    }
+    removeRows(m_Uzl, std::move(d.nodes));
 
     // The state before, tables and drawing progress included.
     const int screen = qBound(0, m_iUndo - 1, m_UndoSxema.size() - 1);

@@ -583,9 +583,14 @@ void DiagramScene::forgetRecorded(QGraphicsItem* item, bool lost)
         return;
     if (lost)
         tableOf(m_LostRows, old->table) << old->row;
+    forgetRecorded(old);
+}
+
+void DiagramScene::forgetRecorded(RecordedAt old)
+{
     auto it = m_ItemsOfRow[old->table].find(old->row);
     if (it != m_ItemsOfRow[old->table].end()) {
-        it->removeOne(item);
+        it->removeOne(old.key());
         if (it->isEmpty())
             m_ItemsOfRow[old->table].erase(it);
     }
@@ -635,9 +640,9 @@ DiagramScene::Look DiagramScene::lookOf(QGraphicsItem* it) const
         l.always = true;
         return l;
     }
-    const QVector<TextParam*> labels = m_LabelsOfName.value(l.label);
-    if (!labels.isEmpty()) {
-        l.labelItem = labels.first();
+    const auto labels = m_LabelsOfName.constFind(l.label);
+    if (labels != m_LabelsOfName.constEnd() && !labels->isEmpty()) {
+        l.labelItem = labels->first();
         l.labelPos = l.labelItem->pos();
         l.labelHide = l.labelItem->m_Hide;
     }
@@ -651,6 +656,31 @@ bool DiagramScene::Look::operator==(const Look& o) const
            && labelPos == o.labelPos && labelHide == o.labelHide;
 }
 
+bool DiagramScene::isElement(const QGraphicsItem* it)
+{
+    const int type = it->type();
+    return type == SxItem::Bus || type == SxItem::Line || type == SxItem::Transf2
+           || type == SxItem::Transf3 || type == SxItem::Text;
+}
+
+bool DiagramScene::standsAsRecorded(QGraphicsItem* it, RecordedAt r, int* table, QStringList* row)
+{
+    const bool held = r != m_Recorded.end();
+    // Nothing moved, turned or resized: the row stands as recorded.
+    const Look look = lookOf(it);
+    if (held && r->look == look) {
+        *table = r->table;
+        *row = r->row;
+        return true;
+    }
+    *table = rowOf(it, row);
+    if (held && r->table == *table && r->row == *row) {
+        r->look = look;
+        return true;
+    }
+    return false;
+}
+
 DiagramScene::Change DiagramScene::scanChanges()
 {
     Change c;
@@ -660,29 +690,20 @@ DiagramScene::Change DiagramScene::scanChanges()
     QSet<QGraphicsItem*> seen;
     seen.reserve(m_Recorded.size());
     for (QGraphicsItem* it : all) {
-        const int type = it->type();
-        if (type != SxItem::Bus && type != SxItem::Line && type != SxItem::Transf2
-            && type != SxItem::Transf3 && type != SxItem::Text)
+        if (!isElement(it))
             continue;
-        auto r = m_Recorded.find(it);
-        // Nothing moved, turned or resized: the row stands as recorded.
-        Look look = lookOf(it);
-        if (r != m_Recorded.end() && r->look == look) {
+        int t;
+        QStringList row;
+        const RecordedAt r = m_Recorded.find(it);
+        if (standsAsRecorded(it, r, &t, &row)) {
             seen.insert(it);
             continue;
         }
-        QStringList row;
-        const int t = rowOf(it, &row);
         if (t < 0)
             continue;
         seen.insert(it);
-        if (r != m_Recorded.end()) {
-            if (r->table == t && r->row == row) {
-                r->look = look;
-                continue;
-            }
+        if (r != m_Recorded.end())
             tableOf(c.gone, r->table) << r->row;
-        }
         tableOf(c.added, t) << row;
         noteRecorded(it, t, row);
     }

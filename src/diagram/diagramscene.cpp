@@ -297,12 +297,37 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
 {
     if (items.isEmpty())
         return;
-    const QSet<QGraphicsItem*> gone(items.begin(), items.end());
-    QSet<SORTED_OBJECT_INF*> records;
+    // Sorted by address, for lookups without a set of their own.
+    QVector<QGraphicsItem*> order(items.begin(), items.end());
+    std::sort(order.begin(), order.end(), std::less<QGraphicsItem*>());
+    const auto going = [&order](QGraphicsItem* it) {
+        return std::binary_search(order.cbegin(), order.cend(), it, std::less<QGraphicsItem*>());
+    };
+    QVector<SORTED_OBJECT_INF*> records;
     records.reserve(items.size());
     for (QGraphicsItem* item : items) {
+        if (m_pNodeItem == item)
+            m_pNodeItem = nullptr;
+        if (m_pBranchItem == item)
+            m_pBranchItem = nullptr;
+        if (m_pTransItem == item)
+            m_pTransItem = nullptr;
+        if (m_pTextItem == item)
+            m_pTextItem = nullptr;
+        const int type = item->type();
+        // Labels are neither in the registry nor in the history's rows.
+        if (type == SxItem::Label) {
+            auto* label = static_cast<TextParam*>(item);
+            auto it = m_LabelsOfName.find(label->m_Name);
+            if (it != m_LabelsOfName.end()) {
+                it->removeOne(label);
+                if (it->isEmpty())
+                    m_LabelsOfName.erase(it);
+            }
+            continue;
+        }
         if (SORTED_OBJECT_INF* rec = m_RecordOfItem.take(item)) {
-            records.insert(rec);
+            records.append(rec);
             if ((rec->kind == 2 || rec->kind == 3) && --m_SymbolKeys[rec->key] <= 0)
                 m_SymbolKeys.remove(rec->key);
             if (rec->kind == 4) {
@@ -315,37 +340,23 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
             }
         }
         forgetRecorded(item);
-        if (item->type() == SxItem::Bus) {
+        if (type == SxItem::Bus) {
             auto* bus = static_cast<BusItem*>(item);
-            if (m_BusOfKey.value(bus->m_Key) == bus)
-                m_BusOfKey.remove(bus->m_Key);
-        } else if (item->type() == SxItem::Label) {
-            auto* label = static_cast<TextParam*>(item);
-            auto it = m_LabelsOfName.find(label->m_Name);
-            if (it != m_LabelsOfName.end()) {
-                it->removeOne(label);
-                if (it->isEmpty())
-                    m_LabelsOfName.erase(it);
-            }
-        } else if (item->type() == SxItem::Text) {
+            auto it = m_BusOfKey.find(bus->m_Key);
+            if (it != m_BusOfKey.end() && it.value() == bus)
+                m_BusOfKey.erase(it);
+        } else if (type == SxItem::Text) {
             m_FreeTexts.remove(static_cast<DiagramTextItem*>(item));
             // A text losing its focus on the way out must not remove itself again.
             disconnect(static_cast<DiagramTextItem*>(item), nullptr, this, nullptr);
         }
-        if (m_pNodeItem == item)
-            m_pNodeItem = nullptr;
-        if (m_pBranchItem == item)
-            m_pBranchItem = nullptr;
-        if (m_pTransItem == item)
-            m_pTransItem = nullptr;
-        if (m_pTextItem == item)
-            m_pTextItem = nullptr;
     }
     if (!records.isEmpty()) {
+        std::sort(records.begin(), records.end(), std::less<SORTED_OBJECT_INF*>());
         QVector<SORTED_OBJECT_INF*> kept;
         kept.reserve(m_Objects.size());
         for (SORTED_OBJECT_INF* rec : qAsConst(m_Objects)) {
-            if (!records.contains(rec))
+            if (!std::binary_search(records.cbegin(), records.cend(), rec, std::less<SORTED_OBJECT_INF*>()))
                 kept.append(rec);
         }
         m_Objects = kept;
@@ -355,7 +366,7 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     QStringList findNames;
     QVector<int> findKinds;
     for (int i = 0; i < m_FindItems.size(); ++i) {
-        if (gone.contains(m_FindItems[i]))
+        if (going(m_FindItems[i]))
             continue;
         findItems.append(m_FindItems[i]);
         findNames.append(m_FindNames.value(i));
@@ -372,9 +383,14 @@ void DiagramScene::removeElements(const QList<QGraphicsItem*>& items)
     // leaving items stacked below all others in address order, which puts
     // them at the front of both remaining lists in the order they are
     // removed. The index is rebuilt afterwards.
-    QList<QGraphicsItem*> order = items;
-    std::sort(order.begin(), order.end(), std::less<QGraphicsItem*>());
     const bool bulk = order.size() >= bulkRemoval && itemIndexMethod() == BspTreeIndex;
+    // Everything leaves: the toolkit's clearing takes it all at once. The
+    // items are counted in no order, which costs no sorting.
+    if (bulk && !m_pStacking && this->items(Qt::SortOrder(-1)).size() == order.size()) {
+        clear();
+        m_bBusMaxValid = false;
+        return;
+    }
     if (bulk) {
         double z = -1e15;
         for (QGraphicsItem* item : qAsConst(order)) {

@@ -539,6 +539,15 @@ private:
         QStringList row;
         Look look;
     };
+    // The items the history keeps rows of; labels are rows of no table of
+    // their own.
+    static bool isElement(const QGraphicsItem* it);
+    using RecordedAt = QHash<QGraphicsItem*, Recorded>::iterator;
+    // Whether an element item stands as the row the history holds for it
+    // (at r, or end): table and row are then that row, else the item's row
+    // now (table -1: none).
+    bool standsAsRecorded(QGraphicsItem* it, RecordedAt r, int* table, QStringList* row);
+    void forgetRecorded(RecordedAt r);
     QHash<QGraphicsItem*, Recorded> m_Recorded;
     QHash<QStringList, QVector<QGraphicsItem*>> m_ItemsOfRow[5];
     QHash<QString, QVector<TextParam*>> m_LabelsOfName;

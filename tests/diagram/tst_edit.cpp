@@ -123,6 +123,7 @@ private slots:
     void deletingBusTakesItsBranches();
     void saveKeepsWhatTablesSavedMeanwhile();
     void largeDeletionMatchesSmallOnes();
+    void deletingEverything();
     void deleteEmpty();
     void saveWritesChangedTables();
     void linePanel();
@@ -709,13 +710,11 @@ void TestEdit::saveKeepsWhatTablesSavedMeanwhile()
     QCOMPARE(readUzl()[1][1], QString("ПС 2 таблица"));
 }
 
-// A large deletion takes the scene's fast way: the diagram, the tables and
-// the stacking of what stays are those of the same deletion done in small
-// parts.
-void TestEdit::largeDeletionMatchesSmallOnes()
+namespace {
+
+// 150 buses in a chain of 149 lines, each with its label, and a free text.
+void writeChain(TestWorkDir& wd)
 {
-    TestWorkDir wd;
-    DialogRecorder rec;
     writeSxTool();
     QList<N> nodes;
     QList<B> branches;
@@ -736,6 +735,19 @@ void TestEdit::largeDeletionMatchesSmallOnes()
     xml += "</OS_sxemes>";
     writeNet(nodes, branches);
     wd.write("Sxema_base.xml", xml);
+
+}
+
+} // namespace
+
+// A large deletion takes the scene's fast way: the diagram, the tables and
+// the stacking of what stays are those of the same deletion done in small
+// parts.
+void TestEdit::largeDeletionMatchesSmallOnes()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeChain(wd);
 
     // Buses 30 to 119, a third of their labels, and a text.
     const auto select = [](DiagramScene* s, int from, int to) {
@@ -795,6 +807,82 @@ void TestEdit::largeDeletionMatchesSmallOnes()
     large.UndoButton->click();
     QCOMPARE(a->m_Uzl.size(), 150);
     QCOMPARE(drawn(a).size(), 150 + 149);
+}
+
+// Everything selected leaves at once, as the same deletion in parts leaves
+// it: no row, element, label, text or registry entry stays, and one undo
+// brings the whole diagram back.
+void TestEdit::deletingEverything()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    writeChain(wd);
+    CGraph_DMS all("Edit", nullptr);
+    CGraph_DMS parts("Edit", nullptr);
+    DiagramScene* a = all.scene();
+    DiagramScene* b = parts.scene();
+    a->itemAt(QPointF(0, 0), QTransform()); // indexed, as an open editor is
+    b->itemAt(QPointF(0, 0), QTransform());
+    SxemaLin before;
+    a->fillRecord(before);
+    const QStringList drawnBefore = drawn(a, true);
+    for (QGraphicsItem* it : a->items())
+        it->setSelected(true);
+    QVERIFY(a->selectedItems().size() >= 64);
+    a->DelItems();
+    for (int from = 1; from <= 150; from += 10) {
+        for (QGraphicsItem* it : b->items()) {
+            int k = -1;
+            if (it->type() == SxItem::Bus)
+                k = static_cast<BusItem*>(it)->m_Key.toInt();
+            else if (it->type() == SxItem::Label)
+                k = static_cast<TextParam*>(it)->m_Name.mid(4).toInt() % 1000;
+            else if (it->type() == SxItem::Line)
+                k = static_cast<VLKL_Item*>(it)->m_Key.toInt() % 1000;
+            else if (it->type() == SxItem::Text)
+                k = from;
+            it->setSelected(k >= from && k < from + 10);
+        }
+        QVERIFY(b->selectedItems().size() < 64);
+        b->DelItems();
+    }
+    for (DiagramScene* s : {a, b}) {
+        QVERIFY(s->items().isEmpty());
+        QVERIFY(s->m_Uzl.isEmpty());
+        QVERIFY(s->m_Vtv.isEmpty());
+        QVERIFY(s->m_Objects.isEmpty());
+        QVERIFY(s->m_FindItems.isEmpty());
+        QVERIFY(s->m_bChanged);
+    }
+    QCOMPARE(a->itemIndexMethod(), QGraphicsScene::BspTreeIndex);
+    QCOMPARE(a->bspTreeDepth(), b->bspTreeDepth());
+    SxemaLin ra, rb;
+    a->fillRecord(ra);
+    b->fillRecord(rb);
+    QVERIFY(ra.nodes.isEmpty() && ra.lines.isEmpty() && ra.texts.isEmpty());
+    QCOMPARE(rb.nodes, ra.nodes);
+    QCOMPARE(rb.texts, ra.texts);
+
+    all.UndoButton->click();
+    QCOMPARE(a->m_Uzl.size(), 150);
+    QCOMPARE(a->m_Vtv.size(), 149);
+    QCOMPARE(drawn(a, true), drawnBefore);
+    SxemaLin back;
+    a->fillRecord(back);
+    for (int t = 0; t < 5; ++t) {
+        QStringList was, now;
+        for (const QStringList& r : tableOf(before, t))
+            was << r.join('|');
+        for (const QStringList& r : tableOf(back, t))
+            now << r.join('|');
+        was.sort();
+        now.sort();
+        QCOMPARE(now, was);
+    }
+    // Redo takes it all again.
+    all.RedoButton->click();
+    QVERIFY(a->items().isEmpty());
+    QVERIFY(a->m_Uzl.isEmpty());
 }
 
 void TestEdit::deleteEmpty()
