@@ -66,12 +66,38 @@ const QStringList& lineOthers()
 
 // The list an attribute of numbers goes to, and its name as a column,
 // found without a copy of the name: tens of thousands of elements.
-const NumList* numbersOf(const QHash<QString, NumList>& numbers, const QStringRef& name, const QString** column)
+struct NumColumn {
+    QString name;
+    NumList list;
+};
+typedef QVector<NumColumn> NumColumns;
+
+NumColumns flat(const QHash<QString, NumList>& numbers)
 {
+    NumColumns out;
     for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
-        if (it.key() == name) {
-            *column = &it.key();
-            return &it.value();
+        out.append({it.key(), it.value()});
+    return out;
+}
+
+const NumColumns& nodeColumns()
+{
+    static const NumColumns c = flat(nodeNumbers());
+    return c;
+}
+
+const NumColumns& lineColumns()
+{
+    static const NumColumns c = flat(lineNumbers());
+    return c;
+}
+
+const NumList* numbersOf(const NumColumns& numbers, const QStringRef& name, const QString** column)
+{
+    for (const NumColumn& c : numbers)
+        if (c.name.size() == name.size() && c.name == name) {
+            *column = &c.name;
+            return &c.list;
         }
     return nullptr;
 }
@@ -194,7 +220,7 @@ void ReadRegim::addNode(const QXmlStreamAttributes& attrs)
             tip_uzl[k] = m_cells->whole(a.value(), n.toString());
         } else {
             const QString* column = nullptr;
-            if (const NumList* list = numbersOf(nodeNumbers(), n, &column))
+            if (const NumList* list = numbersOf(nodeColumns(), n, &column))
                 (this->*(*list))[k] = m_cells->number(a.value(), *column);
             else
                 mayMean(n, a.value(), allOf(nodeNumbers(), nodeOthers()));
@@ -231,7 +257,7 @@ void ReadRegim::addLine(const QXmlStreamAttributes& attrs)
             Node2[j] = nodeId(a.value(), n);
         } else {
             const QString* column = nullptr;
-            if (const NumList* list = numbersOf(lineNumbers(), n, &column))
+            if (const NumList* list = numbersOf(lineColumns(), n, &column))
                 (this->*(*list))[j] = m_cells->number(a.value(), *column);
             else if (!listed(lineOthers(), n))
                 mayMean(n, a.value(), allOf(lineNumbers(), lineOthers()));

@@ -36,6 +36,75 @@ Cell* number(double v, int decimals)
     return new Cell(QString::number(v, 'f', decimals));
 }
 
+// A node-table cell that keeps its value and writes its text when asked:
+// tens of thousands of rows open without a text, a list and a brush per
+// cell, while what is shown, read and sorted stays as for a Cell.
+class NodeCell : public QTableWidgetItem {
+public:
+    static constexpr int Type = QTableWidgetItem::UserType + 1;
+    explicit NodeCell(const QString& text) : QTableWidgetItem(Type), m_text(text) {}
+    NodeCell(double v, int decimals) : QTableWidgetItem(Type), m_value(v), m_decimals(decimals) {}
+    void setShade(const QColor& c) { m_shade = c; }
+    // What a caller sets later stands over the kept value.
+    void setData(int role, const QVariant& value) override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            m_set |= SetText;
+            m_keyRead = 0;
+        } else if (role == Qt::BackgroundRole) {
+            m_set |= SetShade;
+        }
+        QTableWidgetItem::setData(role, value);
+    }
+
+    QString shown() const { return m_decimals < 0 ? m_text : QString::number(m_value, 'f', m_decimals); }
+
+    QVariant data(int role) const override
+    {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && !(m_set & SetText))
+            return shown();
+        if (role == Qt::BackgroundRole && m_shade.isValid() && !(m_set & SetShade))
+            return QBrush(m_shade);
+        return QTableWidgetItem::data(role);
+    }
+
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        if (other.type() == Type) {
+            const NodeCell& o = static_cast<const NodeCell&>(other);
+            if (key() && o.key())
+                return m_key < o.m_key;
+        }
+        bool ok1 = false, ok2 = false;
+        const double a = text().toDouble(&ok1);
+        const double b = other.text().toDouble(&ok2);
+        if (ok1 && ok2)
+            return a < b;
+        return QTableWidgetItem::operator<(other);
+    }
+
+private:
+    enum { SetText = 1, SetShade = 2 };
+    // The text's number, as a Cell compares it, read once for a sort.
+    bool key() const
+    {
+        if (m_keyRead == 0) {
+            bool ok = false;
+            m_key = text().toDouble(&ok);
+            m_keyRead = ok ? 2 : 1;
+        }
+        return m_keyRead == 2;
+    }
+
+    QString m_text;
+    double m_value = 0;
+    int m_decimals = -1; // -1: a text cell
+    QColor m_shade;      // invalid: the table's own background
+    mutable double m_key = 0;
+    mutable char m_keyRead = 0; // 0 not yet, 1 no number, 2 m_key holds it
+    char m_set = 0;
+};
+
 QColor typeColour(int code)
 {
     switch (code) {
@@ -133,15 +202,25 @@ CDlgRegim::~CDlgRegim()
     delete m_pRegim;
 }
 
+// Without a column chosen by the user the rows go in as they are; turning
+// sorting back on would still rebuild every cell's place for no order.
+static bool userOrder(const QTableWidget* table)
+{
+    const int c = table->horizontalHeader()->sortIndicatorSection();
+    return c >= 0 && c < table->columnCount();
+}
+
 void CDlgRegim::beginFill(QTableWidget* table)
 {
-    table->setSortingEnabled(false);
+    if (userOrder(table))
+        table->setSortingEnabled(false);
 }
 
 // Sorts again only by a column the user chose.
 void CDlgRegim::endFill(QTableWidget* table)
 {
-    table->setSortingEnabled(true);
+    if (!table->isSortingEnabled())
+        table->setSortingEnabled(true);
 }
 
 void CDlgRegim::slot_loadReg()
@@ -167,39 +246,39 @@ void CDlgRegim::slot_loadReg()
     NodesTbl->setRowCount(r.nNodes);
     for (int i = 0; i < r.nNodes; ++i) {
         if (!r.nodeOk(i)) {
-            NodesTbl->setItem(i, 0, new Cell(r.id[i]));
-            NodesTbl->setItem(i, 2, new Cell(r.name[i]));
+            NodesTbl->setItem(i, 0, new NodeCell(r.id[i]));
+            NodesTbl->setItem(i, 2, new NodeCell(r.name[i]));
             for (int c : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11})
                 NodesTbl->setItem(i, c, noData());
             continue;
         }
-        NodesTbl->setItem(i, 0, new Cell(r.id[i]));
-        NodesTbl->setItem(i, 1, new Cell(QString::number(r.tip_uzl[i])));
-        NodesTbl->setItem(i, 2, new Cell(r.name[i]));
-        NodesTbl->setItem(i, 3, number(r.unom[i], 1));
+        NodesTbl->setItem(i, 0, new NodeCell(r.id[i]));
+        NodesTbl->setItem(i, 1, new NodeCell(QString::number(r.tip_uzl[i])));
+        NodesTbl->setItem(i, 2, new NodeCell(r.name[i]));
+        NodesTbl->setItem(i, 3, new NodeCell(r.unom[i], 1));
 
-        Cell* u = number(r.u[i], 2);
+        NodeCell* u = new NodeCell(r.u[i], 2);
         if (r.u[i] > 1.15 * r.unom[i])
-            u->setBackground(QColor(Qt::red));
+            u->setShade(QColor(Qt::red));
         else if (r.u[i] < 0.85 * r.unom[i])
-            u->setBackground(QColor(Qt::cyan));
+            u->setShade(QColor(Qt::cyan));
         NodesTbl->setItem(i, 4, u);
 
-        Cell* angle = number(r.s[i], 1);
+        NodeCell* angle = new NodeCell(r.s[i], 1);
         if (r.s[i] > 90 || r.s[i] < -90)
-            angle->setBackground(QColor(Qt::yellow));
+            angle->setShade(QColor(Qt::yellow));
         NodesTbl->setItem(i, 5, angle);
 
         const QColor type = typeColour(r.tip_uzl[i]);
         const double powers[4] = {r.pl[i], r.ql[i], r.pg[i], r.qg[i]};
         const int decimals[4] = {2, 2, 1, 2};
         for (int k = 0; k < 4; ++k) {
-            Cell* c = number(powers[k], decimals[k]);
-            c->setBackground(powers[k] == 0 ? QColor(Qt::white) : type);
+            NodeCell* c = new NodeCell(powers[k], decimals[k]);
+            c->setShade(powers[k] == 0 ? QColor(Qt::white) : type);
             NodesTbl->setItem(i, 6 + k, c);
         }
-        NodesTbl->setItem(i, 10, number(r.dPxx[i], 4));
-        NodesTbl->setItem(i, 11, number(r.dQxx[i], 2));
+        NodesTbl->setItem(i, 10, new NodeCell(r.dPxx[i], 4));
+        NodesTbl->setItem(i, 11, new NodeCell(r.dQxx[i], 2));
     }
     endFill(NodesTbl);
     NodesTbl->setColumnHidden(1, true);

@@ -56,6 +56,7 @@ const Allowed allowed[] = {
     {"regime_view/cregimshow.cpp", "scale.left(scale.indexOf(tr(\"%\"))).toDouble()", "a scale picked in a list"},
     {"results/cdlgregim.cpp", "text().toDouble(&ok1)", "sorting the shown cells, written by the program"},
     {"results/cdlgregim.cpp", "other.text().toDouble(&ok2)", "sorting the shown cells, written by the program"},
+    {"results/cdlgregim.cpp", "m_key = text().toDouble(&ok);", "sorting the shown cells, written by the program"},
     // Texts of the program's own.
     {"diagram/diagramedit.cpp", "U_noms[index].toDouble()", "the fixed voltage list"},
     {"diagram/diagramedit.cpp", "guidBranch().toInt()", "an id the editor made"},

@@ -89,6 +89,7 @@ private slots:
     void baseMatchingNoNode();
     void spoiltCells_data();
     void spoiltCells();
+    void shownAndSortedAsWritten();
 };
 
 void TestRegim::nodeTable()
@@ -624,3 +625,58 @@ void TestRegim::spoiltCells()
 
 VELMOR_TEST_MAIN_GUI(TestRegim)
 #include "tst_regim.moc"
+
+// What the view draws and sorts is the text written from the file's value:
+// values equal once rounded keep the file's order, a node without values
+// stands as an empty cell, and the widths are the window's own.
+void TestRegim::shownAndSortedAsWritten()
+{
+    TestWorkDir wd;
+    DialogRecorder rec;
+    wd.write("regim.xml",
+             "<r><Nodes id=\"7\" name=\"a\" unom=\"10\" u=\"10.204\" s=\"-1.04\" pl=\"0.125\" ql=\"0\"/>"
+             "<Nodes id=\"8\" name=\"b\" unom=\"10\" u=\"10.201\" s=\"-1.01\" pl=\"0.1251\"/>"
+             "<Nodes id=\"9\" name=\"c\" unom=\"10\" u=\"x\"/>"
+             "<Nodes id=\"10\" name=\"d\" tip_uzl=\"-1\" unom=\"10\" u=\"8.4\" s=\"-91\" pl=\"2\"/></r>");
+    CDlgRegim w(wd.file("regim.xml"), nullptr);
+    QTableWidget* t = nodes(w);
+    QAbstractItemModel* m = t->model();
+    const QList<int> widths{60, 290, 60, 60, 50, 70, 70, 70, 70, 70, 70};
+    QList<int> shownWidths;
+    for (int c : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
+        shownWidths << t->columnWidth(c);
+    QCOMPARE(shownWidths, widths);
+    QCOMPARE(rowTexts(t, 0), (QStringList{"7", "0", "a", "10.0", "10.20", "-1.0", "0.13", "0.00", "0.0",
+                                         "0.00", "0.0000", "0.00"}));
+    QCOMPARE(rowTexts(t, 1), (QStringList{"8", "0", "b", "10.0", "10.20", "-1.0", "0.13", "0.00", "0.0",
+                                         "0.00", "0.0000", "0.00"}));
+    QCOMPARE(rowTexts(t, 2), (QStringList{"9", "", "c", "", "", "", "", "", "", "", "", ""}));
+    QCOMPARE(background(t, 2, 4), QColor(150, 150, 150));
+    QCOMPARE(background(t, 3, 4), QColor(Qt::cyan));   // 8.4 < 8.5
+    QCOMPARE(background(t, 3, 5), QColor(Qt::yellow));
+    QCOMPARE(background(t, 3, 6), QColor(240, 230, 140));
+    QCOMPARE(background(t, 0, 7), QColor(Qt::white));
+    // The model gives the view what the items say.
+    for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c) {
+            const QModelIndex i = m->index(r, c);
+            QCOMPARE(m->data(i).toString(), t->item(r, c)->text());
+            QCOMPARE(m->data(i, Qt::BackgroundRole).value<QBrush>(), t->item(r, c)->background());
+        }
+
+    t->sortByColumn(4, Qt::AscendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"9", "10", "7", "8"}));
+    t->sortByColumn(4, Qt::DescendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"7", "8", "10", "9"}));
+    t->sortByColumn(6, Qt::AscendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"9", "7", "8", "10"}));
+    t->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"10", "9", "8", "7"}));
+    // A cell set anew shows and sorts by what was set.
+    t->item(0, 4)->setText("1.00");
+    t->item(0, 4)->setBackground(QColor(Qt::green));
+    QCOMPARE(m->data(m->index(0, 4)).toString(), QString("1.00"));
+    QCOMPARE(background(t, 0, 4), QColor(Qt::green));
+    t->sortByColumn(4, Qt::AscendingOrder);
+    QCOMPARE(column(t, 0), (QStringList{"9", "10", "8", "7"}));
+}
