@@ -52,7 +52,8 @@ using Cells = QMap<int, QString>;
 constexpr int IdentRole = Qt::UserRole + 500;
 
 // A row the window added: its name tells it, its number is what it holds
-// now; numbered: the number the window gave it ("" once typed over).
+// now; numbered: the number the window gave it. While it holds that number
+// the window counts it its own numbering, typed over and back or not.
 struct Added {
     QString tag;
     QString key;
@@ -333,8 +334,6 @@ private:
         setCell(s, r, m_run.keyCol, k);
         if (Added* a = addedOf(s, id)) {
             a->key = k;
-            if (k != a->numbered)
-                a->numbered.clear();
             return;
         }
         const QString was = id.mid(2);
@@ -686,7 +685,8 @@ private:
         for (int i = 0; i < mine.size(); ++i) {
             const Mine& r = mine[i];
             const bool added = r.ident.startsWith("a:");
-            const bool kept = !added && !at.contains(r.ident.mid(2)) && mineWins;
+            const QString k = r.ident.mid(2);
+            const bool kept = !added && !at.contains(k) && m.changed(k) && mineWins;
             if (!added && !kept)
                 continue;
             if (clashKind[i] == Ask)
@@ -892,8 +892,14 @@ private:
         }
         for (auto it = m.base.constBegin(); it != m.base.constEnd(); ++it) {
             const QString& k = it.key();
-            if (f.contains(k) || m.deleted.contains(k) || !m.changed(k))
+            if (f.contains(k) || m.deleted.contains(k))
                 continue;
+            // Changed back to what was read after the file lost it: shown
+            // until the next write is taken in, and no change to save.
+            if (!m.changed(k)) {
+                byId.remove("o:" + k);
+                continue;
+            }
             const QString id = "o:" + k;
             if (!byId.contains(id))
                 return "row " + k + " changed here, gone from the file, is not shown";
