@@ -184,9 +184,11 @@ QString DiagramScene::guidNode() const
         take(node(cellRef(r, VtvCol::NE)));
     }
     // A bus still drawn whose node another writer deleted keeps its number.
-    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r)
-        if (r->table == 0)
-            take(node(cellRef(r->row, SxNodeCol::key)));
+    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
+        int v = 0;
+        if (r->table == 0 && nodeNumberCell(cellRef(r->row, SxNodeCol::key), v) == CellNumber::Number)
+            take(v);
+    }
     return QString::number(qMax(best + 1, 0));
 }
 
