@@ -140,6 +140,24 @@ QString DiagramScene::guidBranch() const
         best = first ? v : qMax(best, v);
         first = false;
     }
+    // A line or transformer still drawn whose row another writer deleted
+    // keeps its number: given again, the diagram would hold two of it.
+    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
+        QVector<int> cols;
+        if (r->table == 1)
+            cols = {SxLineCol::key};
+        else if (r->table == 2)
+            cols = {SxTransfCol::key};
+        else if (r->table == 3)
+            cols = {SxTransf3Col::key, SxTransf3Col::key2, SxTransf3Col::key3};
+        for (int c : qAsConst(cols)) {
+            int v = 0;
+            if (wholeCell(cellRef(r->row, c), v) == CellNumber::Number) {
+                best = first ? v : qMax(best, v);
+                first = false;
+            }
+        }
+    }
     return QString::number(qMax(best + 1, 0));
 }
 
@@ -164,6 +182,12 @@ QString DiagramScene::guidNode() const
     for (const QStringList& r : m_Vtv) {
         take(node(cellRef(r, VtvCol::NB)));
         take(node(cellRef(r, VtvCol::NE)));
+    }
+    // A bus still drawn whose node another writer deleted keeps its number.
+    for (auto r = m_Recorded.constBegin(); r != m_Recorded.constEnd(); ++r) {
+        int v = 0;
+        if (r->table == 0 && nodeNumberCell(cellRef(r->row, SxNodeCol::key), v) == CellNumber::Number)
+            take(v);
     }
     return QString::number(qMax(best + 1, 0));
 }

@@ -235,8 +235,8 @@ void TestWindowBase::keyDeletedAndUsedAgainIsWrittenOnce()
     QTest::qWait(5);
     const QByteArray renamed = s.wd.read("uzl.xml");
     QVERIFY(renamed != before);
-    s.seam.answer = conflict;
-    s.seam.clash = clash;
+    s.seam.conflictAnswer = conflict;
+    s.seam.clashAnswer = clash ? clash : conflict;
     s.seam.clear();
     save(nodes);
     const QStringList asked = s.seam.texts().filter("здесь удалена, а в файле изменена");
@@ -321,7 +321,7 @@ void TestWindowBase::windowWithEditsTakesInOthersRows()
     QVERIFY(appendNode("900", "Чужой узел"));
     QTest::qWait(5);
     QVERIFY(rowOf(g, UzlCol::number, "900") >= 0);
-    s.seam.answer = Dialogs::Yes;
+    s.seam.conflictAnswer = s.seam.clashAnswer = Dialogs::Yes;
     s.seam.clear();
     save(ener);
     QCOMPARE(s.seam.texts().filter("изменен после того").size(), 1);
@@ -365,7 +365,7 @@ void TestWindowBase::clashNamesTheFilesRowByNumberAndName()
     QVERIFY(appendNode("130", "TPX"));
     QTest::qWait(5);
     const QByteArray theirs = s.wd.read("uzl.xml");
-    s.seam.answer = answer;
+    s.seam.conflictAnswer = s.seam.clashAnswer = answer;
     s.seam.clear();
     save(nodes);
     const QStringList asked = s.seam.texts().filter("появились строки");
@@ -430,7 +430,7 @@ void TestWindowBase::hiddenColumnIsNamedAsTheWindowShowingIt()
     QVERIFY(setCell(nodes->grid(), UzlCol::number, "31", UzlCol::WPn, "200"));
     QVERIFY(setCell(ener->grid(), UzlCol::number, "31", UzlCol::WPn, "300"));
     save(ener);
-    s.seam.answer = Dialogs::Cancel;
+    s.seam.conflictAnswer = s.seam.clashAnswer = Dialogs::Cancel;
     s.seam.clear();
     save(nodes);
     const QStringList asked = s.seam.texts().filter("изменен после того");

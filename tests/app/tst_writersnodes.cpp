@@ -1,45 +1,13 @@
 // The node and energy windows open at once, driven at random through the
-// main window: after every save uzl.xml holds each window's own changes and
-// nothing else changed, no node twice, and each window shows the file with
-// its unsaved changes on it.
+// main window, another program writing uzl.xml now and then: after every
+// save uzl.xml holds what the model of each window says for the answers
+// given (each window's own changes, nothing else changed, no node twice),
+// and each window shows the file with its unsaved changes on it. On the demo.
 
-#include "cdlgtblener.h"
-#include "ctblnodes.h"
 #include "helper_app.h"
 #include "helper_writers.h"
-#include "listpick.h"
-#include "netgen.h"
-#include "nettables.h"
-#include "velmor.h"
-#include "vocabulary.h"
 
 #include <QtTest>
-#include <memory>
-
-namespace {
-
-WritersRun nodeRun()
-{
-    WritersRun run;
-    run.table = "uzl";
-    run.attrs = attrUzl;
-    run.rowElem = "Node";
-    run.keyCol = UzlCol::number;
-    run.nameCol = UzlCol::name;
-    run.compared = {UzlCol::name, UzlCol::Pn, UzlCol::WPn};
-    run.a.control = "EditNodes";
-    run.a.window = [](Velmor& w) -> QWidget* { return w.m_pDlgTblNodes; };
-    run.a.grid = [](QWidget* w) { return static_cast<CDlgTblNodes*>(w)->grid(); };
-    run.a.editCols = {UzlCol::name, UzlCol::Pn};
-    run.a.addsRows = true;
-    run.b.control = "Edit_Load";
-    run.b.window = [](Velmor& w) -> QWidget* { return w.m_pDlgTblEner; };
-    run.b.grid = [](QWidget* w) { return static_cast<CDlgTblEner*>(w)->grid(); };
-    run.b.editCols = {UzlCol::WPn};
-    return run;
-}
-
-} // namespace
 
 class TestWritersNodes : public QObject {
     Q_OBJECT
@@ -53,10 +21,8 @@ void TestWritersNodes::randomSteps_data()
     QTest::addColumn<int>("nodes"); // 0: the demo
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
-    QTest::newRow("demo, seed 1") << 0 << quint32(1) << 300;
-    QTest::newRow("demo, seed 2") << 0 << quint32(2) << 300;
-    QTest::newRow("demo, seed 3") << 0 << quint32(3) << 300;
-    QTest::newRow("2500 nodes, seed 4") << 2500 << quint32(4) << 100;
+    for (quint32 seed = 1; seed <= 5; ++seed)
+        QTest::newRow(qPrintable(QString("demo, seed %1").arg(seed))) << 0 << seed << 300;
 }
 
 void TestWritersNodes::randomSteps()
@@ -64,13 +30,7 @@ void TestWritersNodes::randomSteps()
     QFETCH(int, nodes);
     QFETCH(quint32, seed);
     QFETCH(int, steps);
-    TestWorkDir wd;
-    QVERIFY(nodes > 0 ? writeWorkDir(wd.path(), generateNetwork(nodes, seed)) : copyDemo(wd));
-    WriterSeam seam;
-    Velmor main;
-    QVERIFY(showActive(&main));
-    const WritersRun run = nodeRun();
-    const QString fault = runWriters(main, seam, run, seed, steps);
+    const QString fault = runWritersCase(nodeWriters(), nodes, seed, steps);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -1,0 +1,35 @@
+// The diagram editor and the node window driven at random through the main
+// window at 2,500 nodes, on seeds of their own beside tst_twowritersbig:
+// after each save the files hold every writer's own changes and nothing
+// else changed; each window shows the files with its unsaved changes on
+// them.
+
+#include "helper_twowriters.h"
+
+#include <QtTest>
+
+class TestTwoWritersBig2 : public QObject {
+    Q_OBJECT
+private slots:
+    void randomEditorAndNodeWindow_data();
+    void randomEditorAndNodeWindow();
+};
+
+void TestTwoWritersBig2::randomEditorAndNodeWindow_data()
+{
+    QTest::addColumn<int>("nodes");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("steps");
+    QTest::newRow("2500 nodes, seed 6") << 2500 << quint32(6) << 120;
+}
+
+void TestTwoWritersBig2::randomEditorAndNodeWindow()
+{
+    QFETCH(int, nodes);
+    QFETCH(quint32, seed);
+    QFETCH(int, steps);
+    ::randomEditorAndNodeWindow(nodes, seed, steps);
+}
+
+VELMOR_TEST_MAIN_GUI(TestTwoWritersBig2)
+#include "tst_twowritersbig2.moc"
