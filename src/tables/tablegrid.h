@@ -72,6 +72,8 @@ public:
     // value is "1" when ticked in any way, else "0".
     void addCheckColumn(int col);
     bool isCheckColumn(int col) const { return m_checkCols.contains(col); }
+    // What a cell shows for the text of a file's cell.
+    QString shownValue(int col, const QString& fileText) const;
     // One editor (made with the window as parent) for the given columns.
     DSBDelegate* addNumberEditor(double min, double max, double step, int decimals,
                                  const QList<int>& cols);
@@ -300,8 +302,6 @@ private:
     // was changed from, so that the save asks; a row changed here and
     // gone there stays, asked about at the save.
     void takeIn(const ShablonTable& now);
-    // What a cell shows for the text of a file's cell.
-    QString shownValue(int col, const QString& fileText) const;
     // The headers of the columns this window shows, for the boxes of every
     // window of the table.
     void noteHeaders() const;

@@ -812,9 +812,14 @@ private:
         QHash<QString, Row> shownMine;
         for (const Mine& r : mine)
             shownMine.insert(keyOf(r.texts), r.texts);
-        const auto asShown = [&](const QString& k, int c, const QString& written) {
-            return (s.g->isChoiceColumn(c) || s.g->isCheckColumn(c)
-                    || s.def->filledCols.contains(c))
+        // A row kept whole keeps the text read in a choice or tick cell
+        // its user left, which shows as the entry the model expects.
+        const auto asShown = [&](const QString& k, int c, const QString& written,
+                                 const QString& expected) {
+            const bool choice = s.g->isChoiceColumn(c) || s.g->isCheckColumn(c);
+            if (choice && s.g->shownValue(c, written) == s.g->shownValue(c, expected))
+                return true;
+            return (choice || s.def->filledCols.contains(c))
                    && shownMine.contains(k)
                    && shownMine[k].value(c) == written;
         };
@@ -838,7 +843,7 @@ private:
             for (int c = 0; c < m_run.attrs.size(); ++c) {
                 const bool same = (whole.contains(k) ? norm(c, a.value(c)) == norm(c, it->value(c))
                                                      : a.value(c) == it->value(c))
-                                  || asShown(k, c, a.value(c));
+                                  || asShown(k, c, a.value(c), it->value(c));
                 if (!same)
                     return QString("row %1, column %2: \"%3\" written, \"%4\" expected (the "
                                    "file had \"%5\")")
