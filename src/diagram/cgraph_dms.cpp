@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QScrollBar>
+#include <QTimer>
 #include <QIntValidator>
 #include <QtMath>
 #include <functional>
@@ -459,6 +460,10 @@ void CGraph_DMS::slot_Scale_Matrix()
 void CGraph_DMS::slot_UndoChanged(int n)
 {
     UndoButton->setEnabled(n >= 2);
+    // After the step is done: a step, an undo or a redo may drop the
+    // last state holding a number of the editor's own.
+    if (!m_LeftOutNodes.isEmpty() || !m_LeftOutBranches.isEmpty())
+        QTimer::singleShot(0, this, [this] { takeInLeftOut(); });
 }
 
 void CGraph_DMS::slot_RedoChanged(int n)
@@ -677,6 +682,8 @@ void CGraph_DMS::forgetOwnKeysGone()
 void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv)
 {
     forgetOwnKeysGone();
+    m_LeftOutNodes.clear();
+    m_LeftOutBranches.clear();
     const QSet<QString>& nodes = m_pScene->m_NumberedNodes;
     const QSet<QString>& branches = m_pScene->m_NumberedBranches;
     if (nodes.isEmpty() && branches.isEmpty())
@@ -693,11 +700,39 @@ void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv)
                 return;
             }
     };
-    leave(uzl, [&](const QStringList& r) { return nodes.contains(nodeKey(cell(r, UzlCol::number))); });
-    leave(vtv, [&](const QStringList& r) {
-        return branches.contains(cell(r, VtvCol::id)) || nodes.contains(nodeKey(cell(r, VtvCol::NB)))
-               || nodes.contains(nodeKey(cell(r, VtvCol::NE)));
+    leave(uzl, [&](const QStringList& r) {
+        const QString k = nodeKey(cell(r, UzlCol::number));
+        if (!nodes.contains(k))
+            return false;
+        m_LeftOutNodes.insert(k);
+        return true;
     });
+    leave(vtv, [&](const QStringList& r) {
+        const QString id = cell(r, VtvCol::id);
+        const QString b = nodeKey(cell(r, VtvCol::NB)), e = nodeKey(cell(r, VtvCol::NE));
+        if (branches.contains(id))
+            m_LeftOutBranches.insert(id);
+        for (const QString& k : {b, e})
+            if (nodes.contains(k))
+                m_LeftOutNodes.insert(k);
+        return branches.contains(id) || nodes.contains(b) || nodes.contains(e);
+    });
+}
+
+void CGraph_DMS::takeInLeftOut()
+{
+    if (m_LeftOutNodes.isEmpty() && m_LeftOutBranches.isEmpty())
+        return;
+    forgetOwnKeysGone();
+    const QSet<QString>& nodes = m_pScene->m_NumberedNodes;
+    const QSet<QString>& branches = m_pScene->m_NumberedBranches;
+    bool freed = false;
+    for (const QString& k : qAsConst(m_LeftOutNodes))
+        freed = freed || !nodes.contains(k);
+    for (const QString& k : qAsConst(m_LeftOutBranches))
+        freed = freed || !branches.contains(k);
+    if (freed)
+        takeInTables();
 }
 
 void CGraph_DMS::forgetWrittenKeys()

@@ -112,6 +112,10 @@ private:
     void forgetOwnKeysGone();
     // Rows written by a save are numbered by the file from then on.
     void forgetWrittenKeys();
+    // Once no state holds the number a take-in left the file's rows out
+    // for, those rows are taken in: the other writer's row is shown.
+    void takeInLeftOut();
+    QSet<QString> m_LeftOutNodes, m_LeftOutBranches;
     // Sxema_base.xml saved by another writer (its digest given, read)
     // taken in where the editor's elements stand; the scene then keeps
     // read. False where an opening must read it.

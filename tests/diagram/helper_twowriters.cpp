@@ -114,6 +114,10 @@ struct Writers {
                              QSet<QString>& deleted) {
             const QHash<QString, QStringList> was = byKey(before, col), now = byKey(after, col),
                                               inFile = byKey(file, col);
+            // A row another writer deleted too is deleted: its number is free.
+            for (QMutableSetIterator<QString> k(deleted); k.hasNext();)
+                if (!inFile.contains(k.next()))
+                    k.remove();
             for (auto r = was.cbegin(); r != was.cend(); ++r)
                 if (!now.contains(r.key()) && !own.contains(r.key()) && inFile.contains(r.key()))
                     deleted.insert(r.key());
@@ -439,12 +443,9 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                 }
             } else {
                 p.rec.buttons.enqueue(Dialogs::Yes); // "Сохранить изменения?"
-                // The node window may still ask about rows it took in from
-                // the editor's saves as if it had changed them (its choice
-                // of node type has no "1", the type the editor gives its new
-                // nodes): the file's rows are kept.
+                // Whatever else it asks answered at random.
                 for (int k = 0; k < 4; ++k)
-                    p.rec.buttons.enqueue(Dialogs::No);
+                    p.rec.buttons.enqueue(rnd.bounded(2) ? Dialogs::Yes : Dialogs::No);
                 const bool edits = g->isModified();
                 ownLive();
                 ShablonTable ownBefore;
@@ -478,12 +479,6 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                         want[UzlCol::name] = w.renamed.value(k);
                     QVERIFY2(nodesNow.value(k).value(UzlCol::name) == want.value(UzlCol::name),
                              qPrintable(at + ": node " + k));
-                    // The node window offers no choice for the type "1" the
-                    // editor gives its new nodes, and writes it back as "".
-                    // Left to the table windows' own mending.
-                    if (!NetCode::typeTexts.contains(r.value(UzlCol::type))
-                        && nodesNow.value(k).value(UzlCol::type).isEmpty())
-                        want[UzlCol::type].clear();
                     if (!w.renamed.contains(k))
                         QVERIFY2(nodesNow.value(k) == want, qPrintable(at + ": node " + k + " was " + r.join('|') + " now " + nodesNow.value(k).join('|')));
                 }

@@ -1,5 +1,6 @@
 // The diagram editor and the node window driven at random through the main
-// window at 2,500 nodes, on seeds of their own beside tst_twowritersbig:
+// window at 2,500 nodes and on the demo, on seeds of their own beside
+// tst_twowritersbig and tst_twowriters:
 // after each save the files hold every writer's own changes and nothing
 // else changed; each window shows the files with its unsaved changes on
 // them.
@@ -21,6 +22,10 @@ void TestTwoWritersBig2::randomEditorAndNodeWindow_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
     QTest::newRow("2500 nodes, seed 6") << 2500 << quint32(6) << 120;
+    // Seed 8 found another window's row the editor left out while it held
+    // a bus of that number, never shown once the bus was gone from its
+    // history.
+    QTest::newRow("demo, seed 8") << 0 << quint32(8) << 120;
 }
 
 void TestTwoWritersBig2::randomEditorAndNodeWindow()
