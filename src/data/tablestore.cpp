@@ -127,26 +127,28 @@ ShablonTable readShablonXmlFully(const QString& name, const QStringList& attrs,
     return rows;
 }
 
+void appendShared(ShablonTable& rows, const TableRowView& v)
+{
+    const QStringList* above = rows.isEmpty() ? nullptr : &rows.constLast();
+    QStringList row;
+    row.reserve(v.size());
+    for (int j = 0; j < v.size(); ++j) {
+        const QStringRef c = v.at(j);
+        if (above && j < above->size() && above->at(j) == c)
+            row << above->at(j);
+        else
+            row << c.toString();
+    }
+    rows.append(row);
+}
+
 ShablonTable ReadShablonXML(const QString& name, const QStringList& attrs, const QString& elem,
                             TableRead* status, QVector<UnknownAttribute>* unknown)
 {
-    // Through the quick row reader where the file is plain. A cell equal to
-    // the one above shares its text: most cells of a large table repeat the
-    // row before, and shared texts compare at once.
+    // Through the quick row reader where the file is plain.
     ShablonTable rows;
-    readShablonRows(name, attrs, elem, [&rows](const TableRowView& v) {
-        const QStringList* above = rows.isEmpty() ? nullptr : &rows.constLast();
-        QStringList row;
-        row.reserve(v.size());
-        for (int j = 0; j < v.size(); ++j) {
-            const QStringRef c = v.at(j);
-            if (above && j < above->size() && above->at(j) == c)
-                row << above->at(j);
-            else
-                row << c.toString();
-        }
-        rows.append(row);
-    }, status, nullptr, unknown);
+    readShablonRows(name, attrs, elem, [&rows](const TableRowView& v) { appendShared(rows, v); },
+                    status, nullptr, unknown);
     return rows;
 }
 

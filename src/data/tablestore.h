@@ -92,6 +92,12 @@ bool readShablonRowsQuietly(const QString& name, const QStringList& attrs, const
                             const std::function<void(const TableRowView&)>& row,
                             bool checkFirst = true);
 
+// A row read appended to rows. Most cells repeat the one above (districts,
+// states, zeros): they share its text instead of each making a copy, which
+// is much of the memory and time of reading a large table, and shared texts
+// compare at once.
+void appendShared(ShablonTable& rows, const TableRowView& v);
+
 enum class EmptyTable {
     Refuse,     // warn "Пустая таблица -" and write nothing
     WriteRoot   // write the root element alone

@@ -30,37 +30,9 @@ QStringList templateRow(int size, const QVector<QPair<int, QString>>& cells)
     return row;
 }
 
-// A row read into rows. Most cells repeat the one above (districts,
-// states, zeros): they share its text instead of each making a copy, which
-// was much of the memory and of the time of opening a large network.
-void appendShared(ShablonTable& rows, const TableRowView& v)
-{
-    const QStringList* above = rows.isEmpty() ? nullptr : &rows.constLast();
-    QStringList row;
-    row.reserve(v.size());
-    for (int j = 0; j < v.size(); ++j) {
-        const QStringRef c = v.at(j);
-        if (above && j < above->size() && above->at(j) == c)
-            row << above->at(j);
-        else
-            row << c.toString();
-    }
-    rows.append(row);
-}
-
-// The node and branch tables as ReadShablonXML gives them, through the quick
-// row reader the table windows use: these are the largest files the editor
-// reads on opening.
-ShablonTable readTable(const QString& name, const QStringList& attrs, const QString& elem)
-{
-    ShablonTable rows;
-    readShablonRows(name, attrs, elem, [&](const TableRowView& v) { appendShared(rows, v); });
-    return rows;
-}
-
 // The same without a word, so on any thread; false when the file needs
-// readTable's words (missing, damaged, written otherwise, or with an
-// attribute of no column), and readTable then reads it.
+// ReadShablonXML's words (missing, damaged, written otherwise, or with an
+// attribute of no column), and ReadShablonXML then reads it.
 bool readTableQuietly(const QString& name, const QStringList& attrs, const QString& elem,
                       ShablonTable& rows)
 {
@@ -91,12 +63,12 @@ int whole(const QStringList& row, int col)
 
 ShablonTable DiagramScene::nodesAsRead()
 {
-    return readTable("uzl", attrUzl, "Node");
+    return ReadShablonXML("uzl", attrUzl, "Node");
 }
 
 ShablonTable DiagramScene::branchesAsRead()
 {
-    return readTable("vtv", attrVtv, "Branch");
+    return ReadShablonXML("vtv", attrVtv, "Branch");
 }
 
 QStringList DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
@@ -133,9 +105,9 @@ QStringList DiagramScene::readNetTables(ShablonTable* uzl, ShablonTable* vtv,
         return unsaid;
     // What a file has to say, in the order of the files.
     if (uzl && !uzlRead)
-        *uzl = readTable("uzl", attrUzl, "Node");
+        *uzl = ReadShablonXML("uzl", attrUzl, "Node");
     if (vtv && !vtvRead)
-        *vtv = readTable("vtv", attrVtv, "Branch");
+        *vtv = ReadShablonXML("vtv", attrVtv, "Branch");
     return {};
 }
 
