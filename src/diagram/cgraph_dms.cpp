@@ -679,8 +679,54 @@ void CGraph_DMS::forgetOwnKeysGone()
     branches = liveBranches;
 }
 
+void CGraph_DMS::claimKeysHistoryHolds(const ShablonTable& uzl, const ShablonTable& vtv)
+{
+    using KeyOf = QString (*)(const QStringList&);
+    const auto claim = [this](const ShablonTable& file, const ShablonTable& base, QSet<QString>& own,
+                              const ShablonTable& screen, const QVector<ShablonTable>& undo,
+                              const QVector<ShablonTable>& redo, KeyOf keyOf) {
+        // Rows the file holds that the editor's base has not.
+        QSet<QString> inBase;
+        inBase.reserve(base.size());
+        for (const QStringList& r : base)
+            inBase.insert(keyOf(r));
+        QHash<QString, int> added;
+        for (int i = 0; i < file.size(); ++i) {
+            const QString k = keyOf(file[i]);
+            if (!inBase.contains(k) && !own.contains(k))
+                added.insert(k, i);
+        }
+        if (added.isEmpty())
+            return;
+        // States mostly share one table: each is looked at once.
+        QSet<const QStringList*> seen;
+        const auto see = [&](const ShablonTable& t) {
+            if (t.isEmpty() || seen.contains(t.constData()))
+                return;
+            seen.insert(t.constData());
+            for (const QStringList& r : t) {
+                const QString k = keyOf(r);
+                const auto a = added.constFind(k);
+                if (a != added.cend() && file[a.value()] != r)
+                    own.insert(k);
+            }
+        };
+        see(screen);
+        for (const ShablonTable& t : undo)
+            see(t);
+        for (const ShablonTable& t : redo)
+            see(t);
+    };
+    DiagramScene* s = m_pScene;
+    claim(uzl, m_SavedUzl, s->m_NumberedNodes, s->m_Uzl, s->m_UndoUzl, s->m_RedoTail.uzl,
+          [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); });
+    claim(vtv, m_SavedVtv, s->m_NumberedBranches, s->m_Vtv, s->m_UndoVtv, s->m_RedoTail.vtv,
+          [](const QStringList& r) { return cell(r, VtvCol::id); });
+}
+
 void CGraph_DMS::leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv)
 {
+    claimKeysHistoryHolds(uzl, vtv);
     forgetOwnKeysGone();
     m_LeftOutNodes.clear();
     m_LeftOutBranches.clear();

@@ -107,6 +107,10 @@ private:
     // out of what the editor takes in, so that its save keeps them and
     // writes its own row under the next free number.
     void leaveOthersOwnKeys(ShablonTable& uzl, ShablonTable& vtv);
+    // A number another writer saved a new row under while a state of the
+    // history holds another row of it (one the editor deleted and saved,
+    // which an undo brings back) is the editor's own new row there.
+    void claimKeysHistoryHolds(const ShablonTable& uzl, const ShablonTable& vtv);
     // Numbers of rows no state of the history holds any more are no
     // longer the editor's.
     void forgetOwnKeysGone();

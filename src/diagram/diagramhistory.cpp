@@ -1264,7 +1264,8 @@ struct TakeIn {
             each(now[nowAt.value(k)]);
     }
 
-    void apply(ShablonTable& state) const
+    // keep: keys of rows gone from the file that the state still needs.
+    void apply(ShablonTable& state, const QSet<QString>& keep = {}) const
     {
         if (isEmpty())
             return;
@@ -1291,6 +1292,8 @@ struct TakeIn {
         // A row gone from the file goes where it stands as it was.
         QVector<int> out;
         for (const QString& k : gone) {
+            if (keep.contains(k))
+                continue;
             const int w = wasAt.value(k);
             const int s = find(k, w);
             if (s >= 0 && state[s] == was[w])
@@ -1382,15 +1385,29 @@ bool DiagramScene::takeInRows(const ShablonTable& uzlWas, const ShablonTable& uz
         return true;
     // Every state of the history takes the rows in where it holds them as
     // they were: undo and redo give back the user's steps, not the old rows.
+    // A node gone from the file stays in a state whose branches (an undone
+    // deletion of the editor's) still end at it: an undo never gives back
+    // a branch to a node the tables have not.
+    const QSet<QString> goneNodes(uzl.gone.cbegin(), uzl.gone.cend());
+    const auto needed = [&](const ShablonTable& branches) {
+        QSet<QString> keep;
+        if (goneNodes.isEmpty())
+            return keep;
+        for (const QStringList& b : branches)
+            for (const QString& k : {nodeKey(cell(b, VtvCol::NB)), nodeKey(cell(b, VtvCol::NE))})
+                if (goneNodes.contains(k))
+                    keep.insert(k);
+        return keep;
+    };
     const auto intoHistory = [&] {
         for (int i = 0; i < m_UndoSxema.size(); ++i) {
-            uzl.apply(m_UndoUzl[i]);
             vtv.apply(m_UndoVtv[i]);
+            uzl.apply(m_UndoUzl[i], needed(m_UndoVtv[i]));
         }
-        for (ShablonTable& t : m_RedoTail.uzl)
-            uzl.apply(t);
         for (ShablonTable& t : m_RedoTail.vtv)
             vtv.apply(t);
+        for (int i = 0; i < m_RedoTail.uzl.size(); ++i)
+            uzl.apply(m_RedoTail.uzl[i], needed(m_RedoTail.vtv.value(i)));
     };
     // Names, voltages, node types and the cells no element is drawn from
     // change the elements where they stand, at any size of the network:

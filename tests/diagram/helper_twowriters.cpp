@@ -222,6 +222,13 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                 out << b;
         return out;
     };
+    // The nodes the lines on the editor's screen end at.
+    const auto lineEnds = [&] {
+        QSet<QString> ends;
+        for (const QStringList& b : qAsConst(s->m_Vtv))
+            ends << nodeKey(b.value(VtvCol::NB)) << nodeKey(b.value(VtvCol::NE));
+        return ends;
+    };
     // The editor shows the file's rows, its own changes on them.
     const auto editorShowsFile = [&]() -> bool {
         const QHash<QString, QStringList> shown = byKey(s->m_Uzl, UzlCol::number);
@@ -232,10 +239,13 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
             if (shown.value(k) != r)
                 return false;
         }
-        // Nothing else but its own rows: none another writer deleted.
+        // Nothing else but its own rows: none another writer deleted, but
+        // a node a line on the screen still ends at.
         const QSet<QString> inFile = keysOf(uzl, UzlCol::number);
+        const QSet<QString> ends = lineEnds();
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-            if (!inFile.contains(it.key()) && !w.ownNodes.contains(it.key()))
+            if (!inFile.contains(it.key()) && !w.ownNodes.contains(it.key())
+                && !ends.contains(it.key()))
                 return false;
         return true;
     };
@@ -343,8 +353,13 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                         ownWritten << unnumbered(r, {UzlCol::number}).join('|');
                 ownShown.sort();
                 ownWritten.sort();
+                QStringList ownKeys;
+                for (const QStringList& r : shownUzl)
+                    if (w.ownNodes.contains(keyOf(r, UzlCol::number)))
+                        ownKeys << keyOf(r, UzlCol::number);
                 QVERIFY2(ownShown == ownWritten,
-                         qPrintable(at + ": " + ownShown.join(" ; ") + " written " + ownWritten.join(" ; ")));
+                         qPrintable(at + ": " + ownShown.join(" ; ") + " written " + ownWritten.join(" ; ")
+                                    + " (own " + ownKeys.join(", ") + ")"));
                 QStringList ownLines, linesWritten;
                 for (const QStringList& r : shownVtv)
                     if (w.ownBranches.contains(r.value(VtvCol::id)))
@@ -355,7 +370,7 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                         linesWritten << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
                         QVERIFY2(nodesNow.contains(keyOf(r, VtvCol::NB))
                                      && nodesNow.contains(keyOf(r, VtvCol::NE)),
-                                 qPrintable(at + ": ends of " + r.value(VtvCol::id)));
+                                 qPrintable(at + ": ends of " + r.value(VtvCol::id) + " " + r.join('|')));
                     }
                 ownLines.sort();
                 linesWritten.sort();
@@ -397,9 +412,17 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                 const ShablonTable rows = g->rows();
                 const int r = int(rnd.bounded(rows.size()));
                 const QString k = keyOf(rows[r], UzlCol::number);
+                // A row added here may stand under the number of a row the
+                // editor saved meanwhile: it stays this window's new row.
+                const int a = w.added.indexOf(rows[r].value(UzlCol::name));
+                if (a >= 0) {
+                    const QString name = QString("W%1").arg(++names);
+                    g->setText(r, UzlCol::name, name);
+                    w.added[a] = name;
+                }
                 // A row the editor deleted or numbered itself is left alone.
-                if (!w.deletedNodes.contains(k) && !w.ownNodes.contains(k)
-                    && keysOf(uzl, UzlCol::number).contains(k)) {
+                else if (!w.deletedNodes.contains(k) && !w.ownNodes.contains(k)
+                         && keysOf(uzl, UzlCol::number).contains(k)) {
                     const QString name = QString("N%1").arg(++names);
                     g->setText(r, UzlCol::name, name);
                     w.renamed.insert(k, name);
@@ -484,14 +507,29 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                 }
                 const QSet<QString> before = keysOf(uzl, UzlCol::number);
                 QStringList added;
-                for (const QStringList& r : uzlNow)
-                    if (!before.contains(keyOf(r, UzlCol::number))
-                        || (w.removed.contains(keyOf(r, UzlCol::number))
-                            && w.added.contains(r.value(UzlCol::name))))
+                for (const QStringList& r : uzlNow) {
+                    const QString k = keyOf(r, UzlCol::number);
+                    // Renamed here, deleted there (a transformer's neutral
+                    // goes with its transformer): Да to the question
+                    // writes the row back as renamed.
+                    if (!before.contains(k) && w.renamed.contains(k)
+                        && !w.added.contains(r.value(UzlCol::name))) {
+                        QVERIFY2(r.value(UzlCol::name) == w.renamed.value(k),
+                                 qPrintable(at + ": node " + k + " " + r.join('|')));
+                        continue;
+                    }
+                    if (!before.contains(k)
+                        || (w.removed.contains(k) && w.added.contains(r.value(UzlCol::name))))
                         added << r.value(UzlCol::name);
+                }
+                QStringList addedKeys;
+                for (const QStringList& r : uzlNow)
+                    if (!before.contains(keyOf(r, UzlCol::number)))
+                        addedKeys << keyOf(r, UzlCol::number) + "=" + r.value(UzlCol::name);
                 added.sort();
                 w.added.sort();
-                QVERIFY2(added == w.added, qPrintable(at + ": " + added.join(",") + " / " + w.added.join(",")));
+                QVERIFY2(added == w.added, qPrintable(at + ": " + added.join(",") + " / " + w.added.join(",")
+                                                      + " (" + addedKeys.join(", ") + ")"));
                 uzl = uzlNow;
                 w.added.clear();
                 w.renamed.clear();
@@ -505,9 +543,18 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                         if (!w.deletedNodes.contains(k) && !w.ownNodes.contains(k) && shown.value(k) != r)
                             d += " " + k + ": " + r.join('|') + " shown " + shown.value(k).join('|');
                     }
+                    const QSet<QString> inFile = keysOf(uzl, UzlCol::number);
+                    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+                        if (!inFile.contains(it.key()) && !w.ownNodes.contains(it.key())
+                            && !lineEnds().contains(it.key()))
+                            d += " " + it.key() + " shown, not in the file: " + it.value().join('|');
                     return d;
                 };
                 QTRY_VERIFY2(editorShowsFile(), qPrintable(showsDiff()));
+                // A node deleted here that a line of the editor (one an undo
+                // brought back) still ends at stays in the editor's states:
+                // it is the editor's own again, and its save writes it back.
+                w.ownNodes |= historyKeys(s, true) - keysOf(uzl, UzlCol::number);
                 // The editor's own rows stay on the screen as they were.
                 const QHash<QString, QStringList> shownAfter = byKey(s->m_Uzl, UzlCol::number);
                 for (const QStringList& r : ownBefore)

@@ -44,6 +44,10 @@ private slots:
     void editorBusKeepsOthersNode();
     void editorLineKeepsOthersLine();
     void editorBusAfterOthersDeletedNode();
+    void undoneBusKeepsOthersNode_data();
+    void undoneBusKeepsOthersNode();
+    void undoneLineKeepsItsNode();
+    void undoneLineKeepsOthersLine();
     void randomEditorAndNodeWindow_data();
     void randomEditorAndNodeWindow();
 };
@@ -238,6 +242,237 @@ void TestTwoWriters::editorBusAfterOthersDeletedNode()
 }
 
 
+void TestTwoWriters::undoneBusKeepsOthersNode_data()
+{
+    QTest::addColumn<bool>("undoFirst");
+    QTest::newRow("undone after the other's save") << false;
+    QTest::newRow("undone before the other's save") << true;
+}
+
+// "Редактировать схему": a bus, saved, deleted, saved again; "Информация об
+// узлах" adds a row, which takes the bus's old number, and saves. An undo in
+// the editor brings its bus back: that bus is the editor's own new row
+// again, and its save writes it under the next free number with the box,
+// never over the other's row.
+void TestTwoWriters::undoneBusKeepsOthersNode()
+{
+    QFETCH(bool, undoFirst);
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    const ViewMouse m{p.editor->m_pView};
+    QPointF spot;
+    QVERIFY(m.emptySpot(&spot));
+    m.click(spot);
+    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
+    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString next = QString::number(bus.toInt() + 1);
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QVERIFY(rowWith(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number, bus) >= 0);
+    s->clearSelection();
+    BusItem* item = nullptr;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        if (b->m_Key == bus)
+            item = b;
+    QVERIFY(item);
+    item->setSelected(true);
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(p.editor->DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QVERIFY(rowWith(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number, bus) < 0);
+    const auto undo = [&] {
+        QVERIFY(p.editor->UndoButton->isEnabled());
+        QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
+        QCOMPARE(s->m_Uzl.value(rowWith(s->m_Uzl, UzlCol::number, bus)).value(UzlCol::name),
+                 QString("Новый узел"));
+    };
+    if (undoFirst)
+        undo();
+
+    press(p.main, "EditNodes");
+    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
+    QVERIFY(nodes);
+    QVERIFY(activate(nodes));
+    press(*nodes, "AddButton");
+    TableGrid* g = nodes->grid();
+    const int r = g->currentRow();
+    QCOMPARE(g->text(r, UzlCol::number), bus);
+    g->setText(r, UzlCol::name, "TPX");
+    g->setText(r, UzlCol::Unom, "10");
+    p.rec.clear();
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    press(*nodes, "SaveButton");
+    QVERIFY(p.rec.texts().contains("Данные сохранены"));
+    QTest::qWait(50);
+
+    QVERIFY(activate(p.editor));
+    if (!undoFirst)
+        undo();
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    QVERIFY(twice(uzl, UzlCol::number).isEmpty());
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, bus)).value(UzlCol::name), QString("TPX"));
+    QCOMPARE(p.rec.texts(),
+             QStringList({"Данные сохранены", renumberedBox("uzl.xml", bus, next)}));
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, next)).value(UzlCol::name), QString("Новый узел"));
+    const ReadSxem read(false);
+    QVERIFY(rowWith(read.nodes, SxNodeCol::key, next) >= 0);
+    QVERIFY(rowWith(read.nodes, SxNodeCol::key, bus) < 0);
+    // Then the editor shows both.
+    QTRY_COMPARE(s->m_Uzl.value(rowWith(s->m_Uzl, UzlCol::number, bus)).value(UzlCol::name),
+                 QString("TPX"));
+    QVERIFY(!p.editor->hasUnsavedChanges());
+}
+
+
+// "Редактировать схему": a line deleted and saved, which leaves the node at
+// its far end without branches; "Информация об узлах" deletes that node and
+// saves. An undo in the editor brings the line back with its node, and the
+// save writes both: the file never holds a branch to a node it has not.
+void TestTwoWriters::undoneLineKeepsItsNode()
+{
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    QHash<QString, int> branchesAt;
+    for (const QStringList& b : qAsConst(s->m_Vtv))
+        for (int c : {int(VtvCol::NB), int(VtvCol::NE)})
+            ++branchesAt[nodeKey(b.value(c))];
+    VLKL_Item* line = nullptr;
+    QString end;
+    for (VLKL_Item* l : itemsOf<VLKL_Item>(s, SxItem::Line)) {
+        const QStringList b = s->m_Vtv.value(rowWith(s->m_Vtv, VtvCol::id, l->m_Key));
+        for (int c : {int(VtvCol::NB), int(VtvCol::NE)})
+            if (!line && branchesAt.value(nodeKey(b.value(c))) == 1) {
+                line = l;
+                end = nodeKey(b.value(c));
+            }
+    }
+    QVERIFY(line);
+    const QString id = line->m_Key;
+    const QStringList endRow = s->m_Uzl.value(rowWith(s->m_Uzl, UzlCol::number, end));
+    const QStringList lineRow = s->m_Vtv.value(rowWith(s->m_Vtv, VtvCol::id, id));
+    bool endDrawn = false;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        endDrawn = endDrawn || b->m_Key == end;
+    s->clearSelection();
+    line->setSelected(true);
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(p.editor->DeleteButton, Qt::LeftButton);
+    QVERIFY(rowWith(s->m_Vtv, VtvCol::id, id) < 0);
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QVERIFY(rowWith(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id, id) < 0);
+
+    press(p.main, "EditNodes");
+    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
+    QVERIFY(nodes);
+    QVERIFY(activate(nodes));
+    TableGrid* g = nodes->grid();
+    const int r = rowWith(g->rows(), UzlCol::number, end);
+    QVERIFY(r >= 0);
+    g->table()->setCurrentCell(r, UzlCol::name);
+    p.rec.buttons.enqueue(Dialogs::Yes); // "Удалить запись?"
+    press(*nodes, "DelButton");
+    p.rec.buttons.enqueue(Dialogs::Yes); // "Сохранить изменения?"
+    press(*nodes, "SaveButton");
+    QVERIFY(rowWith(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number, end) < 0);
+    QTRY_VERIFY(rowWith(s->m_Uzl, UzlCol::number, end) < 0);
+
+    QVERIFY(activate(p.editor));
+    QVERIFY(p.editor->UndoButton->isEnabled());
+    QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
+    QCOMPARE(s->m_Vtv.value(rowWith(s->m_Vtv, VtvCol::id, id)), lineRow);
+    QCOMPARE(s->m_Uzl.value(rowWith(s->m_Uzl, UzlCol::number, end)), endRow);
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts(), QStringList({"Данные сохранены"}));
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    QSet<QString> numbers;
+    for (const QStringList& n : uzl)
+        numbers.insert(nodeKey(n.value(UzlCol::number)));
+    for (const QStringList& b : vtv)
+        QVERIFY2(numbers.contains(nodeKey(b.value(VtvCol::NB)))
+                     && numbers.contains(nodeKey(b.value(VtvCol::NE))),
+                 qPrintable(b.join('|')));
+    QCOMPARE(vtv.value(rowWith(vtv, VtvCol::id, id)), lineRow);
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, end)), endRow);
+    const ReadSxem read(false);
+    QVERIFY(rowWith(read.lines, SxLineCol::key, id) >= 0);
+    QCOMPARE(rowWith(read.nodes, SxNodeCol::key, end) >= 0, endDrawn);
+    QVERIFY(!p.editor->hasUnsavedChanges());
+}
+
+
+// The same with a line: the editor's line, saved, deleted and saved; the
+// branch window saves a line of the same id; the editor's undo brings its
+// line back, and its save writes it under the next free id.
+void TestTwoWriters::undoneLineKeepsOthersLine()
+{
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    BusItem* from = nullptr;
+    BusItem* to = nullptr;
+    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus))
+        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+            if (!from && a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
+                && s->m_NodeIndex.contains(b->m_Key)) {
+                from = a;
+                to = b;
+            }
+    QVERIFY(from);
+    const ViewMouse m{p.editor->m_pView};
+    QVERIFY(clickBus(m, s, from->m_Key));
+    s->m_pNodeItem = from; // as the bus's pop-up menu sets it
+    s->AddLine(to->m_Key);
+    const QString line = s->m_Vtv.last().value(VtvCol::id);
+    child<QPushButton>(s->paramUCH(), "OKButton")->click();
+    const QString next = QString::number(line.toInt() + 1);
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QVERIFY(rowWith(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id, line) >= 0);
+    s->clearSelection();
+    for (VLKL_Item* l : itemsOf<VLKL_Item>(s, SxItem::Line))
+        l->setSelected(l->m_Key == line);
+    QCOMPARE(s->selectedItems().size(), 1);
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(p.editor->DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QVERIFY(rowWith(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id, line) < 0);
+
+    press(p.main, "EditBranches");
+    CDlgTblBranches* branches = p.main.m_pDlgTblBranches;
+    QVERIFY(branches);
+    QVERIFY(activate(branches));
+    TableGrid* g = branches->grid();
+    const QStringList first = g->rowTexts(0);
+    press(*branches, "AddButton");
+    const int r = g->currentRow();
+    QCOMPARE(g->text(r, VtvCol::id), line);
+    g->setText(r, VtvCol::NB, first.value(VtvCol::NB));
+    g->setText(r, VtvCol::NE, first.value(VtvCol::NE));
+    g->setText(r, VtvCol::name, "Чужая линия");
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    press(*branches, "SaveButton");
+    QVERIFY(rowWith(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id, line) >= 0);
+    QTest::qWait(50);
+
+    QVERIFY(activate(p.editor));
+    QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
+    QCOMPARE(s->m_Vtv.value(rowWith(s->m_Vtv, VtvCol::id, line)).value(VtvCol::name),
+             QString("Новая линия"));
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    QVERIFY(twice(vtv, VtvCol::id).isEmpty());
+    QCOMPARE(vtv.value(rowWith(vtv, VtvCol::id, line)).value(VtvCol::name), QString("Чужая линия"));
+    QCOMPARE(vtv.value(rowWith(vtv, VtvCol::id, next)).value(VtvCol::name), QString("Новая линия"));
+    QCOMPARE(p.rec.texts(),
+             QStringList({"Данные сохранены", renumberedBox("vtv.xml", line, next)}));
+}
+
+
 void TestTwoWriters::randomEditorAndNodeWindow_data()
 {
     QTest::addColumn<int>("nodes");
@@ -249,6 +484,14 @@ void TestTwoWriters::randomEditorAndNodeWindow_data()
     QTest::newRow("demo, seed 1") << 0 << quint32(1) << 400;
     QTest::newRow("demo, seed 2") << 0 << quint32(2) << 400;
     QTest::newRow("demo, seed 4") << 0 << quint32(4) << 400;
+    // Seed 5: a bus the editor saved, deleted and saved again, brought back
+    // by an undo after the node window saved a row under its number (step
+    // 301). Seed 26: a line undone after the node window deleted the node
+    // it ends at (step 69). Seed 18: a name typed for a transformer's
+    // neutral that the editor deleted with its transformer (step 54).
+    QTest::newRow("demo, seed 5") << 0 << quint32(5) << 320;
+    QTest::newRow("demo, seed 18") << 0 << quint32(18) << 60;
+    QTest::newRow("demo, seed 26") << 0 << quint32(26) << 80;
 }
 
 // Random steps of the editor (a bus, a line with its bus, a move, a
