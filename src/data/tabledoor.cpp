@@ -749,6 +749,11 @@ void TableDoor::apply(const ShablonTable& now, const ShablonTable& mine, const M
                 take(r);
             for (const QStringList& r : mine)
                 take(r);
+            for (const QString& k : qAsConst(m_heldElsewhere)) {
+                int v = 0;
+                if (wholeCell(k, v) == CellNumber::Number)
+                    top = qMax(top, v);
+            }
             topKnown = true;
         }
         return ++top;

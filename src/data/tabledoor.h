@@ -76,6 +76,9 @@ public:
     {
         m_numberedHere = std::move(numbered);
     }
+    // Numbers held outside the rows (a history's undone rows): the next
+    // free number given is past them too.
+    void setHeldElsewhere(const QStringList& keys) { m_heldElsewhere = keys; }
 
     enum class Outcome {
         Merged,   // merged() is what to write
@@ -220,6 +223,7 @@ private:
     QVector<int> m_placeOfMine;
     QHash<QString, QString> m_renumbered;
     std::function<bool(int)> m_numberedHere;
+    QStringList m_heldElsewhere;
     std::function<QString(const QStringList&)> m_namer;
     bool m_unique = false;
     bool m_unchanged = true;

@@ -757,6 +757,25 @@ void renumberBranches(QStringList& r, const QHash<QString, QString>& map,
     }
 }
 
+// The editor's own keys no row on the screen holds (rows an undo took
+// away), in the order of their numbers.
+QStringList undoneKeys(const QSet<QString>& own, const ShablonTable& shown, bool node)
+{
+    QSet<QString> u = own;
+    if (!u.isEmpty())
+        for (const QStringList& r : shown)
+            u.remove(node ? nodeKey(cell(r, UzlCol::number)) : cell(r, VtvCol::id));
+    QStringList sorted(u.cbegin(), u.cend());
+    const auto number = [](const QString& k) {
+        int v = 0;
+        wholeCell(k, v);
+        return v;
+    };
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const QString& a, const QString& b) { return number(a) < number(b); });
+    return sorted;
+}
+
 } // namespace
 
 bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
@@ -768,6 +787,8 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
     vtv.setBase(vtvRead);
     uzl.setNumberedHere(
         [this](int i) { return m_NumberedNodes.contains(nodeKey(cell(m_Uzl[i], UzlCol::number))); });
+    // A row renumbered here never takes the number of an undone one.
+    uzl.setHeldElsewhere(undoneKeys(m_NumberedNodes, m_Uzl, true));
     if (uzl.merge(m_Uzl, {}, [this](int i) { return "узел " + cell(m_Uzl[i], UzlCol::number); })
         == TableDoor::Outcome::Declined)
         return false;
@@ -780,6 +801,7 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
     vtv.setNumberedHere([this, &vtvRows](int i) {
         return m_NumberedBranches.contains(cell(vtvRows[i], VtvCol::id));
     });
+    vtv.setHeldElsewhere(undoneKeys(m_NumberedBranches, m_Vtv, false));
     if (vtv.merge(vtvRows, {}, [&vtvRows](int i) { return "ветвь " + cell(vtvRows[i], VtvCol::id); })
         == TableDoor::Outcome::Declined)
         return false;
@@ -805,17 +827,17 @@ void DiagramScene::setAsideUndoneNumbers()
         wholeCell(k, v);
         return v;
     };
-    const auto undone = [&](const QSet<QString>& own, const ShablonTable& shown, bool node) {
-        QSet<QString> u = own;
-        for (const QStringList& r : shown)
-            u.remove(node ? nodeKey(cell(r, UzlCol::number)) : cell(r, VtvCol::id));
-        QStringList sorted(u.cbegin(), u.cend());
-        std::sort(sorted.begin(), sorted.end(),
-                  [&](const QString& a, const QString& b) { return number(a) < number(b); });
-        return sorted;
+    // Only a number the file may hold moves: one past its top stays, and
+    // the save gives its own rows numbers past it (see SaveModel).
+    const FileTop nodeTop = uzlTop(), branchTop = vtvIdTop();
+    const auto mayHold = [&](QStringList keys, const FileTop& file) {
+        keys.erase(std::remove_if(keys.begin(), keys.end(),
+                                  [&](const QString& k) { return !file.any || number(k) > file.top; }),
+                   keys.end());
+        return keys;
     };
-    const QStringList nodes = undone(m_NumberedNodes, m_Uzl, true);
-    const QStringList branches = undone(m_NumberedBranches, m_Vtv, false);
+    const QStringList nodes = mayHold(undoneKeys(m_NumberedNodes, m_Uzl, true), nodeTop);
+    const QStringList branches = mayHold(undoneKeys(m_NumberedBranches, m_Vtv, false), branchTop);
     if (nodes.isEmpty() && branches.isEmpty())
         return;
     // Past the file, the rows shown, the editor's numbers and as many more
@@ -834,10 +856,10 @@ void DiagramScene::setAsideUndoneNumbers()
         return top + int(own.size()) + 1;
     };
     QHash<QString, QString> nodeMap, branchMap;
-    int n = past(m_NumberedNodes, m_Uzl, true, uzlTop());
+    int n = past(m_NumberedNodes, m_Uzl, true, nodeTop);
     for (const QString& k : nodes)
         nodeMap.insert(k, QString::number(n++));
-    n = past(m_NumberedBranches, m_Vtv, false, vtvIdTop());
+    n = past(m_NumberedBranches, m_Vtv, false, branchTop);
     for (const QString& k : branches)
         branchMap.insert(k, QString::number(n++));
     renumberNew(nodeMap, branchMap);

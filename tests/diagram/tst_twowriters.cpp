@@ -48,6 +48,9 @@ private slots:
     void undoneBusKeepsOthersNode();
     void undoneLineKeepsItsNode();
     void undoneLineKeepsOthersLine();
+    void undoneBusNumberAtSave_data();
+    void undoneBusNumberAtSave();
+    void renumberedBusPassesUndoneOne();
     void randomEditorAndNodeWindow_data();
     void randomEditorAndNodeWindow();
 };
@@ -470,6 +473,127 @@ void TestTwoWriters::undoneLineKeepsOthersLine()
     QCOMPARE(vtv.value(rowWith(vtv, VtvCol::id, next)).value(VtvCol::name), QString("Новая линия"));
     QCOMPARE(p.rec.texts(),
              QStringList({"Данные сохранены", renumberedBox("vtv.xml", line, next)}));
+}
+
+
+void TestTwoWriters::undoneBusNumberAtSave_data()
+{
+    QTest::addColumn<bool>("othersRow");
+    QTest::newRow("nobody wrote its number") << false;
+    QTest::newRow("the node window saved a row under its number") << true;
+}
+
+// "Редактировать схему": a bus added and undone, then a save. A redo brings
+// the bus back under its own number where the file holds none; where the
+// node window saved a row under that number meanwhile, the bus comes back
+// under another and the other's row stays.
+void TestTwoWriters::undoneBusNumberAtSave()
+{
+    QFETCH(bool, othersRow);
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    const ViewMouse m{p.editor->m_pView};
+    QPointF spot;
+    QVERIFY(m.emptySpot(&spot));
+    m.click(spot);
+    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
+    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
+    QVERIFY(rowWith(s->m_Uzl, UzlCol::number, bus) < 0);
+    if (othersRow) {
+        press(p.main, "EditNodes");
+        CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
+        QVERIFY(nodes);
+        QVERIFY(activate(nodes));
+        press(*nodes, "AddButton");
+        TableGrid* g = nodes->grid();
+        QCOMPARE(g->text(g->currentRow(), UzlCol::number), bus);
+        g->setText(g->currentRow(), UzlCol::name, "TPX");
+        g->setText(g->currentRow(), UzlCol::Unom, "10");
+        p.rec.buttons.enqueue(Dialogs::Yes);
+        press(*nodes, "SaveButton");
+        QTest::qWait(50);
+        QVERIFY(activate(p.editor));
+    }
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts(), QStringList({"Данные сохранены"}));
+    QTRY_COMPARE(s->m_Uzl.value(rowWith(s->m_Uzl, UzlCol::number, bus)).value(UzlCol::name),
+                 QString(othersRow ? "TPX" : ""));
+    QVERIFY(p.editor->RedoButton->isEnabled());
+    QTest::mouseClick(p.editor->RedoButton, Qt::LeftButton);
+    QString back;
+    for (const QStringList& r : qAsConst(s->m_Uzl))
+        if (r.value(UzlCol::name) == "Новый узел")
+            back = nodeKey(r.value(UzlCol::number));
+    QVERIFY(!back.isEmpty());
+    QCOMPARE(back == bus, !othersRow);
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts(), QStringList({"Данные сохранены"}));
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    QVERIFY(twice(uzl, UzlCol::number).isEmpty());
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, back)).value(UzlCol::name), QString("Новый узел"));
+    if (othersRow)
+        QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, bus)).value(UzlCol::name), QString("TPX"));
+    const ReadSxem read(false);
+    QVERIFY(rowWith(read.nodes, SxNodeCol::key, back) >= 0);
+}
+
+
+// Two buses, the second undone; the node window saves a row under the
+// first's number. The editor's save writes the first under a number past
+// the undone one, so that a redo never shows two buses of one number.
+void TestTwoWriters::renumberedBusPassesUndoneOne()
+{
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    const ViewMouse m{p.editor->m_pView};
+    QStringList buses;
+    for (int i = 0; i < 2; ++i) {
+        QPointF spot;
+        QVERIFY(m.emptySpot(&spot));
+        m.click(spot);
+        QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
+        buses << nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    }
+    QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
+    QVERIFY(rowWith(s->m_Uzl, UzlCol::number, buses[1]) < 0);
+
+    press(p.main, "EditNodes");
+    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
+    QVERIFY(nodes);
+    QVERIFY(activate(nodes));
+    press(*nodes, "AddButton");
+    TableGrid* g = nodes->grid();
+    QCOMPARE(g->text(g->currentRow(), UzlCol::number), buses[0]);
+    g->setText(g->currentRow(), UzlCol::name, "TPX");
+    g->setText(g->currentRow(), UzlCol::Unom, "10");
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    press(*nodes, "SaveButton");
+    QTest::qWait(50);
+
+    QVERIFY(activate(p.editor));
+    const QString past = QString::number(buses[1].toInt() + 1);
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts(),
+             QStringList({"Данные сохранены", renumberedBox("uzl.xml", buses[0], past)}));
+    QTest::mouseClick(p.editor->RedoButton, Qt::LeftButton);
+    QVERIFY(twice(s->m_Uzl, UzlCol::number).isEmpty());
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts(), QStringList({"Данные сохранены"}));
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    QVERIFY(twice(uzl, UzlCol::number).isEmpty());
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, buses[0])).value(UzlCol::name), QString("TPX"));
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, buses[1])).value(UzlCol::name),
+             QString("Новый узел"));
+    QCOMPARE(uzl.value(rowWith(uzl, UzlCol::number, past)).value(UzlCol::name), QString("Новый узел"));
+    const ReadSxem read(false);
+    QVERIFY(twice(read.nodes, SxNodeCol::key).isEmpty());
 }
 
 
