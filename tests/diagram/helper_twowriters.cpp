@@ -194,11 +194,11 @@ bool Program::start(int generated)
 }
 
 // Random steps of the editor (a bus, a line with its bus, a move, a
-// deletion, undo, save) and of the node window (a row added, a name typed,
+// deletion, undo or redo, save) and of the node window (a row added, a name typed,
 // save), the program's loop running between them. After each save the
 // files hold every writer's own changes and nothing else changed; each
 // window shows the files with its unsaved changes on them.
-void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
+void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
 {
     Program p;
     QVERIFY(p.start(nodes));
@@ -307,7 +307,10 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps)
                 p.rec.buttons.enqueue(Dialogs::Yes);
                 QTest::mouseClick(e->DeleteButton, Qt::LeftButton);
             } else if (op < 46) {
-                if (e->UndoButton->isEnabled())
+                if (redo && rnd.bounded(3) == 0) {
+                    if (e->RedoButton->isEnabled())
+                        QTest::mouseClick(e->RedoButton, Qt::LeftButton);
+                } else if (e->UndoButton->isEnabled())
                     QTest::mouseClick(e->UndoButton, Qt::LeftButton);
             } else {
                 // The editor's save, whatever it asks answered at random.

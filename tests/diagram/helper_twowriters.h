@@ -37,5 +37,6 @@ struct Program {
 };
 
 // Random steps of the editor and of the node window with the seed; the
-// test fails where a check does not hold.
-void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps);
+// test fails where a check does not hold. redo: a third of the undo steps
+// are redo steps instead.
+void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo = false);

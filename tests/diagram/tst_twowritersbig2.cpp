@@ -3,7 +3,7 @@
 // tst_twowritersbig and tst_twowriters:
 // after each save the files hold every writer's own changes and nothing
 // else changed; each window shows the files with its unsaved changes on
-// them.
+// them. Some rows undo and redo.
 
 #include "helper_twowriters.h"
 
@@ -21,11 +21,14 @@ void TestTwoWritersBig2::randomEditorAndNodeWindow_data()
     QTest::addColumn<int>("nodes");
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("steps");
-    QTest::newRow("2500 nodes, seed 6") << 2500 << quint32(6) << 120;
+    QTest::addColumn<bool>("redo");
+    QTest::newRow("2500 nodes, seed 6") << 2500 << quint32(6) << 120 << false;
     // Seed 8 found another window's row the editor left out while it held
     // a bus of that number, never shown once the bus was gone from its
     // history.
-    QTest::newRow("demo, seed 8") << 0 << quint32(8) << 120;
+    QTest::newRow("demo, seed 8") << 0 << quint32(8) << 120 << false;
+    QTest::newRow("demo, seed 9, with redo") << 0 << quint32(9) << 400 << true;
+    QTest::newRow("2500 nodes, seed 10, with redo") << 2500 << quint32(10) << 80 << true;
 }
 
 void TestTwoWritersBig2::randomEditorAndNodeWindow()
@@ -33,7 +36,8 @@ void TestTwoWritersBig2::randomEditorAndNodeWindow()
     QFETCH(int, nodes);
     QFETCH(quint32, seed);
     QFETCH(int, steps);
-    ::randomEditorAndNodeWindow(nodes, seed, steps);
+    QFETCH(bool, redo);
+    ::randomEditorAndNodeWindow(nodes, seed, steps, redo);
 }
 
 VELMOR_TEST_MAIN_GUI(TestTwoWritersBig2)
