@@ -684,14 +684,25 @@ void CGraph_DMS::claimKeysHistoryHolds(const ShablonTable& uzl, const ShablonTab
     using KeyOf = QString (*)(const QStringList&);
     const auto claim = [this](const ShablonTable& file, const ShablonTable& base, QSet<QString>& own,
                               const ShablonTable& screen, const QVector<ShablonTable>& undo,
-                              const QVector<ShablonTable>& redo, KeyOf keyOf) {
-        // Rows the file holds that the editor's base has not.
+                              const QVector<ShablonTable>& redo, int keyCol, KeyOf keyOf) {
+        if (file.constData() == base.constData())
+            return;
+        // Rows the file holds that the editor's base has not: mostly the
+        // base's rows in their places, and rows after them.
+        int from = 0;
+        const int common = qMin(file.size(), base.size());
+        while (from < common
+               && (cellRef(file[from], keyCol) == cellRef(base[from], keyCol) || keyOf(file[from]) == keyOf(base[from])))
+            ++from;
         QSet<QString> inBase;
-        inBase.reserve(base.size());
-        for (const QStringList& r : base)
-            inBase.insert(keyOf(r));
+        if (from < common) {
+            from = 0;
+            inBase.reserve(base.size());
+            for (const QStringList& r : base)
+                inBase.insert(keyOf(r));
+        }
         QHash<QString, int> added;
-        for (int i = 0; i < file.size(); ++i) {
+        for (int i = from; i < file.size(); ++i) {
             const QString k = keyOf(file[i]);
             if (!inBase.contains(k) && !own.contains(k))
                 added.insert(k, i);
@@ -718,9 +729,9 @@ void CGraph_DMS::claimKeysHistoryHolds(const ShablonTable& uzl, const ShablonTab
             see(t);
     };
     DiagramScene* s = m_pScene;
-    claim(uzl, m_SavedUzl, s->m_NumberedNodes, s->m_Uzl, s->m_UndoUzl, s->m_RedoTail.uzl,
+    claim(uzl, m_SavedUzl, s->m_NumberedNodes, s->m_Uzl, s->m_UndoUzl, s->m_RedoTail.uzl, UzlCol::number,
           [](const QStringList& r) { return nodeKey(cell(r, UzlCol::number)); });
-    claim(vtv, m_SavedVtv, s->m_NumberedBranches, s->m_Vtv, s->m_UndoVtv, s->m_RedoTail.vtv,
+    claim(vtv, m_SavedVtv, s->m_NumberedBranches, s->m_Vtv, s->m_UndoVtv, s->m_RedoTail.vtv, VtvCol::id,
           [](const QStringList& r) { return cell(r, VtvCol::id); });
 }
 
