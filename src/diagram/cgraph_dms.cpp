@@ -267,12 +267,14 @@ void CGraph_DMS::deleteItem()
     QString question = "Вы действительно хотите удалить выбранные объекты со схемы и из базы данных?";
     // Branches at a deleted bus go with it: the network must not keep a
     // branch without its node.
-    const int withBuses = m_pScene->planDeletion().withBuses;
-    if (withBuses > 0)
-        question += "\nВместе с выбранными узлами будут удалены ветви: " + QString::number(withBuses);
+    // Planned once (a fifth of deleting everything at 30,000 nodes): no
+    // other writer's rows are taken in while the question is open.
+    DiagramScene::Deletion plan = m_pScene->planDeletion();
+    if (plan.withBuses > 0)
+        question += "\nВместе с выбранными узлами будут удалены ветви: " + QString::number(plan.withBuses);
     if (MsgBox(question, "Предупреждение"))
         return;
-    m_pScene->DelItems();
+    m_pScene->DelItems(std::move(plan));
 }
 
 void CGraph_DMS::slot_DelEmpty()

@@ -624,7 +624,11 @@ DiagramScene::Deletion DiagramScene::planDeletion() const
 
 void DiagramScene::DelItems()
 {
-    Deletion d = planDeletion();
+    DelItems(planDeletion());
+}
+
+void DiagramScene::DelItems(Deletion d)
+{
     // Nothing selected: nothing changes, and no step is recorded.
     if (d.items.isEmpty())
         return;

@@ -193,6 +193,8 @@ public:
     void DelItems();
     // The plan of deleting the current selection, rows untouched.
     Deletion planDeletion() const;
+    // Carries out a plan made of the selection as it still stands.
+    void DelItems(Deletion d);
     void DelEmpty();
     // The editor's tables into set: only what the editor changed since
     // uzlRead and vtvRead (the tables as read or last saved) is put onto
