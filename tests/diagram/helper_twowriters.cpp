@@ -189,7 +189,12 @@ void editorSave(Program& p, QRandomGenerator& rnd, Writers& w, ShablonTable& uzl
     const QHash<QString, QStringList> branchesNow = byKey(vtvNow, VtvCol::id);
     for (const QStringList& r : vtv) {
         const QString k = r.value(VtvCol::id);
-        if (w.deletedBranches.contains(k))
+        // A branch goes with a node the editor deleted, though the editor
+        // could not show it (its own new line held that id).
+        const auto goneEnd = [&](int c) {
+            return w.deletedNodes.contains(nodeKey(r.value(c))) && !nodesNow.contains(nodeKey(r.value(c)));
+        };
+        if (w.deletedBranches.contains(k) || goneEnd(VtvCol::NB) || goneEnd(VtvCol::NE))
             QVERIFY2(!branchesNow.contains(k), qPrintable(at + ": branch " + k));
         else
             QVERIFY2(branchesNow.value(k) == r, qPrintable(at + ": branch " + k));
@@ -217,13 +222,13 @@ void editorSave(Program& p, QRandomGenerator& rnd, Writers& w, ShablonTable& uzl
         if (w.ownBranches.contains(r.value(VtvCol::id)))
             ownLines << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
     const QSet<QString> idsBefore = keysOf(vtv, VtvCol::id);
-    for (const QStringList& r : vtvNow)
-        if (!idsBefore.contains(r.value(VtvCol::id))) {
+    for (const QStringList& r : vtvNow) {
+        if (!idsBefore.contains(r.value(VtvCol::id)))
             linesWritten << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
-            QVERIFY2(nodesNow.contains(keyOf(r, VtvCol::NB))
-                         && nodesNow.contains(keyOf(r, VtvCol::NE)),
-                     qPrintable(at + ": ends of " + r.value(VtvCol::id) + " " + r.join('|')));
-        }
+        // Every branch ends at nodes the file has.
+        QVERIFY2(nodesNow.contains(nodeKey(r.value(VtvCol::NB))) && nodesNow.contains(nodeKey(r.value(VtvCol::NE))),
+                 qPrintable(at + ": ends of " + r.value(VtvCol::id) + " " + r.join('|')));
+    }
     ownLines.sort();
     linesWritten.sort();
     QVERIFY2(ownLines == linesWritten, qPrintable(at));
