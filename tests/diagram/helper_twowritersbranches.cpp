@@ -97,8 +97,17 @@ void randomEditorAndBranchWindow(int nodes, quint32 seed, int steps)
         const QHash<QString, QStringList> shown = byKey(s->m_Vtv, VtvCol::id);
         for (const QStringList& r : qAsConst(vtv)) {
             const QString k = r.value(VtvCol::id);
+            // A branch at a node the editor deleted goes with it, though
+            // the editor could not show it under the id of its own line.
+            if (w.deletedNodes.contains(nodeKey(r.value(VtvCol::NB)))
+                || w.deletedNodes.contains(nodeKey(r.value(VtvCol::NE))))
+                continue;
             if (!w.deletedBranches.contains(k) && !w.ownBranches.contains(k) && shown.value(k) != r)
-                d += " " + k + ": " + r.join('|') + " shown " + shown.value(k).join('|');
+                d += " " + k + ": " + r.join('|') + " shown " + shown.value(k).join('|')
+                     + " ends on screen " + QString::number(rowWith(s->m_Uzl, UzlCol::number, nodeKey(r.value(VtvCol::NB))))
+                     + "/" + QString::number(rowWith(s->m_Uzl, UzlCol::number, nodeKey(r.value(VtvCol::NE))))
+                     + " in history " + QString::number(historyKeys(s, false).contains(k))
+                     + " own " + QString::number(w.ownBranches.contains(k)) + " deleted " + QString::number(w.deletedBranches.contains(k));
         }
         const QSet<QString> inFile = keysOf(vtv, VtvCol::id);
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)

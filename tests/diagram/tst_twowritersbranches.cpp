@@ -26,6 +26,9 @@ void TestTwoWritersBranches::randomEditorAndBranchWindow_data()
     // about one run of three: the program's hashed sets vary per run).
     QTest::newRow("demo, seed 1") << 0 << quint32(1) << 300;
     QTest::newRow("demo, seed 2") << 0 << quint32(2) << 300;
+    // Seed 59: the editor's line undone, a bus deleted that the branch
+    // window's branch of the line's id ends at (step 34).
+    QTest::newRow("demo, seed 59") << 0 << quint32(59) << 40;
     QTest::newRow("2500 nodes, seed 3") << 2500 << quint32(3) << 100;
 }
 
