@@ -807,3 +807,23 @@ void TableDoor::addTo(TableSetWriter& set) const
 {
     set.addTable(m_spec.name, m_spec.attrs, m_spec.rowElem, m_spec.rootElem, m_merged);
 }
+
+void TableDoor::dropMerged(const std::function<bool(const QStringList&)>& drop)
+{
+    QVector<int> newPlace(m_merged.size(), -1);
+    ShablonTable kept;
+    kept.reserve(m_merged.size());
+    for (int i = 0; i < m_merged.size(); ++i) {
+        if (drop(m_merged.at(i)))
+            continue;
+        newPlace[i] = kept.size();
+        kept.append(m_merged.at(i));
+    }
+    if (kept.size() == m_merged.size())
+        return;
+    m_merged.swap(kept);
+    for (int& at : m_placeOfMine)
+        if (at >= 0)
+            at = newPlace.value(at, -1);
+    m_unchanged = false;
+}

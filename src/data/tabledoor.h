@@ -184,6 +184,9 @@ public:
     const ShablonTable& merged() const { return m_merged; }
     // Where mine[i] stands in merged(), or -1 when it is not written there.
     const QVector<int>& placeOfMine() const { return m_placeOfMine; }
+    // Rows of merged() that must not be written after all (a branch of the
+    // file ending at a node this save deletes) leave it.
+    void dropMerged(const std::function<bool(const QStringList&)>& drop);
     // True when nothing was changed, added or deleted.
     bool unchanged() const { return m_unchanged; }
     // Rows of mine written under another number than they held: old key

@@ -809,6 +809,22 @@ bool DiagramScene::SaveModel(TableSetWriter& set, const ShablonTable& uzlRead,
     if (vtv.merge(vtvRows, {}, [&vtvRows](int i) { return "ветвь " + cell(vtvRows[i], VtvCol::id); })
         == TableDoor::Outcome::Declined)
         return false;
+    // A branch ends with its node: one the file holds that the editor
+    // cannot see (another writer's row under the number of its own new
+    // one, or saved since the editor took the file in) goes with a node
+    // this save deletes, as the editor's own deletion takes a bus's branches.
+    QSet<QString> goneNodes;
+    for (const QStringList& r : uzlRead)
+        goneNodes.insert(nodeKey(cell(r, UzlCol::number)));
+    for (const QStringList& r : m_Uzl)
+        goneNodes.remove(nodeKey(cell(r, UzlCol::number)));
+    for (const QStringList& r : uzl.merged())
+        goneNodes.remove(nodeKey(cell(r, UzlCol::number)));
+    if (!goneNodes.isEmpty())
+        vtv.dropMerged([&goneNodes](const QStringList& r) {
+            return goneNodes.contains(nodeKey(cell(r, VtvCol::NB)))
+                   || goneNodes.contains(nodeKey(cell(r, VtvCol::NE)));
+        });
     uzl.addTo(set);
     vtv.addTo(set);
     const QHash<QString, QString> branches = vtv.renumbered();

@@ -42,6 +42,8 @@ bool drawGenerated(int nodes)
 }
 
 
+} // namespace
+
 QString keyOf(const QStringList& r, int col)
 {
     return col == UzlCol::number ? nodeKey(r.value(col)) : r.value(col);
@@ -74,7 +76,7 @@ QStringList unnumbered(QStringList r, std::initializer_list<int> cols)
 
 // The keys of every state of the editor's history, the screen's included,
 // of rows other than the file's (when given).
-QSet<QString> historyKeys(DiagramScene* s, bool nodes, const ShablonTable* file = nullptr)
+QSet<QString> historyKeys(DiagramScene* s, bool nodes, const ShablonTable* file)
 {
     QSet<QString> keys;
     const int col = nodes ? int(UzlCol::number) : int(VtvCol::id);
@@ -92,46 +94,7 @@ QSet<QString> historyKeys(DiagramScene* s, bool nodes, const ShablonTable* file 
     return keys;
 }
 
-// What each writer changed since it last read or saved, as the user did it.
-struct Writers {
-    // The editor: rows it numbered, rows it deleted (keys as read).
-    QSet<QString> ownNodes, ownBranches, deletedNodes, deletedBranches;
-    // The node window: names typed into rows read, rows it added, and rows
-    // it deleted, as the file held them then.
-    QHash<QString, QString> renamed;
-    QStringList added;
-    QHash<QString, QStringList> removed;
 
-    // The editor's rows before and after one of its steps.
-    // Rows another writer saved that the program's loop took in meanwhile
-    // (rows of the file as it is) are none of the editor's doing.
-    void editorStep(const ShablonTable& uzlBefore, const ShablonTable& vtvBefore,
-                    const ShablonTable& uzlAfter, const ShablonTable& vtvAfter,
-                    const ShablonTable& uzlFile, const ShablonTable& vtvFile)
-    {
-        const auto note = [](const ShablonTable& before, const ShablonTable& after,
-                             const ShablonTable& file, int col, QSet<QString>& own,
-                             QSet<QString>& deleted) {
-            const QHash<QString, QStringList> was = byKey(before, col), now = byKey(after, col),
-                                              inFile = byKey(file, col);
-            // A row another writer deleted too is deleted: its number is free.
-            for (QMutableSetIterator<QString> k(deleted); k.hasNext();)
-                if (!inFile.contains(k.next()))
-                    k.remove();
-            for (auto r = was.cbegin(); r != was.cend(); ++r)
-                if (!now.contains(r.key()) && !own.contains(r.key()) && inFile.contains(r.key()))
-                    deleted.insert(r.key());
-            for (auto r = now.cbegin(); r != now.cend(); ++r)
-                if (!was.contains(r.key()) && !deleted.remove(r.key())
-                    && inFile.value(r.key()) != r.value())
-                    own.insert(r.key());
-        };
-        note(uzlBefore, uzlAfter, uzlFile, UzlCol::number, ownNodes, deletedNodes);
-        note(vtvBefore, vtvAfter, vtvFile, VtvCol::id, ownBranches, deletedBranches);
-    }
-};
-
-} // namespace
 
 // A button clicked, or a command of the main window's menu chosen.
 void press(QWidget& w, const char* name)
@@ -191,6 +154,102 @@ bool Program::start(int generated)
     QTest::mouseClick(b, Qt::LeftButton);
     editor = main.m_pGraphDMS;
     return editor && QTest::qWaitForWindowActive(editor);
+}
+
+// The editor's save, whatever it asks answered at random; the files checked
+// against the model.
+void editorSave(Program& p, QRandomGenerator& rnd, Writers& w, ShablonTable& uzl,
+                ShablonTable& vtv, const QString& at)
+{
+    CGraph_DMS* e = p.editor;
+    DiagramScene* s = e->scene();
+    for (int k = 0; k < 4; ++k)
+        p.rec.buttons.enqueue(rnd.bounded(2) ? Dialogs::Yes : Dialogs::No);
+    w.ownLive(s, uzl, vtv);
+    const ShablonTable shownUzl = s->m_Uzl, shownVtv = s->m_Vtv;
+    QTest::mouseClick(e->SaveXmLButton, Qt::LeftButton);
+    QVERIFY2(p.rec.texts().value(0) == "Данные сохранены",
+             qPrintable(at + ": " + p.rec.texts().join(" | ")));
+    const ShablonTable uzlNow = ReadShablonXML("uzl", attrUzl, "Node");
+    const ShablonTable vtvNow = ReadShablonXML("vtv", attrVtv, "Branch");
+    QVERIFY2(twice(uzlNow, UzlCol::number).isEmpty(), qPrintable(at));
+    QVERIFY2(twice(vtvNow, VtvCol::id).isEmpty(), qPrintable(at));
+    // Rows of the file before: as they were, but those the editor deleted.
+    const QHash<QString, QStringList> nodesNow = byKey(uzlNow, UzlCol::number);
+    for (const QStringList& r : uzl) {
+        const QString k = keyOf(r, UzlCol::number);
+        if (w.deletedNodes.contains(k))
+            QVERIFY2(!nodesNow.contains(k), qPrintable(at + ": node " + k));
+        else
+            QVERIFY2(nodesNow.value(k) == r,
+                     qPrintable(at + ": node " + k + " was " + r.join('|') + " now "
+                                + nodesNow.value(k).join('|') + " shown "
+                                + byKey(shownUzl, UzlCol::number).value(k).join('|')));
+    }
+    const QHash<QString, QStringList> branchesNow = byKey(vtvNow, VtvCol::id);
+    for (const QStringList& r : vtv) {
+        const QString k = r.value(VtvCol::id);
+        // A branch goes with a node the editor deleted, though the editor
+        // could not show it (its own new line held that id).
+        const auto goneEnd = [&](int c) {
+            return w.deletedNodes.contains(nodeKey(r.value(c))) && !nodesNow.contains(nodeKey(r.value(c)));
+        };
+        if (w.deletedBranches.contains(k) || goneEnd(VtvCol::NB) || goneEnd(VtvCol::NE))
+            QVERIFY2(!branchesNow.contains(k), qPrintable(at + ": branch " + k));
+        else
+            QVERIFY2(branchesNow.value(k) == r, qPrintable(at + ": branch " + k));
+    }
+    // The editor's own rows shown: each once, under numbers the file had not.
+    QStringList ownShown, ownWritten;
+    for (const QStringList& r : shownUzl)
+        if (w.ownNodes.contains(keyOf(r, UzlCol::number)))
+            ownShown << unnumbered(r, {UzlCol::number}).join('|');
+    const QSet<QString> before = keysOf(uzl, UzlCol::number);
+    for (const QStringList& r : uzlNow)
+        if (!before.contains(keyOf(r, UzlCol::number)))
+            ownWritten << unnumbered(r, {UzlCol::number}).join('|');
+    ownShown.sort();
+    ownWritten.sort();
+    QStringList ownKeys;
+    for (const QStringList& r : shownUzl)
+        if (w.ownNodes.contains(keyOf(r, UzlCol::number)))
+            ownKeys << keyOf(r, UzlCol::number);
+    QVERIFY2(ownShown == ownWritten,
+             qPrintable(at + ": " + ownShown.join(" ; ") + " written " + ownWritten.join(" ; ")
+                        + " (own " + ownKeys.join(", ") + ")"));
+    QStringList ownLines, linesWritten;
+    for (const QStringList& r : shownVtv)
+        if (w.ownBranches.contains(r.value(VtvCol::id)))
+            ownLines << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
+    const QSet<QString> idsBefore = keysOf(vtv, VtvCol::id);
+    for (const QStringList& r : vtvNow) {
+        if (!idsBefore.contains(r.value(VtvCol::id)))
+            linesWritten << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
+        // Every branch ends at nodes the file has.
+        QVERIFY2(nodesNow.contains(nodeKey(r.value(VtvCol::NB))) && nodesNow.contains(nodeKey(r.value(VtvCol::NE))),
+                 qPrintable(at + ": ends of " + r.value(VtvCol::id) + " " + r.join('|')));
+    }
+    ownLines.sort();
+    linesWritten.sort();
+    QVERIFY2(ownLines == linesWritten, qPrintable(at));
+    // The diagram names each bus once, and every node the editor added.
+    const ReadSxem read(false);
+    QVERIFY2(twice(read.nodes, SxNodeCol::key).isEmpty(),
+             qPrintable(at + ": buses " + twice(read.nodes, SxNodeCol::key).join(", ")
+                        + " drawn twice"));
+    const QSet<QString> drawn = keysOf(read.nodes, SxNodeCol::key);
+    for (const QStringList& r : uzlNow)
+        if (!before.contains(keyOf(r, UzlCol::number)) && r.value(UzlCol::name) == "Новый узел")
+            QVERIFY2(drawn.contains(keyOf(r, UzlCol::number)), qPrintable(at));
+    uzl = uzlNow;
+    vtv = vtvNow;
+    // What the history holds and the file not (rows undone) is
+    // the editor's own: a redo brings it back.
+    w.ownNodes = historyKeys(s, true) - keysOf(uzlNow, UzlCol::number);
+    w.ownBranches = historyKeys(s, false) - keysOf(vtvNow, VtvCol::id);
+    w.deletedNodes.clear();
+    w.deletedBranches.clear();
+    QVERIFY2(!e->hasUnsavedChanges(), qPrintable(at));
 }
 
 // Random steps of the editor (a bus, a line with its bus, a move, a
@@ -266,12 +325,6 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
         return true;
     };
 
-    // Rows the editor numbered stay its own while its history holds them.
-    const auto ownLive = [&] {
-        w.ownNodes &= historyKeys(s, true, &uzl);
-        w.ownBranches &= historyKeys(s, false, &vtv);
-    };
-
     for (int step = 0; step < steps; ++step) {
         const QString at = QString("step %1").arg(step);
         const int op = int(rnd.bounded(100));
@@ -314,88 +367,9 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
                     QTest::mouseClick(e->UndoButton, Qt::LeftButton);
             } else {
                 // The editor's save, whatever it asks answered at random.
-                for (int k = 0; k < 4; ++k)
-                    p.rec.buttons.enqueue(rnd.bounded(2) ? Dialogs::Yes : Dialogs::No);
-                ownLive();
-                const ShablonTable shownUzl = s->m_Uzl, shownVtv = s->m_Vtv;
-                QTest::mouseClick(e->SaveXmLButton, Qt::LeftButton);
-                QVERIFY2(p.rec.texts().value(0) == "Данные сохранены",
-                         qPrintable(at + ": " + p.rec.texts().join(" | ")));
-                const ShablonTable uzlNow = ReadShablonXML("uzl", attrUzl, "Node");
-                const ShablonTable vtvNow = ReadShablonXML("vtv", attrVtv, "Branch");
-                QVERIFY2(twice(uzlNow, UzlCol::number).isEmpty(), qPrintable(at));
-                QVERIFY2(twice(vtvNow, VtvCol::id).isEmpty(), qPrintable(at));
-                // Rows of the file before: as they were, but those the editor deleted.
-                const QHash<QString, QStringList> nodesNow = byKey(uzlNow, UzlCol::number);
-                for (const QStringList& r : uzl) {
-                    const QString k = keyOf(r, UzlCol::number);
-                    if (w.deletedNodes.contains(k))
-                        QVERIFY2(!nodesNow.contains(k), qPrintable(at + ": node " + k));
-                    else
-                        QVERIFY2(nodesNow.value(k) == r,
-                                 qPrintable(at + ": node " + k + " was " + r.join('|') + " now "
-                                            + nodesNow.value(k).join('|') + " shown "
-                                            + byKey(shownUzl, UzlCol::number).value(k).join('|')));
-                }
-                const QHash<QString, QStringList> branchesNow = byKey(vtvNow, VtvCol::id);
-                for (const QStringList& r : vtv) {
-                    const QString k = r.value(VtvCol::id);
-                    if (w.deletedBranches.contains(k))
-                        QVERIFY2(!branchesNow.contains(k), qPrintable(at + ": branch " + k));
-                    else
-                        QVERIFY2(branchesNow.value(k) == r, qPrintable(at + ": branch " + k));
-                }
-                // The editor's own rows shown: each once, under numbers the file had not.
-                QStringList ownShown, ownWritten;
-                for (const QStringList& r : shownUzl)
-                    if (w.ownNodes.contains(keyOf(r, UzlCol::number)))
-                        ownShown << unnumbered(r, {UzlCol::number}).join('|');
-                const QSet<QString> before = keysOf(uzl, UzlCol::number);
-                for (const QStringList& r : uzlNow)
-                    if (!before.contains(keyOf(r, UzlCol::number)))
-                        ownWritten << unnumbered(r, {UzlCol::number}).join('|');
-                ownShown.sort();
-                ownWritten.sort();
-                QStringList ownKeys;
-                for (const QStringList& r : shownUzl)
-                    if (w.ownNodes.contains(keyOf(r, UzlCol::number)))
-                        ownKeys << keyOf(r, UzlCol::number);
-                QVERIFY2(ownShown == ownWritten,
-                         qPrintable(at + ": " + ownShown.join(" ; ") + " written " + ownWritten.join(" ; ")
-                                    + " (own " + ownKeys.join(", ") + ")"));
-                QStringList ownLines, linesWritten;
-                for (const QStringList& r : shownVtv)
-                    if (w.ownBranches.contains(r.value(VtvCol::id)))
-                        ownLines << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
-                const QSet<QString> idsBefore = keysOf(vtv, VtvCol::id);
-                for (const QStringList& r : vtvNow)
-                    if (!idsBefore.contains(r.value(VtvCol::id))) {
-                        linesWritten << unnumbered(r, {VtvCol::id, VtvCol::NB, VtvCol::NE}).join('|');
-                        QVERIFY2(nodesNow.contains(keyOf(r, VtvCol::NB))
-                                     && nodesNow.contains(keyOf(r, VtvCol::NE)),
-                                 qPrintable(at + ": ends of " + r.value(VtvCol::id) + " " + r.join('|')));
-                    }
-                ownLines.sort();
-                linesWritten.sort();
-                QVERIFY2(ownLines == linesWritten, qPrintable(at));
-                // The diagram names each bus once, and every node the editor added.
-                const ReadSxem read(false);
-                QVERIFY2(twice(read.nodes, SxNodeCol::key).isEmpty(),
-                         qPrintable(at + ": buses " + twice(read.nodes, SxNodeCol::key).join(", ")
-                                    + " drawn twice"));
-                const QSet<QString> drawn = keysOf(read.nodes, SxNodeCol::key);
-                for (const QStringList& r : uzlNow)
-                    if (!before.contains(keyOf(r, UzlCol::number)) && r.value(UzlCol::name) == "Новый узел")
-                        QVERIFY2(drawn.contains(keyOf(r, UzlCol::number)), qPrintable(at));
-                uzl = uzlNow;
-                vtv = vtvNow;
-                // What the history holds and the file not (rows undone) is
-                // the editor's own: a redo brings it back.
-                w.ownNodes = historyKeys(s, true) - keysOf(uzlNow, UzlCol::number);
-                w.ownBranches = historyKeys(s, false) - keysOf(vtvNow, VtvCol::id);
-                w.deletedNodes.clear();
-                w.deletedBranches.clear();
-                QVERIFY2(!e->hasUnsavedChanges(), qPrintable(at));
+                editorSave(p, rnd, w, uzl, vtv, at);
+                if (QTest::currentTestFailed())
+                    return;
             }
             if (op < 46)
                 w.editorStep(uzlBefore, vtvBefore, s->m_Uzl, s->m_Vtv, uzl, vtv);
@@ -473,7 +447,7 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
                 for (int k = 0; k < 4; ++k)
                     p.rec.buttons.enqueue(rnd.bounded(2) ? Dialogs::Yes : Dialogs::No);
                 const bool edits = g->isModified();
-                ownLive();
+                w.ownLive(s, uzl, vtv);
                 ShablonTable ownBefore;
                 for (const QStringList& r : s->m_Uzl)
                     if (w.ownNodes.contains(keyOf(r, UzlCol::number)))

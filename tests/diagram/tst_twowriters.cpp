@@ -48,6 +48,8 @@ private slots:
     void undoneBusKeepsOthersNode();
     void undoneLineKeepsItsNode();
     void undoneLineKeepsOthersLine();
+    void deletedBusTakesOthersBranch_data();
+    void deletedBusTakesOthersBranch();
     void undoneBusNumberAtSave_data();
     void undoneBusNumberAtSave();
     void renumberedBusPassesUndoneOne();
@@ -475,6 +477,98 @@ void TestTwoWriters::undoneLineKeepsOthersLine()
              QStringList({"Данные сохранены", renumberedBox("vtv.xml", line, next)}));
 }
 
+
+void TestTwoWriters::deletedBusTakesOthersBranch_data()
+{
+    QTest::addColumn<bool>("ownLine");
+    QTest::newRow("the editor sees the branch") << false;
+    QTest::newRow("the branch has the id of the editor's new line") << true;
+}
+
+// "Информация о ветвях" saves a branch between two drawn buses; the editor
+// takes it in (or, holding a new line of that id, cannot show it), deletes
+// one of the buses and saves. The branch goes with its node: the file never
+// holds a branch to a node it has not; the editor's line is written under
+// the next free id.
+void TestTwoWriters::deletedBusTakesOthersBranch()
+{
+    QFETCH(bool, ownLine);
+    Program p;
+    QVERIFY(p.start());
+    DiagramScene* s = p.editor->scene();
+    BusItem* from = nullptr;
+    BusItem* to = nullptr;
+    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus))
+        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+            if (!from && a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
+                && s->m_NodeIndex.contains(b->m_Key)) {
+                from = a;
+                to = b;
+            }
+    QVERIFY(from);
+    QString gone, other;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        if (b != from && b != to && s->m_NodeIndex.contains(b->m_Key)) {
+            if (gone.isEmpty())
+                gone = b->m_Key;
+            else if (other.isEmpty())
+                other = b->m_Key;
+        }
+    QVERIFY(!other.isEmpty());
+    QString line;
+    if (ownLine) {
+        const ViewMouse m{p.editor->m_pView};
+        QVERIFY(clickBus(m, s, from->m_Key));
+        s->m_pNodeItem = from; // as the bus's pop-up menu sets it
+        s->AddLine(to->m_Key);
+        line = s->m_Vtv.last().value(VtvCol::id);
+        child<QPushButton>(s->paramUCH(), "OKButton")->click();
+    }
+
+    press(p.main, "EditBranches");
+    CDlgTblBranches* branches = p.main.m_pDlgTblBranches;
+    QVERIFY(branches);
+    QVERIFY(activate(branches));
+    TableGrid* g = branches->grid();
+    press(*branches, "AddButton");
+    const int r = g->currentRow();
+    const QString id = g->text(r, VtvCol::id);
+    if (ownLine)
+        QCOMPARE(id, line);
+    g->setText(r, VtvCol::NB, gone);
+    g->setText(r, VtvCol::NE, other);
+    g->setText(r, VtvCol::name, "Чужая линия");
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    press(*branches, "SaveButton");
+    QVERIFY(rowWith(ReadShablonXML("vtv", attrVtv, "Branch"), VtvCol::id, id) >= 0);
+    if (ownLine)
+        QTest::qWait(50);
+    else
+        QTRY_VERIFY(rowWith(s->m_Vtv, VtvCol::id, id) >= 0);
+
+    QVERIFY(activate(p.editor));
+    s->clearSelection();
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        b->setSelected(b->m_Key == gone);
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    QTest::mouseClick(p.editor->DeleteButton, Qt::LeftButton);
+    p.rec.clear();
+    QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
+    QCOMPARE(p.rec.texts().value(0), QString("Данные сохранены"));
+    const ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
+    const ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
+    QVERIFY(twice(vtv, VtvCol::id).isEmpty());
+    QVERIFY(rowWith(uzl, UzlCol::number, gone) < 0);
+    QVERIFY(rowWith(vtv, VtvCol::id, id) < 0);
+    for (const QStringList& b : vtv)
+        QVERIFY2(rowWith(uzl, UzlCol::number, nodeKey(b.value(VtvCol::NB))) >= 0
+                     && rowWith(uzl, UzlCol::number, nodeKey(b.value(VtvCol::NE))) >= 0,
+                 qPrintable(b.join('|')));
+    if (ownLine) {
+        const QString next = QString::number(line.toInt() + 1);
+        QCOMPARE(vtv.value(rowWith(vtv, VtvCol::id, next)).value(VtvCol::name), QString("Новая линия"));
+    }
+}
 
 void TestTwoWriters::undoneBusNumberAtSave_data()
 {
