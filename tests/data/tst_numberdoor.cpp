@@ -97,6 +97,8 @@ const KeyFile nodeKeyFiles[] = {
     // The diagram editor writes into its tables the numbers it makes and
     // the keys of its buses, both whole already; its save door finds the
     // rows of the node table it read, in that same file.
+    {"diagram/cgraph_dms.cpp", 1, "the key column handed to a look for rows added, whose texts "
+                                  "equal in place are the same key and the others go through nodeKey"},
     {"diagram/diagramedit.cpp", 21, "new node numbers above those read by nodeNumberCell, rows the "
                                     "editor writes with whole numbers, rows named as the file has them, "
                                     "columns handed to renumberNodes (which reads them by nodeKey)"},
