@@ -76,6 +76,15 @@ QStringList unnumbered(QStringList r, std::initializer_list<int> cols)
 
 // The keys of every state of the editor's history, the screen's included,
 // of rows other than the file's (when given).
+QList<BusItem*> drawnBuses(DiagramScene* s)
+{
+    QList<BusItem*> out;
+    for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+        if (s->m_NodeIndex.contains(b->m_Key))
+            out << b;
+    return out;
+}
+
 QSet<QString> historyKeys(DiagramScene* s, bool nodes, const ShablonTable* file)
 {
     QSet<QString> keys;
@@ -274,13 +283,6 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
     ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
     ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
     int names = 0;
-    const auto buses = [&] {
-        QList<BusItem*> out;
-        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
-            if (s->m_NodeIndex.contains(b->m_Key))
-                out << b;
-        return out;
-    };
     // The nodes the lines on the editor's screen end at.
     const auto lineEnds = [&] {
         QSet<QString> ends;
@@ -336,7 +338,7 @@ void randomEditorAndNodeWindow(int nodes, quint32 seed, int steps, bool redo)
             if (!e->isActiveWindow())
                 QVERIFY(activate(e));
             const ShablonTable uzlBefore = s->m_Uzl, vtvBefore = s->m_Vtv;
-            const QList<BusItem*> all = buses();
+            const QList<BusItem*> all = drawnBuses(s);
             BusItem* bus = all.isEmpty() ? nullptr : all[int(rnd.bounded(all.size()))];
             if (op < 12) {
                 s->clearSelection();

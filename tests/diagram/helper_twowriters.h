@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+class BusItem;
+
 class QWidget;
 
 // A button clicked, or a command of the main window's menu chosen.
@@ -39,6 +41,8 @@ QStringList unnumbered(QStringList r, std::initializer_list<int> cols);
 // The keys of every state of the editor's history, the screen's included,
 // of rows other than the file's (when given).
 QSet<QString> historyKeys(DiagramScene* s, bool nodes, const ShablonTable* file = nullptr);
+// The buses drawn that have a node row.
+QList<BusItem*> drawnBuses(DiagramScene* s);
 
 // What each writer changed since it last read or saved, as the user did it.
 struct Writers {

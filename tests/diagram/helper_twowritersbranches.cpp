@@ -75,13 +75,6 @@ void randomEditorAndBranchWindow(int nodes, quint32 seed, int steps)
     ShablonTable uzl = ReadShablonXML("uzl", attrUzl, "Node");
     ShablonTable vtv = ReadShablonXML("vtv", attrVtv, "Branch");
     int names = 0;
-    const auto buses = [&] {
-        QList<BusItem*> out;
-        for (BusItem* x : itemsOf<BusItem>(s, SxItem::Bus))
-            if (s->m_NodeIndex.contains(x->m_Key))
-                out << x;
-        return out;
-    };
     // The ends of the rows the branch window added or renamed: the editor
     // leaves those nodes and branches alone.
     const auto heldNodes = [&] {
@@ -169,7 +162,7 @@ void randomEditorAndBranchWindow(int nodes, quint32 seed, int steps)
             if (!e->isActiveWindow())
                 QVERIFY(activate(e));
             const ShablonTable uzlBefore = s->m_Uzl, vtvBefore = s->m_Vtv;
-            const QList<BusItem*> all = buses();
+            const QList<BusItem*> all = drawnBuses(s);
             BusItem* bus = all.isEmpty() ? nullptr : all[int(rnd.bounded(all.size()))];
             if (op < 10) {
                 s->clearSelection();

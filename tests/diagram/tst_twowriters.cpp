@@ -36,6 +36,55 @@ QString renumberedBox(const QString& file, const QString& from, const QString& t
            + from + " -> " + to;
 }
 
+// A bus the editor adds where the user clicked on an empty spot: its
+// number, or "" where no spot was found.
+QString addBus(Program& p)
+{
+    const ViewMouse m{p.editor->m_pView};
+    QPointF spot;
+    if (!m.emptySpot(&spot))
+        return {};
+    m.click(spot);
+    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
+    return nodeKey(p.editor->scene()->m_Uzl.last().value(UzlCol::number));
+}
+
+// Two drawn buses of one voltage, each with its node row.
+bool busesOfOneVoltage(DiagramScene* s, BusItem*& from, BusItem*& to)
+{
+    from = to = nullptr;
+    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus))
+        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
+            if (!from && a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
+                && s->m_NodeIndex.contains(b->m_Key)) {
+                from = a;
+                to = b;
+            }
+    return from;
+}
+
+// "Информация об узлах": a row added, which the window numbers as number,
+// saved as "TPX" of 10 kV; the editor active again after it.
+void othersNodeSaved(Program& p, const QString& number)
+{
+    press(p.main, "EditNodes");
+    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
+    QVERIFY(nodes);
+    QVERIFY(activate(nodes));
+    press(*nodes, "AddButton");
+    TableGrid* g = nodes->grid();
+    const int r = g->currentRow();
+    QCOMPARE(g->text(r, UzlCol::number), number);
+    g->setText(r, UzlCol::name, "TPX");
+    g->setText(r, UzlCol::Unom, "10");
+    p.rec.clear();
+    p.rec.buttons.enqueue(Dialogs::Yes);
+    press(*nodes, "SaveButton");
+    QVERIFY(p.rec.texts().contains("Данные сохранены"));
+    QTest::qWait(50);
+    QVERIFY(activate(p.editor));
+}
+
 } // namespace
 
 class TestTwoWriters : public QObject {
@@ -65,12 +114,8 @@ void TestTwoWriters::editorBusKeepsOthersNode()
     Program p;
     QVERIFY(p.start());
     DiagramScene* s = p.editor->scene();
-    const ViewMouse m{p.editor->m_pView};
-    QPointF spot;
-    QVERIFY(m.emptySpot(&spot));
-    m.click(spot);
-    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString bus = addBus(p);
+    QVERIFY(!bus.isEmpty());
     QCOMPARE(s->m_Uzl.last().value(UzlCol::name), QString("Новый узел"));
     const QString next = QString::number(bus.toInt() + 1);
 
@@ -134,18 +179,7 @@ void TestTwoWriters::editorLineKeepsOthersLine()
     DiagramScene* s = p.editor->scene();
     BusItem* from = nullptr;
     BusItem* to = nullptr;
-    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus)) {
-        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
-            if (a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
-                && s->m_NodeIndex.contains(b->m_Key)) {
-                from = a;
-                to = b;
-                break;
-            }
-        if (from)
-            break;
-    }
-    QVERIFY(from);
+    QVERIFY(busesOfOneVoltage(s, from, to));
     const QString fromKey = from->m_Key, toKey = to->m_Key;
     const ViewMouse m{p.editor->m_pView};
     QVERIFY(clickBus(m, s, fromKey));
@@ -206,12 +240,8 @@ void TestTwoWriters::editorBusAfterOthersDeletedNode()
     Program p;
     QVERIFY(p.start());
     DiagramScene* s = p.editor->scene();
-    const ViewMouse m{p.editor->m_pView};
-    QPointF spot;
-    QVERIFY(m.emptySpot(&spot));
-    m.click(spot);
-    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString bus = addBus(p);
+    QVERIFY(!bus.isEmpty());
     QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
     QVERIFY(rowWith(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number, bus) >= 0);
 
@@ -232,10 +262,8 @@ void TestTwoWriters::editorBusAfterOthersDeletedNode()
     QTRY_VERIFY(rowWith(s->m_Uzl, UzlCol::number, bus) < 0);
 
     QVERIFY(activate(p.editor));
-    QVERIFY(m.emptySpot(&spot));
-    m.click(spot);
-    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-    const QString next = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString next = addBus(p);
+    QVERIFY(!next.isEmpty());
     QVERIFY2(next != bus, qPrintable(next));
     p.rec.clear();
     QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
@@ -265,12 +293,8 @@ void TestTwoWriters::undoneBusKeepsOthersNode()
     Program p;
     QVERIFY(p.start());
     DiagramScene* s = p.editor->scene();
-    const ViewMouse m{p.editor->m_pView};
-    QPointF spot;
-    QVERIFY(m.emptySpot(&spot));
-    m.click(spot);
-    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString bus = addBus(p);
+    QVERIFY(!bus.isEmpty());
     const QString next = QString::number(bus.toInt() + 1);
     QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
     QVERIFY(rowWith(ReadShablonXML("uzl", attrUzl, "Node"), UzlCol::number, bus) >= 0);
@@ -294,23 +318,8 @@ void TestTwoWriters::undoneBusKeepsOthersNode()
     if (undoFirst)
         undo();
 
-    press(p.main, "EditNodes");
-    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
-    QVERIFY(nodes);
-    QVERIFY(activate(nodes));
-    press(*nodes, "AddButton");
-    TableGrid* g = nodes->grid();
-    const int r = g->currentRow();
-    QCOMPARE(g->text(r, UzlCol::number), bus);
-    g->setText(r, UzlCol::name, "TPX");
-    g->setText(r, UzlCol::Unom, "10");
-    p.rec.clear();
-    p.rec.buttons.enqueue(Dialogs::Yes);
-    press(*nodes, "SaveButton");
-    QVERIFY(p.rec.texts().contains("Данные сохранены"));
-    QTest::qWait(50);
-
-    QVERIFY(activate(p.editor));
+    othersNodeSaved(p, bus);
+    QVERIFY(!QTest::currentTestFailed());
     if (!undoFirst)
         undo();
     p.rec.clear();
@@ -420,14 +429,7 @@ void TestTwoWriters::undoneLineKeepsOthersLine()
     DiagramScene* s = p.editor->scene();
     BusItem* from = nullptr;
     BusItem* to = nullptr;
-    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus))
-        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
-            if (!from && a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
-                && s->m_NodeIndex.contains(b->m_Key)) {
-                from = a;
-                to = b;
-            }
-    QVERIFY(from);
+    QVERIFY(busesOfOneVoltage(s, from, to));
     const ViewMouse m{p.editor->m_pView};
     QVERIFY(clickBus(m, s, from->m_Key));
     s->m_pNodeItem = from; // as the bus's pop-up menu sets it
@@ -498,14 +500,7 @@ void TestTwoWriters::deletedBusTakesOthersBranch()
     DiagramScene* s = p.editor->scene();
     BusItem* from = nullptr;
     BusItem* to = nullptr;
-    for (BusItem* a : itemsOf<BusItem>(s, SxItem::Bus))
-        for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
-            if (!from && a != b && a->m_dUnom == b->m_dUnom && s->m_NodeIndex.contains(a->m_Key)
-                && s->m_NodeIndex.contains(b->m_Key)) {
-                from = a;
-                to = b;
-            }
-    QVERIFY(from);
+    QVERIFY(busesOfOneVoltage(s, from, to));
     QString gone, other;
     for (BusItem* b : itemsOf<BusItem>(s, SxItem::Bus))
         if (b != from && b != to && s->m_NodeIndex.contains(b->m_Key)) {
@@ -587,28 +582,13 @@ void TestTwoWriters::undoneBusNumberAtSave()
     Program p;
     QVERIFY(p.start());
     DiagramScene* s = p.editor->scene();
-    const ViewMouse m{p.editor->m_pView};
-    QPointF spot;
-    QVERIFY(m.emptySpot(&spot));
-    m.click(spot);
-    QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-    const QString bus = nodeKey(s->m_Uzl.last().value(UzlCol::number));
+    const QString bus = addBus(p);
+    QVERIFY(!bus.isEmpty());
     QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
     QVERIFY(rowWith(s->m_Uzl, UzlCol::number, bus) < 0);
     if (othersRow) {
-        press(p.main, "EditNodes");
-        CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
-        QVERIFY(nodes);
-        QVERIFY(activate(nodes));
-        press(*nodes, "AddButton");
-        TableGrid* g = nodes->grid();
-        QCOMPARE(g->text(g->currentRow(), UzlCol::number), bus);
-        g->setText(g->currentRow(), UzlCol::name, "TPX");
-        g->setText(g->currentRow(), UzlCol::Unom, "10");
-        p.rec.buttons.enqueue(Dialogs::Yes);
-        press(*nodes, "SaveButton");
-        QTest::qWait(50);
-        QVERIFY(activate(p.editor));
+        othersNodeSaved(p, bus);
+        QVERIFY(!QTest::currentTestFailed());
     }
     p.rec.clear();
     QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
@@ -644,32 +624,16 @@ void TestTwoWriters::renumberedBusPassesUndoneOne()
     Program p;
     QVERIFY(p.start());
     DiagramScene* s = p.editor->scene();
-    const ViewMouse m{p.editor->m_pView};
     QStringList buses;
     for (int i = 0; i < 2; ++i) {
-        QPointF spot;
-        QVERIFY(m.emptySpot(&spot));
-        m.click(spot);
-        QTest::mouseClick(p.editor->AddNode, Qt::LeftButton);
-        buses << nodeKey(s->m_Uzl.last().value(UzlCol::number));
+        buses << addBus(p);
+        QVERIFY(!buses.last().isEmpty());
     }
     QTest::mouseClick(p.editor->UndoButton, Qt::LeftButton);
     QVERIFY(rowWith(s->m_Uzl, UzlCol::number, buses[1]) < 0);
 
-    press(p.main, "EditNodes");
-    CDlgTblNodes* nodes = p.main.m_pDlgTblNodes;
-    QVERIFY(nodes);
-    QVERIFY(activate(nodes));
-    press(*nodes, "AddButton");
-    TableGrid* g = nodes->grid();
-    QCOMPARE(g->text(g->currentRow(), UzlCol::number), buses[0]);
-    g->setText(g->currentRow(), UzlCol::name, "TPX");
-    g->setText(g->currentRow(), UzlCol::Unom, "10");
-    p.rec.buttons.enqueue(Dialogs::Yes);
-    press(*nodes, "SaveButton");
-    QTest::qWait(50);
-
-    QVERIFY(activate(p.editor));
+    othersNodeSaved(p, buses[0]);
+    QVERIFY(!QTest::currentTestFailed());
     const QString past = QString::number(buses[1].toInt() + 1);
     p.rec.clear();
     QTest::mouseClick(p.editor->SaveXmLButton, Qt::LeftButton);
